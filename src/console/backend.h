@@ -1,0 +1,28 @@
+// A backend shows the screen model and feeds the console's input queues.
+// The console calls it whenever the program wants input; that is also the
+// moment to present the screen (once per wait, never once per cell).
+#pragma once
+
+#include <stdexcept>
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    // Present the screen, then gather input. With `block`, return only once a
+    // key byte or a mouse press is queued. Without it, may sleep briefly
+    // (an idle editor must not spin) but returns soon either way.
+    virtual void pump(bool block) = 0;
+    // The program ends: restore whatever the backend took over. Does not
+    // return (the headless backend throws ProgramExit).
+    [[noreturn]] virtual void finish(int status) = 0;
+};
+
+// Thrown by the headless backend when the program ends (Kill) or when the
+// input script runs out while the program waits for input.
+struct ProgramExit {
+    int status;
+    bool script_ran_out;
+};
+
+void set_backend(Backend *b);
+Backend *current_backend();

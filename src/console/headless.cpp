@@ -1,0 +1,73 @@
+#include "console/headless.h"
+
+#include "console/asm.h"
+#include "console/cp437.h"
+
+Script &Script::key(int code) {
+    ScriptItem it;
+    if (code >= 200)
+        it.bytes = {0, (uint8_t)(code - 200)};
+    else
+        it.bytes = {(uint8_t)code};
+    items.push_back(it);
+    return *this;
+}
+
+Script &Script::keys(const std::string &text) {
+    for (unsigned char c : text) key(c);
+    return *this;
+}
+
+Script &Script::bytes(const std::vector<uint8_t> &raw) {
+    ScriptItem it;
+    it.bytes = raw;
+    items.push_back(it);
+    return *this;
+}
+
+Script &Script::click(int col, int row) {
+    ScriptItem it;
+    it.click = true;
+    it.col = col;
+    it.row = row;
+    items.push_back(it);
+    return *this;
+}
+
+Script &Script::repeat(int code, int times) {
+    for (int i = 0; i < times; i++) key(code);
+    return *this;
+}
+
+void HeadlessBackend::pump(bool block) {
+    presents_++;
+    // A press still waiting to be asked for is input the program has yet to
+    // see: let it ask before ending the run.
+    if (!block && console_click_pending()) return;
+    while (true) {
+        if (script_.items.empty()) {
+            if (console_input_pending()) return;
+            if (!block && console_click_pending()) return;
+            throw ProgramExit{0, true};
+        }
+        ScriptItem it = script_.items.front();
+        script_.items.pop_front();
+        if (it.click)
+            console_push_click(it.col, it.row);
+        else
+            console_push_bytes(it.bytes.data(), (int)it.bytes.size());
+        if (!block || console_input_pending()) return;
+    }
+}
+
+void HeadlessBackend::finish(int status) { throw ProgramExit{status, false}; }
+
+std::string screen_text(int col, int row, int n) {
+    std::string s;
+    for (int c = col; c < col + n && c < SCREEN_COLS; c++) s += cp437_utf8(screen.ch[row][c]);
+    return s;
+}
+
+std::string screen_text(int row) { return screen_text(0, row, SCREEN_COLS); }
+uint8_t screen_char(int col, int row) { return screen.ch[row][col]; }
+uint8_t screen_attr(int col, int row) { return screen.attr[row][col]; }

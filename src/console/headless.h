@@ -1,0 +1,47 @@
+// The headless backend: input comes from a script of keys, raw bytes and
+// clicks; the screen is only kept in memory. When the script runs out while
+// the program waits for input, the run ends (ProgramExit with
+// script_ran_out), so a test can never hang.
+#pragma once
+
+#include "console/backend.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct ScriptItem {
+    std::vector<uint8_t> bytes; // one key's bytes (or raw bytes)
+    bool click = false;
+    int col = 0, row = 0;
+};
+
+class Script {
+  public:
+    Script &key(int code);                 // key code: < 200 one byte, else 0 + scan
+    Script &keys(const std::string &text); // each character one key
+    Script &bytes(const std::vector<uint8_t> &raw);
+    Script &click(int col, int row);
+    Script &repeat(int code, int times);
+    std::deque<ScriptItem> items;
+};
+
+class HeadlessBackend : public Backend {
+  public:
+    explicit HeadlessBackend(Script s) : script_(std::move(s)) {}
+    void pump(bool block) override;
+    [[noreturn]] void finish(int status) override;
+    bool script_done() const { return script_.items.empty(); }
+    int presents() const { return presents_; }
+
+  private:
+    Script script_;
+    int presents_ = 0;
+};
+
+// Screen read-back for assertions.
+std::string screen_text(int row);                 // UTF-8 text of a row
+std::string screen_text(int col, int row, int n); // n cells from (col, row)
+uint8_t screen_char(int col, int row);
+uint8_t screen_attr(int col, int row);

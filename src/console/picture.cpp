@@ -1,0 +1,3 @@
+#include "console/picture.h"
+
+std::string render_picture(const ScreenModel &, const TermCaps &, int, int) { return {}; }

@@ -1,0 +1,49 @@
+// Where things stand on the editing screen, and which song column, string or
+// text character lies under the cursor. Every editing operation maps the
+// cursor through these functions.
+#pragma once
+
+// Screen rows of the tab view.
+constexpr int TAB_UPPER_7TH_ROW = 4;
+constexpr int TAB_UPPER_TOP_ROW = 5; // string 5 of the upper tab line
+constexpr int TAB_UPPER_LOW_ROW = 10; // string 0
+constexpr int TAB_UPPER_LYRIC_ROW = 11;
+constexpr int TAB_LOWER_7TH_ROW = 13;
+constexpr int TAB_LOWER_TOP_ROW = 14;
+constexpr int TAB_LOWER_LOW_ROW = 19;
+constexpr int TAB_LOWER_LYRIC_ROW = 20;
+
+// Staff view rows.
+constexpr int STAFF_TOP_ROW = 3;
+constexpr int STAFF_LYRIC_ROW = 21;
+
+constexpr int FIRST_CELL_COL = 9; // cursor column of a line's first song column
+constexpr int LAST_CELL_COL = 72;
+constexpr int TEXT_FIRST_COL = 7;
+constexpr int TEXT_LAST_COL = 72;
+
+// First screen column of cell k (0..21) of a line.
+constexpr int cell_start_col(int k) { return 7 + 3 * k; }
+
+// The tab line a tab-view row belongs to: cur_Tab_line on rows up to 11,
+// cur_Tab_line + 1 from row 12 on.
+int tab_line_of_row(int row);
+
+// The line (tab or staff, by the view shown) of the cursor row.
+int cursor_line();
+
+// Song column under the cursor (may be 432 or more: outside the song).
+int cursor_song_column();
+
+// String under the cursor in the tab view, or -1 off the string rows.
+int cursor_string();
+
+// Lyric or 7th-line index under the cursor (may be 1296 or more).
+int cursor_text_index();
+
+bool is_tab_string_row(int row);
+bool is_tab_lyric_row(int row);
+bool is_tab_7th_row(int row);
+// A text row of the view shown (7th line and lyric in the tab view, lyric
+// in the staff view).
+bool is_text_row(int row);

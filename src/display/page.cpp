@@ -1,0 +1,109 @@
+#include "console/asm.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "song/global.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char MENU_BAR[] = " File   Display   Tools   Preferences"
+                        "                                           ";
+static_assert(sizeof MENU_BAR - 1 == 80, "the menu bar fills row 0");
+
+// One tab cell: frets right-aligned on the cursor column, everything else a
+// string line. 22..39 are not frets and are cleared as they are drawn;
+// negative values (only an import can store them) show as an empty cell.
+void draw_tab_cell(short &v, int x, int row) {
+    SetCursorPos(x, row, 0);
+    if (v >= 0 && v < 10) {
+        WriteCharAtt(196, 15, 2, 0);
+        SetCursorPos(x + 2, row, 0);
+        WriteCharAtt('0' + v, 15, 1, 0);
+    } else if (v >= 10 && v <= 21) {
+        WriteCharAtt(196, 15, 1, 0);
+        SetCursorPos(x + 1, row, 0);
+        WriteCharAtt('0' + v / 10, 15, 1, 0);
+        SetCursorPos(x + 2, row, 0);
+        WriteCharAtt('0' + v % 10, 15, 1, 0);
+    } else {
+        WriteCharAtt(196, 15, 3, 0);
+        if (v >= 22 && v <= 39) v = NO_NOTE;
+    }
+}
+
+void draw_tab_line(int line, int top_row) {
+    for (int s = 5; s >= 0; s--) {
+        int row = top_row + (5 - s);
+        for (int k = 0; k < LINE_COLUMNS; k++) {
+            int j = LINE_COLUMNS * line + k;
+            if (j >= NUM_COLUMNS) break;
+            int x = cell_start_col(k);
+            draw_tab_cell(TAB[j][s], x, row);
+            if (s == 0 && TAB[j][0] == BAR_MARK) CalMeasure(x + 2, row);
+        }
+    }
+}
+
+void draw_text_rows(int line, int lyric_row, int seventh_row) {
+    for (int i = 0; i < LINE_CHARS; i++) {
+        int index = LINE_CHARS * line + i;
+        if (index >= TEXT_CHARS) break;
+        SetCursorPos(TEXT_FIRST_COL + i, lyric_row, 0);
+        WriteCharAtt((uint8_t)Lyric[index], 14, 1, 0);
+        SetCursorPos(TEXT_FIRST_COL + i, seventh_row, 0);
+        WriteCharAtt((uint8_t)_7th[index], 14, 1, 0);
+    }
+}
+
+} // namespace
+
+void cursor(short numb) {
+    if (numb == 0)
+        SetCursorShape(20, 0);
+    else
+        SetCursorShape(13, 14);
+}
+
+void Setup_Page() {
+    HideMouse();
+    SetCursorPos(0, 0, 0);
+    WriteCharAtt(177, 113, 2000, 0);
+    WriteStringAtt(MENU_BAR, 113, 0);
+    BoxandBorder(4, 75, 2, 23, 15, 0);
+    if (display == DISPLAY_TAB)
+        Print_Tab();
+    else if (display == DISPLAY_STAFF)
+        Print_Staff();
+    if (fil_name[0]) {
+        SetCursorPos(50, 22, 0);
+        con_printf("%.14s", fil_name);
+    }
+    MakeMouse();
+    SetCursorPos(x_cor, y_cor, 0);
+}
+
+void Print_Tab() {
+    char text[16];
+    cursor(0);
+    HideMouse();
+    BlankCol(6, 5, 20, 15);
+    BlankCol(73, 5, 20, 15);
+    if (cur_Tab_line == 0) PutMeasure(20, 6, 5);
+    SetCursorPos(9, 23, 0);
+    snprintf(text, sizeof text, "Line: %d", cur_Tab_line + 1);
+    WriteStringAtt(text, 14, 0);
+    SetCursorPos(49, 23, 0);
+    WriteStringAtt(run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
+    if (cur_Tab_line < 9) {
+        SetCursorPos(16, 23, 0);
+        WriteCharAtt(205, 15, 1, 0);
+    }
+    draw_tab_line(cur_Tab_line, TAB_UPPER_TOP_ROW);
+    draw_tab_line(cur_Tab_line + 1, TAB_LOWER_TOP_ROW);
+    draw_text_rows(cur_Tab_line, TAB_UPPER_LYRIC_ROW, TAB_UPPER_7TH_ROW);
+    draw_text_rows(cur_Tab_line + 1, TAB_LOWER_LYRIC_ROW, TAB_LOWER_7TH_ROW);
+    cursor(1);
+    MakeMouse();
+}

@@ -1,0 +1,36 @@
+#include "console/asm.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "song/global.h"
+
+namespace {
+
+// One typed character on a text row, into `text` at `index`.
+void type_text(char *text, int index, short numb) {
+    if (x_cor > TEXT_LAST_COL) { // the row was typed to its end: leave it
+        x_cor = 9;
+        y_cor = 5;
+        SetCursorPos(x_cor, y_cor, 0);
+        return;
+    }
+    if (numb == 8) {
+        if (x_cor > TEXT_FIRST_COL) x_cor--;
+        SetCursorPos(x_cor, y_cor, 0);
+        return;
+    }
+    if (numb < 32 || index < 0 || index >= TEXT_CHARS) return;
+    SetCursorPos(x_cor, y_cor, 0);
+    WriteCharAtt((uint8_t)numb, 14, 1, 0);
+    text[index] = (char)numb;
+    x_cor++;
+    SetCursorPos(x_cor, y_cor, 0);
+}
+
+} // namespace
+
+void InputLyric(short numb, short dis) {
+    int line = dis == DISPLAY_TAB ? tab_line_of_row(y_cor) : cur_Sta_line;
+    type_text(Lyric, LINE_CHARS * line + (x_cor - TEXT_FIRST_COL), numb);
+}
+
+void Input_7th(short numb) { type_text(_7th, cursor_text_index(), numb); }

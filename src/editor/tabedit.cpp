@@ -1,0 +1,42 @@
+#include "console/asm.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "editor/tool.h"
+#include "song/global.h"
+
+short add_note(short note) {
+    short d = (short)(note - '0');
+    int i = cursor_song_column();
+    int s = cursor_string();
+    if (display != DISPLAY_TAB || i < 0 || i >= NUM_COLUMNS || s < 0) return 25;
+    SetCursorPos(x_cor, y_cor, 0);
+    con_printf("%d", d);
+    TAB[i][s] = d;
+    if (d == 1 || d == 2) {
+        ushort k = GetKey();
+        if (k >= '0' && k <= '9') {
+            short e = (short)(k - '0');
+            SetCursorPos(x_cor - 1, y_cor, 0);
+            con_printf("%d%d", d, e);
+            TAB[i][s] = (short)(10 * d + e);
+        }
+    }
+    if (i > num_chords) num_chords = (short)i;
+    return 25;
+}
+
+void remove_tab() {
+    int s = cursor_string();
+    if (s < 0) return; // a text row: nothing of the song's strings is meant
+    int i = cursor_song_column();
+    if (i >= 0 && i < NUM_COLUMNS) {
+        if (TAB[i][s] == NO_NOTE || TAB[i][s] == SPACE_MARK) {
+            for (int j = i; j < NUM_COLUMNS - 1; j++)
+                for (int t = 0; t < 6; t++) TAB[j][t] = TAB[j + 1][t];
+            for (int t = 0; t < 6; t++) TAB[NUM_COLUMNS - 1][t] = NO_NOTE;
+        } else {
+            TAB[i][s] = NO_NOTE;
+        }
+    }
+    Print_Tab();
+}

@@ -1,0 +1,97 @@
+#include "console/asm.h"
+#include "display/graph.h"
+#include "editor/tool.h"
+#include "files/files.h"
+#include "menus/menus.h"
+#include "print/print.h"
+#include "song/global.h"
+#include "voicing/transpose.h"
+
+namespace {
+
+const char *const FILE_ITEMS[] = {"new", "open", "save", "print", "exit"};
+const char *const DISPLAY_ITEMS[] = {"Tab", "Staff"};
+const char *const TOOLS_ITEMS[] = {"Staff-->Tab", "Transpose", "Solo-Mode", "Chord-Mode"};
+const char *const PREF_ITEMS[] = {"Transpose", "7th Line"};
+
+const PullDown FILE_MENU{4, 1, 14, 7, 5, FILE_ITEMS, 5, true, false};
+const PullDown DISPLAY_MENU{10, 1, 18, 6, 11, DISPLAY_ITEMS, 2, false, false};
+const PullDown TOOLS_MENU{20, 1, 33, 7, 21, TOOLS_ITEMS, 4, true, false};
+const PullDown PREF_MENU{28, 1, 42, 4, 29, PREF_ITEMS, 2, true, true};
+
+void finish_menu() {
+    Setup_Page();
+    cursor(1);
+}
+
+void message(int col, int row, const char *text) {
+    SetCursorPos(col, row, 0);
+    con_printf("%s", text);
+    wait_in();
+}
+
+void show_converted_tab() {
+    Print_Tab();
+    x_cor = 9;
+    y_cor = 5;
+}
+
+} // namespace
+
+void Print_File() {
+    switch (run_pulldown(FILE_MENU)) {
+    case 1: cursor(1); Create_new_song(); break;
+    case 2: cursor(1); Load_new_song(); break;
+    case 3: cursor(1); Save_new_song(); break;
+    case 4: print_it_well(); break;
+    case 5: Kill();
+    default: break;
+    }
+    finish_menu();
+}
+
+void Print_Display() {
+    int sel = run_pulldown(DISPLAY_MENU);
+    if (sel != 0) {
+        display = sel == 1 ? DISPLAY_TAB : DISPLAY_STAFF;
+        x_cor = 9;
+        y_cor = 5;
+    }
+    finish_menu();
+}
+
+void Print_Tools() {
+    switch (run_pulldown(TOOLS_MENU)) {
+    case 1:
+        if (test_chords[0][0] == NO_NOTE && num_chords == 0) {
+            message(5, 24, "No notes Loaded.");
+        } else {
+            display = DISPLAY_TAB;
+            Transpose(song_extent());
+            show_converted_tab();
+        }
+        break;
+    case 2:
+        if (display == DISPLAY_STAFF) {
+            message(6, 23, "Can only transpose from TAB display");
+        } else {
+            convert_Tab_test();
+            Transpose(song_extent());
+            show_converted_tab();
+        }
+        break;
+    case 3: run_mode = SOLO_MODE; break;
+    case 4: run_mode = CHORD_MODE; break;
+    default: break;
+    }
+    finish_menu();
+}
+
+void Print_Pref() {
+    switch (run_pulldown(PREF_MENU)) {
+    case 1: Transpose_Pref(); break;
+    case 2: Set_7thLine(); break;
+    default: break;
+    }
+    finish_menu();
+}

@@ -1,0 +1,65 @@
+#include "console/asm.h"
+#include "song/global.h"
+
+#include <cstdio>
+
+namespace {
+
+[[noreturn]] void fatal(const char *message) {
+    con_printf("%s", message);
+    SetExitMessage(message);
+    KillWith(1);
+}
+
+short read_short(FILE *f) {
+    unsigned char b[2] = {0, 0};
+    if (fread(b, 1, 2, f) != 2) return 0;
+    return (short)(b[0] | (b[1] << 8));
+}
+
+void write_short(FILE *f, short v) {
+    unsigned char b[2] = {(unsigned char)(v & 0xFF), (unsigned char)((unsigned short)v >> 8)};
+    fwrite(b, 1, 2, f);
+}
+
+} // namespace
+
+void Get_Pref() {
+    FILE *f = fopen("search.prf", "rb");
+    if (!f) fatal("Fatal error opening file!!!!  Terminating program!");
+    fgetc(f); // sync byte
+    for (int i = 0; i < 5; i++) SEARCH[i] = read_short(f);
+    fclose(f);
+    SEARCH1 = SEARCH[4];
+    SEARCH2 = SEARCH[3];
+    SEARCH3 = SEARCH[1];
+    SEARCH4 = (short)(SEARCH[1] + 1);
+    SEARCH5 = SEARCH[0];
+    SEARCH6 = SEARCH[2];
+}
+
+void Set_Pref(short *newones) {
+    FILE *f = fopen("search.prf", "rb+");
+    if (!f) fatal("Fatal error opening file!!!! Terminating program!");
+    fseek(f, 1, SEEK_SET);
+    for (int i = 0; i < 5; i++) write_short(f, newones[i]);
+    fclose(f);
+}
+
+// Only reads, so a read-only top.prf is fine here.
+void Get_Top(LEGEND *oldones) {
+    FILE *f = fopen("top.prf", "rb");
+    if (!f) fatal("Fatal error opeing file!!!! Terminating program!");
+    fseek(f, 5, SEEK_SET);
+    for (int i = 0; i < 16; i++)
+        if (fread(oldones[i].aid, 1, 5, f) != 5) break;
+    fclose(f);
+}
+
+void Save_Top(LEGEND *newones) {
+    FILE *f = fopen("top.prf", "rb+");
+    if (!f) fatal("Fatal error opening file!!!! Terminating program!");
+    fseek(f, 5, SEEK_SET);
+    for (int i = 0; i < 16; i++) fwrite(newones[i].aid, 1, 5, f);
+    fclose(f);
+}

@@ -1,0 +1,100 @@
+#include "support/harness.h"
+
+#include "console/backend.h"
+#include "display/graph.h"
+#include "editor/tool.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string data_dir() { return std::string(FRETPAD_SOURCE_DIR) + "/data"; }
+
+std::string shared_dir() {
+    std::string d = std::string(FRETPAD_SOURCE_DIR) + "/../shared";
+    struct stat st;
+    if (stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return d;
+    return "";
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+bool file_exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+Workdir::Workdir(bool with_prefs) {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf)) old_cwd_ = buf;
+    char tmpl[] = "/tmp/fretpad-test-XXXXXX";
+    path_ = mkdtemp(tmpl);
+    if (with_prefs) {
+        write_file(path_ + "/search.prf", read_file(data_dir() + "/search.prf"));
+        write_file(path_ + "/top.prf", read_file(data_dir() + "/top.prf"));
+    }
+    if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
+}
+
+Workdir::~Workdir() {
+    if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
+    }
+    std::string cmd = "rm -rf '" + path_ + "'";
+    if (system(cmd.c_str()) != 0) {
+    }
+}
+
+void fresh_state() {
+    set_backend(nullptr);
+    console_reset();
+    reset_program_state();
+}
+
+void start_editor() {
+    num_chords = 10;
+    Init_TAB();
+    Init_test_chords();
+    Get_Pref();
+    SetVideoMode(3);
+    Setup_Page();
+    MakeMouse();
+}
+
+RunResult run_body(const Script &script, void (*thunk)(void *), void *ctx) {
+    HeadlessBackend backend(script);
+    set_backend(&backend);
+    RunResult r;
+    try {
+        thunk(ctx);
+    } catch (const ProgramExit &e) {
+        r.status = e.status;
+        r.script_ran_out = e.script_ran_out;
+        r.killed = !e.script_ran_out;
+    }
+    set_backend(nullptr);
+    return r;
+}
+
+RunResult run_program(const Script &script) {
+    return run_with(script, [] { fretpad_main(); });
+}
+
+RunResult run_loop(const Script &script) {
+    return run_with(script, [] {
+        Setup_Page();
+        main_loop();
+        Kill();
+    });
+}

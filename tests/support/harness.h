@@ -1,0 +1,70 @@
+// Drives the real program headless: a temporary working folder with the
+// default preference files, a fresh program state, a script of input.
+#pragma once
+
+#include "console/asm.h"
+#include "console/headless.h"
+#include "song/global.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A temporary working folder, made current for the object's lifetime.
+class Workdir {
+  public:
+    explicit Workdir(bool with_prefs = true);
+    ~Workdir();
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+    std::string old_cwd_;
+};
+
+struct RunResult {
+    int status = 0;
+    bool script_ran_out = false; // the run ended waiting for more input
+    bool killed = false;         // the program ended itself (Kill)
+};
+
+// Console and globals as at program start.
+void fresh_state();
+
+// The start-up of the program (tables, preferences) without the title or
+// any input: the state the main loop begins with, page drawn.
+void start_editor();
+
+// Runs the whole program (start-up, title, main loop) on a script.
+RunResult run_program(const Script &script);
+
+// Runs the main loop alone on the current tables (after start_editor and
+// whatever changes the test made), drawing the page first.
+RunResult run_loop(const Script &script);
+
+// Runs any piece of the program with a script as its input.
+template <class F> RunResult run_with(const Script &script, F &&body);
+
+// The repository's data folder and the shared test material (empty when
+// the shared folder is absent).
+std::string data_dir();
+std::string shared_dir();
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
+bool file_exists(const std::string &path);
+
+// Fixture: a fresh state in a temporary working folder.
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fresh_state(); }
+    Workdir dir;
+};
+
+RunResult run_body(const Script &script, void (*thunk)(void *), void *ctx);
+
+template <class F> RunResult run_with(const Script &script, F &&body) {
+    auto thunk = [](void *ctx) { (*static_cast<F *>(ctx))(); };
+    return run_body(script, thunk, &body);
+}

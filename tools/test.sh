@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite. With FRETPAD_SANITIZE=1
+# the build and the tests run under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build folder of their own.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${FRETPAD_SANITIZE:-0}" = 1 ]; then
+  build="$root/build-asan"
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DFRETPAD_SANITIZE=ON -DFRETPAD_BENCH=OFF)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  build="$root/build"
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+cmake -S "$root" -B "$build" "${flags[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure -j"$(nproc)"
