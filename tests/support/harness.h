@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 // A temporary working folder, made current for the object's lifetime.
 class Workdir {
@@ -65,6 +66,7 @@ class EditorTest : public ::testing::Test {
 RunResult run_body(const Script &script, void (*thunk)(void *), void *ctx);
 
 template <class F> RunResult run_with(const Script &script, F &&body) {
-    auto thunk = [](void *ctx) { (*static_cast<F *>(ctx))(); };
-    return run_body(script, thunk, &body);
+    using Fn = std::remove_reference_t<F>;
+    auto thunk = [](void *ctx) { (*static_cast<Fn *>(ctx))(); };
+    return run_body(script, thunk, const_cast<void *>(static_cast<const void *>(&body)));
 }

@@ -1,0 +1,130 @@
+#include "support/harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class SongTest : public EditorTest {};
+
+TEST_F(SongTest, InitTestChordsPutsTheOpeningBarIntoTheLineShown) {
+    Init_TAB();
+    display = DISPLAY_STAFF;
+    cur_Sta_line = 3;
+    TAB[66][5] = 7;
+    Init_test_chords();
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(test_chords[66][i], BAR_MARK);
+        EXPECT_EQ(TAB[66][i], BAR_MARK);
+    }
+    EXPECT_EQ(TAB[66][5], 7);
+    EXPECT_EQ(test_chords[0][0], NO_NOTE);
+    EXPECT_EQ(x_cor, 9);
+    EXPECT_EQ(y_cor, 5);
+}
+
+TEST_F(SongTest, CalcChordNumberCountsUpToTheLastFret) {
+    struct Case {
+        int column, string;
+        short value;
+        short expected;
+    } cases[] = {
+        {-1, 0, 0, 1},        {0, 3, 5, 1},          {5, 0, 21, 6},         {431, 5, 0, 432},
+        {20, 0, BAR_MARK, 1}, {20, 0, SPACE_MARK, 1}, {20, 0, BAR_REMOVED, 1}, {20, 0, 22, 1},
+    };
+    for (const Case &c : cases) {
+        Init_TAB();
+        if (c.column >= 0) TAB[c.column][c.string] = c.value;
+        EXPECT_EQ(Calc_Chord_number(), c.expected) << "column " << c.column << " value " << c.value;
+    }
+}
+
+TEST_F(SongTest, InitTestResetsTheWorkRecord) {
+    chord.occ = 3;
+    chord.test[4][5] = 2;
+    chord.diff[2] = -1;
+    Init_test();
+    EXPECT_EQ(chord.occ, 0);
+    for (int v = 0; v < 5; v++) {
+        EXPECT_EQ(chord.low_fret[v], 30);
+        EXPECT_EQ(chord.high_fret[v], 30);
+        EXPECT_EQ(chord.diff[v], 30);
+        for (int s = 0; s < 6; s++) EXPECT_EQ(chord.test[v][s], NO_NOTE);
+    }
+}
+
+TEST_F(SongTest, OpenPitchesOfTheStrings) {
+    const short expected[6] = {0, 5, 10, 15, 19, 24};
+    for (int s = 0; s < 6; s++) EXPECT_EQ(open_pitch(s), expected[s]);
+    EXPECT_EQ(19 - open_pitch(4), 0);
+    EXPECT_EQ(24 - open_pitch(4), 5);
+}
+
+// --- preference files ---
+
+TEST_F(SongTest, GetPrefReadsValuesAndDerivesWeights) {
+    write_file("search.prf", std::string("\x00\x08\x00\x00\x00\x04\x00\x02\x00\x04\x00", 11));
+    Get_Pref();
+    const short want[5] = {8, 0, 4, 2, 4};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(SEARCH[i], want[i]);
+    EXPECT_EQ(SEARCH1, 4);
+    EXPECT_EQ(SEARCH2, 2);
+    EXPECT_EQ(SEARCH3, 0);
+    EXPECT_EQ(SEARCH4, 1);
+    EXPECT_EQ(SEARCH5, 8);
+    EXPECT_EQ(SEARCH6, 4);
+}
+
+TEST_F(SongTest, SetPrefRewritesOnlyTheValueBytes) {
+    std::string before("\x5A\x08\x00\x00\x00\x04\x00\x02\x00\x04\x00\xAA\xBB", 13);
+    write_file("search.prf", before);
+    short values[5] = {12, 1, 3, 300, 5};
+    Set_Pref(values);
+    std::string after = read_file("search.prf");
+    ASSERT_EQ(after.size(), 13u);
+    EXPECT_EQ(after, std::string("\x5A\x0C\x00\x01\x00\x03\x00\x2C\x01\x05\x00\xAA\xBB", 13));
+    EXPECT_EQ(SEARCH[0], 0) << "Set_Pref leaves SEARCH to the reload";
+}
+
+TEST_F(SongTest, TopSymbolsRoundTripKeepingHeaderAndSlot15) {
+    std::string original = read_file("top.prf");
+    ASSERT_EQ(original.size(), 85u);
+    LEGEND slots[16] = {};
+    Get_Top(slots);
+    EXPECT_EQ(std::string(slots[5].aid, 4), original.substr(5 + 25, 4));
+    snprintf(slots[0].aid, sizeof slots[0].aid, "%s", "bend");
+    Save_Top(slots);
+    std::string after = read_file("top.prf");
+    EXPECT_EQ(after.substr(0, 5), original.substr(0, 5));
+    EXPECT_EQ(after.substr(5, 5), std::string("bend\0", 5));
+    EXPECT_EQ(after.substr(10), original.substr(10));
+}
+
+TEST_F(SongTest, ReadOnlyTopPrefIsReadable) {
+    if (geteuid() == 0) GTEST_SKIP() << "root can write a read-only file";
+    chmod("top.prf", 0444);
+    LEGEND slots[16] = {};
+    RunResult r = run_with(Script(), [&] { Get_Top(slots); });
+    EXPECT_FALSE(r.killed);
+}
+
+TEST_F(SongTest, MissingPreferenceFilesAreFatalWithTheirOwnTexts) {
+    struct Case {
+        const char *file;
+        void (*call)();
+        const char *message;
+    } cases[] = {
+        {"search.prf", [] { Get_Pref(); }, "Fatal error opening file!!!!  Terminating program!"},
+        {"search.prf", [] { short v[5] = {}; Set_Pref(v); },
+         "Fatal error opening file!!!! Terminating program!"},
+        {"top.prf", [] { LEGEND l[16]; Get_Top(l); }, "Fatal error opeing file!!!! Terminating program!"},
+        {"top.prf", [] { LEGEND l[16] = {}; Save_Top(l); },
+         "Fatal error opening file!!!! Terminating program!"},
+    };
+    for (const Case &c : cases) {
+        fresh_state();
+        Workdir empty(false);
+        RunResult r = run_with(Script(), c.call);
+        EXPECT_TRUE(r.killed) << c.message;
+        EXPECT_NE(r.status, 0);
+        EXPECT_STREQ(ExitMessage(), c.message);
+    }
+}
