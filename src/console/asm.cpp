@@ -189,8 +189,10 @@ void BlankCol(ushort col, ushort row_s, ushort row_f, ushort color) {
 ushort CheckKey() {
     if (key_bytes.empty()) pump(false);
     int b = pop_byte();
-    if (b <= 0) return 0; // nothing waiting, or a lone 0 byte
-    return (ushort)b;
+    if (b < 0) return 0;
+    if (b != 0) return (ushort)b;
+    int scan = pop_byte(); // an extended key's scan code is already waiting
+    return scan > 0 ? (ushort)(KEY_EXT_BASE + scan) : 0;
 }
 
 ushort GetKey() {

@@ -1,0 +1,162 @@
+#include "support/harness.h"
+
+#include "display/graph.h"
+#include "editor/tool.h"
+
+namespace {
+
+struct Pos {
+    short x, y, line;
+};
+
+class KeyLoopTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        start_editor();
+    }
+    // Runs keys from a cursor position and tab line; returns where it ended.
+    Pos move(Pos from, const Script &keys) {
+        x_cor = from.x;
+        y_cor = from.y;
+        cur_Tab_line = from.line;
+        run_loop(keys);
+        return {x_cor, y_cor, cur_Tab_line};
+    }
+};
+
+bool operator==(const Pos &a, const Pos &b) { return a.x == b.x && a.y == b.y && a.line == b.line; }
+std::ostream &operator<<(std::ostream &o, const Pos &p) {
+    return o << "(" << p.x << ", " << p.y << ") line " << p.line;
+}
+
+} // namespace
+
+TEST_F(KeyLoopTest, CursorKeysMoveWrapAndScrollTheTabView) {
+    struct Case {
+        const char *what;
+        Pos from;
+        int key;
+        Pos to;
+    } cases[] = {
+        {"Right wraps on the line", {72, 7, 0}, KEY_RIGHT, {9, 7, 0}},
+        {"Left wraps on the line", {9, 7, 3}, KEY_LEFT, {72, 7, 3}},
+        {"Right moves a cell", {30, 7, 0}, KEY_RIGHT, {33, 7, 0}},
+        {"Down from the low string to the lower line", {9, 10, 0}, KEY_DOWN, {9, 14, 0}},
+        {"Up from the lower line's top string", {9, 14, 0}, KEY_UP, {9, 10, 0}},
+        {"Down on row 19 scrolls", {12, 19, 3}, KEY_DOWN, {12, 14, 4}},
+        {"Down on row 19 of the last lines", {12, 19, 18}, KEY_DOWN, {12, 14, 18}},
+        {"Up on row 5 of line 0 stays", {9, 5, 0}, KEY_UP, {9, 5, 0}},
+        {"Up on row 5 scrolls back", {9, 5, 3}, KEY_UP, {9, 10, 2}},
+        {"Down from the lyric row 11", {9, 11, 0}, KEY_DOWN, {9, 14, 0}},
+        {"Up from the 7th-line row 13", {9, 13, 0}, KEY_UP, {9, 10, 0}},
+        {"Up on row 4 as on row 5", {9, 4, 3}, KEY_UP, {9, 10, 2}},
+        {"Down from the lyric row 20 scrolls", {9, 20, 1}, KEY_DOWN, {9, 14, 2}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(move(c.from, Script().key(c.key)), c.to) << c.what;
+}
+
+TEST_F(KeyLoopTest, ColumnSnapsBackToACellAfterTextRows) {
+    // A lyric cursor at column 7 stands on column 9 after the next key on a string row.
+    EXPECT_EQ(move({7, 11, 0}, Script().key(KEY_UP).key(KEY_UP)), (Pos{9, 9, 0}));
+    EXPECT_EQ(move({8, 14, 0}, Script().key(KEY_DOWN)), (Pos{9, 15, 0}));
+    EXPECT_EQ(move({40, 14, 0}, Script().key(KEY_DOWN)), (Pos{39, 15, 0}));
+    EXPECT_EQ(move({41, 14, 0}, Script().key(KEY_DOWN)), (Pos{42, 15, 0}));
+}
+
+TEST_F(KeyLoopTest, FretEntryAdvancesByMode) {
+    EXPECT_EQ(move({9, 8, 0}, Script().key('5')), (Pos{9, 9, 0}));
+    EXPECT_EQ(TAB[0][2], 5);
+    EXPECT_EQ(move({12, 10, 0}, Script().key('5')), (Pos{12, 14, 0}));
+    EXPECT_EQ(move({12, 19, 0}, Script().key('7')), (Pos{12, 14, 1}));
+    EXPECT_EQ(TAB[23][0], 7);
+    run_mode = SOLO_MODE;
+    EXPECT_EQ(move({72, 7, 0}, Script().key('5')), (Pos{9, 7, 0}));
+    EXPECT_EQ(TAB[21][3], 5);
+}
+
+TEST_F(KeyLoopTest, DigitThreeInTheTabViewIsOnlyAFret) {
+    move({15, 7, 0}, Script().key('3'));
+    EXPECT_EQ(TAB[2][3], 3);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(test_chords[2][i], NO_NOTE);
+}
+
+TEST_F(KeyLoopTest, SpaceInTheTabViewDeletesLikeDelete) {
+    TAB[3][2] = 4;
+    move({18, 8, 0}, Script().key(' '));
+    EXPECT_EQ(TAB[3][2], NO_NOTE);
+}
+
+TEST_F(KeyLoopTest, BackspaceTakesTheBarOutThenDeletes) {
+    for (short &c : TAB[4]) c = BAR_MARK;
+    move({21, 7, 0}, Script().key(8));
+    EXPECT_EQ(TAB[4][0], BAR_REMOVED);
+    EXPECT_EQ(TAB[4][3], NO_NOTE);
+    for (int s : {1, 2, 4, 5}) EXPECT_EQ(TAB[4][s], BAR_MARK);
+    EXPECT_NE(screen_char(21, 7), 179) << "no bar is drawn";
+}
+
+TEST_F(KeyLoopTest, BackspaceInTheStaffViewMarksBothTables) {
+    display = DISPLAY_STAFF;
+    x_cor = 21;
+    y_cor = 10;
+    RecordMeasure();
+    move({21, 10, 0}, Script().key(8));
+    EXPECT_EQ(TAB[4][0], BAR_REMOVED);
+    EXPECT_EQ(test_chords[4][0], BAR_REMOVED);
+}
+
+TEST_F(KeyLoopTest, OnlyAltQQuits) {
+    RunResult r = run_loop(Script().key(6).key(KEY_RIGHT));
+    EXPECT_TRUE(r.script_ran_out) << "Ctrl+F must not end the program";
+    EXPECT_EQ(x_cor, 12);
+    r = run_loop(Script().key(KEY_ALT_Q).key(KEY_RIGHT));
+    EXPECT_TRUE(r.killed);
+    EXPECT_EQ(x_cor, 12);
+}
+
+TEST_F(KeyLoopTest, ControlKeysOnNoteRowsOpenTheMenuBar) {
+    // Ctrl+B opens the bar on Display; Esc leaves it with the page redrawn.
+    run_loop(Script().key(2).key(27).key(KEY_RIGHT));
+    EXPECT_EQ(x_cor, 12);
+    EXPECT_EQ(screen_attr(8, 0), 113);
+}
+
+TEST_F(KeyLoopTest, SKeysAreTextOnLyricRowsAndInsertOnNoteRows) {
+    TAB[0][5] = 3;
+    move({9, 11, 0}, Script().keys("Ss"));
+    EXPECT_EQ(Lyric[2], 'S');
+    EXPECT_EQ(Lyric[3], 's');
+    EXPECT_EQ(TAB[0][5], 3);
+    move({9, 5, 0}, Script().key('s'));
+    EXPECT_EQ(TAB[0][5], SPACE_MARK);
+    EXPECT_EQ(TAB[1][5], 3);
+}
+
+TEST_F(KeyLoopTest, DismissingAMessageWithAnArrowTakesTheWholeKey) {
+    x_cor = 9;
+    y_cor = 11;
+    run_with(Script().key(KEY_UP).key('x'), [] {
+        wait_in();
+        main_loop();
+    });
+    EXPECT_EQ(Lyric[2], 'x') << "the Up arrow's scan code must not be typed as H";
+    EXPECT_EQ(x_cor, 10);
+}
+
+TEST_F(KeyLoopTest, ProgramStartsOnTheTabViewAndQuits) {
+    fresh_state();
+    RunResult r = run_program(Script().key(KEY_RIGHT).key(KEY_DOWN).key(KEY_ALT_Q));
+    EXPECT_TRUE(r.killed);
+    EXPECT_EQ(x_cor, 12);
+    EXPECT_EQ(y_cor, 6);
+}
+
+TEST_F(KeyLoopTest, WithoutSearchPrefTheProgramEndsAtStartUp) {
+    fresh_state();
+    Workdir empty(false);
+    RunResult r = run_program(Script().key(KEY_RIGHT));
+    EXPECT_TRUE(r.killed);
+    EXPECT_NE(r.status, 0);
+    EXPECT_STREQ(ExitMessage(), "Fatal error opening file!!!!  Terminating program!");
+}
