@@ -98,3 +98,30 @@ RunResult run_loop(const Script &script) {
         Kill();
     });
 }
+
+std::string screen_dump() {
+    std::string out;
+    for (int r = 0; r < SCREEN_ROWS; r++) out += screen_text(r) + "\n";
+    out += "\n";
+    static const char hex[] = "0123456789abcdef";
+    for (int r = 0; r < SCREEN_ROWS; r++) {
+        for (int c = 0; c < SCREEN_COLS; c++) {
+            out += hex[screen.attr[r][c] >> 4];
+            out += hex[screen.attr[r][c] & 15];
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+void expect_golden_screen(const std::string &rel) {
+    std::string path = std::string(FRETPAD_SOURCE_DIR) + "/tests/" + rel;
+    std::string now = screen_dump();
+    const char *update = getenv("FRETPAD_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        write_file(path, now);
+        return;
+    }
+    ASSERT_TRUE(file_exists(path)) << path << " is missing";
+    EXPECT_EQ(now, read_file(path)) << "screen differs from " << path;
+}

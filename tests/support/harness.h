@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <cstring>
 #include <type_traits>
 
 // A temporary working folder, made current for the object's lifetime.
@@ -70,3 +71,11 @@ template <class F> RunResult run_with(const Script &script, F &&body) {
     auto thunk = [](void *ctx) { (*static_cast<Fn *>(ctx))(); };
     return run_body(script, thunk, const_cast<void *>(static_cast<const void *>(&body)));
 }
+
+// The whole screen as text: 25 rows of characters (UTF-8), an empty line,
+// then 25 rows of attributes, two hex digits per cell.
+std::string screen_dump();
+
+// Compares the screen with a golden dump under tests/<rel>; with
+// FRETPAD_UPDATE_GOLDEN=1 in the environment it writes the file instead.
+void expect_golden_screen(const std::string &rel);
