@@ -63,7 +63,9 @@ void Print_Display() {
 void Print_Tools() {
     switch (run_pulldown(TOOLS_MENU)) {
     case 1:
-        if (test_chords[0][0] == NO_NOTE && num_chords == 0) {
+        // The pitch table's own extent, not num_chords: a loaded song has
+        // num_chords 0 and may well start with an empty column.
+        if (song_extent() == 0) {
             message(5, 24, "No notes Loaded.");
         } else {
             display = DISPLAY_TAB;
