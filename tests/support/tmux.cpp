@@ -1,0 +1,102 @@
+#include "support/tmux.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string shell_quote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+std::string read_command(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+} // namespace
+
+bool tmux_available() { return system("command -v tmux >/dev/null 2>&1") == 0; }
+
+Tmux::Tmux(const std::string &workdir, const std::string &command, int cols, int rows) {
+    static int counter = 0;
+    socket_ = "fretpad-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    run("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
+        std::to_string(rows) + " -c " + shell_quote(workdir) + " " +
+        shell_quote("env TERM=tmux-256color " + command + "; echo fretpad-ended $?; sleep 600"));
+    run("set-option -t t status off");
+    run("set-option -t t remain-on-exit on");
+    run("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+Tmux::~Tmux() { run("kill-server"); }
+
+std::string Tmux::run(const std::string &args) const {
+    return read_command("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+}
+
+void Tmux::keys(const std::vector<std::string> &names) {
+    std::string args = "send-keys -t t";
+    for (const std::string &k : names) args += " " + shell_quote(k);
+    run(args);
+}
+
+void Tmux::text(const std::string &s) { run("send-keys -t t -l " + shell_quote(s)); }
+
+void Tmux::raw(const std::string &bytes) {
+    std::string args = "send-keys -t t -H";
+    char hex[4];
+    for (unsigned char c : bytes) {
+        snprintf(hex, sizeof hex, "%02x", c);
+        args += std::string(" ") + hex;
+    }
+    run(args);
+}
+
+void Tmux::click(int col, int row) {
+    std::string at = std::to_string(col + 1) + ";" + std::to_string(row + 1);
+    raw("\x1b[<0;" + at + "M");
+    raw("\x1b[<0;" + at + "m");
+}
+
+std::string Tmux::capture(bool with_escapes) const {
+    return run(std::string("capture-pane -p -t t") + (with_escapes ? " -e" : ""));
+}
+
+std::string Tmux::display(const std::string &format) const {
+    std::string s = run("display-message -p -t t " + shell_quote(format));
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+bool Tmux::pane_dead() const { return capture().find("fretpad-ended") != std::string::npos; }
+
+bool Tmux::wait_for(const std::function<bool(const std::string &)> &pred, int timeout_ms,
+                    bool with_escapes) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred(capture(with_escapes))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pred(capture(with_escapes));
+}
+
+bool Tmux::wait_for_text(const std::string &needle, int timeout_ms) const {
+    return wait_for([&](const std::string &s) { return s.find(needle) != std::string::npos; },
+                    timeout_ms);
+}

@@ -1,0 +1,39 @@
+// Runs a program in a detached tmux session on a private server, for tests
+// that watch the real binary on a real terminal emulator.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+bool tmux_available();
+
+class Tmux {
+  public:
+    // Starts `command` (run by sh) in `workdir` on a cols x rows window.
+    Tmux(const std::string &workdir, const std::string &command, int cols = 80, int rows = 25);
+    ~Tmux();
+    Tmux(const Tmux &) = delete;
+    Tmux &operator=(const Tmux &) = delete;
+
+    // tmux key names (Right, Enter, M-q, ...), one send-keys call.
+    void keys(const std::vector<std::string> &names);
+    // Text typed as it stands.
+    void text(const std::string &s);
+    // Raw bytes as the terminal would send them (escape sequences).
+    void raw(const std::string &bytes);
+    // A left click at a cell, as an xterm SGR mouse report (press, release).
+    void click(int col, int row);
+
+    std::string capture(bool with_escapes = false) const;
+    std::string display(const std::string &format) const;
+    bool pane_dead() const;
+    // Polls the screen until `pred` holds or `timeout_ms` passes.
+    bool wait_for(const std::function<bool(const std::string &)> &pred, int timeout_ms = 5000,
+                  bool with_escapes = false) const;
+    bool wait_for_text(const std::string &needle, int timeout_ms = 5000) const;
+
+  private:
+    std::string run(const std::string &args) const;
+    std::string socket_;
+};
