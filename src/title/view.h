@@ -19,6 +19,12 @@ struct PCXHEAD {
     uint8_t filler[58];
 };
 
+// Shows "title" until a key is pressed; a missing or unsuitable file only
+// writes a message at the text cursor.
 void Get_Title();
+// Everything Get_Title does once the file is open: checks, palette, drawing
+// and the key. Closes `file` in every case. Lets a picture held in memory
+// (fmemopen) go through the same reader.
+void Show_PCX(FILE *file);
 void Unpack_PCX_File();
 void Read_PCX_Line(unsigned short vidoffset);
