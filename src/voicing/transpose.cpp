@@ -1,13 +1,169 @@
+// Staff-to-tab conversion: a centre fret from the song's average pitch, then
+// per column the playable candidate nearest to it. Also the way back from
+// tab frets to pitches, for re-fingering an existing tab.
 #include "voicing/transpose.h"
 
-short Find_First_String(short) { return 0; }
-void Create_All_Chords(short, short) {}
-short GetTestChord(short, short, short) { return 0; }
-void Transpose(short) {}
-short Find_Avg_Loc(short, short) { return 0; }
-short Find_Start_String(short) { return 0; }
-short Find_Fret(short, short) { return 0; }
-short Find_Best_Tab(short, short) { return 101; }
-void LoadTab(short, short) {}
-void convert_Tab_test() {}
-short song_extent() { return 0; }
+#include "console/asm.h"
+#include "editor/tool.h"
+#include "song/global.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+constexpr short NO_PITCH = 101; // Find_Best_Tab: nothing to search, copy the column
+constexpr short NOT_SET = 30;
+
+// Tab columns with six notes: their pitches do not fit a pitch column, so
+// convert_Tab_test marks them and the next Transpose leaves them as they are.
+bool keep_tab[NUM_COLUMNS];
+
+bool valid_column(short v) {
+    return v >= 0 && v < NUM_COLUMNS;
+}
+
+bool has_pitch(short c) {
+    for (short cell : test_chords[c])
+        if (cell < 70) return true;
+    return false;
+}
+
+bool anything_to_convert(short num) {
+    short end = std::min<short>(num, NUM_COLUMNS);
+    for (short c = 0; c < end; c++)
+        if (has_pitch(c)) return true;
+    return false;
+}
+
+void forget_kept_columns() {
+    std::fill(std::begin(keep_tab), std::end(keep_tab), false);
+}
+
+} // namespace
+
+void Transpose(short num) {
+    if (!anything_to_convert(num)) {
+        SetCursorPos(10, 22, 0);
+        con_printf("No chords loaded!");
+        wait_in();
+        forget_kept_columns();
+        return;
+    }
+    short average_location = Find_Avg_Loc(0, num);
+    short start_string = Find_Start_String(average_location);
+    start_fret = Find_Fret(start_string, average_location);
+
+    short end = std::min<short>(num, NUM_COLUMNS);
+    for (short i = 0; i < end; i++) {
+        if (keep_tab[i]) continue;
+        short best = Find_Best_Tab(start_fret, i);
+        LoadTab(i, best);
+    }
+    forget_kept_columns();
+}
+
+short Find_Avg_Loc(short beg, short end) {
+    int first = std::max<int>(beg, 0);
+    int last = std::min<int>(end, NUM_COLUMNS - 1);
+    long sum = 0;
+    long count = 0;
+    for (int c = first; c <= last; c++)
+        for (short cell : test_chords[c])
+            if (cell < 75) {
+                sum += cell;
+                count++;
+            }
+    if (count == 0) return 0;
+    return (short)(sum / count);
+}
+
+short Find_Start_String(short note) {
+    if (note < 5) return 0;
+    if (note < 11) return 1;
+    if (note < 17) return 2;
+    if (note < 23) return 3;
+    if (note < 28) return 4;
+    return 5;
+}
+
+short Find_Fret(short string, short loc) {
+    int t = (int)(loc - 5.3 * string);
+    return (short)(std::abs(t + SEARCH5) / 2);
+}
+
+short Find_Best_Tab(short c_fret, short cnt) {
+    if (!valid_column(cnt) || !has_pitch(cnt)) return NO_PITCH;
+
+    int smallest = NOT_SET;
+    int span = NOT_SET;
+    short best = 0;
+    short string = Find_First_String(cnt);
+    Create_All_Chords(cnt, string);
+
+    for (short i = 0; i < chord.occ && i < 5; i++) {
+        int d = std::abs(chord.low_fret[i] - c_fret);
+        int s = chord.diff[i];
+        bool take;
+        if (d < smallest)
+            take = true;
+        else if (d == smallest)
+            take = s <= span;
+        else
+            take = d < smallest + SEARCH1 && s < span;
+        if (take) {
+            smallest = d;
+            span = s;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void LoadTab(short v, short good) {
+    if (!valid_column(v)) return;
+    if (good == NO_PITCH) {
+        for (int s = 0; s < 5; s++) TAB[v][s] = test_chords[v][s];
+        TAB[v][5] = test_chords[v][4];
+        return;
+    }
+    if (good < 0 || good > 4) return;
+    for (int s = 0; s < 6; s++) {
+        short c = chord.test[good][s];
+        TAB[v][s] = c < 50 ? (short)(c - open_pitch(s)) : NO_NOTE;
+    }
+}
+
+void convert_Tab_test() {
+    forget_kept_columns();
+    for (int i = 0; i < NUM_COLUMNS; i++) {
+        short *pitch = test_chords[i];
+        if (TAB[i][0] == BAR_MARK) {
+            std::fill(pitch, pitch + 5, BAR_MARK);
+            continue;
+        }
+        // Only what the tab view shows as a fret is a note; marks and
+        // values it draws as empty are not.
+        short notes[6];
+        int n = 0;
+        for (int s = 0; s < 6; s++) {
+            short fret = TAB[i][s];
+            if (fret >= 0 && fret < 22) notes[n++] = (short)(fret + open_pitch(s));
+        }
+        // The search places the lowest pitch first.
+        std::sort(notes, notes + n);
+        // A pitch column holds five: a six-note chord keeps its tab column
+        // and the staff gets its five lowest pitches.
+        if (n == 6) keep_tab[i] = true;
+        int kept = std::min(n, 5);
+        for (int k = 0; k < 5; k++) pitch[k] = k < kept ? notes[k] : NO_NOTE;
+    }
+}
+
+short song_extent() {
+    for (int c = NUM_COLUMNS - 1; c >= 0; c--)
+        for (short cell : test_chords[c])
+            if (cell != NO_NOTE) return (short)(c + 1);
+    return 0;
+}

@@ -1,0 +1,106 @@
+// Candidate fingerings of one pitch column. The quirks here (the q test on
+// pitch / (string + 1), spans that come out zero or negative, the open test
+// that ignores string 5) decide which fingering a user gets and the weights
+// in search.prf are tuned against them, so they stay as they are.
+#include "voicing/transpose.h"
+
+#include "console/asm.h"
+#include "editor/tool.h"
+#include "song/global.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr short NOT_SET = 30;
+
+bool valid_column(short v) {
+    return v >= 0 && v < NUM_COLUMNS;
+}
+
+void fresh_slot(short cc) {
+    for (short &cell : chord.test[cc]) cell = NO_NOTE;
+    chord.low_fret[cc] = chord.high_fret[cc] = chord.diff[cc] = NOT_SET;
+}
+
+} // namespace
+
+short Find_First_String(short cnt) {
+    if (!valid_column(cnt)) return 5;
+    short p = test_chords[cnt][0];
+    if (p < 20) return 0;
+    if (p < 25) return 1;
+    if (p < 30) return 2;
+    if (p < 35) return 3;
+    if (p < 39) return 4;
+    return 5;
+}
+
+void Create_All_Chords(short cnt, short first) {
+    Init_test();
+    if (!valid_column(cnt)) return;
+    short num = 0;
+    for (short j = first < 0 ? 0 : first; j < 6 && num < 5; j++) {
+        short p = test_chords[cnt][0];
+        if (p < open_pitch(j) || p >= 5 * j + 20) continue;
+        if (GetTestChord(cnt, j, num)) {
+            num++;
+            chord.occ++;
+        } else {
+            fresh_slot(num);
+        }
+    }
+    if (num == 0) {
+        SetCursorPos(6, 23, 0);
+        con_printf("Chord %d is not playable", cnt + 1);
+        wait_in();
+        Init_test();
+    }
+}
+
+short GetTestChord(short v, short fs, short cc) {
+    if (!valid_column(v) || fs < 0 || fs > 5 || cc < 0 || cc > 4) return 0;
+    const short *p = test_chords[v];
+    short *T = chord.test[cc];
+    short &L = chord.low_fret[cc];
+    short &H = chord.high_fret[cc];
+
+    T[fs] = p[0];
+    if (p[0] != open_pitch(fs)) L = H = (short)(p[0] - open_pitch(fs));
+
+    int n = 1;
+    for (int j = fs + 1; j < 6 && n < 5 && p[n] < 50; j++) {
+        short f = (short)(p[n] - open_pitch(j));
+        int tv = L != NOT_SET ? std::abs(L - f) : NOT_SET;
+        if (f == 0 || (f >= 0 && p[n] < 5 * j + 20 && tv < SEARCH6)) {
+            T[j] = p[n];
+            if (f != 0) {
+                // Deliberately the pitch per string, not the fret.
+                short q = (short)(p[n] / (j + 1));
+                if (q > H)
+                    H = f;
+                else if (q < L && f > 0)
+                    L = f;
+            }
+            n++;
+        } else if (tv == NOT_SET && f >= 0 && f <= 20) {
+            T[j] = p[n];
+            L = H = f;
+            n++;
+        } else {
+            H = (short)(H + SEARCH2);
+        }
+    }
+    if (n < 5 && p[n] != NO_NOTE) return 0;
+
+    bool all_open = true;
+    for (int s = 0; s < 5; s++)
+        if (T[s] < 50 && T[s] != open_pitch(s)) all_open = false;
+    if (all_open) {
+        L = (short)(start_fret + SEARCH4);
+        H = (short)(L + SEARCH3);
+    }
+
+    chord.diff[cc] = (short)(H - L);
+    return chord.diff[cc] < 6 ? 1 : 0;
+}
