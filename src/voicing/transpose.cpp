@@ -143,16 +143,19 @@ void convert_Tab_test() {
             std::fill(pitch, pitch + 5, BAR_MARK);
             continue;
         }
-        // Only what the tab view shows as a fret is a note; marks and
-        // values it draws as empty are not.
+        // Only what the tab view shows as a fret is a note; marks and values
+        // it draws as empty are not. The pitches are kept in ascending order
+        // as they come: the search places the lowest one first.
         short notes[6];
         int n = 0;
         for (int s = 0; s < 6; s++) {
             short fret = TAB[i][s];
-            if (fret >= 0 && fret < 22) notes[n++] = (short)(fret + open_pitch(s));
+            if (fret < 0 || fret >= 22) continue;
+            short p = (short)(fret + open_pitch(s));
+            int k = n++;
+            for (; k > 0 && notes[k - 1] > p; k--) notes[k] = notes[k - 1];
+            notes[k] = p;
         }
-        // The search places the lowest pitch first.
-        std::sort(notes, notes + n);
         // A pitch column holds five: a six-note chord keeps its tab column
         // and the staff gets its five lowest pitches.
         if (n == 6) keep_tab[i] = true;
