@@ -1,6 +1,165 @@
+// Staff note entry and removal, and the staff cursor's up and down moves,
+// which scroll the staff line at the top and the bottom.
+#include "console/asm.h"
+#include "display/geometry.h"
+#include "display/graph.h"
 #include "editor/tool.h"
+#include "song/global.h"
 
-short add_stff_note(short) { return 0; }
-void remove_staff() {}
-void staff_up() {}
-void staff_down() {}
+namespace {
+
+constexpr int SLOTS = 5;
+constexpr short STAFF_LAST_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS; // 19
+
+// The natural and the sharp of each cursor row, 3 (top) to 21 (lyric row).
+// A sharp shares the row of the natural a semitone below it.
+constexpr short ROW_NATURAL[] = {34, 32, 31, 29, 27, 25, 24, 22, 20, 19,
+                                 17, 15, 13, 12, 10, 8,  7,  5,  3};
+constexpr short ROW_SHARP[] = {33, 33, 31, 30, 28, 26, 24, 23, 21, 19,
+                               18, 16, 14, 12, 11, 9,  7,  6,  4};
+static_assert(sizeof ROW_NATURAL / sizeof ROW_NATURAL[0] == STAFF_LYRIC_ROW - STAFF_TOP_ROW + 1);
+static_assert(sizeof ROW_SHARP / sizeof ROW_SHARP[0] == STAFF_LYRIC_ROW - STAFF_TOP_ROW + 1);
+
+// The top row's red note is D# (35), drawn there though no key enters it.
+constexpr short TOP_ROW_SHARP = 35;
+
+constexpr ushort RED = 4;
+
+bool on_staff_row(int row) {
+    return row >= STAFF_TOP_ROW && row <= STAFF_LYRIC_ROW;
+}
+
+// Rows whose sharp would be a pitch drawn elsewhere (or the natural itself).
+bool row_takes_no_sharp(int row) {
+    return row == 3 || row == 5 || row == 9 || row == 12 || row == 16 || row == 19;
+}
+
+void refuse(const char *message, short row) {
+    SetCursorPos(6, row, 0);
+    con_printf("%s", message);
+    wait_in();
+    Setup_Page();
+}
+
+void insert_pitch(short (&column)[SLOTS], short p) {
+    short carried = p;
+    for (short &slot : column)
+        if (slot > carried) {
+            short old = slot;
+            slot = carried;
+            carried = old;
+        }
+}
+
+// Neighbour swaps until the column is in order again. After one pitch is
+// taken out a single pass does it; a pitch entered twice leaves two holes,
+// which a single pass would leave in front of the remaining notes.
+void restore_order(short (&column)[SLOTS]) {
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 0; i + 1 < SLOTS; i++)
+            if (column[i + 1] < column[i]) {
+                short t = column[i];
+                column[i] = column[i + 1];
+                column[i + 1] = t;
+                swapped = true;
+            }
+    }
+}
+
+void delete_column(int x) {
+    for (int j = x; j < NUM_COLUMNS - 1; j++)
+        for (int i = 0; i < SLOTS; i++) test_chords[j][i] = test_chords[j + 1][i];
+    for (int i = 0; i < SLOTS; i++) test_chords[NUM_COLUMNS - 1][i] = NO_NOTE;
+}
+
+void scroll_staff_to(short line) {
+    cur_Sta_line = line;
+    BoxandBorder(4, 75, 2, 23, 15, 0);
+    Print_Staff();
+}
+
+} // namespace
+
+short add_stff_note(short sharp) {
+    if (display == DISPLAY_TAB) {
+        remove_tab();
+        return 0;
+    }
+    if (display != DISPLAY_STAFF) return 0;
+    int x = cursor_song_column();
+    int r = y_cor;
+    if (x < 0 || x >= NUM_COLUMNS || !on_staff_row(r)) return 0;
+
+    // Marks fill a column too: a bar or an opened space takes no note.
+    if (test_chords[x][SLOTS - 1] != NO_NOTE) {
+        refuse("Can't have more then 5 notes per chord!", 23);
+        return 0;
+    }
+    short p;
+    if (sharp == 0) {
+        p = ROW_NATURAL[r - STAFF_TOP_ROW];
+    } else if (row_takes_no_sharp(r)) {
+        refuse("Can't have a sharp for that note!", 22);
+        return 0;
+    } else {
+        p = ROW_SHARP[r - STAFF_TOP_ROW];
+    }
+    if (x > num_chords) num_chords = (short)x;
+    insert_pitch(test_chords[x], p);
+    Print_Staff();
+    return 0;
+}
+
+void remove_staff() {
+    // The cell's colour is the only record of which of the row's two
+    // pitches the user is pointing at.
+    SetCursorPos(x_cor, y_cor, 0);
+    bool red = GetCursorAttribute(0) == RED;
+    if (display != DISPLAY_STAFF) return;
+    int x = cursor_song_column();
+    int r = y_cor;
+    if (x < 0 || x >= NUM_COLUMNS || !on_staff_row(r)) return;
+    short p;
+    if (!red)
+        p = ROW_NATURAL[r - STAFF_TOP_ROW];
+    else if (r == STAFF_TOP_ROW)
+        p = TOP_ROW_SHARP;
+    else
+        p = ROW_SHARP[r - STAFF_TOP_ROW];
+
+    short(&column)[SLOTS] = test_chords[x];
+    if (column[0] == NO_NOTE || column[0] == SPACE_MARK) {
+        delete_column(x);
+        Print_Staff();
+        return;
+    }
+    for (short &slot : column)
+        if (slot == p) slot = NO_NOTE;
+    restore_order(column);
+    if (red) {
+        SetCursorPos(x_cor, y_cor, 0);
+        WriteCharAtt(' ', 7, 1, 0);
+    }
+    Print_Staff();
+    if (x > num_chords) num_chords = (short)x;
+}
+
+void staff_up() {
+    if (y_cor > STAFF_TOP_ROW) {
+        y_cor--;
+        return;
+    }
+    y_cor = STAFF_TOP_ROW;
+    if (cur_Sta_line > 0) scroll_staff_to((short)(cur_Sta_line - 1));
+}
+
+void staff_down() {
+    if (y_cor < STAFF_LYRIC_ROW) {
+        y_cor++;
+        return;
+    }
+    y_cor = STAFF_TOP_ROW;
+    if (cur_Sta_line < STAFF_LAST_LINE) scroll_staff_to((short)(cur_Sta_line + 1));
+}
