@@ -135,6 +135,14 @@ void remove_staff() {
         Print_Staff();
         return;
     }
+    // What is left of a bar taken out is cleared, so the column empties
+    // like a tab column does; otherwise it would stay full for good.
+    if (column[0] == BAR_REMOVED) {
+        for (short &slot : column)
+            if (slot == BAR_REMOVED || slot == BAR_MARK) slot = NO_NOTE;
+        Print_Staff();
+        return;
+    }
     for (short &slot : column)
         if (slot == p) slot = NO_NOTE;
     restore_order(column);

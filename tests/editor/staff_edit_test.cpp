@@ -234,6 +234,18 @@ TEST_F(StaffEditTest, BarColumnIsLeftByDelete) {
     EXPECT_EQ(screen_char(15, 10), 179);
 }
 
+TEST_F(StaffEditTest, ABarTakenOutLeavesAColumnThatCanBeDeleted) {
+    x_cor = 15;
+    y_cor = 10;
+    RecordMeasure();
+    put(3, {12});
+    keys_at(2, 10, Script().key(8));
+    EXPECT_EQ(col(2), notes({})) << "Backspace takes the bar out and empties the column";
+    EXPECT_NE(screen_char(15, 10), 179);
+    keys_at(2, 10, Script().key(KEY_DELETE));
+    EXPECT_EQ(col(2), notes({12})) << "the emptied column goes like any empty one";
+}
+
 TEST_F(StaffEditTest, EditingRaisesNumChords) {
     cur_Sta_line = 2;
     keys_at(50, 12, Script().key(' '));
