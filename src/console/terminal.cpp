@@ -1,5 +1,342 @@
+// The impure shell around the decoder and the renderer: raw mode, the poll
+// loop, signals, and handing the terminal back on every way out.
 #include "console/terminal.h"
 
-TermCaps probe_caps(const char *, const char *, const char *) { return TermCaps{}; }
-TermCaps probe_caps_from_env() { return TermCaps{}; }
-Backend *open_terminal_backend() { return nullptr; }
+#include "console/asm.h"
+#include "console/picture.h"
+#include "console/term_input.h"
+#include "console/term_render.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// How long pump(false) sleeps when nothing comes: short enough that a key
+// shows at once, long enough that an idle editor costs nothing.
+constexpr int IDLE_WAIT_MS = 40;
+// Handing the terminal back, reports still on their way are read and
+// dropped until the line has been quiet this long (at most DRAIN_MAX_MS).
+constexpr int DRAIN_QUIET_MS = 30;
+constexpr int DRAIN_MAX_MS = 300;
+// Keys typed while the window is too small wait for it to grow, up to this.
+constexpr size_t HELD_MAX = 4096;
+
+// What the signal handlers touch: plain globals.
+const int tty_in = 0, tty_out = 1;
+struct termios saved_mode, raw_mode;
+volatile sig_atomic_t taken = 0;
+int wake_pipe[2] = {-1, -1};
+
+const int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                             SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+struct sigaction old_action[NSIG];
+
+int64_t now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Async-signal-safe.
+void write_all(const char *s, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(tty_out, s, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                struct pollfd p = {tty_out, POLLOUT, 0};
+                poll(&p, 1, 100);
+                continue;
+            }
+            return; // the terminal is gone; nothing more to do
+        }
+        s += w;
+        n -= (size_t)w;
+    }
+}
+
+void write_all(const std::string &s) {
+    write_all(s.data(), s.size());
+}
+
+// Async-signal-safe: the terminal as it was before the editor took it.
+void give_back() {
+    if (!taken) return;
+    taken = 0;
+    write_all(TERM_LEAVE, strlen(TERM_LEAVE));
+    tcsetattr(tty_in, TCSAFLUSH, &saved_mode);
+}
+
+void take_over() {
+    tcsetattr(tty_in, TCSANOW, &raw_mode);
+    write_all(TERM_ENTER, strlen(TERM_ENTER));
+    taken = 1;
+}
+
+void on_fatal_signal(int sig) {
+    give_back();
+    // Then whatever was there before (the default, or a sanitizer's report)
+    // once this handler returns: the signal is blocked until then.
+    sigaction(sig, &old_action[sig], nullptr);
+    raise(sig);
+}
+
+void wake(char why) {
+    int saved = errno;
+    if (write(wake_pipe[1], &why, 1) < 0) {
+    } // a full pipe already holds a wake-up
+    errno = saved;
+}
+
+void on_winch(int) {
+    wake('w');
+}
+void on_cont(int) {
+    wake('c');
+}
+
+// A stop from outside (Ctrl+Z is a plain byte in raw mode): hand the
+// terminal back while stopped; SIGCONT takes it again.
+void on_tstp(int) {
+    int saved = errno;
+    give_back();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    signal(SIGTSTP, on_tstp);
+    errno = saved;
+}
+
+void install(int sig, void (*handler)(int), int flags, struct sigaction *old) {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, old);
+}
+
+class TerminalBackend : public Backend {
+  public:
+    ~TerminalBackend() override { give_back(); }
+    bool open();
+    void pump(bool block) override;
+    [[noreturn]] void finish(int status) override;
+
+  private:
+    void present();
+    bool gather(int timeout_ms);
+    bool deliver();
+    bool wake_events();
+    bool read_size();
+    void drain_input();
+    [[noreturn]] void terminal_gone();
+
+    TermCaps caps_;
+    InputDecoder decoder_;
+    int cols_ = SCREEN_COLS, rows_ = SCREEN_ROWS;
+    bool fits_ = true;
+    TermShown shown_;
+    bool shown_valid_ = false;
+    bool notice_shown_ = false;
+    bool picture_shown_ = false;
+    std::vector<uint8_t> picture_of_; // framebuffer and colours last drawn
+    std::deque<uint8_t> held_;
+};
+
+bool TerminalBackend::open() {
+    if (!isatty(tty_in) || !isatty(tty_out)) return false;
+    if (tcgetattr(tty_in, &saved_mode) != 0) return false;
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    raw_mode = saved_mode;
+    raw_mode.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw_mode.c_oflag &= ~OPOST;
+    // No ISIG: Ctrl+C is the byte 3, as on the PC.
+    raw_mode.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_mode.c_cflag &= ~(CSIZE | PARENB);
+    raw_mode.c_cflag |= CS8;
+    raw_mode.c_cc[VMIN] = 1;
+    raw_mode.c_cc[VTIME] = 0;
+
+    caps_ = probe_caps_from_env();
+    decoder_ = InputDecoder(caps_.utf8);
+
+    for (int sig : FATAL_SIGNALS) install(sig, on_fatal_signal, SA_RESETHAND, &old_action[sig]);
+    install(SIGWINCH, on_winch, SA_RESTART, nullptr);
+    install(SIGCONT, on_cont, SA_RESTART, nullptr);
+    install(SIGTSTP, on_tstp, SA_RESTART, nullptr);
+
+    take_over();
+    read_size();
+    return true;
+}
+
+// The size of the window; true when it changed.
+bool TerminalBackend::read_size() {
+    struct winsize ws;
+    int cols = SCREEN_COLS, rows = SCREEN_ROWS;
+    if (ioctl(tty_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        cols = ws.ws_col;
+        rows = ws.ws_row;
+    }
+    bool changed = cols != cols_ || rows != rows_;
+    cols_ = cols;
+    rows_ = rows;
+    fits_ = cols_ >= SCREEN_COLS && rows_ >= SCREEN_ROWS;
+    return changed;
+}
+
+void TerminalBackend::present() {
+    std::string out;
+    if (!fits_) {
+        if (!notice_shown_) out = render_notice(cols_, rows_, caps_);
+        notice_shown_ = true;
+        shown_valid_ = picture_shown_ = false;
+    } else if (screen.video_mode == 19) {
+        const size_t fb = sizeof screen.fb, dac = sizeof screen.dac;
+        bool same = picture_shown_ && picture_of_.size() == fb + dac &&
+                    memcmp(picture_of_.data(), screen.fb, fb) == 0 &&
+                    memcmp(picture_of_.data() + fb, screen.dac, dac) == 0;
+        if (!same) {
+            out = "\x1b[?25l\x1b[0m\x1b[2J" + render_picture(screen, caps_, cols_, rows_);
+            picture_of_.assign(screen.fb, screen.fb + fb);
+            picture_of_.insert(picture_of_.end(), &screen.dac[0][0], &screen.dac[0][0] + dac);
+            picture_shown_ = true;
+        }
+        shown_valid_ = notice_shown_ = false;
+    } else {
+        TermFrame next = frame_of(screen);
+        out = render_text(shown_valid_ ? &shown_ : nullptr, next, caps_, shown_);
+        shown_valid_ = true;
+        picture_shown_ = notice_shown_ = false;
+    }
+    if (!out.empty()) write_all(out); // the whole frame in one write
+}
+
+void TerminalBackend::pump(bool block) {
+    present();
+    // A press not yet asked for is input enough for a polling caller.
+    if (!block && console_click_pending()) return;
+    int64_t until = now_ms() + IDLE_WAIT_MS;
+    while (true) {
+        int64_t now = now_ms();
+        int timeout = block ? -1 : (int)(until > now ? until - now : 0);
+        int64_t due = decoder_.deadline();
+        if (due >= 0) {
+            int wait = (int)(due > now ? due - now : 0);
+            if (timeout < 0 || wait < timeout) timeout = wait;
+        }
+        if (gather(timeout)) return;
+        if (!block && now_ms() >= until) return;
+    }
+}
+
+// One wait for the terminal or a signal; true when a key byte or a press
+// was queued for the program.
+bool TerminalBackend::gather(int timeout_ms) {
+    struct pollfd fds[2] = {{tty_in, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    int n = poll(fds, 2, timeout_ms);
+    if (n < 0 && errno != EINTR) terminal_gone();
+    bool got = false;
+    if (n > 0 && (fds[1].revents & POLLIN)) got = wake_events();
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+        uint8_t buf[4096];
+        ssize_t r = read(tty_in, buf, sizeof buf);
+        if (r > 0)
+            decoder_.feed(buf, (size_t)r, now_ms());
+        else if (r == 0 || (errno != EINTR && errno != EAGAIN))
+            terminal_gone();
+    }
+    decoder_.timeout(now_ms());
+    return deliver() || got;
+}
+
+bool TerminalBackend::deliver() {
+    bool got = false;
+    for (const TermEvent &e : decoder_.take()) {
+        if (e.click) {
+            // The page sits at the top left: terminal cells are page cells.
+            bool on_page = e.col >= 0 && e.col < SCREEN_COLS && e.row >= 0 && e.row < SCREEN_ROWS;
+            if (fits_ && on_page) {
+                console_push_click(e.col, e.row);
+                got = true;
+            }
+        } else if (fits_) {
+            console_push_bytes(e.bytes.data(), (int)e.bytes.size());
+            got = true;
+        } else if (held_.size() + e.bytes.size() <= HELD_MAX) {
+            held_.insert(held_.end(), e.bytes.begin(), e.bytes.end());
+        }
+    }
+    return got;
+}
+
+// Resizes and continues after a stop; true when held keys were released.
+bool TerminalBackend::wake_events() {
+    char why[64];
+    bool resized = false, continued = false;
+    ssize_t n;
+    while ((n = read(wake_pipe[0], why, sizeof why)) > 0)
+        for (ssize_t i = 0; i < n; i++) (why[i] == 'c' ? continued : resized) = true;
+    if (continued) take_over(); // the shell may have changed the modes meanwhile
+    if (!resized && !continued) return false;
+    read_size();
+    // Whatever the terminal made of its old content, draw it all again.
+    shown_valid_ = notice_shown_ = picture_shown_ = false;
+    present();
+    if (!fits_ || held_.empty()) return false;
+    std::vector<uint8_t> keys(held_.begin(), held_.end());
+    held_.clear();
+    console_push_bytes(keys.data(), (int)keys.size());
+    return true;
+}
+
+// Mouse reports already on their way must not reach the shell.
+void TerminalBackend::drain_input() {
+    write_all(TERM_MOUSE_OFF, strlen(TERM_MOUSE_OFF));
+    int64_t stop = now_ms() + DRAIN_MAX_MS;
+    while (now_ms() < stop) {
+        struct pollfd p = {tty_in, POLLIN, 0};
+        if (poll(&p, 1, DRAIN_QUIET_MS) <= 0 || !(p.revents & POLLIN)) break;
+        uint8_t buf[512];
+        if (read(tty_in, buf, sizeof buf) <= 0) break;
+    }
+}
+
+void TerminalBackend::finish(int status) {
+    if (taken) drain_input();
+    give_back();
+    const char *message = ExitMessage();
+    if (message && *message) fprintf(stderr, "%s\n", message);
+    std::exit(status);
+}
+
+void TerminalBackend::terminal_gone() {
+    give_back();
+    std::exit(1);
+}
+
+} // namespace
+
+Backend *open_terminal_backend() {
+    static TerminalBackend backend;
+    static bool opened = false;
+    if (!opened) opened = backend.open();
+    return opened ? &backend : nullptr;
+}

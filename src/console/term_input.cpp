@@ -1,0 +1,375 @@
+#include "console/term_input.h"
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr uint8_t ESC = 0x1b;
+// A sequence longer than this is not one a terminal sends for a key: give
+// up on it rather than hold input back.
+constexpr size_t MAX_SEQUENCE = 64;
+
+// PC scan codes of the keys a terminal sends as sequences.
+constexpr uint8_t SC_F1 = 59, SC_F2 = 60, SC_F3 = 61, SC_F4 = 62, SC_F5 = 63, SC_F6 = 64,
+                  SC_F7 = 65, SC_F8 = 66, SC_F9 = 67, SC_F10 = 68, SC_F11 = 133, SC_F12 = 134;
+constexpr uint8_t SC_HOME = 71, SC_UP = 72, SC_PGUP = 73, SC_LEFT = 75, SC_RIGHT = 77, SC_END = 79,
+                  SC_DOWN = 80, SC_PGDN = 81, SC_INSERT = 82, SC_DELETE = 83, SC_BACKTAB = 15;
+
+// Final byte of CSI/SS3 cursor-key forms to scan code; 0 when not one.
+uint8_t cursor_key_scan(uint8_t final) {
+    switch (final) {
+    case 'A':
+        return SC_UP;
+    case 'B':
+        return SC_DOWN;
+    case 'C':
+        return SC_RIGHT;
+    case 'D':
+        return SC_LEFT;
+    case 'H':
+        return SC_HOME;
+    case 'F':
+        return SC_END;
+    case 'P':
+        return SC_F1;
+    case 'Q':
+        return SC_F2;
+    case 'R':
+        return SC_F3;
+    case 'S':
+        return SC_F4;
+    default:
+        return 0;
+    }
+}
+
+// The number of a "CSI n ~" key to its scan code; 0 when not one.
+uint8_t tilde_key_scan(int n) {
+    switch (n) {
+    case 1:
+    case 7:
+        return SC_HOME;
+    case 2:
+        return SC_INSERT;
+    case 3:
+        return SC_DELETE;
+    case 4:
+    case 8:
+        return SC_END;
+    case 5:
+        return SC_PGUP;
+    case 6:
+        return SC_PGDN;
+    case 11:
+        return SC_F1;
+    case 12:
+        return SC_F2;
+    case 13:
+        return SC_F3;
+    case 14:
+        return SC_F4;
+    case 15:
+        return SC_F5;
+    case 17:
+        return SC_F6;
+    case 18:
+        return SC_F7;
+    case 19:
+        return SC_F8;
+    case 20:
+        return SC_F9;
+    case 21:
+        return SC_F10;
+    case 23:
+        return SC_F11;
+    case 24:
+        return SC_F12;
+    default:
+        return 0;
+    }
+}
+
+bool is_letter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+int alt_scan_code(int c) {
+    // Scan codes of the letter keys in alphabetical order.
+    static const uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (c >= 'a' && c <= 'z') return letters[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
+    if (c >= '1' && c <= '9') return 120 + (c - '1');
+    if (c == '0') return 129;
+    if (c == '-') return 130;
+    if (c == '=') return 131;
+    return 0;
+}
+
+void InputDecoder::key(uint8_t b) {
+    TermEvent e;
+    e.bytes = {b};
+    out_.push_back(e);
+}
+
+void InputDecoder::ext(uint8_t scan) {
+    TermEvent e;
+    e.bytes = {0, scan};
+    out_.push_back(e);
+}
+
+void InputDecoder::alt(int c) {
+    if (int scan = alt_scan_code(c)) ext((uint8_t)scan);
+}
+
+// A typed character: code page 437 has it or it is dropped. Byte 0 would
+// start an extended key, so nothing may ever push it on its own.
+void InputDecoder::character(char32_t cp) {
+    switch (cp) {
+    case 127:
+    case 8:
+        key(8);
+        return;
+    case 10:
+    case 13:
+        key(13);
+        return;
+    default:
+        break;
+    }
+    if (cp == 0) return;
+    if (cp < 32) {
+        key((uint8_t)cp);
+        return;
+    }
+    int b = cp437_from_unicode(cp);
+    if (b > 0) key((uint8_t)b);
+}
+
+void InputDecoder::click(int col, int row) {
+    TermEvent e;
+    e.click = true;
+    e.col = col;
+    e.row = row;
+    out_.push_back(e);
+}
+
+std::vector<TermEvent> InputDecoder::take() {
+    std::vector<TermEvent> r;
+    r.swap(out_);
+    return r;
+}
+
+void InputDecoder::feed(const uint8_t *data, size_t n, int64_t now_ms) {
+    // An Esc that has waited long enough before these bytes came is a key.
+    timeout(now_ms);
+    pending_.append(reinterpret_cast<const char *>(data), n);
+    parse(false);
+    if (!pending_.empty()) deadline_ = now_ms + ESC_WAIT_MS;
+}
+
+void InputDecoder::timeout(int64_t now_ms) {
+    if (pending_.empty() || now_ms < deadline_) return;
+    parse(true);
+}
+
+void InputDecoder::parse(bool flush) {
+    size_t at = 0;
+    while (at < pending_.size()) {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(pending_.data()) + at;
+        size_t used = decode_one(p, pending_.size() - at, flush);
+        if (used == 0) break;
+        at += used;
+    }
+    pending_.erase(0, at);
+}
+
+// Bytes used by the key at p, or 0 when it is incomplete; with `flush` an
+// incomplete key is settled as it stands.
+size_t InputDecoder::decode_one(const uint8_t *p, size_t n, bool flush) {
+    if (p[0] == ESC) return decode_escape(p, n, flush);
+    if (p[0] >= 0x80) return decode_utf8(p, n, flush, true);
+    character(p[0]);
+    return 1;
+}
+
+size_t InputDecoder::decode_escape(const uint8_t *p, size_t n, bool flush) {
+    if (n < 2) {
+        if (!flush) return 0;
+        key(27);
+        return 1;
+    }
+    uint8_t c = p[1];
+    if (c == '[') return decode_csi(p, n, flush);
+    if (c == 'O') {
+        if (n < 3) {
+            if (!flush) return 0;
+            alt('O'); // Alt+O, nothing followed
+            return 2;
+        }
+        ss3(p[2]);
+        return 3;
+    }
+    if (c == ESC) {
+        key(27); // Esc pressed, and the next Esc starts a key of its own
+        return 1;
+    }
+    if (is_letter(c) || is_digit(c) || c == '-' || c == '=') {
+        alt(c);
+        return 2;
+    }
+    if (c >= 0x80) {
+        // Alt with a non-ASCII character: no PC key, swallow both.
+        size_t m = decode_utf8(p + 1, n - 1, flush, false);
+        return m == 0 ? 0 : 1 + m;
+    }
+    return 2; // Alt with punctuation or a control key: no PC key
+}
+
+size_t InputDecoder::decode_csi(const uint8_t *p, size_t n, bool flush) {
+    size_t i = 2;
+    if (i < n && p[i] == 'M') {
+        // X10 mouse report: CSI M, then button, column and row, each + 32.
+        if (n < 6) return flush ? n : 0;
+        int b = p[3] - 32;
+        if ((b & 3) == 0 && (b & (32 | 64)) == 0) click(p[4] - 33, p[5] - 33);
+        return 6;
+    }
+    if (i < n && p[i] == '[') {
+        // The Linux console's F1-F5: CSI [ A to CSI [ E.
+        if (n < 4) return flush ? n : 0;
+        if (p[3] >= 'A' && p[3] <= 'E') ext((uint8_t)(SC_F1 + (p[3] - 'A')));
+        return 4;
+    }
+    uint8_t prefix = 0;
+    if (i < n && p[i] >= '<' && p[i] <= '?') prefix = p[i++];
+    std::vector<int> params;
+    int value = -1;
+    bool sub = false; // inside a ':' sub-parameter, which only adds detail
+    for (; i < n && p[i] >= 0x30 && p[i] <= 0x3f; i++) {
+        uint8_t c = p[i];
+        if (is_digit(c)) {
+            if (!sub && value < 100000) value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else if (c == ';') {
+            params.push_back(value);
+            value = -1;
+            sub = false;
+        } else if (c == ':') {
+            sub = true;
+        }
+    }
+    while (i < n && p[i] >= 0x20 && p[i] <= 0x2f) i++; // intermediates
+    if (i >= n) {
+        if (n > MAX_SEQUENCE) return n;
+        return flush ? n : 0;
+    }
+    uint8_t final = p[i];
+    if (final < 0x40 || final > 0x7e) return i; // broken off: drop what came, keep the byte
+    params.push_back(value);
+    csi_final(prefix, params, final);
+    return i + 1;
+}
+
+void InputDecoder::csi_final(uint8_t prefix, const std::vector<int> &params, uint8_t final) {
+    auto param = [&](size_t k, int dflt) {
+        return k < params.size() && params[k] >= 0 ? params[k] : dflt;
+    };
+    if (prefix == '<') {
+        // SGR mouse report: CSI < button ; column ; row M (press) or m (release).
+        if (final != 'M') return;
+        int b = param(0, 0);
+        // Shift, Meta and Ctrl held still make a press; motion and wheel do not.
+        if ((b & ~(4 | 8 | 16)) == 0) click(param(1, 1) - 1, param(2, 1) - 1);
+        return;
+    }
+    if (prefix) return; // replies to queries, not keys
+    if (uint8_t scan = cursor_key_scan(final)) {
+        // Shift, Ctrl or Alt with a cursor key still moves the cursor.
+        ext(scan);
+        return;
+    }
+    switch (final) {
+    case '~': {
+        int n = param(0, 0);
+        if (n == 27) {
+            other_key(param(2, 0), param(1, 1)); // xterm modifyOtherKeys
+            return;
+        }
+        if (uint8_t scan = tilde_key_scan(n)) ext(scan);
+        return;
+    }
+    case 'u':
+        other_key(param(0, 0), param(1, 1));
+        return;
+    case 'Z':
+        ext(SC_BACKTAB);
+        return;
+    default:
+        return;
+    }
+}
+
+// A key reported with its modifiers (CSI 27;mod;code~ or CSI code;mod u).
+void InputDecoder::other_key(int code, int mod) {
+    int bits = mod > 0 ? mod - 1 : 0;
+    bool alt_held = bits & 2, ctrl_held = bits & 4;
+    if (code <= 0 || code > 0x10ffff) return;
+    if (alt_held) {
+        alt(code);
+        return;
+    }
+    if (ctrl_held) {
+        if (is_letter(code)) key((uint8_t)(code & 0x1f));
+        return;
+    }
+    character((char32_t)code);
+}
+
+void InputDecoder::ss3(uint8_t c) {
+    if (uint8_t scan = cursor_key_scan(c)) {
+        ext(scan);
+        return;
+    }
+    if (c == 'M') key(13); // keypad Enter
+}
+
+// A UTF-8 character at p (or a Latin-1 byte when the terminal is not
+// UTF-8); invalid bytes are dropped one at a time.
+size_t InputDecoder::decode_utf8(const uint8_t *p, size_t n, bool flush, bool emit) {
+    uint8_t b = p[0];
+    if (!utf8_) {
+        if (emit) character(b);
+        return 1;
+    }
+    size_t len = 0;
+    char32_t cp = 0;
+    if (b >= 0xc2 && b <= 0xdf) {
+        len = 2;
+        cp = b & 0x1f;
+    } else if (b >= 0xe0 && b <= 0xef) {
+        len = 3;
+        cp = b & 0x0f;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+        len = 4;
+        cp = b & 0x07;
+    } else {
+        return 1; // a stray continuation byte or an invalid lead
+    }
+    for (size_t k = 1; k < len; k++) {
+        if (k >= n) return flush ? n : 0;
+        if ((p[k] & 0xc0) != 0x80) return k; // cut short: drop it, keep the next byte
+        cp = (cp << 6) | (p[k] & 0x3f);
+    }
+    bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    bool surrogate = cp >= 0xd800 && cp <= 0xdfff;
+    if (emit && !overlong && !surrogate && cp <= 0x10ffff) {
+        int v = cp437_from_unicode(cp);
+        if (v > 0) key((uint8_t)v);
+    }
+    return len;
+}

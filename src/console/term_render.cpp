@@ -1,0 +1,251 @@
+#include "console/term_render.h"
+
+#include "console/cp437.h"
+
+#include <cstring>
+
+const uint8_t VGA_RGB[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xaa}, {0x00, 0xaa, 0x00}, {0x00, 0xaa, 0xaa},
+    {0xaa, 0x00, 0x00}, {0xaa, 0x00, 0xaa}, {0xaa, 0x55, 0x00}, {0xaa, 0xaa, 0xaa},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xff}, {0x55, 0xff, 0x55}, {0x55, 0xff, 0xff},
+    {0xff, 0x55, 0x55}, {0xff, 0x55, 0xff}, {0xff, 0xff, 0x55}, {0xff, 0xff, 0xff},
+};
+
+// Alternate screen; keep xterm's Alt/Meta as an Esc prefix (saved first,
+// so the user's own setting comes back); no autowrap, so writing the last
+// column never scrolls; mouse presses reported, in the SGR form if the
+// terminal has it.
+const char TERM_ENTER[] = "\x1b[?1049h\x1b[?1036;1039s\x1b[?1036h\x1b[?1039h\x1b[?7l"
+                          "\x1b[?1000h\x1b[?1006h";
+const char TERM_MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+const char TERM_LEAVE[] = "\x1b[?1006l\x1b[?1000l\x1b[?1036;1039r\x1b[0m\x1b[0 q\x1b[?25h"
+                          "\x1b[?7h\x1b[?1049l";
+
+namespace {
+
+// The PC numbers its colours blue first, ANSI red first.
+const int ANSI_OF_VGA[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int fg_of(uint8_t a) {
+    return a & 15;
+}
+int bg_of(uint8_t a) {
+    return (a >> 4) & 7;
+} // bit 7 is blink, not colour
+bool blank(uint8_t ch) {
+    return ch == 0 || ch == ' ';
+}
+
+// Two cells look the same: same character, same background, and the same
+// foreground unless there is nothing to see of it.
+bool same_look(uint8_t ch1, uint8_t a1, uint8_t ch2, uint8_t a2) {
+    if (bg_of(a1) != bg_of(a2)) return false;
+    if (blank(ch1) && blank(ch2)) return true;
+    return ch1 == ch2 && fg_of(a1) == fg_of(a2);
+}
+
+std::string csi_n(int n, char final) {
+    std::string s = "\x1b[";
+    if (n != 1) s += std::to_string(n);
+    s += final;
+    return s;
+}
+
+std::string cup(int col, int row) {
+    std::string s = "\x1b[";
+    if (row > 0 || col > 0) s += std::to_string(row + 1);
+    if (col > 0) s += ";" + std::to_string(col + 1);
+    return s + "H";
+}
+
+// The shortest way from the terminal's cursor to (col, row).
+void move_to(std::string &o, TermShown &st, int col, int row) {
+    if (st.col == col && st.row == row) return;
+    std::string best = cup(col, row);
+    auto consider = [&](std::string s) {
+        if (s.size() < best.size()) best = std::move(s);
+    };
+    if (st.row == row && st.col >= 0) {
+        if (col == 0) consider("\r");
+        consider(col > st.col ? csi_n(col - st.col, 'C') : csi_n(st.col - col, 'D'));
+    }
+    if (st.col == col && st.row >= 0) {
+        if (row == st.row + 1)
+            consider("\n"); // output processing is off: a bare line feed
+        else
+            consider(row > st.row ? csi_n(row - st.row, 'B') : csi_n(st.row - row, 'A'));
+    }
+    if (st.row >= 0 && row == st.row + 1 && col == 0) consider("\r\n");
+    o += best;
+    st.col = col;
+    st.row = row;
+}
+
+// Colours for a cell; fg -1 when the foreground does not show.
+void set_colours(std::string &o, TermShown &st, int fg, int bg, const TermCaps &caps) {
+    std::string params;
+    if (fg >= 0 && fg != st.fg) {
+        params = sgr_colour(fg, false, caps);
+        st.fg = fg;
+    }
+    if (bg != st.bg) {
+        if (!params.empty()) params += ';';
+        params += sgr_colour(bg, true, caps);
+        st.bg = bg;
+    }
+    if (!params.empty()) o += "\x1b[" + params + "m";
+}
+
+void put_cell(std::string &o, TermShown &st, uint8_t ch, uint8_t a, const TermCaps &caps) {
+    set_colours(o, st, blank(ch) ? -1 : fg_of(a), bg_of(a), caps);
+    o += cell_glyph(ch, caps);
+    if (++st.col >= SCREEN_COLS) st.col = st.row = -1; // at the edge: trust no position
+}
+
+// Unchanged cells from the cursor up to `col` that cost no more to write
+// again than a cursor move, in the colours already in force.
+bool gap_fits(const TermShown &st, const TermFrame &next, int row, int col, size_t move_cost,
+              const TermCaps &caps) {
+    if (st.row != row || st.col < 0 || st.col >= col) return false;
+    size_t cost = 0;
+    for (int c = st.col; c < col; c++) {
+        uint8_t ch = next.ch[row][c], a = next.attr[row][c];
+        if (bg_of(a) != st.bg || (!blank(ch) && fg_of(a) != st.fg)) return false;
+        cost += cell_glyph(ch, caps).size();
+        if (cost > move_cost) return false;
+    }
+    return true;
+}
+
+size_t move_cost(const TermShown &st, int col, int row) {
+    std::string probe;
+    TermShown copy = st;
+    move_to(probe, copy, col, row);
+    return probe.size();
+}
+
+// Text for the cells when the terminal cannot show UTF-8.
+char ascii_glyph(uint8_t ch) {
+    if (ch >= 32 && ch < 127) return (char)ch;
+    if (blank(ch) || ch == 255) return ' ';
+    char32_t u = CP437_TO_UNICODE[ch];
+    if (u == 0x2500 || u == 0x2550) return u == 0x2500 ? '-' : '=';
+    if (u == 0x2502 || u == 0x2551) return '|';
+    if (u > 0x2500 && u < 0x2580) return '+';
+    if (u >= 0x2580 && u < 0x25a0) return '#';
+    return '?';
+}
+
+} // namespace
+
+TermFrame frame_of(const ScreenModel &s) {
+    TermFrame f;
+    memcpy(f.ch, s.ch, sizeof f.ch);
+    memcpy(f.attr, s.attr, sizeof f.attr);
+    f.cur_col = s.cur_col;
+    f.cur_row = s.cur_row;
+    f.cursor_on = cursor_visible();
+    return f;
+}
+
+std::string cell_glyph(uint8_t ch, const TermCaps &caps) {
+    if (!caps.utf8) return std::string(1, ascii_glyph(ch));
+    if (ch >= 32 && ch < 127) return std::string(1, (char)ch);
+    return cp437_utf8(ch);
+}
+
+std::string sgr_colour(int c, bool background, const TermCaps &caps) {
+    c &= 15;
+    if (caps.truecolor) {
+        const uint8_t *rgb = VGA_RGB[c];
+        return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb[0]) + ";" +
+               std::to_string(rgb[1]) + ";" + std::to_string(rgb[2]);
+    }
+    int base = c < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
+    return std::to_string(base + ANSI_OF_VGA[c & 7]);
+}
+
+std::string render_text(const TermShown *shown, const TermFrame &next, const TermCaps &caps,
+                        TermShown &after) {
+    TermShown st;
+    std::string o;
+    bool full = shown == nullptr;
+    bool was_on = !full && shown->frame.cursor_on;
+    if (full) {
+        // Cursor hidden while drawing, the underline shape, a clean screen.
+        o = "\x1b[?25l\x1b[0m\x1b[4 q\x1b[2J";
+    } else {
+        st = *shown;
+        if (was_on && !next.cursor_on) o += "\x1b[?25l";
+    }
+    for (int r = 0; r < SCREEN_ROWS; r++) {
+        for (int c = 0; c < SCREEN_COLS; c++) {
+            uint8_t ch = next.ch[r][c], a = next.attr[r][c];
+            if (!full && same_look(st.frame.ch[r][c], st.frame.attr[r][c], ch, a)) continue;
+            if (st.col != c || st.row != r) {
+                size_t cost = move_cost(st, c, r);
+                if (gap_fits(st, next, r, c, cost, caps)) {
+                    for (int g = st.col; g < c; g++)
+                        put_cell(o, st, next.ch[r][g], next.attr[r][g], caps);
+                } else {
+                    move_to(o, st, c, r);
+                }
+            }
+            put_cell(o, st, ch, a, caps);
+        }
+    }
+    if (next.cursor_on) {
+        int col = next.cur_col < 0              ? 0
+                  : next.cur_col >= SCREEN_COLS ? SCREEN_COLS - 1
+                                                : next.cur_col;
+        int row = next.cur_row < 0              ? 0
+                  : next.cur_row >= SCREEN_ROWS ? SCREEN_ROWS - 1
+                                                : next.cur_row;
+        move_to(o, st, col, row);
+        if (!was_on) o += "\x1b[?25h";
+    }
+    st.frame = next;
+    after = st;
+    return o;
+}
+
+std::string render_notice(int cols, int rows, const TermCaps &caps) {
+    std::string text = "fretpad needs a terminal of at least 80x25 ";
+    text += caps.utf8 ? "\xe2\x80\x94" : "-";
+    text += " this one is " + std::to_string(cols) + "x" + std::to_string(rows);
+    if (cols < 1) cols = 1;
+    // Word-wrapped by hand: autowrap is off while the editor runs.
+    std::string o = "\x1b[?25l\x1b[0m\x1b[2J\x1b[H";
+    int width = 0, line = 0;
+    size_t at = 0;
+    while (at < text.size() && line < rows) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        int len = 0; // characters, not bytes
+        for (unsigned char ch : word) len += (ch & 0xc0) != 0x80;
+        if (width > 0 && width + 1 + len > cols) {
+            if (++line >= rows) break;
+            o += "\r\n";
+            width = 0;
+        }
+        if (width > 0) {
+            o += ' ';
+            width++;
+        }
+        // A word longer than the line is cut at the edge.
+        int room = cols - width;
+        if (len > room) {
+            size_t b = 0;
+            for (int k = 0; k < room && b < word.size(); k++) do
+                    b++;
+                while (b < word.size() && (word[b] & 0xc0) == 0x80);
+            word = word.substr(0, b);
+            len = room;
+        }
+        o += word;
+        width += len;
+        at = end + 1;
+    }
+    return o;
+}

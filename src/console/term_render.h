@@ -1,0 +1,50 @@
+// Turns the text screen into terminal output: from what the terminal shows
+// now to the next frame, only the cells that changed, with the fewest cursor
+// moves and colour changes. Pure: bytes in a string, nothing written.
+#pragma once
+
+#include "console/asm.h"
+#include "console/terminal.h"
+
+#include <cstdint>
+#include <string>
+
+// One text frame as the terminal is to show it.
+struct TermFrame {
+    uint8_t ch[SCREEN_ROWS][SCREEN_COLS];
+    uint8_t attr[SCREEN_ROWS][SCREEN_COLS];
+    int cur_col = 0, cur_row = 0;
+    bool cursor_on = false;
+};
+
+TermFrame frame_of(const ScreenModel &s);
+
+// What the terminal shows after a frame, as the renderer left it.
+struct TermShown {
+    TermFrame frame;
+    int col = -1, row = -1; // the terminal's cursor; -1 when not known
+    int fg = -1, bg = -1;   // colours in force; -1 the terminal's default
+};
+
+// The bytes that turn `shown` into `next` (everything, screen cleared
+// first, when `shown` is null); `after` receives the new state and may be
+// the same object as `*shown`. The page sits at the terminal's top left.
+std::string render_text(const TermShown *shown, const TermFrame &next, const TermCaps &caps,
+                        TermShown &after);
+
+// What a terminal smaller than the page shows instead of it.
+std::string render_notice(int cols, int rows, const TermCaps &caps);
+
+// The text of one cell's character (a blank for 0).
+std::string cell_glyph(uint8_t ch, const TermCaps &caps);
+
+// Colour parameters of SGR for attribute colour c (0-15) as foreground or
+// background, e.g. "34" for blue; the exact VGA colour with truecolor.
+std::string sgr_colour(int c, bool background, const TermCaps &caps);
+
+extern const uint8_t VGA_RGB[16][3];
+
+// The terminal's sequences around a run of the editor.
+extern const char TERM_ENTER[]; // alternate screen, mouse reports, Alt as Esc
+extern const char TERM_LEAVE[]; // all of that undone, cursor back to normal
+extern const char TERM_MOUSE_OFF[];
