@@ -45,6 +45,7 @@ std::string sgr_colour(int c, bool background, const TermCaps &caps);
 extern const uint8_t VGA_RGB[16][3];
 
 // The terminal's sequences around a run of the editor.
-extern const char TERM_ENTER[]; // alternate screen, mouse reports, Alt as Esc
-extern const char TERM_LEAVE[]; // all of that undone, cursor back to normal
+extern const char TERM_ENTER[];      // alternate screen, mouse reports, Alt as Esc
+extern const char TERM_SAVE_MODES[]; // the modes TERM_ENTER changes and TERM_LEAVE restores
+extern const char TERM_LEAVE[];      // all of that undone, cursor back to normal
 extern const char TERM_MOUSE_OFF[];

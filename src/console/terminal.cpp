@@ -79,8 +79,11 @@ void give_back() {
     tcsetattr(tty_in, TCSAFLUSH, &saved_mode);
 }
 
+// Also after a stop, when the shell may have changed the modes meanwhile;
+// the user's own modes are saved only when they are the user's.
 void take_over() {
     tcsetattr(tty_in, TCSANOW, &raw_mode);
+    if (!taken) write_all(TERM_SAVE_MODES, strlen(TERM_SAVE_MODES));
     write_all(TERM_ENTER, strlen(TERM_ENTER));
     taken = 1;
 }
@@ -294,7 +297,7 @@ bool TerminalBackend::wake_events() {
     ssize_t n;
     while ((n = read(wake_pipe[0], why, sizeof why)) > 0)
         for (ssize_t i = 0; i < n; i++) (why[i] == 'c' ? continued : resized) = true;
-    if (continued) take_over(); // the shell may have changed the modes meanwhile
+    if (continued) take_over();
     if (!resized && !continued) return false;
     read_size();
     // Whatever the terminal made of its old content, draw it all again.
