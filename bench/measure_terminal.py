@@ -42,10 +42,18 @@ def read_frame(fd, quiet=QUIET, limit=10.0):
     return out
 
 
-def cpu_ticks(pid):
+def cpu_seconds(pid):
+    """utime + stime of /proc/PID/stat, and the finer run time of
+    /proc/PID/schedstat (nanoseconds) where the kernel keeps it."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
+    ticks = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            fine = int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        fine = None
+    return ticks, fine
 
 
 def main():
@@ -79,14 +87,14 @@ def main():
         rows.append(("one Down within the view (largest)", max(downs[:10]), ""))
         rows.append(("one scroll by a tab line (11th Down)", downs[10], ""))
 
-        tick = os.sysconf("SC_CLK_TCK")
-        before = cpu_ticks(pid)
+        ticks0, fine0 = cpu_seconds(pid)
         start = time.monotonic()
         while time.monotonic() - start < IDLE_SECONDS:
             read_frame(fd, quiet=0.5, limit=0.5)
         elapsed = time.monotonic() - start
-        used = (cpu_ticks(pid) - before) / tick
-        share = 100.0 * used / elapsed
+        ticks1, fine1 = cpu_seconds(pid)
+        share = 100.0 * (ticks1 - ticks0) / elapsed
+        fine_share = None if fine0 is None else 100.0 * (fine1 - fine0) / elapsed
 
         os.write(fd, b"\x1bq")
         read_frame(fd)
@@ -101,7 +109,9 @@ def main():
     print(f"{'measure':<40} {'value':>10}  goal")
     for name, value, goal in rows:
         print(f"{name:<40} {str(value) + ' B':>10}  {goal}")
-    print(f"{'CPU over %.0f idle seconds' % elapsed:<40} {'%.2f %%' % share:>10}  < 1 %")
+    print(f"{'CPU over %.0f idle s (utime+stime)' % elapsed:<40} {'%.2f %%' % share:>10}  < 1 %")
+    if fine_share is not None:
+        print(f"{'CPU over %.0f idle s (schedstat)' % elapsed:<40} {'%.3f %%' % fine_share:>10}  < 1 %")
     print(f"{'exit after Alt+Q':<40} {str(os.waitstatus_to_exitcode(status)) if status is not None else '?':>10}")
 
 
