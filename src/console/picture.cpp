@@ -41,7 +41,9 @@ const LinearTable &linear() {
     return t;
 }
 
-int dac_to_8bit(int v) { return (v & 63) * 255 / 63; }
+int dac_to_8bit(int v) {
+    return (v & 63) * 255 / 63;
+}
 
 // The mean colour of the pixels x0 <= x < x1, y0 <= y < y1.
 Rgb block_mean(const ScreenModel &s, int x0, int x1, int y0, int y1) {

@@ -2,6 +2,7 @@
 
 #include "console/asm.h"
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(sizeof(PCXHEAD) == 128, "the header is read whole from the file");
@@ -27,7 +28,9 @@ struct CloseTitle {
     }
 };
 
-int16_t le16(const uint8_t *p) { return (int16_t)(p[0] | (p[1] << 8)); }
+int16_t le16(const uint8_t *p) {
+    return (int16_t)(p[0] | (p[1] << 8));
+}
 
 // The header's fields from the 128 bytes as stored (little-endian), so the
 // layout does not depend on the host.
@@ -57,9 +60,11 @@ unsigned char next_byte() {
     return c == EOF ? 255 : (unsigned char)c;
 }
 
-void put_pixel(long pos, unsigned char v) {
-    // Runs may carry past the last row: what falls outside is not shown.
-    if (pos >= 0 && pos < FB_WIDTH * FB_HEIGHT) screen.fb[pos] = v;
+// `count` pixels of colour v from framebuffer offset `pos`. Rows may carry
+// on past the last row: what falls outside the framebuffer is not shown.
+void put_pixels(long pos, long count, unsigned char v) {
+    long end = std::min(pos + count, (long)FB_WIDTH * FB_HEIGHT);
+    if (pos < end) memset(screen.fb + pos, v, end - pos);
 }
 
 } // namespace
@@ -114,14 +119,22 @@ void Read_PCX_Line(unsigned short vidoffset) {
     long pos = vidoffset;
     unsigned n = 0;
     do {
+        if (feof(fp)) {
+            // Past the end every byte reads as 255: runs of 63 pixels of
+            // 255 until the count is reached, written here in one go.
+            unsigned left = n < bytes ? bytes - n : 0;
+            put_pixels(pos, 63L * (left == 0 ? 1 : (left + 62) / 63), 255);
+            return;
+        }
         unsigned char c = next_byte();
         if ((c & 0xC0) == 0xC0) {
             unsigned run = c & 0x3F;
             unsigned char v = next_byte();
-            for (unsigned k = 0; k < run; k++) put_pixel(pos++, v);
+            put_pixels(pos, run, v);
+            pos += run;
             n += run;
         } else {
-            put_pixel(pos++, c);
+            put_pixels(pos++, 1, c);
             n++;
         }
     } while (n < bytes);

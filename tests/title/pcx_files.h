@@ -10,8 +10,8 @@ struct PcxSpec {
     int version = 5;
     int width = 320, height = 200;
     int bytes_per_line = 320;
-    std::vector<uint8_t> data;     // the image data as stored
-    std::vector<uint8_t> palette;  // 768 bytes; default: colour i is (i, 255 - i, i / 2)
+    std::vector<uint8_t> data;    // the image data as stored
+    std::vector<uint8_t> palette; // 768 bytes; default: colour i is (i, 255 - i, i / 2)
     int marker = 12;
 };
 

@@ -69,7 +69,8 @@ TEST_F(SharedPcxTest, FilesFromOtherProgramsDecodeAsTheirHeadersSay) {
             for (int k = 0; k < 3; k++) ASSERT_EQ(screen.dac[i][k], pal[3 * i + k] >> 2) << i;
         if (!e.has_pixels) continue;
 
-        std::string want = read_file(folder + "/" + std::string(e.file, strlen(e.file) - 4) + ".pixels");
+        std::string want =
+            read_file(folder + "/" + std::string(e.file, strlen(e.file) - 4) + ".pixels");
         int w = std::min(le16(pcx, 8) - le16(pcx, 4) + 1, FB_WIDTH);
         int h = std::min(le16(pcx, 10) - le16(pcx, 6) + 1, FB_HEIGHT);
         ASSERT_EQ(want.size(), (size_t)(w * h));
@@ -80,6 +81,7 @@ TEST_F(SharedPcxTest, FilesFromOtherProgramsDecodeAsTheirHeadersSay) {
                     if (first < 0) first = y * FB_WIDTH + x;
                     wrong++;
                 }
-        EXPECT_EQ(wrong, 0) << "first at row " << first / FB_WIDTH << " column " << first % FB_WIDTH;
+        EXPECT_EQ(wrong, 0) << "first at row " << first / FB_WIDTH << " column "
+                            << first % FB_WIDTH;
     }
 }

@@ -171,6 +171,22 @@ TEST_F(TitleTest, TruncatedDataEndsCleanlyWithColour255) {
     // 10 + 1 + 768 bytes fill rows 0 and 1 and 139 pixels of row 2.
     EXPECT_EQ(px(138, 2), 0x05);
     for (int i = 320 * 2 + 139; i < FB_WIDTH * FB_HEIGHT; i++) ASSERT_EQ(screen.fb[i], 255) << i;
+
+    // Narrow rows: past the end each row still takes whole runs of 63.
+    fresh_state();
+    s.width = s.bytes_per_line = 10;
+    s.height = 100;
+    put_title(pcx_file(s));
+    ASSERT_TRUE(show());
+    EXPECT_EQ(px(0, 1), 12);
+    EXPECT_EQ(px(8, 77), 0x05); // the last palette byte
+    for (int x = 9; x < 72; x++) ASSERT_EQ(px(x, 77), 255) << x;
+    EXPECT_EQ(px(72, 77), 0);
+    for (int y = 78; y < 100; y++) {
+        for (int x = 0; x < 63; x++) ASSERT_EQ(px(x, y), 255) << x << "," << y;
+        ASSERT_EQ(px(63, y), 0) << y;
+    }
+    EXPECT_EQ(px(0, 100), 0);
 }
 
 TEST_F(TitleTest, AnEmptyImageStillShowsAndWaits) {
