@@ -49,13 +49,19 @@ void next_row() {
 
 void teletype(uint8_t c) {
     switch (c) {
-    case '\n': next_row(); return;
-    case '\r': screen.cur_col = 0; return;
-    case '\a': return;
+    case '\n':
+        next_row();
+        return;
+    case '\r':
+        screen.cur_col = 0;
+        return;
+    case '\a':
+        return;
     case '\b':
         if (screen.cur_col > 0) screen.cur_col--;
         return;
-    default: break;
+    default:
+        break;
     }
     if (on_screen(screen.cur_col, screen.cur_row)) screen.ch[screen.cur_row][screen.cur_col] = c;
     if (++screen.cur_col >= SCREEN_COLS) next_row();
@@ -119,8 +125,12 @@ void SetCursorShape(ushort start, ushort end) {
     screen.cursor_end = end;
 }
 
-ushort GetCursorRow(ushort) { return screen.cur_row; }
-ushort GetCursorCol(ushort) { return screen.cur_col; }
+ushort GetCursorRow(ushort) {
+    return screen.cur_row;
+}
+ushort GetCursorCol(ushort) {
+    return screen.cur_col;
+}
 
 ushort GetCursorAttribute(ushort) {
     if (!on_screen(screen.cur_col, screen.cur_row)) return 0;
@@ -201,7 +211,9 @@ ushort GetKey() {
     return (ushort)(KEY_EXT_BASE + wait_byte());
 }
 
-ushort ReadConsoleByte() { return (ushort)wait_byte(); }
+ushort ReadConsoleByte() {
+    return (ushort)wait_byte();
+}
 
 int PollConsoleByte() {
     if (key_bytes.empty()) pump(false);
@@ -212,7 +224,9 @@ void MakeMouse() {
     if (screen.mouse_counter < 0) screen.mouse_counter++;
 }
 
-void HideMouse() { screen.mouse_counter--; }
+void HideMouse() {
+    screen.mouse_counter--;
+}
 
 ushort MousePos(ushort button, ushort *row, ushort *col) {
     if (button != 0 || click_count == 0) return 0;
@@ -241,10 +255,16 @@ void con_puts(const char *text) {
     for (const char *p = text; *p; p++) teletype((uint8_t)*p);
 }
 
-void SetExitMessage(const char *text) { exit_message = text; }
-const char *ExitMessage() { return exit_message.c_str(); }
+void SetExitMessage(const char *text) {
+    exit_message = text;
+}
+const char *ExitMessage() {
+    return exit_message.c_str();
+}
 
-void Kill() { KillWith(0); }
+void Kill() {
+    KillWith(0);
+}
 
 void KillWith(int status) {
     HideMouse();
@@ -253,7 +273,9 @@ void KillWith(int status) {
     throw ProgramExit{status, false};
 }
 
-void console_push_byte(uint8_t b) { key_bytes.push_back(b); }
+void console_push_byte(uint8_t b) {
+    key_bytes.push_back(b);
+}
 
 void console_push_bytes(const uint8_t *b, int n) {
     for (int i = 0; i < n; i++) key_bytes.push_back(b[i]);
@@ -265,9 +287,17 @@ void console_push_click(int col, int row) {
     click_y = row * 8;
 }
 
-bool console_input_pending() { return !key_bytes.empty(); }
-bool console_click_pending() { return click_count > 0; }
+bool console_input_pending() {
+    return !key_bytes.empty();
+}
+bool console_click_pending() {
+    return click_count > 0;
+}
 
 static Backend *the_backend = nullptr;
-void set_backend(Backend *b) { the_backend = b; }
-Backend *current_backend() { return the_backend; }
+void set_backend(Backend *b) {
+    the_backend = b;
+}
+Backend *current_backend() {
+    return the_backend;
+}

@@ -60,7 +60,9 @@ void HeadlessBackend::pump(bool block) {
     }
 }
 
-void HeadlessBackend::finish(int status) { throw ProgramExit{status, false}; }
+void HeadlessBackend::finish(int status) {
+    throw ProgramExit{status, false};
+}
 
 std::string screen_text(int col, int row, int n) {
     std::string s;
@@ -68,6 +70,12 @@ std::string screen_text(int col, int row, int n) {
     return s;
 }
 
-std::string screen_text(int row) { return screen_text(0, row, SCREEN_COLS); }
-uint8_t screen_char(int col, int row) { return screen.ch[row][col]; }
-uint8_t screen_attr(int col, int row) { return screen.attr[row][col]; }
+std::string screen_text(int row) {
+    return screen_text(0, row, SCREEN_COLS);
+}
+uint8_t screen_char(int col, int row) {
+    return screen.ch[row][col];
+}
+uint8_t screen_attr(int col, int row) {
+    return screen.attr[row][col];
+}

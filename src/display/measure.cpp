@@ -6,16 +6,23 @@
 void PutMeasure(short dis, short x, short y) {
     ushort top, bottom;
     switch (dis) {
-    case 5: top = 194, bottom = 193; break;
-    case 20: top = 218, bottom = 192; break;
-    case 25: top = 191, bottom = 217; break;
+    case 5:
+        top = 194, bottom = 193;
+        break;
+    case 20:
+        top = 218, bottom = 192;
+        break;
+    case 25:
+        top = 191, bottom = 217;
+        break;
     case 10:
         for (int row = 4; row <= 19; row++) {
             SetCursorPos(x, row, 0);
             WriteCharAtt(179, 15, 1, 0);
         }
         return;
-    default: return;
+    default:
+        return;
     }
     SetCursorPos(x, y, 0);
     WriteCharAtt(top, 15, 1, 0);

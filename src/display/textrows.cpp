@@ -33,4 +33,6 @@ void InputLyric(short numb, short dis) {
     type_text(Lyric, LINE_CHARS * line + (x_cor - TEXT_FIRST_COL), numb);
 }
 
-void Input_7th(short numb) { type_text(_7th, cursor_text_index(), numb); }
+void Input_7th(short numb) {
+    type_text(_7th, cursor_text_index(), numb);
+}

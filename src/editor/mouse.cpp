@@ -1,7 +1,7 @@
 #include "console/asm.h"
+#include "display/graph.h"
 #include "editor/tool.h"
 #include "menus/menus.h"
-#include "display/graph.h"
 #include "song/global.h"
 
 short FindMouse() {

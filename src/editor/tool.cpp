@@ -116,14 +116,28 @@ short Get_Opt() {
         take_out_bar();
         remove_at_cursor();
         break;
-    case ' ': add_stff_note(0); break;
+    case ' ':
+        add_stff_note(0);
+        break;
     case 'S':
-    case 's': PutSpace(); break;
-    case KEY_ALT_Q: result = 6; break;
-    case KEY_ALT_T: result = 3; break;
-    case KEY_ALT_P: result = 4; break;
-    case KEY_ALT_D: result = 2; break;
-    case KEY_ALT_F: result = 1; break;
+    case 's':
+        PutSpace();
+        break;
+    case KEY_ALT_Q:
+        result = 6;
+        break;
+    case KEY_ALT_T:
+        result = 3;
+        break;
+    case KEY_ALT_P:
+        result = 4;
+        break;
+    case KEY_ALT_D:
+        result = 2;
+        break;
+    case KEY_ALT_F:
+        result = 1;
+        break;
     case KEY_UP:
         if (display == DISPLAY_TAB)
             tab_cursor_up();
@@ -146,9 +160,14 @@ short Get_Opt() {
             staff_down();
         result = 0;
         break;
-    case KEY_DELETE: remove_at_cursor(); break;
-    case 6: result = 0; break; // Ctrl+F: a slip of the hand must not drop unsaved work
-    default: break;
+    case KEY_DELETE:
+        remove_at_cursor();
+        break;
+    case 6:
+        result = 0;
+        break; // Ctrl+F: a slip of the hand must not drop unsaved work
+    default:
+        break;
     }
     cursor(1);
     return result;

@@ -96,11 +96,21 @@ void menu(short select) {
         }
     }
     switch (chosen) {
-    case 0: Setup_Page(); break;
-    case 1: Print_File(); break;
-    case 2: Print_Display(); break;
-    case 3: Print_Tools(); break;
-    case 4: Print_Pref(); break;
+    case 0:
+        Setup_Page();
+        break;
+    case 1:
+        Print_File();
+        break;
+    case 2:
+        Print_Display();
+        break;
+    case 3:
+        Print_Tools();
+        break;
+    case 4:
+        Print_Pref();
+        break;
     }
     cursor(1);
 }

@@ -40,12 +40,25 @@ void show_converted_tab() {
 
 void Print_File() {
     switch (run_pulldown(FILE_MENU)) {
-    case 1: cursor(1); Create_new_song(); break;
-    case 2: cursor(1); Load_new_song(); break;
-    case 3: cursor(1); Save_new_song(); break;
-    case 4: print_it_well(); break;
-    case 5: Kill();
-    default: break;
+    case 1:
+        cursor(1);
+        Create_new_song();
+        break;
+    case 2:
+        cursor(1);
+        Load_new_song();
+        break;
+    case 3:
+        cursor(1);
+        Save_new_song();
+        break;
+    case 4:
+        print_it_well();
+        break;
+    case 5:
+        Kill();
+    default:
+        break;
     }
     finish_menu();
 }
@@ -82,18 +95,28 @@ void Print_Tools() {
             show_converted_tab();
         }
         break;
-    case 3: run_mode = SOLO_MODE; break;
-    case 4: run_mode = CHORD_MODE; break;
-    default: break;
+    case 3:
+        run_mode = SOLO_MODE;
+        break;
+    case 4:
+        run_mode = CHORD_MODE;
+        break;
+    default:
+        break;
     }
     finish_menu();
 }
 
 void Print_Pref() {
     switch (run_pulldown(PREF_MENU)) {
-    case 1: Transpose_Pref(); break;
-    case 2: Set_7thLine(); break;
-    default: break;
+    case 1:
+        Transpose_Pref();
+        break;
+    case 2:
+        Set_7thLine();
+        break;
+    default:
+        break;
     }
     finish_menu();
 }

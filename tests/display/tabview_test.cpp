@@ -43,8 +43,15 @@ TEST_F(TabViewTest, CellsShowFretsAndClearNonFrets) {
         const char *drawn;
         short after;
     } cases[] = {
-        {7, "──7", 7}, {0, "──0", 0}, {12, "─12", 12}, {21, "─21", 21}, {25, "───", NO_NOTE},
-        {39, "───", NO_NOTE}, {45, "───", 45}, {NO_NOTE, "───", NO_NOTE}, {SPACE_MARK, "───", SPACE_MARK},
+        {7, "──7", 7},
+        {0, "──0", 0},
+        {12, "─12", 12},
+        {21, "─21", 21},
+        {25, "───", NO_NOTE},
+        {39, "───", NO_NOTE},
+        {45, "───", 45},
+        {NO_NOTE, "───", NO_NOTE},
+        {SPACE_MARK, "───", SPACE_MARK},
     };
     for (const Case &c : cases) {
         TAB[5][2] = c.value;
@@ -109,17 +116,14 @@ TEST_F(TabViewTest, LineNumberRepairsTheBorder) {
 TEST_F(TabViewTest, MeasureBarsByPosition) {
     struct Case {
         short x, y, line;
-        int column;      // song column recorded
-        int glyph_col;   // screen column of the glyph drawn at once, or -1
-        int glyph_top;   // its top row
+        int column;    // song column recorded
+        int glyph_col; // screen column of the glyph drawn at once, or -1
+        int glyph_top; // its top row
         const char *glyph;
     } cases[] = {
-        {30, 7, 2, 51, 30, 5, "┬││││┴"},
-        {9, 16, 0, 22, 6, 14, "┌││││└"},
-        {72, 5, 0, 21, 73, 5, "┐││││┘"},
-        {72, 11, 0, 21, 73, 14, "┐││││┘"},
-        {30, 11, 0, 7, -1, 0, ""},
-        {30, 4, 0, 7, -1, 0, ""},
+        {30, 7, 2, 51, 30, 5, "┬││││┴"}, {9, 16, 0, 22, 6, 14, "┌││││└"},
+        {72, 5, 0, 21, 73, 5, "┐││││┘"}, {72, 11, 0, 21, 73, 14, "┐││││┘"},
+        {30, 11, 0, 7, -1, 0, ""},       {30, 4, 0, 7, -1, 0, ""},
     };
     for (const Case &c : cases) {
         start_editor();

@@ -25,7 +25,9 @@ class KeyLoopTest : public EditorTest {
     }
 };
 
-bool operator==(const Pos &a, const Pos &b) { return a.x == b.x && a.y == b.y && a.line == b.line; }
+bool operator==(const Pos &a, const Pos &b) {
+    return a.x == b.x && a.y == b.y && a.line == b.line;
+}
 std::ostream &operator<<(std::ostream &o, const Pos &p) {
     return o << "(" << p.x << ", " << p.y << ") line " << p.line;
 }

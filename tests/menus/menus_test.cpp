@@ -24,10 +24,10 @@ TEST_F(MenusTest, PullDownsWrapExceptDisplay) {
         int moves_key;
         int col, row; // the item that ends selected
     } cases[] = {
-        {KEY_ALT_F, KEY_UP, 5, 6},    // new -> exit
-        {KEY_ALT_T, KEY_UP, 21, 5},   // Staff-->Tab -> Chord-Mode
-        {KEY_ALT_P, KEY_UP, 29, 3},   // Transpose -> 7th Line
-        {KEY_ALT_D, KEY_UP, 11, 2},   // Tab stays
+        {KEY_ALT_F, KEY_UP, 5, 6},  // new -> exit
+        {KEY_ALT_T, KEY_UP, 21, 5}, // Staff-->Tab -> Chord-Mode
+        {KEY_ALT_P, KEY_UP, 29, 3}, // Transpose -> 7th Line
+        {KEY_ALT_D, KEY_UP, 11, 2}, // Tab stays
     };
     for (const Case &c : cases) {
         run_loop(Script().key(c.title_key).key(13).key(c.moves_key));
@@ -121,9 +121,9 @@ TEST_F(MenusTest, MenuBarPressesOpenTheirMenus) {
         int col;
         int item_col, item_row;
         const char *first_item;
-    } cases[] = {{3, 5, 2, "new"}, {5, 5, 2, "new"}, {6, 11, 2, "Tab"}, {16, 11, 2, "Tab"},
-                 {17, 21, 2, "Staff-->Tab"}, {24, 21, 2, "Staff-->Tab"}, {25, 29, 2, "Transpose"},
-                 {60, 29, 2, "Transpose"}};
+    } cases[] = {{3, 5, 2, "new"},         {5, 5, 2, "new"},           {6, 11, 2, "Tab"},
+                 {16, 11, 2, "Tab"},       {17, 21, 2, "Staff-->Tab"}, {24, 21, 2, "Staff-->Tab"},
+                 {25, 29, 2, "Transpose"}, {60, 29, 2, "Transpose"}};
     for (const Case &c : cases) {
         start_editor();
         run_loop(Script().click(c.col, 0));
@@ -141,7 +141,7 @@ TEST_F(MenusTest, BorderPressesScrollWithinTheirLimits) {
         int row;
         short after;
     } cases[] = {
-        {DISPLAY_TAB, 5, 2, 4},    {DISPLAY_TAB, 0, 2, 0},    {DISPLAY_TAB, 3, 23, 4},
+        {DISPLAY_TAB, 5, 2, 4},    {DISPLAY_TAB, 0, 2, 0},      {DISPLAY_TAB, 3, 23, 4},
         {DISPLAY_TAB, 18, 23, 18}, {DISPLAY_STAFF, 16, 23, 17}, {DISPLAY_STAFF, 17, 23, 17},
         {DISPLAY_STAFF, 1, 2, 0},
     };
@@ -169,10 +169,12 @@ TEST_F(MenusTest, PressesInTheMusicMoveTheCursorSnapped) {
         int col, row;
         short x, y; // -1: the cursor does not move
     } cases[] = {
-        {DISPLAY_TAB, 8, 7, 9, 7},      {DISPLAY_TAB, 20, 11, 21, 11}, {DISPLAY_TAB, 72, 19, 72, 19},
-        {DISPLAY_TAB, 30, 12, -1, -1},  {DISPLAY_STAFF, 30, 12, 30, 12}, {DISPLAY_TAB, 7, 7, -1, -1},
-        {DISPLAY_TAB, 73, 7, -1, -1},   {DISPLAY_STAFF, 30, 21, 30, 21}, {DISPLAY_TAB, 30, 21, -1, -1},
-        {DISPLAY_STAFF, 30, 3, 30, 3},  {DISPLAY_TAB, 30, 3, -1, -1},  {DISPLAY_TAB, 31, 4, 30, 4},
+        {DISPLAY_TAB, 8, 7, 9, 7},       {DISPLAY_TAB, 20, 11, 21, 11},
+        {DISPLAY_TAB, 72, 19, 72, 19},   {DISPLAY_TAB, 30, 12, -1, -1},
+        {DISPLAY_STAFF, 30, 12, 30, 12}, {DISPLAY_TAB, 7, 7, -1, -1},
+        {DISPLAY_TAB, 73, 7, -1, -1},    {DISPLAY_STAFF, 30, 21, 30, 21},
+        {DISPLAY_TAB, 30, 21, -1, -1},   {DISPLAY_STAFF, 30, 3, 30, 3},
+        {DISPLAY_TAB, 30, 3, -1, -1},    {DISPLAY_TAB, 31, 4, 30, 4},
     };
     for (const Case &c : cases) {
         display = c.view;

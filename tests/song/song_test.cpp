@@ -27,7 +27,7 @@ TEST_F(SongTest, CalcChordNumberCountsUpToTheLastFret) {
         short value;
         short expected;
     } cases[] = {
-        {-1, 0, 0, 1},        {0, 3, 5, 1},          {5, 0, 21, 6},         {431, 5, 0, 432},
+        {-1, 0, 0, 1},        {0, 3, 5, 1},           {5, 0, 21, 6},           {431, 5, 0, 432},
         {20, 0, BAR_MARK, 1}, {20, 0, SPACE_MARK, 1}, {20, 0, BAR_REMOVED, 1}, {20, 0, 22, 1},
     };
     for (const Case &c : cases) {
@@ -113,10 +113,23 @@ TEST_F(SongTest, MissingPreferenceFilesAreFatalWithTheirOwnTexts) {
         const char *message;
     } cases[] = {
         {"search.prf", [] { Get_Pref(); }, "Fatal error opening file!!!!  Terminating program!"},
-        {"search.prf", [] { short v[5] = {}; Set_Pref(v); },
+        {"search.prf",
+         [] {
+             short v[5] = {};
+             Set_Pref(v);
+         },
          "Fatal error opening file!!!! Terminating program!"},
-        {"top.prf", [] { LEGEND l[16]; Get_Top(l); }, "Fatal error opeing file!!!! Terminating program!"},
-        {"top.prf", [] { LEGEND l[16] = {}; Save_Top(l); },
+        {"top.prf",
+         [] {
+             LEGEND l[16];
+             Get_Top(l);
+         },
+         "Fatal error opeing file!!!! Terminating program!"},
+        {"top.prf",
+         [] {
+             LEGEND l[16] = {};
+             Save_Top(l);
+         },
          "Fatal error opening file!!!! Terminating program!"},
     };
     for (const Case &c : cases) {

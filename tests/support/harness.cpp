@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string data_dir() { return std::string(FRETPAD_SOURCE_DIR) + "/data"; }
+std::string data_dir() {
+    return std::string(FRETPAD_SOURCE_DIR) + "/data";
+}
 
 std::string shared_dir() {
     std::string d = std::string(FRETPAD_SOURCE_DIR) + "/../shared";

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 // A temporary working folder, made current for the object's lifetime.

@@ -31,7 +31,9 @@ std::string read_command(const std::string &cmd) {
 
 } // namespace
 
-bool tmux_available() { return system("command -v tmux >/dev/null 2>&1") == 0; }
+bool tmux_available() {
+    return system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 Tmux::Tmux(const std::string &workdir, const std::string &command, int cols, int rows) {
     static int counter = 0;
@@ -44,7 +46,9 @@ Tmux::Tmux(const std::string &workdir, const std::string &command, int cols, int
     run("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
-Tmux::~Tmux() { run("kill-server"); }
+Tmux::~Tmux() {
+    run("kill-server");
+}
 
 std::string Tmux::run(const std::string &args) const {
     return read_command("tmux -L " + socket_ + " " + args + " 2>/dev/null");
@@ -56,7 +60,9 @@ void Tmux::keys(const std::vector<std::string> &names) {
     run(args);
 }
 
-void Tmux::text(const std::string &s) { run("send-keys -t t -l " + shell_quote(s)); }
+void Tmux::text(const std::string &s) {
+    run("send-keys -t t -l " + shell_quote(s));
+}
 
 void Tmux::raw(const std::string &bytes) {
     std::string args = "send-keys -t t -H";
@@ -84,7 +90,9 @@ std::string Tmux::display(const std::string &format) const {
     return s;
 }
 
-bool Tmux::pane_dead() const { return capture().find("fretpad-ended") != std::string::npos; }
+bool Tmux::pane_dead() const {
+    return capture().find("fretpad-ended") != std::string::npos;
+}
 
 bool Tmux::wait_for(const std::function<bool(const std::string &)> &pred, int timeout_ms,
                     bool with_escapes) const {
@@ -99,4 +107,78 @@ bool Tmux::wait_for(const std::function<bool(const std::string &)> &pred, int ti
 bool Tmux::wait_for_text(const std::string &needle, int timeout_ms) const {
     return wait_for([&](const std::string &s) { return s.find(needle) != std::string::npos; },
                     timeout_ms);
+}
+
+namespace {
+
+void apply_sgr(const std::vector<int> &params, PaneCell &pen) {
+    if (params.empty()) {
+        pen.fg = pen.bg = -1;
+        return;
+    }
+    for (size_t i = 0; i < params.size(); i++) {
+        int p = params[i];
+        if (p == 0) {
+            pen.fg = pen.bg = -1;
+        } else if (p >= 30 && p <= 37) {
+            pen.fg = p - 30;
+        } else if (p >= 90 && p <= 97) {
+            pen.fg = p - 90 + 8;
+        } else if (p >= 40 && p <= 47) {
+            pen.bg = p - 40;
+        } else if (p >= 100 && p <= 107) {
+            pen.bg = p - 100 + 8;
+        } else if (p == 39) {
+            pen.fg = -1;
+        } else if (p == 49) {
+            pen.bg = -1;
+        } else if ((p == 38 || p == 48) && i + 1 < params.size()) {
+            int &target = p == 38 ? pen.fg : pen.bg;
+            if (params[i + 1] == 5 && i + 2 < params.size()) {
+                target = params[i + 2];
+                i += 2;
+            } else if (params[i + 1] == 2 && i + 4 < params.size()) {
+                target = 0x1000000 | (params[i + 2] << 16) | (params[i + 3] << 8) | params[i + 4];
+                i += 4;
+            }
+        }
+    }
+}
+
+} // namespace
+
+PaneCells parse_capture(const std::string &escaped) {
+    PaneCells rows(1);
+    PaneCell pen;
+    for (size_t i = 0; i < escaped.size();) {
+        unsigned char c = escaped[i];
+        if (c == '\n') {
+            rows.emplace_back();
+            i++;
+        } else if (c == 0x1b && i + 1 < escaped.size() && escaped[i + 1] == '[') {
+            size_t j = i + 2;
+            std::vector<int> params;
+            int value = -1;
+            while (j < escaped.size() &&
+                   ((escaped[j] >= '0' && escaped[j] <= '9') || escaped[j] == ';')) {
+                if (escaped[j] == ';') {
+                    params.push_back(value < 0 ? 0 : value);
+                    value = -1;
+                } else {
+                    value = (value < 0 ? 0 : value * 10) + (escaped[j] - '0');
+                }
+                j++;
+            }
+            if (value >= 0) params.push_back(value);
+            if (j < escaped.size() && escaped[j] == 'm') apply_sgr(params, pen);
+            i = j + 1;
+        } else {
+            size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            PaneCell cell = pen;
+            cell.ch = escaped.substr(i, len);
+            rows.back().push_back(cell);
+            i += len;
+        }
+    }
+    return rows;
 }

@@ -8,6 +8,18 @@
 
 bool tmux_available();
 
+// One cell of a captured pane: its character and its SGR colours (-1 is the
+// default colour; 0..15 the terminal's own colours, 16..255 the palette,
+// 0x1000000 | rgb a direct colour).
+struct PaneCell {
+    std::string ch;
+    int fg = -1, bg = -1;
+};
+using PaneCells = std::vector<std::vector<PaneCell>>;
+
+// Parses `capture-pane -e` output into cells.
+PaneCells parse_capture(const std::string &escaped);
+
 class Tmux {
   public:
     // Starts `command` (run by sh) in `workdir` on a cols x rows window.
@@ -26,6 +38,7 @@ class Tmux {
     void click(int col, int row);
 
     std::string capture(bool with_escapes = false) const;
+    PaneCells cells() const { return parse_capture(capture(true)); }
     std::string display(const std::string &format) const;
     bool pane_dead() const;
     // Polls the screen until `pred` holds or `timeout_ms` passes.
