@@ -1,0 +1,197 @@
+// The three text imports: numeric tab lists, numeric pitch lists and ASCII
+// tab drawings, each read from the whole file in memory.
+#include "files/files.h"
+
+#include "console/asm.h"
+#include "console/cp437.h"
+#include "editor/tool.h"
+#include "song/global.h"
+
+namespace {
+
+constexpr int TOKEN_CHARS = 99; // characters of an ASCII token looked at
+
+bool is_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+void memory_full() {
+    con_printf("Maximum amount of memory reached!!!!");
+    wait_in();
+}
+
+// --- Numeric lists ---------------------------------------------------------
+
+struct Reader {
+    const char *p, *end;
+    void skip_space() {
+        while (p < end && is_space((unsigned char)*p)) p++;
+    }
+    bool at_end() {
+        skip_space();
+        return p == end;
+    }
+    // A decimal integer with an optional sign, as a 16-bit reader takes it
+    // (values wrap modulo 65536). False when no number starts here.
+    bool number(short &out) {
+        skip_space();
+        const char *q = p;
+        bool negative = false;
+        if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+        if (q == end || !is_digit((unsigned char)*q)) return false;
+        unsigned v = 0;
+        while (q < end && is_digit((unsigned char)*q))
+            v = (v * 10 + (unsigned)(*q++ - '0')) & 0xFFFF;
+        if (negative) v = (0x10000 - v) & 0xFFFF;
+        out = (short)(unsigned short)v;
+        p = q;
+        return true;
+    }
+};
+
+// Groups of W numbers into table[0], table[1], ...; a last, incomplete
+// group still counts as a column whose other cells keep their values. Ends
+// at the end of the text, at anything that is not a number, or at the end
+// of the table.
+template <int W> short import_list(const char *data, size_t n, short (&table)[NUM_COLUMNS][W]) {
+    Reader in{data, data + n};
+    short cols = 0;
+    while (!in.at_end()) {
+        if (cols == NUM_COLUMNS) {
+            short ignored;
+            if (in.number(ignored)) memory_full();
+            break;
+        }
+        int got = 0;
+        short v;
+        while (got < W && in.number(v)) table[cols][got++] = v;
+        if (got > 0) cols++;
+        if (got < W) break;
+    }
+    return cols;
+}
+
+// --- ASCII tab ---------------------------------------------------------------
+
+// One character of a token, as its code page 437 code. A UTF-8 box-drawing
+// character (U+2500..U+257F, bytes E2 94/95 xx) is one character, so a tab
+// saved as UTF-8 lines up like a code page 437 one; any other byte is a
+// character of its own.
+unsigned char next_char(const char *&p, const char *end) {
+    auto b = [&](int i) { return (unsigned char)p[i]; };
+    if (b(0) == 0xE2 && end - p >= 3 && (b(1) == 0x94 || b(1) == 0x95) && (b(2) & 0xC0) == 0x80) {
+        char32_t cp = 0x2500 + (b(1) - 0x94) * 64 + (b(2) & 0x3F);
+        p += 3;
+        int code = cp437_from_unicode(cp);
+        return code < 0 ? 0 : (unsigned char)code;
+    }
+    return (unsigned char)*p++;
+}
+
+bool is_dash(unsigned char c) {
+    return c == '-' || c == 196;
+}
+
+struct AsciiReader {
+    short cnter[6] = {0, 0, 0, 0, 0, 0};
+    short string = 0;
+    short rem = 0;
+
+    // Writes one cell of string s; a cell past the table is dropped.
+    void put(int s, short v) {
+        if (cnter[s] >= NUM_COLUMNS) return;
+        TAB[cnter[s]][s] = v;
+        cnter[s]++;
+    }
+
+    // One string line; false when the table is full.
+    bool string_line(const unsigned char *chars, int count) {
+        int s = 5 - string % 6;
+        for (int i = 0; i < count; i++) {
+            unsigned char c = chars[i];
+            bool two_digits = (c == '1' || c == '2') && i + 1 < count && is_digit(chars[i + 1]);
+            if (two_digits) {
+                put(s, (short)((c - '0') * 10 + (chars[i + 1] - '0')));
+                put(s, NO_NOTE);
+                i++;
+            } else if (is_digit(c)) {
+                put(s, (short)(c - '0'));
+            } else {
+                put(s, NO_NOTE);
+            }
+            if (cnter[s] >= NUM_COLUMNS) return false;
+        }
+        string++;
+        return true;
+    }
+
+    // After a block: close the gaps left by columns with nothing in them,
+    // then continue every string after the last filled column.
+    void tidy_up() {
+        int limit = cnter[0];
+        for (int c = 0; c < limit;) {
+            bool empty = true;
+            for (int s = 0; s < 6; s++) empty = empty && TAB[c][s] == NO_NOTE;
+            if (!empty) {
+                c++;
+                continue;
+            }
+            for (int k = c; k < NUM_COLUMNS - 1; k++)
+                for (int s = 0; s < 6; s++) TAB[k][s] = TAB[k + 1][s];
+            for (int s = 0; s < 6; s++) TAB[NUM_COLUMNS - 1][s] = NO_NOTE;
+            limit--;
+        }
+        int last = -1;
+        for (int c = 0; c < NUM_COLUMNS; c++)
+            for (int s = 0; s < 6; s++)
+                if (TAB[c][s] != NO_NOTE) last = c;
+        rem = (short)(last < 0 ? 1 : last + 1);
+        for (short &c : cnter) c = rem;
+    }
+};
+
+} // namespace
+
+short import_tab_list(const char *data, size_t n) {
+    display = DISPLAY_TAB;
+    return import_list(data, n, TAB);
+}
+
+short import_staff_list(const char *data, size_t n) {
+    display = DISPLAY_STAFF;
+    return import_list(data, n, test_chords);
+}
+
+short import_ascii(const char *data, size_t n) {
+    display = DISPLAY_TAB;
+    const char *p = data, *end = data + n;
+    // A byte-order mark would count as columns of the first string line.
+    if (n >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB &&
+        (unsigned char)p[2] == 0xBF)
+        p += 3;
+
+    AsciiReader r;
+    unsigned char chars[TOKEN_CHARS];
+    while (true) {
+        while (p < end && is_space((unsigned char)*p)) p++;
+        if (p == end) break;
+        // The token's first characters; the rest of it is passed over.
+        int count = 0, dash = 0;
+        while (p < end && !is_space((unsigned char)*p)) {
+            unsigned char c = next_char(p, end);
+            if (count < TOKEN_CHARS) {
+                chars[count++] = c;
+                if (is_dash(c)) dash++;
+            }
+        }
+        if (dash > 4 && !r.string_line(chars, count)) {
+            memory_full();
+            return NUM_COLUMNS;
+        }
+        if (r.cnter[0] > r.rem) r.tidy_up();
+    }
+    return r.rem;
+}
