@@ -1,5 +1,157 @@
+// The print dialog: title, artist, tabber, the two options and the name of
+// the printout file, then the printout itself.
 #include "print/print.h"
 
-void print_it_well() {}
-void DispVal(LEGEND1 *) {}
-short add_pchar(short, short, LEGEND1 *) { return 0; }
+#include "console/asm.h"
+#include "editor/tool.h"
+#include "song/global.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr short FIRST_ROW = 8; // field 0
+constexpr short LAST_ROW = 13; // field 5, the file name
+constexpr short LABEL_COL = 10;
+constexpr short MARK_COL = 37;
+constexpr short VALUE_COL = 40;
+constexpr int NAME_FIELD = 5;
+constexpr int SHOWN_CHARS = 5;  // of a starting value
+constexpr int TYPED_CHARS = 32; // an edited field: the typed text padded with blanks
+constexpr int MAX_TYPED = 30;
+constexpr int NAME_CHARS = 8;
+
+static_assert(TYPED_CHARS < (int)sizeof(LEGEND1::aid), "an edited field keeps its terminator");
+
+const char *const LABELS[6] = {
+    "Title:", "Artist:", "Tabbed by:", "Include 7th line:", "Include 7th line prefs:", "File Name:",
+};
+
+void put(short col, short row, const char *text, ushort attr) {
+    SetCursorPos(col, row, 0);
+    WriteStringAtt(text, attr, 0);
+}
+
+void put_char(short col, short row, ushort ch, ushort attr) {
+    SetCursorPos(col, row, 0);
+    WriteCharAtt(ch, attr, 1, 0);
+}
+
+void draw_marker(short row) {
+    put_char(MARK_COL, row, 62, 4);
+}
+void erase_marker(short row) {
+    put_char(MARK_COL, row, 60, 0);
+}
+
+void draw_form() {
+    SetCursorPos(0, 0, 0);
+    ScrollBox(0, 23, 0, 79, 31);
+    BoxandBorder(5, 75, 5, 17, 4, 0);
+    put(35, 6, "Print File", 79);
+    SetCursorPos(6, 7, 0);
+    WriteCharAtt(205, 4, 69, 0);
+    for (short i = 0; i < 6; i++) put(LABEL_COL, FIRST_ROW + i, LABELS[i], 79);
+    put(10, 16, "Return will create ASCII file", 14);
+}
+
+// Every opening starts afresh: no title, both options on, and the song's
+// name without its extension.
+void starting_values(LEGEND1 *sets) {
+    memset(sets, 0, 6 * sizeof *sets);
+    strcpy(sets[3].aid, "yes");
+    strcpy(sets[4].aid, "yes");
+    size_t n = 0;
+    while (n < NAME_CHARS && n < sizeof fil_name && fil_name[n] && fil_name[n] != '.') n++;
+    memcpy(sets[NAME_FIELD].aid, fil_name, n);
+}
+
+// The printout's file name: the field up to its first blank, at most eight
+// characters, with ".pnt". False when that leaves no name: printing to a
+// bare ".pnt" would only make a hidden file nobody asked for.
+bool printout_name(const LEGEND1 &field, char (&name)[15]) {
+    int n = 0;
+    while (n < NAME_CHARS && field.aid[n] && field.aid[n] != ' ') n++;
+    if (n == 0) return false;
+    snprintf(name, sizeof name, "%.*s.pnt", n, field.aid);
+    return true;
+}
+
+} // namespace
+
+void DispVal(LEGEND1 *newones) {
+    for (short i = 0; i < 6; i++) {
+        char shown[SHOWN_CHARS + 1] = {};
+        memcpy(shown, newones[i].aid, strnlen(newones[i].aid, SHOWN_CHARS));
+        put(VALUE_COL, FIRST_ROW + i, shown, 4);
+    }
+}
+
+short add_pchar(short numb, short pos, LEGEND1 *newones) {
+    if (pos < FIRST_ROW || pos > LAST_ROW) return 0;
+    // The typed character padded with blanks: the old text is replaced.
+    char text[TYPED_CHARS + 1];
+    memset(text, ' ', TYPED_CHARS);
+    text[TYPED_CHARS] = '\0';
+    text[0] = (char)numb;
+    char *field = newones[pos - FIRST_ROW].aid;
+    for (short k = 1; k < MAX_TYPED; k++) {
+        put(VALUE_COL, pos, text, 14);
+        ushort key = GetKey();
+        if (key < 31 || key > 127) {
+            memcpy(field, text, sizeof text);
+            return (short)key;
+        }
+        text[k] = (char)key;
+    }
+    memcpy(field, text, sizeof text);
+    put(VALUE_COL, pos, text, 14);
+    return 0;
+}
+
+void print_it_well() {
+    LEGEND1 sets[6];
+    HideMouse();
+    draw_form();
+    starting_values(sets);
+    DispVal(sets);
+    MakeMouse();
+
+    short pos = FIRST_ROW;
+    ushort input = 0;
+    while (input != 13) {
+        draw_marker(pos);
+        input = CheckKey();
+        if (input == 0) {
+            ushort y, x;
+            if (MousePos(0, &y, &x)) {
+                // The title row and the file name row take no clicks.
+                short row = (short)(y / 8);
+                if (row > FIRST_ROW && row < LAST_ROW) {
+                    erase_marker(pos);
+                    pos = row;
+                }
+            }
+            continue;
+        }
+        if (input >= 32 && input <= 126) input = (ushort)add_pchar((short)input, pos, sets);
+        if (input == 27) return;
+        if (input == KEY_UP) {
+            erase_marker(pos);
+            pos = pos == FIRST_ROW ? LAST_ROW : pos - 1;
+        } else if (input == KEY_DOWN) {
+            erase_marker(pos);
+            pos = pos == LAST_ROW ? FIRST_ROW : pos + 1;
+        }
+    }
+
+    char name[15];
+    if (!printout_name(sets[NAME_FIELD], name)) {
+        SetCursorPos(22, 10, 0);
+        con_printf("No file name specified!!!");
+        wait_in();
+        return;
+    }
+    print_tab_pretty(name, sets);
+}

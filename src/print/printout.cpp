@@ -1,4 +1,247 @@
+// The ASCII printout: the tab in blocks of 22 song columns drawn with the
+// line characters of code page 437, with an optional title block, the 7th
+// line and lyric of each block and a legend of the 7th-line symbols.
+//
+// The file is DOS text whatever the host: single CP437 bytes, CR LF line
+// ends, written in binary mode so nothing translates them.
 #include "print/print.h"
 
-void print_tab_pretty(const char *, LEGEND1 *) {}
-void File_Print_Prefs(FILE *) {}
+#include "console/asm.h"
+#include "display/graph.h"
+#include "editor/tool.h"
+#include "song/global.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FIELD_CUT = 27;    // what a dialog field may take in the printout
+constexpr int LEGEND_LABEL = 27; // labels are padded to this width
+constexpr int SLOT_CHARS = 5;    // a 7th-line symbol as top.prf keeps it
+
+constexpr char DASH = (char)196;
+constexpr char TOP_LEFT = (char)218;
+constexpr char VERTICAL = (char)179;
+constexpr char BOTTOM_LEFT = (char)192;
+constexpr char TOP_TEE = (char)194;
+constexpr char BOTTOM_TEE = (char)193;
+constexpr char TOP_RIGHT = (char)191;
+constexpr char BOTTOM_RIGHT = (char)217;
+
+struct LegendLine {
+    const char *label;
+    int slot;
+};
+
+// "Pull-off", "Ghost Note" and slot 15 have no line.
+const LegendLine LEGEND_LINES[13] = {
+    {"Bend(half step)", 0},
+    {"Bend(whole step)", 1},
+    {"Pre-Bend", 2},
+    {"Unison-Bend", 3},
+    {"Release", 4},
+    {"Vibrato", 5},
+    {"Slide", 6},
+    {"Hammer-on", 7},
+    {"Palm Muting", 10},
+    {"Trill", 11},
+    {"Natural Harmonic", 12},
+    {"Artificial Harmonic", 13},
+    {"Percussive Tone", 14},
+};
+
+void end_line(FILE *f) {
+    fputs("\r\n", f);
+}
+
+void put_blanks(FILE *f, int n) {
+    for (int i = 0; i < n; i++) fputc(' ', f);
+}
+
+// One 7th-line or lyric row: 66 characters from `first`. The last line of a
+// full song reaches past the table; those positions print as blanks.
+void put_text_row(FILE *f, const char *text, int first) {
+    for (int i = 0; i < LINE_CHARS; i++) {
+        int at = first + i;
+        fputc(at < TEXT_CHARS ? (unsigned char)text[at] : ' ', f);
+    }
+    end_line(f);
+}
+
+bool is_fret(short v) {
+    return v >= 0 && v < 22;
+}
+
+bool column_has_bar(int k) {
+    for (int s = 0; s < 6; s++)
+        if (TAB[k][s] == BAR_MARK) return true;
+    return false;
+}
+
+// The three characters of song column k on string s, at place p of its
+// line. A bar stands at the right edge of its column; a line that starts
+// the song or starts at a bar opens with a bracket.
+void put_cell(FILE *f, int k, int s, int p) {
+    short v = TAB[k][s];
+    char start = s == 5 ? TOP_LEFT : s == 0 ? BOTTOM_LEFT : VERTICAL;
+    char end = s == 5 ? TOP_RIGHT : s == 0 ? BOTTOM_RIGHT : VERTICAL;
+    char tee = s == 5 ? TOP_TEE : s == 0 ? BOTTOM_TEE : VERTICAL;
+    bool marked = v == BAR_MARK || k == 0;
+    char cell[3] = {DASH, DASH, DASH};
+    if (p == 0 && is_fret(v) && (k == 0 || column_has_bar(k))) {
+        cell[0] = start;
+        if (v >= 10) cell[1] = (char)('0' + v / 10);
+        cell[2] = (char)('0' + v % 10);
+    } else if (is_fret(v)) {
+        if (v >= 10) cell[1] = (char)('0' + v / 10);
+        cell[2] = (char)('0' + v % 10);
+    } else if (marked && p == 0) {
+        cell[0] = start;
+    } else if (marked && p == LINE_COLUMNS - 1) {
+        cell[2] = end;
+    } else if (marked) {
+        cell[2] = tee;
+    }
+    fwrite(cell, 1, 3, f);
+}
+
+bool says_yes(const char *field) {
+    return field[0] == 'y' || field[0] == 'Y';
+}
+
+void write_legend(FILE *f, const LEGEND *slots) {
+    for (const LegendLine &line : LEGEND_LINES) {
+        fputs(line.label, f);
+        put_blanks(f, LEGEND_LABEL - (int)strlen(line.label));
+        const char *aid = slots[line.slot].aid;
+        fwrite(aid, 1, strnlen(aid, SLOT_CHARS), f);
+        end_line(f);
+    }
+}
+
+// A printout being written: a temporary file beside the target, renamed
+// over it only once it is complete, so that a failure neither leaves half a
+// printout nor spoils an older one of the same name.
+class PendingFile {
+  public:
+    explicit PendingFile(const char *target) : target_(target) {
+        int n = snprintf(temp_, sizeof temp_, "%s.XXXXXX", target);
+        if (n < 0 || n >= (int)sizeof temp_) return;
+        int fd = mkstemp(temp_);
+        if (fd < 0) return;
+        made_ = true;
+        // mkstemp makes the file private; a printout gets the usual mode.
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd, 0666 & ~mask) != 0 || !(file_ = fdopen(fd, "wb"))) close(fd);
+    }
+    ~PendingFile() {
+        if (file_) fclose(file_);
+        if (made_) remove(temp_);
+    }
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    FILE *file() const { return file_; }
+
+    // Flushes, closes and renames into place; false when any step failed.
+    bool commit() {
+        if (!file_) return false;
+        bool ok = fflush(file_) == 0 && !ferror(file_) && fsync(fileno(file_)) == 0;
+        ok = fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (!ok || rename(temp_, target_) != 0) return false;
+        made_ = false;
+        return true;
+    }
+
+  private:
+    const char *target_;
+    char temp_[4096] = {};
+    FILE *file_ = nullptr;
+    bool made_ = false;
+};
+
+void write_title_block(FILE *f, const char (*fields)[FIELD_CUT + 1]) {
+    if (fields[0][0]) {
+        put_blanks(f, 29);
+        fputs(fields[0], f);
+        end_line(f);
+        end_line(f);
+    }
+    if (fields[1][0]) {
+        put_blanks(f, 39);
+        fputs(fields[1], f);
+        end_line(f);
+        end_line(f);
+    }
+    if (fields[2][0]) {
+        put_blanks(f, 22);
+        fputs("Tab by ", f);
+        fputs(fields[2], f);
+        end_line(f);
+        end_line(f);
+    }
+}
+
+void write_blocks(FILE *f, short n, bool with_7th) {
+    for (int b = 0; b <= n / LINE_COLUMNS; b++) {
+        int first = LINE_COLUMNS * b;
+        int last = first + LINE_COLUMNS < n ? first + LINE_COLUMNS : n; // one past
+        if (with_7th) put_text_row(f, _7th, LINE_CHARS * b);
+        for (int s = 5; s >= 0; s--) {
+            for (int k = first; k < last; k++) put_cell(f, k, s, k - first);
+            end_line(f);
+        }
+        put_text_row(f, Lyric, LINE_CHARS * b);
+        end_line(f);
+    }
+}
+
+// Writes the whole printout; false when the file could not be made.
+bool write_printout(const char *name, LEGEND1 *sets) {
+    // Fields may come without a terminator; each is cut to what the
+    // printout takes of it.
+    char fields[5][FIELD_CUT + 1] = {};
+    for (int i = 0; i < 5; i++) memcpy(fields[i], sets[i].aid, strnlen(sets[i].aid, FIELD_CUT));
+    bool with_7th = says_yes(fields[3]);
+    bool with_legend = says_yes(fields[4]);
+
+    // Read the symbols before anything is written: a missing top.prf ends
+    // the program, and that must not leave a file behind.
+    LEGEND slots[16] = {};
+    if (with_legend) Get_Top(slots);
+
+    PendingFile out(name);
+    FILE *f = out.file();
+    if (!f) return false;
+
+    write_title_block(f, fields);
+    short n = Calc_Chord_number();
+    num_chords = n;
+    write_blocks(f, n, with_7th);
+    for (int i = 0; i < 4; i++) end_line(f);
+    if (with_legend) write_legend(f, slots);
+    return out.commit();
+}
+
+} // namespace
+
+void print_tab_pretty(const char *name, LEGEND1 *sets) {
+    if (write_printout(name, sets)) return;
+    SetCursorPos(5, 23, 0);
+    con_printf("Error opening %s ", name);
+    fil_name[0] = '\0';
+    wait_in();
+    Setup_Page();
+}
+
+void File_Print_Prefs(FILE *print) {
+    LEGEND slots[16] = {};
+    Get_Top(slots);
+    write_legend(print, slots);
+}
