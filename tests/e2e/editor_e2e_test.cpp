@@ -62,3 +62,73 @@ TEST_F(EditorE2E, TheStaffViewShowsASharpInRed) {
     EXPECT_EQ(cells[14][9].fg, TERM_RED);
     EXPECT_EQ(cells[14][8].fg, TERM_WHITE);
 }
+
+// The road a user takes: staff view from the menu (by a click), a C major
+// chord, Staff-->Tab, save, new, open the saved song, print.
+TEST_F(EditorE2E, StaffToTabSaveNewOpenAndPrint) {
+    Tmux t(dir.path(), FRETPAD_BINARY);
+    ASSERT_TRUE(t.wait_for_text("Mode: Chord"));
+    auto cell_is = [&](int col, int row, const std::string &ch) {
+        return t.wait_for(
+            [&](const std::string &s) {
+                PaneCells cells = parse_capture(s);
+                return (int)cells.size() > row && (int)cells[row].size() > col &&
+                       cells[row][col].ch == ch;
+            },
+            5000, true);
+    };
+
+    t.click(10, 0); // "Display" on the menu bar, as an xterm mouse report
+    ASSERT_TRUE(t.wait_for_text("Staff"));
+    t.keys({"Down", "Enter"});
+    ASSERT_TRUE(
+        t.wait_for([](const std::string &s) { return s.find("Mode:") == std::string::npos; }));
+    // G on row 14, E on row 16, C on row 18 of the first column.
+    for (int i = 0; i < 9; i++) t.keys({"Down"});
+    t.keys({"Space", "Down", "Down", "Space", "Down", "Down", "Space"});
+    ASSERT_TRUE(cell_is(9, 18, "C"));
+    EXPECT_TRUE(cell_is(9, 16, "E"));
+    EXPECT_TRUE(cell_is(9, 14, "G"));
+
+    t.keys({"M-t", "Enter", "Enter"}); // Tools / Staff-->Tab
+    ASSERT_TRUE(t.wait_for_text("Mode: Chord"));
+    EXPECT_TRUE(cell_is(9, 9, "3")) << t.capture();
+    EXPECT_TRUE(cell_is(9, 8, "2"));
+    EXPECT_TRUE(cell_is(9, 7, "0"));
+
+    t.keys({"M-f", "Enter", "Down", "Down", "Enter"}); // File / save
+    ASSERT_TRUE(t.wait_for_text("filename:"));
+    t.text("SONG");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("SONG.gtr"));
+    std::string song = read_file(dir.file("SONG.gtr"));
+    ASSERT_EQ(song.size(), 7777u);
+    EXPECT_EQ(song.substr(0, 3), "tab");
+
+    t.keys({"M-f", "Enter", "Enter"}); // File / new
+    ASSERT_TRUE(t.wait_for_text("filename:"));
+    t.text("OTHER");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("OTHER.gtr"));
+    EXPECT_TRUE(cell_is(9, 9, "─"));
+
+    t.keys({"M-f", "Enter", "Down", "Enter"}); // File / open
+    ASSERT_TRUE(t.wait_for_text("filename:"));
+    t.text("SONG");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("SONG.gtr"));
+    EXPECT_TRUE(cell_is(9, 9, "3"));
+
+    t.keys({"M-f", "Enter", "Down", "Down", "Down", "Enter"}); // File / print
+    ASSERT_TRUE(t.wait_for_text("Return will create ASCII file"));
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Mode: Chord"));
+    ASSERT_TRUE(t.wait_for([&](const std::string &) { return file_exists(dir.file("SONG.pnt")); }));
+    std::string printout = read_file(dir.file("SONG.pnt"));
+    EXPECT_NE(printout.find("\xDA\xC4\xC4\r\n"), std::string::npos) << "top string: ┌──";
+    EXPECT_NE(printout.find("\xB3\xC4\x33\r\n"), std::string::npos) << "string 1: │─3";
+    EXPECT_NE(printout.find("Bend(half step)"), std::string::npos) << "the legend";
+
+    t.keys({"M-q"});
+    EXPECT_TRUE(t.wait_for_text("fretpad-ended 0"));
+}
