@@ -1,0 +1,258 @@
+#include "support/harness.h"
+
+#include "files/files.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Column = std::array<short, 6>; // strings 0 (low E) to 5 (high E)
+constexpr short X = NO_NOTE;
+
+Column tab_column(int c) {
+    Column col;
+    for (int s = 0; s < 6; s++) col[s] = TAB[c][s];
+    return col;
+}
+
+std::vector<Column> tab_columns(int from, int to) {
+    std::vector<Column> cols;
+    for (int c = from; c < to; c++) cols.push_back(tab_column(c));
+    return cols;
+}
+
+short import_text(short (*reader)(const char *, size_t), const std::string &text) {
+    return reader(text.data(), text.size());
+}
+
+// Six string lines, high E first, each line's characters as given.
+std::string block(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const std::string &l : lines) out += l + "\n";
+    return out;
+}
+
+std::string repeat(const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += s;
+    return out;
+}
+
+class ImportTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        start_editor();
+    }
+};
+
+// --- Numeric lists -------------------------------------------------------------
+
+TEST_F(ImportTest, TabListFillsColumnsInStringOrder) {
+    for (short &v : TAB[2]) v = 9; // beyond the import: kept
+    display = DISPLAY_STAFF;
+    EXPECT_EQ(import_text(import_tab_list, "3 2 0 0 0 75\r\n75 3 2 0 1 0\r\n"), 2);
+    EXPECT_EQ(display, DISPLAY_TAB);
+    EXPECT_EQ(tab_columns(0, 3),
+              (std::vector<Column>{{3, 2, 0, 0, 0, X}, {X, 3, 2, 0, 1, 0}, {9, 9, 9, 9, 9, 9}}));
+}
+
+TEST_F(ImportTest, StaffListFillsPitchColumns) {
+    EXPECT_EQ(import_text(import_staff_list, "3 7 10 15 19\n"), 1);
+    EXPECT_EQ(display, DISPLAY_STAFF);
+    EXPECT_EQ(std::vector<short>(test_chords[0], test_chords[0] + 5),
+              (std::vector<short>{3, 7, 10, 15, 19}));
+    EXPECT_EQ(test_chords[1][0], NO_NOTE);
+}
+
+TEST_F(ImportTest, NumericListsEndAtTheirLastNumber) {
+    // The last group may be short: its other cells keep their values. A word
+    // ends the import where it stands.
+    struct Case {
+        const char *text;
+        short result;
+        std::vector<Column> first_three;
+    } cases[] = {
+        {"1 2 3 4 5 6 7 8", 2, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+        {"1 2 3 4 5 6\n7 8 word 1 1 1\n5 5 5 5 5 5\n",
+         2,
+         {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+        {"1 2 3 4 5 6 x 5 5 5 5 5 5",
+         1,
+         {{1, 2, 3, 4, 5, 6}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+        {"title\n1 2 3 4 5 6", 0, {{9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+        {"-1 +2 3 4- 5 6", 1, {{-1, 2, 3, 4, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+        {"70000 80 80 80 80 80",
+         1,
+         {{4464, 80, 80, 80, 80, 80}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+        {"", 0, {{9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        for (auto &col : TAB)
+            for (short &v : col) v = 9;
+        short result = -1;
+        RunResult r = run_with(Script(), [&] { result = import_text(import_tab_list, c.text); });
+        EXPECT_FALSE(r.script_ran_out) << "no message";
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(tab_columns(0, 3), c.first_three);
+    }
+}
+
+TEST_F(ImportTest, NumericListsStopAtTheEndOfTheTable) {
+    struct Case {
+        short (*reader)(const char *, size_t);
+        const char *line;
+        int lines;
+        bool message;
+    } cases[] = {
+        {import_tab_list, "1 2 3 4 5 6\n", 500, true},
+        {import_staff_list, "1 2 3 4 5\n", 500, true},
+        {import_tab_list, "1 2 3 4 5 6\n", 432, false},
+        {import_staff_list, "1 2 3 4 5\n", 432, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << " x " << c.lines);
+        start_editor();
+        SetCursorPos(3, 12, 0);
+        short result = -1;
+        std::string text = repeat(c.line, c.lines);
+        RunResult r = run_with(Script(), [&] { result = import_text(c.reader, text); });
+        EXPECT_EQ(r.script_ran_out, c.message) << "waits for a key after the message";
+        if (c.message) {
+            EXPECT_EQ(screen_text(3, 12, 36), "Maximum amount of memory reached!!!!");
+            start_editor();
+            r = run_with(Script().key(' '), [&] { result = import_text(c.reader, text); });
+        }
+        EXPECT_EQ(result, 432);
+        if (c.reader == import_tab_list)
+            EXPECT_EQ(tab_column(431), (Column{1, 2, 3, 4, 5, 6}));
+        else
+            EXPECT_EQ(test_chords[431][4], 5);
+    }
+}
+
+// --- ASCII tab -------------------------------------------------------------------
+
+TEST_F(ImportTest, AsciiBlocksKeepOnlyFretColumnsInOrder) {
+    std::string text =
+        "My Song\nby Someone\n\n"
+        "  C        G\n" +
+        block({"e|---0---|--3--|", "B|---1---|--0--|", "G|---0---|--0--|", "D|---2---|--0--|",
+               "A|---3---|--2--|", "E|-------|--3--|"}) +
+        "la la lyric\n----\n" + // four dashes: not a string line
+        block({"e|--2---|", "B|--3---|", "G|--2---|", "D|--0---|", "A|------|", "E|------|"});
+    EXPECT_EQ(import_text(import_ascii, text), 3);
+    EXPECT_EQ(display, DISPLAY_TAB);
+    EXPECT_EQ(tab_columns(0, 4),
+              (std::vector<Column>{
+                  {X, 3, 2, 0, 1, 0}, {3, 2, 0, 0, 0, 3}, {X, X, 0, 2, 3, 2}, {X, X, X, X, X, X}}));
+}
+
+TEST_F(ImportTest, AsciiDigitRules) {
+    // 12 is one fret and leaves an empty cell; 1 before '-' is fret 1; 3 4
+    // are two frets.
+    std::string text = block({"-12-1-34-----", "-5555555-----", "-------------", "-------------",
+                              "-------------", "-------------"});
+    EXPECT_EQ(import_text(import_ascii, text), 7);
+    std::vector<Column> expected;
+    for (short high : {12, (int)X, (int)X, 1, (int)X, 3, 4})
+        expected.push_back({X, X, X, X, 5, high});
+    EXPECT_EQ(tab_columns(0, 7), expected);
+    EXPECT_EQ(tab_column(7), (Column{X, X, X, X, X, X}));
+}
+
+TEST_F(ImportTest, AsciiPrintoutsReadAlikeInCp437AndUtf8) {
+    // A printout: corner, bar and line characters around the frets.
+    const std::vector<std::string> lines = {"┌─3──0──┬──0──2──0──┬─12", "│─0──1──│──1──3──0──│───",
+                                            "│─0──0──│──2──2──0──│───", "│─0──2──│──2──0──2──│───",
+                                            "│─2──3──│──0─────2──│───", "└─3─────┴────────0──┴───"};
+    auto cp437 = [](const std::string &utf8) {
+        std::string out;
+        for (size_t i = 0; i < utf8.size(); i++) {
+            unsigned char b = utf8[i];
+            if (b < 0x80) {
+                out += (char)b;
+                continue;
+            }
+            char32_t cp = ((b & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            i += 2;
+            out += (char)(cp == 0x2500   ? 196
+                          : cp == 0x250C ? 218
+                          : cp == 0x2502 ? 179
+                          : cp == 0x2514 ? 192
+                          : cp == 0x252C ? 194
+                          : cp == 0x2534 ? 193
+                                         : 0);
+        }
+        return out;
+    };
+    std::string utf8, dos, utf8_crlf = "\xEF\xBB\xBF"; // with a byte-order mark
+    for (const std::string &l : lines) {
+        utf8 += l + "\n";
+        dos += cp437(l) + "\r\n";
+        utf8_crlf += l + "\r\n";
+    }
+    const std::string lyric = "Here comes the song\n\n\n";
+    const std::vector<Column> expected = {{3, 2, 0, 0, 0, 3}, {X, 3, 2, 0, 1, 0},
+                                          {X, 0, 2, 2, 1, 0}, {X, X, 0, 2, 3, 2},
+                                          {0, 2, 2, 0, 0, 0}, {X, X, X, X, X, 12}};
+    for (const std::string &tab : {dos, utf8, utf8_crlf}) {
+        start_editor();
+        EXPECT_EQ(import_text(import_ascii, tab + lyric), 6);
+        EXPECT_EQ(tab_columns(0, 6), expected);
+    }
+}
+
+TEST_F(ImportTest, AsciiLooksAtTheFirst99CharactersOfAToken) {
+    struct Case {
+        const char *what;
+        std::string line;
+        short result;
+    } cases[] = {
+        // A fret at character 120 lies past what is looked at.
+        {"long ASCII line", repeat("-", 50) + "7" + repeat("-", 69) + "5" + repeat("-", 500), 1},
+        // Characters, not bytes: each '─' is three bytes and one column.
+        {"long UTF-8 line", repeat("─", 90) + "7" + repeat("─", 7) + "5" + repeat("─", 40), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start_editor();
+        std::string text = repeat(c.line + "\n", 6);
+        EXPECT_EQ(import_text(import_ascii, text), c.result);
+        EXPECT_EQ(tab_column(0), (Column{7, 7, 7, 7, 7, 7}));
+        EXPECT_EQ(tab_column(1)[0], c.result == 2 ? 5 : X);
+    }
+}
+
+TEST_F(ImportTest, AsciiTabLongerThanTheTableStopsAtItsEnd) {
+    // Blocks of 94 fret columns; the fifth reaches past column 431.
+    std::string line = "-----" + repeat("3", 94);
+    std::string text = repeat(block({line, line, line, line, line, line}), 5);
+    SetCursorPos(2, 14, 0);
+    short result = -1;
+    RunResult r = run_with(Script(), [&] { result = import_text(import_ascii, text); });
+    EXPECT_TRUE(r.script_ran_out) << "waits for a key";
+    EXPECT_EQ(screen_text(2, 14, 36), "Maximum amount of memory reached!!!!");
+    start_editor();
+    r = run_with(Script().key(' '), [&] { result = import_text(import_ascii, text); });
+    EXPECT_EQ(result, 432);
+    EXPECT_EQ(TAB[431][5], 3) << "the high string's line reached the end";
+    EXPECT_EQ(TAB[375][0], 3) << "the last column of the fourth block";
+    EXPECT_EQ(TAB[431][4], X) << "the next string line was never read";
+}
+
+TEST_F(ImportTest, AsciiContinuesAfterTheOldSongsLastColumn) {
+    for (short &v : TAB[20]) v = 5;
+    std::string text = block({"--0---", "--0---", "--0---", "--0---", "--0---", "--0---"});
+    // The five empty columns of the block close up, and the old song's
+    // columns after them move up with them.
+    EXPECT_EQ(import_text(import_ascii, text), 16);
+    EXPECT_EQ(tab_column(0), (Column{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(tab_column(1), (Column{X, X, X, X, X, X})) << "the old bar column was overwritten";
+    EXPECT_EQ(tab_column(15), (Column{5, 5, 5, 5, 5, 5}));
+}
+
+} // namespace

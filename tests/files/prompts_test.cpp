@@ -1,0 +1,190 @@
+#include "support/harness.h"
+
+#include "files/files.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The File menu's items, from the editing screen.
+Script file_item(int downs) {
+    Script s;
+    s.key(KEY_ALT_F).key(13);
+    for (int i = 0; i < downs; i++) s.key(KEY_DOWN);
+    s.key(13);
+    return s;
+}
+Script new_prompt() {
+    return file_item(0);
+}
+Script open_prompt() {
+    return file_item(1);
+}
+Script save_prompt() {
+    return file_item(2);
+}
+
+class PromptTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        start_editor();
+    }
+    // Something in every table, to see a new song empty them.
+    void scribble() {
+        TAB[5][2] = 7;
+        test_chords[5][0] = 12;
+        Lyric[3] = 'x';
+        _7th[3] = '~';
+    }
+};
+
+TEST_F(PromptTest, NameInputKeys) {
+    struct Case {
+        const char *what;
+        Script keys;
+        const char *name; // fil_name afterwards
+    } cases[] = {
+        {"Enter", new_prompt().keys("SONG").key(13), "SONG.gtr"},
+        {"a dot", new_prompt().keys("SONG").key('.'), "SONG.gtr"},
+        {"a ninth character", new_prompt().keys("ABCDEFGHI").key(13), "ABCDEFGH.gtr"},
+        {"Backspace with nothing typed", new_prompt().key(8).key(227).keys("AB").key(13), "AB.gtr"},
+        {"Backspace and 227", new_prompt().keys("ABC").key(8).key('D').key(227).key(13), "AB.gtr"},
+        {"blanks, '-' and arrows", new_prompt().keys("A B-/C").key(KEY_LEFT).key(13), "ABC.gtr"},
+        {"the ends of the range", new_prompt().keys("0|~{").key(13), "0|{.gtr"},
+        {"nothing typed", new_prompt().key(13), ".gtr"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        start_editor();
+        strcpy(fil_name, "OLD.gtr");
+        scribble();
+        RunResult r = run_loop(c.keys);
+        EXPECT_TRUE(r.script_ran_out) << "back in the main loop";
+        EXPECT_STREQ(fil_name, c.name);
+        EXPECT_EQ(TAB[5][2], NO_NOTE) << "a new song";
+        EXPECT_EQ(TAB[0][0], NO_NOTE) << "the tab is cleared after the bar was recorded";
+        EXPECT_EQ(test_chords[5][0], NO_NOTE);
+        EXPECT_EQ(Lyric[3], ' ');
+        EXPECT_EQ(_7th[3], ' ');
+    }
+}
+
+TEST_F(PromptTest, EscLeavesTheSongAndItsName) {
+    for (Script keys : {new_prompt().keys("NEW").key(27), open_prompt().keys("NEW").key(27),
+                        save_prompt().key('n').keys("NEW").key(27)}) {
+        start_editor();
+        strcpy(fil_name, "OLD.gtr");
+        scribble();
+        run_loop(keys);
+        EXPECT_STREQ(fil_name, "OLD.gtr");
+        EXPECT_EQ(TAB[5][2], 7);
+        EXPECT_EQ(Lyric[3], 'x');
+        EXPECT_FALSE(file_exists("NEW.gtr"));
+        EXPECT_FALSE(file_exists("OLD.gtr"));
+    }
+}
+
+TEST_F(PromptTest, TheBoxShowsWhatIsTyped) {
+    RunResult r = run_loop(new_prompt().keys("ABCDEFGHI"));
+    ASSERT_TRUE(r.script_ran_out);
+    EXPECT_EQ(
+        screen_text(8, 5, 33), "╔" + [] {
+            std::string s;
+            for (int i = 0; i < 31; i++) s += "═";
+            return s;
+        }() + "╗");
+    EXPECT_EQ(screen_text(9, 6, 31), "filename: ABCDEFGH             ");
+    for (int c = 9; c < 19; c++) EXPECT_EQ(screen_attr(c, 6), 112) << c;
+    for (int c = 19; c < 27; c++) EXPECT_EQ(screen_attr(c, 6), 116) << c;
+    EXPECT_EQ(screen_attr(27, 6), 112) << "the ninth is not shown";
+    EXPECT_EQ(screen.cur_col, 27);
+    EXPECT_EQ(screen.cur_row, 6);
+
+    // Backspace hides the last character with an invisible 'O'.
+    start_editor();
+    run_loop(new_prompt().keys("AB").key(8));
+    EXPECT_EQ(screen_char(20, 6), 79);
+    EXPECT_EQ(screen_attr(20, 6), 119);
+    EXPECT_EQ(screen_char(19, 6), 'A');
+    EXPECT_EQ(screen.cur_col, 20);
+}
+
+TEST_F(PromptTest, SavePromptOffersTheCurrentName) {
+    strcpy(fil_name, "OLD.gtr");
+    RunResult r = run_loop(save_prompt());
+    ASSERT_TRUE(r.script_ran_out);
+    EXPECT_EQ(screen_text(9, 6, 18), "Save OLD.gtr?(y/n)");
+
+    struct Case {
+        const char *what;
+        Script keys;
+        const char *name;
+        const char *saved; // the file written, or nullptr
+    } cases[] = {
+        {"y", save_prompt().key('y'), "OLD.gtr", "OLD.gtr"},
+        {"Y", save_prompt().key('Y'), "OLD.gtr", "OLD.gtr"},
+        {"n, a name and Enter", save_prompt().key('n').keys("SONG").key(13), "SONG.gtr",
+         "SONG.gtr"},
+        {"n, a name and a dot", save_prompt().key('n').keys("SONG").key('.'), "SONG.gtr", nullptr},
+        {"Esc, a name and Enter", save_prompt().key(27).keys("S2").key(13), "S2.gtr", "S2.gtr"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Workdir here;
+        start_editor();
+        strcpy(fil_name, "OLD.gtr");
+        run_loop(c.keys);
+        EXPECT_STREQ(fil_name, c.name);
+        for (const char *f : {"OLD.gtr", "SONG.gtr", "S2.gtr"}) {
+            bool expected = c.saved && strcmp(f, c.saved) == 0;
+            EXPECT_EQ(file_exists(f), expected) << f;
+        }
+        if (c.saved) {
+            EXPECT_EQ(read_file(c.saved).size(), 7777u);
+        }
+    }
+}
+
+TEST_F(PromptTest, SaveWithoutANameAsksForOne) {
+    RunResult r = run_loop(save_prompt());
+    ASSERT_TRUE(r.script_ran_out);
+    EXPECT_EQ(screen_text(9, 6, 10), "filename: ");
+    run_loop(save_prompt().keys("NEW").key(13));
+    EXPECT_STREQ(fil_name, "NEW.gtr");
+    EXPECT_TRUE(file_exists("NEW.gtr"));
+}
+
+TEST_F(PromptTest, OpenLoadsAndNamesTheSong) {
+    TAB[3][1] = 9;
+    display = DISPLAY_TAB;
+    save_file("SONG.gtr");
+    start_editor();
+    display = DISPLAY_STAFF;
+    num_chords = 10;
+    run_loop(open_prompt().keys("SONG").key(13));
+    EXPECT_EQ(TAB[3][1], 9);
+    EXPECT_EQ(display, DISPLAY_TAB);
+    EXPECT_EQ(num_chords, 0);
+    EXPECT_STREQ(fil_name, "SONG.gtr");
+
+    write_file("LIST.tab", "1 1 1 1 1 1\n2 2 2 2 2 2\n");
+    run_loop(open_prompt().keys("LIST").key('.'));
+    EXPECT_EQ(num_chords, 2);
+    EXPECT_STREQ(fil_name, "LIST.gtr") << "a later save writes a song file";
+}
+
+TEST_F(PromptTest, OpenWithNoFileStillTakesTheName) {
+    strcpy(fil_name, "OLD.gtr");
+    TAB[3][1] = 9;
+    RunResult r = run_loop(open_prompt().keys("NOPE").key(13));
+    ASSERT_TRUE(r.script_ran_out);
+    EXPECT_EQ(screen_text(10, 22, 14), "Incompatible f");
+    r = run_loop(open_prompt().keys("NOPE").key(13).key(' '));
+    EXPECT_STREQ(fil_name, "NOPE.gtr");
+    EXPECT_EQ(TAB[3][1], 9);
+    EXPECT_EQ(num_chords, 0);
+}
+
+} // namespace
