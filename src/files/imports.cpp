@@ -95,6 +95,12 @@ bool is_dash(unsigned char c) {
     return c == '-' || c == 196;
 }
 
+// The line characters a printout draws its measure bars with (a typed '|'
+// stays an empty cell: hand-made tabs use it after the string letters too).
+bool is_bar_glyph(unsigned char c) {
+    return c == 179 || c == 191 || c == 192 || c == 193 || c == 194 || c == 217 || c == 218;
+}
+
 struct AsciiReader {
     short cnter[6] = {0, 0, 0, 0, 0, 0};
     short string = 0;
@@ -119,6 +125,8 @@ struct AsciiReader {
                 i++;
             } else if (is_digit(c)) {
                 put(s, (short)(c - '0'));
+            } else if (is_bar_glyph(c)) {
+                put(s, BAR_MARK);
             } else {
                 put(s, NO_NOTE);
             }

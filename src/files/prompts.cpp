@@ -53,7 +53,7 @@ ushort read_name(char (&temp)[15]) {
 }
 
 void set_song_name(const char *name) {
-    snprintf(fil_name, sizeof fil_name, "%s.gtr", name);
+    snprintf(fil_name, sizeof fil_name, "%.8s.gtr", name);
 }
 
 } // namespace

@@ -199,13 +199,21 @@ TEST_F(ImportTest, AsciiPrintoutsReadAlikeInCp437AndUtf8) {
         utf8_crlf += l + "\r\n";
     }
     const std::string lyric = "Here comes the song\n\n\n";
-    const std::vector<Column> expected = {{3, 2, 0, 0, 0, 3}, {X, 3, 2, 0, 1, 0},
-                                          {X, 0, 2, 2, 1, 0}, {X, X, 0, 2, 3, 2},
-                                          {0, 2, 2, 0, 0, 0}, {X, X, X, X, X, 12}};
+    // The bracket that opens the line and the two bars come back as bars.
+    const Column B{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK};
+    const std::vector<Column> expected = {B,
+                                          {3, 2, 0, 0, 0, 3},
+                                          {X, 3, 2, 0, 1, 0},
+                                          B,
+                                          {X, 0, 2, 2, 1, 0},
+                                          {X, X, 0, 2, 3, 2},
+                                          {0, 2, 2, 0, 0, 0},
+                                          B,
+                                          {X, X, X, X, X, 12}};
     for (const std::string &tab : {dos, utf8, utf8_crlf}) {
         start_editor();
-        EXPECT_EQ(import_text(import_ascii, tab + lyric), 6);
-        EXPECT_EQ(tab_columns(0, 6), expected);
+        EXPECT_EQ(import_text(import_ascii, tab + lyric), 9);
+        EXPECT_EQ(tab_columns(0, 9), expected);
     }
 }
 
@@ -262,7 +270,7 @@ TEST_F(ImportTest, AsciiContinuesAfterTheOldSongsLastColumn) {
 
 namespace {
 
-TEST_F(ImportTest, APrintoutReadsBackAsItsFretColumns) {
+TEST_F(ImportTest, APrintoutReadsBackAsItsFretsAndBars) {
     // The printout's own example, then a second line of single frets with a
     // bar among them; title, 7th lines, lyric and legend around the blocks.
     const std::vector<Column> chords = {
@@ -274,12 +282,14 @@ TEST_F(ImportTest, APrintoutReadsBackAsItsFretColumns) {
         {0, 2, 2, 0, 0, 0},
         {BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK},
         {X, X, X, X, X, 12}};
-    std::vector<Column> song = chords, expected;
+    std::vector<Column> song = chords;
     for (int c = 8; c < 30; c++)
         song.push_back(c == 25 ? Column{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK}
                                : Column{X, X, (short)(c % 10), X, X, X});
-    for (const Column &col : song)
-        if (col[0] != BAR_MARK) expected.push_back(col);
+    // Frets and bars come back in order; the bracket that opens the song
+    // reads as a bar of its own in front of the first chord.
+    std::vector<Column> expected = {{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK}};
+    expected.insert(expected.end(), song.begin(), song.end());
     for (size_t c = 0; c < song.size(); c++)
         for (int s = 0; s < 6; s++) TAB[c][s] = song[c][s];
     // (A 7th line with a run of five dashes would read as a string line.)

@@ -309,13 +309,17 @@ TEST_F(PrintoutTest, FilePrintPrefsWritesTheLegendToAnOpenFile) {
     EXPECT_EQ(lines[8], "Palm Muting                pm  ");
 }
 
-// A printout read back as an ASCII tab gives the song's frets in their
-// order. Bars and empty columns draw no digits, so the import closes them up.
-TEST_F(PrintoutTest, PrintoutImportsBackAsTheSameFrets) {
-    std::vector<std::vector<int>> fret_columns;
-    int col = 1; // column 0 keeps the opening bar
+// A printout read back as an ASCII tab gives the song's frets and bars in
+// their order; empty columns draw nothing, so the import closes them up.
+TEST_F(PrintoutTest, PrintoutImportsBackAsTheSameFretsAndBars) {
+    const std::vector<int> bar(6, BAR_MARK);
+    std::vector<std::vector<int>> fret_columns = {bar}; // column 0 keeps the opening bar
+    int col = 1;
     for (int i = 0; i < 30; i++) {
-        if (i % 4 == 3) set_bar(col++);
+        if (i % 4 == 3) {
+            set_bar(col++);
+            fret_columns.push_back(bar);
+        }
         if (i % 7 == 6) col++; // an empty column
         std::vector<int> frets(6, -1);
         // One width per column: a digit's place in its cell depends on it.
