@@ -1,5 +1,6 @@
 // The transpose preferences dialog: the five weights of the voicing search.
 #include "console/asm.h"
+#include "menus/form.h"
 #include "menus/menus.h"
 #include "song/global.h"
 
@@ -12,7 +13,6 @@ constexpr short LAST_VALUE = 12; // "Size vs. Position"
 constexpr short RESET_ROW = 13;  // "Reset to Default"
 constexpr short VALUE_COL = 56;
 constexpr short LAST_INSIDE = 59; // the box's last inner column
-constexpr short MARK_COL = 54;
 
 const char *const LABELS[6] = {
     "Starting Fret (0-20)", "Open String (0-5)",       "Chord Size (2-?)",
@@ -20,23 +20,7 @@ const char *const LABELS[6] = {
 };
 const short DEFAULTS[5] = {8, 0, 4, 2, 4};
 
-void put(short col, short row, const char *text, ushort attr) {
-    SetCursorPos(col, row, 0);
-    WriteStringAtt(text, attr, 0);
-}
-
-void put_char(short col, short row, ushort ch, ushort attr) {
-    SetCursorPos(col, row, 0);
-    WriteCharAtt(ch, attr, 1, 0);
-}
-
-void draw_marker(short row) {
-    put_char(MARK_COL, row, 62, 4);
-}
-void erase_marker(short row) {
-    put_char(MARK_COL, row, 60, 0);
-}
-
+const FormMarker MARKER{54, FIRST_ROW, RESET_ROW, FIRST_ROW, RESET_ROW};
 } // namespace
 
 void DisSearchVal() {
@@ -46,7 +30,7 @@ void DisSearchVal() {
         char text[8];
         snprintf(text, sizeof text, "%d", SEARCH[i]);
         for (short k = 0; text[k] && VALUE_COL + k <= LAST_INSIDE; k++)
-            put_char(VALUE_COL + k, FIRST_ROW + i, (unsigned char)text[k], 14);
+            form_char(VALUE_COL + k, FIRST_ROW + i, (unsigned char)text[k], 14);
     }
 }
 
@@ -56,12 +40,12 @@ short add_numb(short n, short pos, short *newones) {
     SetCursorPos(VALUE_COL, pos, 0);
     WriteCharAtt(60, 0, 3, 0);
     // A wide value read from the file may also stand in the last inner column.
-    put_char(LAST_INSIDE, pos, ' ', 4);
-    put_char(VALUE_COL, pos, n, 14);
+    form_char(LAST_INSIDE, pos, ' ', 4);
+    form_char(VALUE_COL, pos, n, 14);
     ushort key = GetKey();
     if (key >= 48 && key <= 57) {
         value = value * 10 + (key - 48);
-        put_char(VALUE_COL + 1, pos, key, 14);
+        form_char(VALUE_COL + 1, pos, key, 14);
         newones[pos - FIRST_ROW] = value;
         return 0;
     }
@@ -74,43 +58,21 @@ void Transpose_Pref() {
     for (int i = 0; i < 5; i++) newones[i] = SEARCH[i];
 
     HideMouse();
-    SetCursorPos(0, 0, 0);
-    ScrollBox(0, 23, 0, 79, 31);
-    BoxandBorder(20, 60, 5, 17, 4, 0);
-    put(30, 6, "Transpose Preferences", 79);
-    SetCursorPos(21, 7, 0);
-    WriteCharAtt(205, 4, 39, 0);
-    for (short i = 0; i < 6; i++) put(23, FIRST_ROW + i, LABELS[i], 79);
-    put(VALUE_COL, RESET_ROW, "Yes", 14);
-    put(30, 16, "Return Saves Values", 14);
+    form_frame(20, 60, 5, 17, 30, "Transpose Preferences");
+    for (short i = 0; i < 6; i++) form_text(23, FIRST_ROW + i, LABELS[i], 79);
+    form_text(VALUE_COL, RESET_ROW, "Yes", 14);
+    form_text(30, 16, "Return Saves Values", 14);
     DisSearchVal();
     MakeMouse();
 
     short pos = FIRST_ROW;
     ushort input = 0;
     while (input != 13) {
-        draw_marker(pos);
-        input = CheckKey();
-        if (input == 0) {
-            ushort y, x;
-            if (MousePos(0, &y, &x)) {
-                short row = (short)(y / 8);
-                if (row >= FIRST_ROW && row <= RESET_ROW) {
-                    erase_marker(pos);
-                    pos = row;
-                }
-            }
-            continue;
-        }
+        input = form_poll(MARKER, pos);
+        if (input == 0) continue;
         if (input >= 48 && input <= 57) input = (ushort)add_numb((short)input, pos, newones);
         if (input == 27) return;
-        if (input == KEY_UP) {
-            erase_marker(pos);
-            pos = pos == FIRST_ROW ? RESET_ROW : pos - 1;
-        } else if (input == KEY_DOWN) {
-            erase_marker(pos);
-            pos = pos == RESET_ROW ? FIRST_ROW : pos + 1;
-        }
+        form_move(MARKER, pos, input);
     }
     if (pos == RESET_ROW)
         for (int i = 0; i < 5; i++) newones[i] = DEFAULTS[i];

@@ -1,5 +1,6 @@
 // The 7th-line preferences dialog: the user's symbols for playing effects.
 #include "console/asm.h"
+#include "menus/form.h"
 #include "menus/menus.h"
 #include "song/global.h"
 
@@ -10,7 +11,6 @@ namespace {
 constexpr short FIRST_ROW = 5; // slot 0
 constexpr short LAST_ROW = 19; // slot 14
 constexpr short SYMBOL_COL = 52;
-constexpr short MARK_COL = 50;
 constexpr int SLOT_BYTES = 5; // what top.prf keeps of a slot
 
 const char *const EFFECTS[15] = {
@@ -31,30 +31,14 @@ const char *const EFFECTS[15] = {
     "Percussive Tone",
 };
 
-void put(short col, short row, const char *text, ushort attr) {
-    SetCursorPos(col, row, 0);
-    WriteStringAtt(text, attr, 0);
-}
-
-void put_char(short col, short row, ushort ch, ushort attr) {
-    SetCursorPos(col, row, 0);
-    WriteCharAtt(ch, attr, 1, 0);
-}
-
-void draw_marker(short row) {
-    put_char(MARK_COL, row, 62, 4);
-}
-void erase_marker(short row) {
-    put_char(MARK_COL, row, 60, 0);
-}
-
 // A typed symbol is four characters; a slot read from the file may have
 // shown a fifth, which must not stay behind it.
 void show_typed(short row, const char *symbol) {
-    for (short k = 0; k < 4; k++) put_char(SYMBOL_COL + k, row, (unsigned char)symbol[k], 14);
-    put_char(SYMBOL_COL + 4, row, ' ', 4);
+    for (short k = 0; k < 4; k++) form_char(SYMBOL_COL + k, row, (unsigned char)symbol[k], 14);
+    form_char(SYMBOL_COL + 4, row, ' ', 4);
 }
 
+const FormMarker MARKER{50, FIRST_ROW, LAST_ROW, FIRST_ROW, LAST_ROW};
 } // namespace
 
 void Dis7Val(LEGEND *newones) {
@@ -62,7 +46,7 @@ void Dis7Val(LEGEND *newones) {
         const char *aid = newones[i].aid;
         // A record from the file need not hold its NUL within the five bytes.
         for (short k = 0; k < SLOT_BYTES && aid[k]; k++)
-            put_char(SYMBOL_COL + k, FIRST_ROW + i, (unsigned char)aid[k], 4);
+            form_char(SYMBOL_COL + k, FIRST_ROW + i, (unsigned char)aid[k], 4);
     }
 }
 
@@ -92,42 +76,20 @@ void Set_7thLine() {
     memcpy(newones, oldones, sizeof newones);
 
     HideMouse();
-    SetCursorPos(0, 0, 0);
-    ScrollBox(0, 23, 0, 79, 31);
-    BoxandBorder(17, 63, 2, 22, 4, 0);
-    put(30, 3, "7th Line Preferences", 79);
-    SetCursorPos(18, 4, 0);
-    WriteCharAtt(205, 4, 45, 0);
-    for (short i = 0; i < 15; i++) put(20, FIRST_ROW + i, EFFECTS[i], 79);
-    put(30, 21, "Return Saves Values", 14);
+    form_frame(17, 63, 2, 22, 30, "7th Line Preferences");
+    for (short i = 0; i < 15; i++) form_text(20, FIRST_ROW + i, EFFECTS[i], 79);
+    form_text(30, 21, "Return Saves Values", 14);
     Dis7Val(newones);
     MakeMouse();
 
     short pos = FIRST_ROW;
     ushort input = 0;
     while (input != 13) {
-        draw_marker(pos);
-        input = CheckKey();
-        if (input == 0) {
-            ushort y, x;
-            if (MousePos(0, &y, &x)) {
-                short row = (short)(y / 8);
-                if (row >= FIRST_ROW && row <= LAST_ROW) {
-                    erase_marker(pos);
-                    pos = row;
-                }
-            }
-            continue;
-        }
+        input = form_poll(MARKER, pos);
+        if (input == 0) continue;
         if (input >= 32 && input <= 126) input = (ushort)add_7char((short)input, pos, newones);
         if (input == 27) return;
-        if (input == KEY_UP) {
-            erase_marker(pos);
-            pos = pos == FIRST_ROW ? LAST_ROW : pos - 1;
-        } else if (input == KEY_DOWN) {
-            erase_marker(pos);
-            pos = pos == LAST_ROW ? FIRST_ROW : pos + 1;
-        }
+        form_move(MARKER, pos, input);
     }
     Save_Top(newones);
 }

@@ -4,6 +4,7 @@
 
 #include "console/asm.h"
 #include "editor/tool.h"
+#include "menus/form.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -14,7 +15,6 @@ namespace {
 constexpr short FIRST_ROW = 8; // field 0
 constexpr short LAST_ROW = 13; // field 5, the file name
 constexpr short LABEL_COL = 10;
-constexpr short MARK_COL = 37;
 constexpr short VALUE_COL = 40;
 constexpr int NAME_FIELD = 5;
 constexpr int SHOWN_CHARS = 5;  // of a starting value
@@ -28,32 +28,10 @@ const char *const LABELS[6] = {
     "Title:", "Artist:", "Tabbed by:", "Include 7th line:", "Include 7th line prefs:", "File Name:",
 };
 
-void put(short col, short row, const char *text, ushort attr) {
-    SetCursorPos(col, row, 0);
-    WriteStringAtt(text, attr, 0);
-}
-
-void put_char(short col, short row, ushort ch, ushort attr) {
-    SetCursorPos(col, row, 0);
-    WriteCharAtt(ch, attr, 1, 0);
-}
-
-void draw_marker(short row) {
-    put_char(MARK_COL, row, 62, 4);
-}
-void erase_marker(short row) {
-    put_char(MARK_COL, row, 60, 0);
-}
-
 void draw_form() {
-    SetCursorPos(0, 0, 0);
-    ScrollBox(0, 23, 0, 79, 31);
-    BoxandBorder(5, 75, 5, 17, 4, 0);
-    put(35, 6, "Print File", 79);
-    SetCursorPos(6, 7, 0);
-    WriteCharAtt(205, 4, 69, 0);
-    for (short i = 0; i < 6; i++) put(LABEL_COL, FIRST_ROW + i, LABELS[i], 79);
-    put(10, 16, "Return will create ASCII file", 14);
+    form_frame(5, 75, 5, 17, 35, "Print File");
+    for (short i = 0; i < 6; i++) form_text(LABEL_COL, FIRST_ROW + i, LABELS[i], 79);
+    form_text(10, 16, "Return will create ASCII file", 14);
 }
 
 // Every opening starts afresh: no title, both options on, and the song's
@@ -78,13 +56,15 @@ bool printout_name(const LEGEND1 &field, char (&name)[15]) {
     return true;
 }
 
+// The title row and the file name row take no clicks.
+const FormMarker MARKER{37, FIRST_ROW, LAST_ROW, FIRST_ROW + 1, LAST_ROW - 1};
 } // namespace
 
 void DispVal(LEGEND1 *newones) {
     for (short i = 0; i < 6; i++) {
         char shown[SHOWN_CHARS + 1] = {};
         memcpy(shown, newones[i].aid, strnlen(newones[i].aid, SHOWN_CHARS));
-        put(VALUE_COL, FIRST_ROW + i, shown, 4);
+        form_text(VALUE_COL, FIRST_ROW + i, shown, 4);
     }
 }
 
@@ -97,7 +77,7 @@ short add_pchar(short numb, short pos, LEGEND1 *newones) {
     text[0] = (char)numb;
     char *field = newones[pos - FIRST_ROW].aid;
     for (short k = 1; k < MAX_TYPED; k++) {
-        put(VALUE_COL, pos, text, 14);
+        form_text(VALUE_COL, pos, text, 14);
         ushort key = GetKey();
         if (key < 31 || key > 127) {
             memcpy(field, text, sizeof text);
@@ -106,7 +86,7 @@ short add_pchar(short numb, short pos, LEGEND1 *newones) {
         text[k] = (char)key;
     }
     memcpy(field, text, sizeof text);
-    put(VALUE_COL, pos, text, 14);
+    form_text(VALUE_COL, pos, text, 14);
     return 0;
 }
 
@@ -121,29 +101,11 @@ void print_it_well() {
     short pos = FIRST_ROW;
     ushort input = 0;
     while (input != 13) {
-        draw_marker(pos);
-        input = CheckKey();
-        if (input == 0) {
-            ushort y, x;
-            if (MousePos(0, &y, &x)) {
-                // The title row and the file name row take no clicks.
-                short row = (short)(y / 8);
-                if (row > FIRST_ROW && row < LAST_ROW) {
-                    erase_marker(pos);
-                    pos = row;
-                }
-            }
-            continue;
-        }
+        input = form_poll(MARKER, pos);
+        if (input == 0) continue;
         if (input >= 32 && input <= 126) input = (ushort)add_pchar((short)input, pos, sets);
         if (input == 27) return;
-        if (input == KEY_UP) {
-            erase_marker(pos);
-            pos = pos == FIRST_ROW ? LAST_ROW : pos - 1;
-        } else if (input == KEY_DOWN) {
-            erase_marker(pos);
-            pos = pos == LAST_ROW ? FIRST_ROW : pos + 1;
-        }
+        form_move(MARKER, pos, input);
     }
 
     char name[15];

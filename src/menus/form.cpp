@@ -1,0 +1,57 @@
+#include "menus/form.h"
+
+void form_text(short col, short row, const char *text, ushort attr) {
+    SetCursorPos(col, row, 0);
+    WriteStringAtt(text, attr, 0);
+}
+
+void form_char(short col, short row, ushort ch, ushort attr) {
+    SetCursorPos(col, row, 0);
+    WriteCharAtt(ch, attr, 1, 0);
+}
+
+void form_frame(short left, short right, short top, short bottom, short title_col,
+                const char *title) {
+    SetCursorPos(0, 0, 0);
+    ScrollBox(0, 23, 0, 79, 31);
+    BoxandBorder(left, right, top, bottom, 4, 0);
+    form_text(title_col, top + 1, title, 79);
+    SetCursorPos(left + 1, top + 2, 0);
+    WriteCharAtt(205, 4, right - left - 1, 0);
+}
+
+namespace {
+
+void draw_marker(const FormMarker &m, short row) {
+    form_char(m.col, row, '>', 4);
+}
+// A '<' in black on black: the cell looks blank.
+void erase_marker(const FormMarker &m, short row) {
+    form_char(m.col, row, '<', 0);
+}
+
+} // namespace
+
+ushort form_poll(const FormMarker &m, short &pos) {
+    draw_marker(m, pos);
+    ushort key = CheckKey();
+    if (key != 0) return key;
+    ushort y, x;
+    if (MousePos(0, &y, &x)) {
+        short row = (short)(y / 8);
+        if (row >= m.click_first && row <= m.click_last) {
+            erase_marker(m, pos);
+            pos = row;
+        }
+    }
+    return 0;
+}
+
+void form_move(const FormMarker &m, short &pos, ushort key) {
+    if (key != KEY_UP && key != KEY_DOWN) return;
+    erase_marker(m, pos);
+    if (key == KEY_UP)
+        pos = pos == m.first ? m.last : pos - 1;
+    else
+        pos = pos == m.last ? m.first : pos + 1;
+}

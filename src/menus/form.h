@@ -1,0 +1,28 @@
+// The full-screen forms (the two preference dialogs and the print dialog)
+// share a backdrop, a framed box with a title and a rule under it, and a '>'
+// marker moved by Up and Down (wrapping) and by presses on its rows.
+#pragma once
+
+#include "console/asm.h"
+
+struct FormMarker {
+    short col;                     // column of the '>'
+    short first, last;             // rows the marker takes
+    short click_first, click_last; // rows a press moves it to
+};
+
+void form_text(short col, short row, const char *text, ushort attr);
+void form_char(short col, short row, ushort ch, ushort attr);
+
+// Backdrop over rows 0..23, the red box, its title on the box's first inner
+// row and a rule of double lines across the next.
+void form_frame(short left, short right, short top, short bottom, short title_col,
+                const char *title);
+
+// One pass of a form's loop: draws the marker and polls the keyboard; when
+// no key came, a press on the marker's rows moves it there. Returns the
+// key, or 0 when there was none.
+ushort form_poll(const FormMarker &m, short &pos);
+
+// Up and Down move the marker, wrapping at the ends; other keys do nothing.
+void form_move(const FormMarker &m, short &pos, ushort key);
