@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     }
     if (len < 0 || len > NUM_COLUMNS) abort();
-    // Every cell is a fret of 0 to 29 or empty.
+    // Every cell is a fret of 0 to 29, a bar or empty.
     for (auto &col : TAB)
         for (short v : col)
-            if (v != NO_NOTE && (v < 0 || v > 29)) abort();
+            if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 29)) abort();
     return 0;
 }
