@@ -2,6 +2,7 @@
 // shell runs the editor; keys go in with send-keys, the screen and the
 // cursor come back with capture-pane and display.
 #include "support/harness.h"
+#include "support/tmux.h"
 
 #include <chrono>
 #include <csignal>
@@ -14,21 +15,10 @@
 namespace {
 
 std::string run(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+    return read_command(cmd);
 }
-
-// A word for sh, quoted whatever it holds.
 std::string quote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return shell_quote(s);
 }
 
 // The number printed after `label` by a command (not the command line

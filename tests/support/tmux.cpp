@@ -5,8 +5,6 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
 std::string shell_quote(const std::string &s) {
     std::string q = "'";
     for (char c : s) {
@@ -28,8 +26,6 @@ std::string read_command(const std::string &cmd) {
     pclose(p);
     return out;
 }
-
-} // namespace
 
 bool tmux_available() {
     return system("command -v tmux >/dev/null 2>&1") == 0;

@@ -8,6 +8,11 @@
 
 bool tmux_available();
 
+// A word for sh, quoted whatever it holds.
+std::string shell_quote(const std::string &s);
+// What a shell command prints on its standard output.
+std::string read_command(const std::string &cmd);
+
 // One cell of a captured pane: its character and its SGR colours (-1 is the
 // default colour; 0..15 the terminal's own colours, 16..255 the palette,
 // 0x1000000 | rgb a direct colour).
