@@ -6,6 +6,7 @@
 void Setup_Page();
 void Print_Tab();
 void cursor(short numb); // 0 hides the text cursor, anything else shows it
+void Print_File_Name();  // fil_name on row 22, in the colours of its cells
 
 // Measure bars.
 void PutMeasure(short dis, short x, short y);

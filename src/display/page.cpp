@@ -66,6 +66,12 @@ void cursor(short numb) {
         SetCursorShape(13, 14);
 }
 
+void Print_File_Name() {
+    if (!fil_name[0]) return;
+    SetCursorPos(50, 22, 0);
+    con_printf("%.14s", fil_name);
+}
+
 void Setup_Page() {
     HideMouse();
     SetCursorPos(0, 0, 0);
@@ -76,10 +82,7 @@ void Setup_Page() {
         Print_Tab();
     else if (display == DISPLAY_STAFF)
         Print_Staff();
-    if (fil_name[0]) {
-        SetCursorPos(50, 22, 0);
-        con_printf("%.14s", fil_name);
-    }
+    Print_File_Name();
     MakeMouse();
     SetCursorPos(x_cor, y_cor, 0);
 }

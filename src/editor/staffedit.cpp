@@ -77,6 +77,7 @@ void delete_column(int x) {
 void scroll_staff_to(short line) {
     cur_Sta_line = line;
     BoxandBorder(4, 75, 2, 23, 15, 0);
+    Print_File_Name(); // the frame's redraw cleared it
     Print_Staff();
 }
 

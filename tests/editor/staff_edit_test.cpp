@@ -323,6 +323,15 @@ TEST_F(StaffEditTest, ScrollingRedrawsTheFrameOnlyWhenTheLineChanges) {
     }
 }
 
+TEST_F(StaffEditTest, ScrollingKeepsTheFileNameShown) {
+    strcpy(fil_name, "SONG.gtr");
+    cur_Sta_line = 2;
+    y_cor = 3;
+    run_loop(Script().key(KEY_UP));
+    EXPECT_EQ(cur_Sta_line, 1);
+    EXPECT_EQ(screen_text(50, 22, 8), "SONG.gtr");
+}
+
 TEST_F(StaffEditTest, NoteKeysInTheTabViewDelete) {
     display = DISPLAY_TAB;
     TAB[1][5] = 3;
