@@ -156,6 +156,9 @@ void convert_Tab_test() {
             for (; k > 0 && notes[k - 1] > p; k--) notes[k] = notes[k - 1];
             notes[k] = p;
         }
+        // A column without frets keeps the pitches it has: they may be notes
+        // entered on the staff that the tab never held.
+        if (n == 0) continue;
         // A pitch column holds five: a six-note chord keeps its tab column
         // and the staff gets its five lowest pitches.
         if (n == 6) keep_tab[i] = true;

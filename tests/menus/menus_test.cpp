@@ -192,3 +192,13 @@ TEST_F(MenusTest, ExitEndsTheProgram) {
     RunResult r = run_loop(Script().key(KEY_ALT_F).key(13).key(KEY_UP).key(13));
     EXPECT_TRUE(r.killed);
 }
+
+TEST_F(MenusTest, TransposeFromTheTabViewKeepsNotesOnlyTheStaffHolds) {
+    const short c_major[5] = {8, 12, 15, NO_NOTE, NO_NOTE};
+    for (int i = 0; i < 5; i++) test_chords[3][i] = c_major[i];
+    run_loop(Script().key(KEY_ALT_T).key(13).key(KEY_DOWN).key(13));
+    for (int i = 0; i < 5; i++) EXPECT_EQ(test_chords[3][i], c_major[i]);
+    EXPECT_EQ(TAB[3][1], 3);
+    EXPECT_EQ(TAB[3][2], 2);
+    EXPECT_EQ(TAB[3][3], 0);
+}
