@@ -190,7 +190,7 @@ void BoxandBorder(ushort x_s, ushort x_f, ushort y_s, ushort y_f, ushort color, 
 }
 
 void BlankCol(ushort col, ushort row_s, ushort row_f, ushort color) {
-    for (ushort r = row_s; r < row_f + 1; r++) {
+    for (ushort r = row_s; r < (ushort)(row_f + 1); r++) { // 16-bit, as the firmware counts
         SetCursorPos(col, r, 0);
         WriteCharAtt(' ', color, 1, 0);
     }

@@ -7,6 +7,7 @@
 #include "editor/tool.h"
 #include "song/global.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -98,7 +99,18 @@ std::vector<unsigned char> song_file_image() {
     return out;
 }
 
-bool write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes) {
+bool write_whole_file(const std::string &target, const std::vector<unsigned char> &bytes) {
+    // Through a link to the file it names, as opening the link would.
+    std::string path = target;
+    struct stat link;
+    char real[PATH_MAX];
+    if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        realpath(target.c_str(), real))
+        path = real;
+    // A file its owner made read-only stays as it is: opening it for
+    // writing would have been refused.
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
+
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -9,13 +9,13 @@
 #include "console/asm.h"
 #include "display/graph.h"
 #include "editor/tool.h"
+#include "files/files.h"
 #include "song/global.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -123,47 +123,25 @@ void write_legend(FILE *f, const LEGEND *slots) {
     }
 }
 
-// A printout being written: a temporary file beside the target, renamed
-// over it only once it is complete, so that a failure neither leaves half a
-// printout nor spoils an older one of the same name.
-class PendingFile {
-  public:
-    explicit PendingFile(const char *target) : target_(target) {
-        int n = snprintf(temp_, sizeof temp_, "%s.XXXXXX", target);
-        if (n < 0 || n >= (int)sizeof temp_) return;
-        int fd = mkstemp(temp_);
-        if (fd < 0) return;
-        made_ = true;
-        // mkstemp makes the file private; a printout gets the usual mode.
-        mode_t mask = umask(0);
-        umask(mask);
-        if (fchmod(fd, 0666 & ~mask) != 0 || !(file_ = fdopen(fd, "wb"))) close(fd);
+// The printout is made in memory and then written whole through a
+// temporary file, so that a failure neither leaves half a printout nor
+// spoils an older one of the same name.
+struct MemoryFile {
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&data, &size);
+    ~MemoryFile() {
+        if (f) fclose(f);
+        free(data);
     }
-    ~PendingFile() {
-        if (file_) fclose(file_);
-        if (made_) remove(temp_);
+    std::vector<unsigned char> bytes() {
+        if (!f || fclose(f) != 0) {
+            f = nullptr;
+            return {};
+        }
+        f = nullptr;
+        return std::vector<unsigned char>(data, data + size);
     }
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
-
-    FILE *file() const { return file_; }
-
-    // Flushes, closes and renames into place; false when any step failed.
-    bool commit() {
-        if (!file_) return false;
-        bool ok = fflush(file_) == 0 && !ferror(file_) && fsync(fileno(file_)) == 0;
-        ok = fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        if (!ok || rename(temp_, target_) != 0) return false;
-        made_ = false;
-        return true;
-    }
-
-  private:
-    const char *target_;
-    char temp_[4096] = {};
-    FILE *file_ = nullptr;
-    bool made_ = false;
 };
 
 void write_title_block(FILE *f, const char (*fields)[FIELD_CUT + 1]) {
@@ -216,8 +194,8 @@ bool write_printout(const char *name, LEGEND1 *sets) {
     LEGEND slots[16] = {};
     if (with_legend) Get_Top(slots);
 
-    PendingFile out(name);
-    FILE *f = out.file();
+    MemoryFile out;
+    FILE *f = out.f;
     if (!f) return false;
 
     write_title_block(f, fields);
@@ -226,7 +204,8 @@ bool write_printout(const char *name, LEGEND1 *sets) {
     write_blocks(f, n, with_7th);
     for (int i = 0; i < 4; i++) end_line(f);
     if (with_legend) write_legend(f, slots);
-    return out.commit();
+    std::vector<unsigned char> bytes = out.bytes();
+    return !bytes.empty() && write_whole_file(name, bytes);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -122,6 +123,26 @@ TEST_F(SongFileTest, SavingOverASongKeepsItsPermissions) {
     ASSERT_EQ(stat("song.gtr", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(st.st_size, 7777);
+}
+
+TEST_F(SongFileTest, SavingThroughALinkWritesTheFileItNames) {
+    mkdir("songs", 0755);
+    write_file("songs/real.gtr", "old");
+    ASSERT_EQ(symlink("songs/real.gtr", "song.gtr"), 0);
+    save_file("song.gtr");
+    struct stat st;
+    ASSERT_EQ(lstat("song.gtr", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(read_file("songs/real.gtr").size(), 7777u);
+}
+
+TEST_F(SongFileTest, AReadOnlySongIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+    write_file("song.gtr", "old");
+    chmod("song.gtr", 0444);
+    run_with(Script(), [] { save_file("song.gtr"); }); // ends waiting at the message
+    EXPECT_EQ(read_file("song.gtr"), "old");
+    EXPECT_EQ(screen_text(5, 23, 21), "Error saving song.gtr");
 }
 
 TEST_F(SongFileTest, RefusedSongFilesLeaveTheSongAsItWas) {
