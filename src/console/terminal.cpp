@@ -39,8 +39,10 @@ struct termios saved_mode, raw_mode;
 volatile sig_atomic_t taken = 0;
 int wake_pipe[2] = {-1, -1};
 
-const int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                             SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+// Every signal whose default ends the process, but the two ignored below.
+const int FATAL_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS,
+                             SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,   SIGXCPU, SIGSYS,
+                             SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 struct sigaction old_action[NSIG];
 
 int64_t now_ms() {
@@ -121,8 +123,10 @@ void on_tstp(int) {
     sigaddset(&s, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &s, nullptr);
     raise(SIGTSTP);
-    // Continued.
+    // Continued, or never stopped (an orphaned process group discards the
+    // stop and no SIGCONT follows): take the terminal back either way.
     signal(SIGTSTP, on_tstp);
+    wake('c');
     errno = saved;
 }
 
@@ -184,6 +188,10 @@ bool TerminalBackend::open() {
     install(SIGWINCH, on_winch, SA_RESTART, nullptr);
     install(SIGCONT, on_cont, SA_RESTART, nullptr);
     install(SIGTSTP, on_tstp, SA_RESTART, nullptr);
+    // A write past a file-size limit or into a closed pipe must fail with an
+    // error the save reports, not end the program with the terminal raw.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
 
     take_over();
     read_size();
