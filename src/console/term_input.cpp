@@ -212,8 +212,13 @@ size_t InputDecoder::decode_escape(const uint8_t *p, size_t n, bool flush) {
             alt('O'); // Alt+O, nothing followed
             return 2;
         }
-        ss3(p[2]);
-        return 3;
+        // Parameters (an old form of modified keys: ESC O 2 P) are passed
+        // over, so the final byte is never typed as text.
+        size_t i = 2;
+        while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) i++;
+        if (i == n) return flush ? n : 0;
+        ss3(p[i]);
+        return i + 1;
     }
     if (c == ESC) {
         key(27); // Esc pressed, and the next Esc starts a key of its own

@@ -86,6 +86,7 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"Page Down", "\x1b[6~", ext(81)},
         {"F1, SS3 form", "\x1bOP", ext(59)},
         {"F4, SS3 form", "\x1bOS", ext(62)},
+        {"Shift+F1, old SS3 form with a parameter", "\x1bO2P", ext(59)},
         {"F1, CSI form", "\x1b[11~", ext(59)},
         {"F2 with Shift, CSI form", "\x1b[1;2Q", ext(60)},
         {"F5", "\x1b[15~", ext(63)},
