@@ -284,8 +284,8 @@ Col headstock(double y) {
 Col metal(double t, Col tint) {
     // t in -1..1 across a round wire, light from above.
     double body = std::sqrt(std::max(0.0, 1 - t * t));
-    double spec = std::exp(-std::pow((t + 0.35) * 3.2, 2));
-    return tint * (0.35 + 0.55 * body) + rgb(255, 255, 255) * (0.55 * spec);
+    double shine = std::exp(-std::pow((t + 0.35) * 3.2, 2));
+    return tint * (0.35 + 0.55 * body) + rgb(255, 255, 255) * (0.55 * shine);
 }
 
 Col pearl(double x, double y, double d) {

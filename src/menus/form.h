@@ -26,3 +26,18 @@ ushort form_poll(const FormMarker &m, short &pos);
 
 // Up and Down move the marker, wrapping at the ends; other keys do nothing.
 void form_move(const FormMarker &m, short &pos, ushort key);
+
+// Runs a form's loop from the marker on `pos` until Enter (true, the marker
+// where it stands) or Esc (false). Each key goes to `typed` first, which
+// may read more keys and returns the key the loop goes on with.
+template <class Typed> bool form_loop(const FormMarker &m, short &pos, Typed typed) {
+    ushort input = 0;
+    while (input != 13) {
+        input = form_poll(m, pos);
+        if (input == 0) continue;
+        input = typed(input, pos);
+        if (input == 27) return false;
+        form_move(m, pos, input);
+    }
+    return true;
+}

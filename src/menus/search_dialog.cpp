@@ -66,14 +66,10 @@ void Transpose_Pref() {
     MakeMouse();
 
     short pos = FIRST_ROW;
-    ushort input = 0;
-    while (input != 13) {
-        input = form_poll(MARKER, pos);
-        if (input == 0) continue;
-        if (input >= 48 && input <= 57) input = (ushort)add_numb((short)input, pos, newones);
-        if (input == 27) return;
-        form_move(MARKER, pos, input);
-    }
+    bool entered = form_loop(MARKER, pos, [&](ushort key, short row) {
+        return key >= 48 && key <= 57 ? (ushort)add_numb((short)key, row, newones) : key;
+    });
+    if (!entered) return;
     if (pos == RESET_ROW)
         for (int i = 0; i < 5; i++) newones[i] = DEFAULTS[i];
     Set_Pref(newones);

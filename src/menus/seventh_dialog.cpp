@@ -83,13 +83,9 @@ void Set_7thLine() {
     MakeMouse();
 
     short pos = FIRST_ROW;
-    ushort input = 0;
-    while (input != 13) {
-        input = form_poll(MARKER, pos);
-        if (input == 0) continue;
-        if (input >= 32 && input <= 126) input = (ushort)add_7char((short)input, pos, newones);
-        if (input == 27) return;
-        form_move(MARKER, pos, input);
-    }
+    bool entered = form_loop(MARKER, pos, [&](ushort key, short row) {
+        return key >= 32 && key <= 126 ? (ushort)add_7char((short)key, row, newones) : key;
+    });
+    if (!entered) return;
     Save_Top(newones);
 }

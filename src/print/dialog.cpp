@@ -99,14 +99,10 @@ void print_it_well() {
     MakeMouse();
 
     short pos = FIRST_ROW;
-    ushort input = 0;
-    while (input != 13) {
-        input = form_poll(MARKER, pos);
-        if (input == 0) continue;
-        if (input >= 32 && input <= 126) input = (ushort)add_pchar((short)input, pos, sets);
-        if (input == 27) return;
-        form_move(MARKER, pos, input);
-    }
+    bool entered = form_loop(MARKER, pos, [&](ushort key, short row) {
+        return key >= 32 && key <= 126 ? (ushort)add_pchar((short)key, row, sets) : key;
+    });
+    if (!entered) return;
 
     char name[15];
     if (!printout_name(sets[NAME_FIELD], name)) {
