@@ -13,24 +13,6 @@ constexpr short LAST_ROW = 19; // slot 14
 constexpr short SYMBOL_COL = 52;
 constexpr int SLOT_BYTES = 5; // what top.prf keeps of a slot
 
-const char *const EFFECTS[15] = {
-    "Bend(half step)",
-    "Bend(whole step)",
-    "Pre-Bend",
-    "Unison-Bend",
-    "Release",
-    "Vibrato",
-    "Slide",
-    "Hammer-on",
-    "Pull-off",
-    "Ghost Note",
-    "Palm Muting",
-    "Trill",
-    "Natural Harmonic",
-    "Artificial Harmonic",
-    "Percussive Tone",
-};
-
 // A typed symbol is four characters; a slot read from the file may have
 // shown a fifth, which must not stay behind it.
 void show_typed(short row, const char *symbol) {
@@ -77,7 +59,7 @@ void Set_7thLine() {
 
     HideMouse();
     form_frame(17, 63, 2, 22, 30, "7th Line Preferences");
-    for (short i = 0; i < 15; i++) form_text(20, FIRST_ROW + i, EFFECTS[i], 79);
+    for (short i = 0; i < 15; i++) form_text(20, FIRST_ROW + i, EFFECT_NAMES[i], 79);
     form_text(30, 21, "Return Saves Values", 14);
     Dis7Val(newones);
     MakeMouse();

@@ -32,27 +32,8 @@ constexpr char BOTTOM_TEE = (char)193;
 constexpr char TOP_RIGHT = (char)191;
 constexpr char BOTTOM_RIGHT = (char)217;
 
-struct LegendLine {
-    const char *label;
-    int slot;
-};
-
-// "Pull-off", "Ghost Note" and slot 15 have no line.
-const LegendLine LEGEND_LINES[13] = {
-    {"Bend(half step)", 0},
-    {"Bend(whole step)", 1},
-    {"Pre-Bend", 2},
-    {"Unison-Bend", 3},
-    {"Release", 4},
-    {"Vibrato", 5},
-    {"Slide", 6},
-    {"Hammer-on", 7},
-    {"Palm Muting", 10},
-    {"Trill", 11},
-    {"Natural Harmonic", 12},
-    {"Artificial Harmonic", 13},
-    {"Percussive Tone", 14},
-};
+// The legend's lines: "Pull-off", "Ghost Note" and slot 15 have none.
+const int LEGEND_SLOTS[13] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14};
 
 void end_line(FILE *f) {
     fputs("\r\n", f);
@@ -114,10 +95,10 @@ bool says_yes(const char *field) {
 }
 
 void write_legend(FILE *f, const LEGEND *slots) {
-    for (const LegendLine &line : LEGEND_LINES) {
-        fputs(line.label, f);
-        put_blanks(f, LEGEND_LABEL - (int)strlen(line.label));
-        const char *aid = slots[line.slot].aid;
+    for (int slot : LEGEND_SLOTS) {
+        fputs(EFFECT_NAMES[slot], f);
+        put_blanks(f, LEGEND_LABEL - (int)strlen(EFFECT_NAMES[slot]));
+        const char *aid = slots[slot].aid;
         fwrite(aid, 1, strnlen(aid, SLOT_CHARS), f);
         end_line(f);
     }

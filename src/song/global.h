@@ -2,10 +2,10 @@
 // part of the program.
 #pragma once
 
-constexpr int NUM_COLUMNS = 432;  // song columns 0..431
-constexpr int LINE_COLUMNS = 22;  // song columns per line
-constexpr int TEXT_CHARS = 1296;  // lyric and 7th-line characters
-constexpr int LINE_CHARS = 66;    // text characters per line
+constexpr int NUM_COLUMNS = 432; // song columns 0..431
+constexpr int LINE_COLUMNS = 22; // song columns per line
+constexpr int TEXT_CHARS = 1296; // lyric and 7th-line characters
+constexpr int LINE_CHARS = 66;   // text characters per line
 
 // Cell values of TAB and test_chords.
 constexpr short BAR_REMOVED = 70;
@@ -19,7 +19,9 @@ constexpr short CHORD_MODE = 0;
 constexpr short SOLO_MODE = 10;
 
 // Open pitch of string s (0 = low E): 0, 5, 10, 15, 19, 24.
-constexpr short open_pitch(int s) { return (short)(5 * s - s / 4); }
+constexpr short open_pitch(int s) {
+    return (short)(5 * s - s / 4);
+}
 
 // Work record of the voicing search.
 typedef struct chor {
@@ -34,6 +36,9 @@ typedef struct chor {
 struct LEGEND {
     char aid[6];
 };
+
+// The effects of symbol slots 0..14 of top.prf (slot 15 names none).
+extern const char *const EFFECT_NAMES[15];
 
 extern short TAB[NUM_COLUMNS][6];
 extern short test_chords[NUM_COLUMNS][5];

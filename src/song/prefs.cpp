@@ -3,6 +3,24 @@
 
 #include <cstdio>
 
+const char *const EFFECT_NAMES[15] = {
+    "Bend(half step)",
+    "Bend(whole step)",
+    "Pre-Bend",
+    "Unison-Bend",
+    "Release",
+    "Vibrato",
+    "Slide",
+    "Hammer-on",
+    "Pull-off",
+    "Ghost Note",
+    "Palm Muting",
+    "Trill",
+    "Natural Harmonic",
+    "Artificial Harmonic",
+    "Percussive Tone",
+};
+
 namespace {
 
 [[noreturn]] void fatal(const char *message) {
