@@ -89,12 +89,30 @@ int nearest_xterm(Rgb c) {
     return 16 + 36 * ri + 6 * gi + bi;
 }
 
+// The sixteen colours of a terminal without a palette, in ANSI order, as
+// VGA shows them.
+const Rgb ANSI16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                        {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                        {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                        {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+
+int nearest_ansi16(Rgb c) {
+    int best = 0;
+    for (int i = 1; i < 16; i++)
+        if (dist2(c, ANSI16[i]) < dist2(c, ANSI16[best])) best = i;
+    return best;
+}
+
 std::string colour_code(bool background, Rgb c, const TermCaps &caps) {
     char buf[48];
-    if (caps.truecolor)
+    if (caps.truecolor) {
         snprintf(buf, sizeof buf, "%d;2;%d;%d;%d", background ? 48 : 38, c.r, c.g, c.b);
-    else
+    } else if (caps.color256) {
         snprintf(buf, sizeof buf, "%d;5;%d", background ? 48 : 38, nearest_xterm(c));
+    } else {
+        int i = nearest_ansi16(c);
+        snprintf(buf, sizeof buf, "%d", (i < 8 ? 30 : 82) + (background ? 10 : 0) + i);
+    }
     return buf;
 }
 

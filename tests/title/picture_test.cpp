@@ -187,3 +187,14 @@ TEST_F(PictureTest, TooSmallATerminalGetsANotice) {
         EXPECT_EQ(out.find("\xe2\x96\x80"), std::string::npos);
     }
 }
+
+TEST_F(PictureTest, ASixteenColourTerminalGetsItsOwnColours) {
+    fill(5, 63, 0, 0); // pure red lies nearer VGA red (170, 0, 0) than light red
+    std::string out = render_picture(screen, TermCaps{}, 80, 25);
+    EXPECT_NE(out.find("\x1b[41;31m"), std::string::npos) << "red on red";
+    EXPECT_EQ(out.find(";5;"), std::string::npos) << "no palette colours";
+    EXPECT_EQ(out.find(";2;"), std::string::npos) << "no direct colours";
+    fill(6, 63, 63, 63);
+    out = render_picture(screen, TermCaps{}, 80, 25);
+    EXPECT_NE(out.find("\x1b[107;97m"), std::string::npos) << "white: bright white";
+}
