@@ -22,28 +22,19 @@ std::string search_prf(const Values &v, char sync = 0, const std::string &tail =
     return s + tail;
 }
 
-// Checks `text` at (col, row), every cell in `attr`.
-void expect_text(int col, int row, const std::string &text, int attr) {
-    EXPECT_EQ(screen_text(col, row, (int)text.size()), text) << "at (" << col << ", " << row << ")";
-    for (int k = 0; k < (int)text.size(); k++)
-        EXPECT_EQ(screen_attr(col + k, row), attr)
-            << "attribute at (" << col + k << ", " << row << ")";
-}
-
-void expect_cell(int col, int row, int ch, int attr) {
-    EXPECT_EQ(screen_char(col, row), ch) << "character at (" << col << ", " << row << ")";
-    EXPECT_EQ(screen_attr(col, row), attr) << "attribute at (" << col << ", " << row << ")";
-}
-
-// The one row of first..last whose marker column shows the marker, or -1.
-int marker_row(int col, int first, int last) {
-    int found = -1;
-    for (int r = first; r <= last; r++) {
-        if (screen_char(col, r) != '>') continue;
-        if (found != -1) return -1;
-        found = r;
-    }
-    return found;
+// 12, 1, 3, 0 and 5 typed on the five value rows, then Enter.
+Script one_value_per_row() {
+    return Script()
+        .keys("12")
+        .key(KEY_DOWN)
+        .keys("1")
+        .key(KEY_DOWN)
+        .keys("3")
+        .key(KEY_DOWN)
+        .keys("0")
+        .key(KEY_DOWN)
+        .keys("5")
+        .key(13);
 }
 
 // A frame of the dialogs: border, blank inside, backdrop around, row 24 kept.
@@ -137,22 +128,7 @@ TEST_F(TransposeDialogTest, KeysAndClicksSaveTheValuesOrLeaveThemAlone) {
          true,
          {25, 0, 4, 2, 4},
          8},
-        {"a value on each row",
-         Script()
-             .keys("12")
-             .key(KEY_DOWN)
-             .keys("1")
-             .key(KEY_DOWN)
-             .keys("3")
-             .key(KEY_DOWN)
-             .keys("0")
-             .key(KEY_DOWN)
-             .keys("5")
-             .key(13),
-         DEFAULTS,
-         true,
-         {12, 1, 3, 0, 5},
-         12},
+        {"a value on each row", one_value_per_row(), DEFAULTS, true, {12, 1, 3, 0, 5}, 12},
         {"Enter alone saves what was read", Script().key(13), mine, true, mine, 8},
         {"digits on the reset row do nothing",
          Script().key(KEY_UP).keys("57").key(KEY_DOWN).key(13), mine, true, mine, 8},
@@ -214,18 +190,7 @@ TEST_F(TransposeDialogTest, KeysAndClicksSaveTheValuesOrLeaveThemAlone) {
 TEST_F(TransposeDialogTest, EnterReloadsTheSearchWeights) {
     write_file(dir.file("search.prf"), search_prf(DEFAULTS, 0x5A, "tail"));
     Get_Pref();
-    run_with(Script()
-                 .keys("12")
-                 .key(KEY_DOWN)
-                 .keys("1")
-                 .key(KEY_DOWN)
-                 .keys("3")
-                 .key(KEY_DOWN)
-                 .keys("0")
-                 .key(KEY_DOWN)
-                 .keys("5")
-                 .key(13),
-             [] { Transpose_Pref(); });
+    run_with(one_value_per_row(), [] { Transpose_Pref(); });
     EXPECT_EQ(read_file(dir.file("search.prf")), search_prf({12, 1, 3, 0, 5}, 0x5A, "tail"));
     EXPECT_EQ(SEARCH1, 5);
     EXPECT_EQ(SEARCH2, 0);

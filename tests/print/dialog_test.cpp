@@ -6,29 +6,6 @@
 
 namespace {
 
-void expect_text(int col, int row, const std::string &text, int attr) {
-    EXPECT_EQ(screen_text(col, row, (int)text.size()), text) << "at (" << col << ", " << row << ")";
-    for (int k = 0; k < (int)text.size(); k++)
-        EXPECT_EQ(screen_attr(col + k, row), attr)
-            << "attribute at (" << col + k << ", " << row << ")";
-}
-
-void expect_cell(int col, int row, int ch, int attr) {
-    EXPECT_EQ(screen_char(col, row), ch) << "character at (" << col << ", " << row << ")";
-    EXPECT_EQ(screen_attr(col, row), attr) << "attribute at (" << col << ", " << row << ")";
-}
-
-// The row of 8..13 showing the marker, or -1 when none or several do.
-int marker_row() {
-    int found = -1;
-    for (int r = 8; r <= 13; r++) {
-        if (screen_char(37, r) != '>') continue;
-        if (found != -1) return -1;
-        found = r;
-    }
-    return found;
-}
-
 class PrintDialogTest : public EditorTest {
   protected:
     void SetUp() override {
@@ -82,7 +59,7 @@ TEST_F(PrintDialogTest, DrawsTheFormWithTheStartingValues) {
     expect_text(40, 13, "SONG", 4);
     expect_cell(40, 8, ' ', 4);
     expect_cell(37, 8, '>', 4);
-    EXPECT_EQ(marker_row(), 8);
+    EXPECT_EQ(marker_row(37, 8, 13), 8);
     EXPECT_EQ(screen.mouse_counter, 0) << "pointer shown";
 }
 
@@ -213,7 +190,7 @@ TEST_F(PrintDialogTest, TypingReplacesTheFieldUpToThirtyCharacters) {
         run(c.script);
         expect_text(40, 8, c.row8, 14);
         expect_cell(72, 8, ' ', 4);
-        EXPECT_EQ(marker_row(), c.marker);
+        EXPECT_EQ(marker_row(37, 8, 13), c.marker);
     }
 }
 
@@ -235,7 +212,7 @@ TEST_F(PrintDialogTest, MarkerMovesWithArrowsAndClicksOnTheMiddleRows) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         run(c.script);
-        EXPECT_EQ(marker_row(), c.row);
+        EXPECT_EQ(marker_row(37, 8, 13), c.row);
         if (c.row != 8) expect_cell(37, 8, '<', 0);
     }
 }

@@ -127,3 +127,25 @@ void expect_golden_screen(const std::string &rel) {
     ASSERT_TRUE(file_exists(path)) << path << " is missing";
     EXPECT_EQ(now, read_file(path)) << "screen differs from " << path;
 }
+
+void expect_text(int col, int row, const std::string &text, int attr) {
+    EXPECT_EQ(screen_text(col, row, (int)text.size()), text) << "at (" << col << ", " << row << ")";
+    for (int k = 0; k < (int)text.size(); k++)
+        EXPECT_EQ(screen_attr(col + k, row), attr)
+            << "attribute at (" << col + k << ", " << row << ")";
+}
+
+void expect_cell(int col, int row, int ch, int attr) {
+    EXPECT_EQ(screen_char(col, row), ch) << "character at (" << col << ", " << row << ")";
+    EXPECT_EQ(screen_attr(col, row), attr) << "attribute at (" << col << ", " << row << ")";
+}
+
+int marker_row(int col, int first, int last) {
+    int found = -1;
+    for (int r = first; r <= last; r++) {
+        if (screen_char(col, r) != '>') continue;
+        if (found != -1) return -1;
+        found = r;
+    }
+    return found;
+}

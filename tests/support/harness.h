@@ -72,6 +72,13 @@ template <class F> RunResult run_with(const Script &script, F &&body) {
     return run_body(script, thunk, const_cast<void *>(static_cast<const void *>(&body)));
 }
 
+// `text` at (col, row), every cell in `attr`.
+void expect_text(int col, int row, const std::string &text, int attr);
+void expect_cell(int col, int row, int ch, int attr);
+// The one row of first..last whose column `col` shows a form's '>' marker,
+// or -1 when none or several do.
+int marker_row(int col, int first, int last);
+
 // The whole screen as text: 25 rows of characters (UTF-8), an empty line,
 // then 25 rows of attributes, two hex digits per cell.
 std::string screen_dump();
