@@ -1,0 +1,61 @@
+// Whole-column operations on the song tables: no drawing, no cursor. The
+// editing keys, selection, paste, undo and transposition all work through
+// these, so a column always moves with everything that belongs to it.
+#pragma once
+
+#include <vector>
+
+constexpr int COLUMN_TEXT = 3; // lyric and 7th-line characters per song column
+
+// Everything that belongs to one song column.
+struct Column {
+    short tab[6];
+    short pitch[5];
+    char lyric[COLUMN_TEXT];
+    char seventh[COLUMN_TEXT];
+    bool operator==(const Column &) const = default;
+};
+
+bool valid_column(int col);
+
+// Column col of the tables (a blank column for one outside the song).
+Column read_column(int col);
+// Writes c into column col; a column outside the song is ignored.
+void write_column(int col, const Column &c);
+
+// Columns first .. first+count-1, clipped to the song.
+std::vector<Column> read_columns(int first, int count);
+// Writes cols from column first on; what would pass column 431 is dropped.
+void write_columns(int first, const std::vector<Column> &cols);
+
+// A column with no frets, notes, bar, mark or text.
+Column blank_column();
+bool column_is_blank(const Column &c);
+
+// The tab table alone, as S and Delete change it in the tab view: opens
+// column n with SPACE_MARK (column 431 drops off the end), or closes it up
+// (the last column becomes NO_NOTE).
+void insert_tab_column(int n);
+void delete_tab_column(int n);
+// The same on the staff's pitch table.
+void insert_staff_column(int n);
+void delete_staff_column(int n);
+
+// Clears one tab cell to NO_NOTE.
+void clear_tab_cell(int col, int string);
+
+// Marks a bar in column col: in the tab view all six tab cells; in the staff
+// view the five pitch slots and tab strings 0..4.
+void mark_bar(int col, bool staff_view);
+
+// Whole columns (tab, pitches and text together), for cut and paste.
+// insert_columns refuses (returns false, changes nothing) when columns that
+// hold anything would be pushed past column 431.
+bool insert_columns(int at, const std::vector<Column> &cols);
+// Removes count columns from first on; the song closes up and blank
+// columns fill the end.
+void delete_columns(int first, int count);
+
+// Last column that holds anything (a fret, a note, a bar, a mark or text),
+// or -1 for an empty song.
+int last_used_column();
