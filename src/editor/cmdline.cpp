@@ -1,0 +1,93 @@
+// The command line: options for starting with a file, converting between
+// formats and rendering sound, parsed without touching any global.
+#include "editor/cmdline.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A whole decimal number in [lo, hi], or false.
+bool parse_int(const std::string &s, int lo, int hi, int &out) {
+    if (s.empty() || s.size() > 9) return false;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
+    long v = strtol(s.c_str(), nullptr, 10);
+    if (v < lo || v > hi) return false;
+    out = (int)v;
+    return true;
+}
+
+CmdLine usage_error(const std::string &why) {
+    CmdLine c;
+    c.action = CmdLine::USAGE_ERROR;
+    c.error = why;
+    return c;
+}
+
+} // namespace
+
+const char *usage_text() {
+    return "usage: fretpad [FILE]\n"
+           "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
+           "               [--soundfont PATH]\n"
+           "       fretpad --help | --version\n"
+           "\n"
+           "FILE is a song (NAME.gtr) or an import (.tab, .stf, .asc, .txt); a missing\n"
+           "FILE starts an empty song under that name.\n"
+           "--export converts IN (any file the editor opens) to OUT, chosen by its\n"
+           "extension: .gtr, .txt, .mid, .musicxml, .pnt, .wav.\n";
+}
+
+CmdLine parse_cmdline(const std::vector<std::string> &args) {
+    CmdLine c;
+    std::vector<std::string> plain;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            c.action = CmdLine::HELP;
+            return c;
+        } else if (a == "--version") {
+            c.action = CmdLine::VERSION;
+            return c;
+        } else if (a == "--export") {
+            c.action = CmdLine::EXPORT;
+        } else if (a == "--tempo") {
+            if (!value(v) || !parse_int(v, 20, 400, c.tempo))
+                return usage_error("--tempo needs beats per minute from 20 to 400");
+        } else if (a == "--from") {
+            if (!value(v) || !parse_int(v, 0, 431, c.from_col))
+                return usage_error("--from needs a song column from 0 to 431");
+        } else if (a == "--to") {
+            if (!value(v) || !parse_int(v, 0, 431, c.to_col))
+                return usage_error("--to needs a song column from 0 to 431");
+        } else if (a == "--soundfont") {
+            if (!value(c.soundfont) || c.soundfont.empty())
+                return usage_error("--soundfont needs a file");
+        } else if (a == "--") {
+            for (i++; i < args.size(); i++) plain.push_back(args[i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usage_error("unknown option " + a);
+        } else {
+            plain.push_back(a);
+        }
+    }
+    if (c.action == CmdLine::EXPORT) {
+        if (plain.size() != 2) return usage_error("--export needs IN and OUT");
+        c.export_in = plain[0];
+        c.export_out = plain[1];
+        if (c.from_col >= 0 && c.to_col >= 0 && c.to_col < c.from_col)
+            return usage_error("--to comes before --from");
+        return c;
+    }
+    if (plain.size() > 1) return usage_error("only one FILE can be opened");
+    if (c.tempo || c.from_col >= 0 || c.to_col >= 0 || !c.soundfont.empty())
+        return usage_error("--tempo, --from, --to and --soundfont go with --export");
+    if (!plain.empty()) c.file = plain[0];
+    return c;
+}

@@ -1,0 +1,22 @@
+// The command line: a pure parser from arguments to what the run should do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CmdLine {
+    enum Action { EDIT, HELP, VERSION, EXPORT, USAGE_ERROR } action = EDIT;
+    std::string file;      // EDIT: the song to start with ("" for none)
+    std::string export_in; // EXPORT: IN and OUT
+    std::string export_out;
+    int tempo = 0;         // --tempo BPM; 0 means the default
+    int from_col = -1;     // --from COL / --to COL (song columns); -1 means unset
+    int to_col = -1;
+    std::string soundfont; // --soundfont PATH
+    std::string error;     // USAGE_ERROR: what was wrong, one line
+};
+
+CmdLine parse_cmdline(const std::vector<std::string> &args); // args without argv[0]
+
+// The usage text `fretpad --help` prints (before the key guide).
+const char *usage_text();

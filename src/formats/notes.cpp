@@ -1,0 +1,16 @@
+// The MIDI notes of the tab's columns.
+#include "formats/notes.h"
+
+#include "song/global.h"
+
+std::vector<int> column_midi_notes(int col) {
+    std::vector<int> notes;
+    if (col < 0 || col >= NUM_COLUMNS) return notes;
+    for (int s = 0; s < 6; s++) {
+        short f = TAB[col][s];
+        if (f >= 0 && f <= 21) notes.push_back(MIDI_PITCH_BASE + open_pitch(s) + f);
+    }
+    return notes;
+}
+
+double column_seconds(int tempo) { return 30.0 / (tempo > 0 ? tempo : DEFAULT_TEMPO); }

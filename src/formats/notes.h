@@ -1,0 +1,16 @@
+// What the tab sounds: the MIDI notes of each song column, shared by the
+// MIDI and MusicXML exports and by playback so all three agree.
+#pragma once
+
+#include <vector>
+
+constexpr int MIDI_PITCH_BASE = 40; // pitch 0 (open low E) is MIDI note 40, E2
+constexpr int DEFAULT_TEMPO = 120;  // beats per minute; a song column is an eighth note
+
+// MIDI notes of song column col, low string first: each fret 0..21 of the tab
+// as MIDI_PITCH_BASE + open_pitch(string) + fret. Bars, spaces and empty
+// cells sound nothing.
+std::vector<int> column_midi_notes(int col);
+
+// Seconds one song column lasts at `tempo` beats per minute (an eighth note).
+double column_seconds(int tempo);
