@@ -19,6 +19,8 @@ constexpr short NOT_SET = 30;
 // Tab columns with six notes: their pitches do not fit a pitch column, so
 // convert_Tab_test marks them and the next Transpose leaves them as they are.
 bool keep_tab[NUM_COLUMNS];
+// Columns whose pitches convert_Tab_test took from frets.
+bool from_tab[NUM_COLUMNS];
 
 bool valid_column(short v) {
     return v >= 0 && v < NUM_COLUMNS;
@@ -39,6 +41,46 @@ bool anything_to_convert(short num) {
 
 void forget_kept_columns() {
     std::fill(std::begin(keep_tab), std::end(keep_tab), false);
+    std::fill(std::begin(from_tab), std::end(from_tab), false);
+}
+
+bool is_fret(short cell) {
+    return cell >= 0 && cell < 22;
+}
+
+// Re-fingering: pitch column i from tab column i alone, so nothing the user
+// took out of the tab can come back from what the staff held before.
+void tab_to_pitches(int i) {
+    short *pitch = test_chords[i];
+    const short *tab = TAB[i];
+    std::fill(pitch, pitch + 5, NO_NOTE);
+    if (tab[0] == BAR_MARK) {
+        std::fill(pitch, pitch + 5, BAR_MARK);
+        return;
+    }
+    // Only what the tab view shows as a fret is a note. The pitches go in
+    // ascending order: the search places the lowest one first.
+    short notes[6];
+    int n = 0;
+    for (int s = 0; s < 6; s++) {
+        if (!is_fret(tab[s])) continue;
+        short p = (short)(tab[s] + open_pitch(s));
+        int k = n++;
+        for (; k > 0 && notes[k - 1] > p; k--) notes[k] = notes[k - 1];
+        notes[k] = p;
+    }
+    if (n == 0) {
+        // An opened space stays one; anything else without frets (an empty
+        // column, a bar taken out) holds no note and shows no bar.
+        if (std::find(tab, tab + 6, SPACE_MARK) != tab + 6) std::fill(pitch, pitch + 5, SPACE_MARK);
+        return;
+    }
+    // A pitch column holds five: a six-note chord keeps its tab column and
+    // the staff gets its five lowest pitches. The other fretted columns are
+    // marked so that one the search finds no fingering for keeps its own.
+    if (n == 6) keep_tab[i] = true;
+    from_tab[i] = true;
+    std::copy(notes, notes + std::min(n, 5), pitch);
 }
 
 } // namespace
@@ -59,6 +101,9 @@ void Transpose(short num) {
     for (short i = 0; i < end; i++) {
         if (keep_tab[i]) continue;
         short best = Find_Best_Tab(start_fret, i);
+        // Frets the user typed are a fingering: when the search finds
+        // none, re-fingering keeps them rather than emptying the column.
+        if (from_tab[i] && best != NO_PITCH && chord.occ == 0) continue;
         LoadTab(i, best);
     }
     forget_kept_columns();
@@ -137,34 +182,7 @@ void LoadTab(short v, short good) {
 
 void convert_Tab_test() {
     forget_kept_columns();
-    for (int i = 0; i < NUM_COLUMNS; i++) {
-        short *pitch = test_chords[i];
-        if (TAB[i][0] == BAR_MARK) {
-            std::fill(pitch, pitch + 5, BAR_MARK);
-            continue;
-        }
-        // Only what the tab view shows as a fret is a note; marks and values
-        // it draws as empty are not. The pitches are kept in ascending order
-        // as they come: the search places the lowest one first.
-        short notes[6];
-        int n = 0;
-        for (int s = 0; s < 6; s++) {
-            short fret = TAB[i][s];
-            if (fret < 0 || fret >= 22) continue;
-            short p = (short)(fret + open_pitch(s));
-            int k = n++;
-            for (; k > 0 && notes[k - 1] > p; k--) notes[k] = notes[k - 1];
-            notes[k] = p;
-        }
-        // A column without frets keeps the pitches it has: they may be notes
-        // entered on the staff that the tab never held.
-        if (n == 0) continue;
-        // A pitch column holds five: a six-note chord keeps its tab column
-        // and the staff gets its five lowest pitches.
-        if (n == 6) keep_tab[i] = true;
-        int kept = std::min(n, 5);
-        for (int k = 0; k < 5; k++) pitch[k] = k < kept ? notes[k] : NO_NOTE;
-    }
+    for (int i = 0; i < NUM_COLUMNS; i++) tab_to_pitches(i);
 }
 
 short song_extent() {

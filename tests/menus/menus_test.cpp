@@ -193,12 +193,19 @@ TEST_F(MenusTest, ExitEndsTheProgram) {
     EXPECT_TRUE(r.killed);
 }
 
-TEST_F(MenusTest, TransposeFromTheTabViewKeepsNotesOnlyTheStaffHolds) {
-    const short c_major[5] = {8, 12, 15, NO_NOTE, NO_NOTE};
-    for (int i = 0; i < 5; i++) test_chords[3][i] = c_major[i];
+TEST_F(MenusTest, TransposeFromTheTabViewFollowsTheTabAlone) {
+    // A note only the staff holds is not the tab's: re-fingering drops it.
+    test_chords[3][0] = 30;
+    TAB[5][1] = 3;
+    TAB[5][2] = 2;
+    TAB[5][3] = 0;
     run_loop(Script().key(KEY_ALT_T).key(13).key(KEY_DOWN).key(13));
-    for (int i = 0; i < 5; i++) EXPECT_EQ(test_chords[3][i], c_major[i]);
-    EXPECT_EQ(TAB[3][1], 3);
-    EXPECT_EQ(TAB[3][2], 2);
-    EXPECT_EQ(TAB[3][3], 0);
+    const short c_major[5] = {8, 12, 15, NO_NOTE, NO_NOTE};
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(test_chords[3][i], NO_NOTE);
+        EXPECT_EQ(test_chords[5][i], c_major[i]);
+    }
+    EXPECT_EQ(TAB[5][1], 3);
+    EXPECT_EQ(TAB[5][2], 2);
+    EXPECT_EQ(TAB[5][3], 0);
 }

@@ -2,6 +2,7 @@
 // the way back from tab to pitches.
 #include "voicing_fixture.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -158,24 +159,27 @@ TEST_F(ConversionTest, TabBackToPitches) {
         {"strings 4 and 5", {-1, -1, -1, -1, 2, 3}, {21, 27, X, X, X}},
         {"ascending order", {12, 0, -1, -1, -1, 0}, {5, 12, 24, X, X}},
         {"marks are not notes", {SPACE_MARK, 3, BAR_REMOVED, 25, -1, -1}, {8, X, X, X, X}},
-        // A column without frets keeps what the staff holds there.
-        {"empty column", {-1, -1, -1, -1, -1, -1}, {1, 2, 3, 4, 5}},
+        // A column without frets keeps nothing of what the staff held there.
+        {"empty column", {-1, -1, -1, -1, -1, -1}, {X, X, X, X, X}},
         {"space column",
          {SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK},
-         {1, 2, 3, 4, 5}},
-        {"removed bar", {BAR_REMOVED, -1, -1, -1, -1, -1}, {1, 2, 3, 4, 5}},
+         {SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK}},
+        {"removed bar", {BAR_REMOVED, BAR_MARK, -1, BAR_MARK, BAR_MARK, BAR_MARK}, {X, X, X, X, X}},
+        {"bar taken out on string 0",
+         {-1, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK},
+         {X, X, X, X, X}},
         {"bar", {BAR_MARK, 3, -1, -1, -1, -1}, {BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK}},
         {"six notes: the five lowest", {0, 2, 2, 1, 0, 0}, {0, 7, 12, 16, 19}},
     };
-    for (int c = 0; c < 9; c++) {
+    const int n = (int)std::size(cases);
+    for (int c = 0; c < n; c++) {
         SCOPED_TRACE(cases[c].name);
-        TAB[c][0] = 0; // any leftover from an earlier case
         int s = 0;
         for (short f : cases[c].frets) TAB[c][s++] = f < 0 ? NO_NOTE : f;
         set_pitches(c, {1, 2, 3, 4, 5}); // stale where the tab has frets
     }
     convert_Tab_test();
-    for (int c = 0; c < 9; c++) {
+    for (int c = 0; c < n; c++) {
         SCOPED_TRACE(cases[c].name);
         EXPECT_EQ(pitch_column(c), cases[c].pitches);
     }
@@ -189,26 +193,19 @@ TEST_F(ConversionTest, RefingeringKeepsBarsAndSixNoteChords) {
     set_frets(3, {SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK, SPACE_MARK});
     set_frets(4, {3, 2, 0, 0, 0, -1});
     // Stale staff content under a fretted column, and a note entered on the
-    // staff alone, which re-fingering keeps and fingers too.
+    // staff alone: re-fingering follows the tab, which holds neither.
     set_pitches(1, {1, 2, 3, 4, 5});
     set_pitches(7, {30});
     convert_Tab_test();
-    EXPECT_EQ(song_extent(), 8);
-    EXPECT_EQ(pitch_column(7), (std::vector<short>{30, X, X, X, X}));
+    EXPECT_EQ(song_extent(), 5);
+    EXPECT_EQ(pitch_column(7), std::vector<short>(5, X));
     Transpose(song_extent());
     EXPECT_EQ(tab_column(0), std::vector<short>(6, BAR_MARK));
     EXPECT_EQ(pitch_column(1), (std::vector<short>{8, 12, 15, 20, 24}));
     EXPECT_EQ(tab_column(1), (std::vector<short>{X, 3, 2, 0, 1, 0}));
     EXPECT_EQ(tab_column(2), (std::vector<short>{0, 2, 2, 1, 0, 0}));
-    EXPECT_EQ(tab_column(3), std::vector<short>(6, X));
+    EXPECT_EQ(tab_column(3), std::vector<short>(6, SPACE_MARK)) << "the space stays open";
     EXPECT_EQ(tab_column(4), (std::vector<short>{3, 2, 0, 0, 0, X}));
-    int frets = 0;
-    for (int s = 0; s < 6; s++) {
-        if (TAB[7][s] == X) continue;
-        EXPECT_EQ(TAB[7][s] + open_pitch(s), 30);
-        frets++;
-    }
-    EXPECT_EQ(frets, 1);
 
     // The mark lasts for one conversion only: a later Staff-->Tab fingers
     // the five pitches the staff holds.
