@@ -137,10 +137,12 @@ void remove_staff() {
         return;
     }
     // What is left of a bar taken out is cleared, so the column empties
-    // like a tab column does; otherwise it would stay full for good.
+    // like a tab column does; otherwise it would stay full for good. Notes
+    // (only a file can put them beside the mark) close up in order.
     if (column[0] == BAR_REMOVED) {
         for (short &slot : column)
             if (slot == BAR_REMOVED || slot == BAR_MARK) slot = NO_NOTE;
+        restore_order(column);
         Print_Staff();
         return;
     }

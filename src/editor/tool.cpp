@@ -48,12 +48,19 @@ void snap_cursor_column() {
     }
 }
 
-// Backspace first takes a measure bar out of the cursor's column.
+// Backspace first takes a measure bar out of the cursor's column. Each view
+// goes by the bar it shows: in the staff view the pitch column's own, which
+// a column of notes never holds (and an opened staff song has no tab bars).
 void take_out_bar() {
     int col = cursor_song_column();
-    if (col < 0 || col >= NUM_COLUMNS || TAB[col][0] != BAR_MARK) return;
-    TAB[col][0] = BAR_REMOVED;
-    if (display != DISPLAY_TAB) test_chords[col][0] = BAR_REMOVED;
+    if (col < 0 || col >= NUM_COLUMNS) return;
+    if (display == DISPLAY_TAB) {
+        if (TAB[col][0] == BAR_MARK) TAB[col][0] = BAR_REMOVED;
+        return;
+    }
+    if (test_chords[col][0] != BAR_MARK) return;
+    test_chords[col][0] = BAR_REMOVED;
+    if (TAB[col][0] == BAR_MARK) TAB[col][0] = BAR_REMOVED;
 }
 
 void remove_at_cursor() {

@@ -246,6 +246,34 @@ TEST_F(StaffEditTest, ABarTakenOutLeavesAColumnThatCanBeDeleted) {
     EXPECT_EQ(col(2), notes({12})) << "the emptied column goes like any empty one";
 }
 
+TEST_F(StaffEditTest, BackspaceGoesByTheStaffsOwnBar) {
+    // Column 0, where the tab holds the opening bar: E, G and B, then
+    // Backspace on B works as Delete and the other notes stay.
+    ASSERT_EQ(TAB[0][0], BAR_MARK);
+    keys_at(0, 16, Script().key(' '));
+    keys_at(0, 14, Script().key(' '));
+    keys_at(0, 12, Script().key(' '));
+    EXPECT_EQ(col(0), notes({12, 15, 19}));
+    keys_at(0, 12, Script().key(8));
+    EXPECT_EQ(col(0), notes({12, 15}));
+    EXPECT_EQ(TAB[0][0], BAR_MARK) << "the staff showed no bar to take out";
+    keys_at(0, 14, Script().key(KEY_DELETE));
+    EXPECT_EQ(col(0), notes({12}));
+
+    // A bar only the staff holds (an opened staff song): Backspace takes it
+    // out and leaves the tab alone.
+    put(5, {BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK});
+    TAB[5][0] = 7;
+    keys_at(5, 10, Script().key(8));
+    EXPECT_EQ(col(5), notes({}));
+    EXPECT_EQ(TAB[5][0], 7);
+
+    // What a file may hold: notes beside a taken-out bar close up in order.
+    put(6, {BAR_REMOVED, 15, 19, BAR_MARK});
+    keys_at(6, 10, Script().key(KEY_DELETE));
+    EXPECT_EQ(col(6), notes({15, 19}));
+}
+
 TEST_F(StaffEditTest, EditingRaisesNumChords) {
     cur_Sta_line = 2;
     keys_at(50, 12, Script().key(' '));
