@@ -7,6 +7,9 @@
 
 void save_file(const char *name);
 short Load_Input_File(const char *file_name);
+// True when the last Load_Input_File refused a file or found one it could
+// not read: the song in memory, and so its name, stay as they were.
+bool last_load_refused();
 
 void Create_new_song();
 void Save_new_song();

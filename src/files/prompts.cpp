@@ -6,6 +6,7 @@
 #include "song/global.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -87,7 +88,17 @@ void Save_new_song() {
 void Load_new_song() {
     char temp[15];
     if (read_name(temp) == KEY_ESC) return;
+    char kept[sizeof fil_name];
+    memcpy(kept, fil_name, sizeof kept);
+    short kept_length = num_chords;
     snprintf(fil_name, sizeof fil_name, "%s", temp);
     num_chords = Load_Input_File(fil_name);
+    if (last_load_refused()) {
+        // The song stays, so does its name: a save must not land on the
+        // file just refused.
+        memcpy(fil_name, kept, sizeof kept);
+        num_chords = kept_length;
+        return;
+    }
     set_song_name(temp);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +158,25 @@ void save_file(const char *name) {
     Setup_Page();
 }
 
+namespace {
+
+// Whether the last Load_Input_File met a file it could not take: refused
+// for its tag, or there but unreadable.
+bool load_refused = false;
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool last_load_refused() {
+    return load_refused;
+}
+
 short load_song_data(const unsigned char *data, size_t n, const char *file_name) {
+    load_refused = false;
     // Checked whole before anything is copied: a short or foreign file
     // leaves the song in memory as it was.
     bool tab = n >= TAB_SONG_BYTES && memcmp(data, "tab", 3) == 0;
@@ -172,6 +191,7 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
         display = DISPLAY_STAFF;
         return 0;
     }
+    load_refused = true;
     SetCursorPos(10, 22, 0);
     con_printf("Error opening %s ", file_name);
     fil_name[0] = 0;
@@ -183,6 +203,7 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
 short Load_Input_File(const char *file_name) {
     // A copy: callers pass fil_name, which a refused file empties.
     const std::string name = file_name;
+    load_refused = false;
     std::vector<unsigned char> bytes;
     auto text = [&] { return reinterpret_cast<const char *>(bytes.data()); };
     if (read_whole_file(name + ".gtr", bytes))
@@ -190,6 +211,10 @@ short Load_Input_File(const char *file_name) {
     if (read_whole_file(name + ".tab", bytes)) return import_tab_list(text(), bytes.size());
     if (read_whole_file(name + ".stf", bytes)) return import_staff_list(text(), bytes.size());
     if (read_whole_file(name + ".asc", bytes)) return import_ascii(text(), bytes.size());
+    // A file of that name that cannot be read is not the typed name's to
+    // take over: a save would overwrite it.
+    for (const char *ext : {".gtr", ".tab", ".stf", ".asc"})
+        if (exists(name + ext)) load_refused = true;
     SetCursorPos(10, 22, 0);
     con_printf("Incompatible file type or file does not exist!!!!!!!!!!!");
     fil_name[0] = 0;

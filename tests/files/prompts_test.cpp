@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -185,6 +186,38 @@ TEST_F(PromptTest, OpenWithNoFileStillTakesTheName) {
     EXPECT_STREQ(fil_name, "NOPE.gtr");
     EXPECT_EQ(TAB[3][1], 9);
     EXPECT_EQ(num_chords, 0);
+}
+
+TEST_F(PromptTest, RefusedOrUnreadableOpenKeepsTheSongAndItsName) {
+    write_file("BADTAG.gtr", std::string(8000, 'x'));
+    write_file("SHORT.gtr", "tab");
+    ASSERT_EQ(mkdir(dir.file("FOLDER.gtr").c_str(), 0755), 0);
+    const struct {
+        const char *name, *message;
+    } cases[] = {
+        {"BADTAG", "Error opening BADTAG "},
+        {"SHORT", "Error opening SHORT "},
+        {"FOLDER", "Incompatible file type or file does not exist!!!!!!!!!!!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        strcpy(fil_name, "OLD.gtr");
+        num_chords = 7;
+        TAB[3][1] = 9;
+        RunResult r = run_loop(open_prompt().keys(c.name).key(13));
+        ASSERT_TRUE(r.script_ran_out);
+        EXPECT_EQ(screen_text(10, 22, (int)strlen(c.message)), c.message);
+        strcpy(fil_name, "OLD.gtr"); // that run stopped inside the message
+        run_loop(open_prompt().keys(c.name).key(13).key(' '));
+        EXPECT_STREQ(fil_name, "OLD.gtr");
+        EXPECT_EQ(num_chords, 7);
+        EXPECT_EQ(TAB[3][1], 9);
+        EXPECT_EQ(screen_text(50, 22, 7), "OLD.gtr");
+        // The next save offers the song's own name, not the refused file.
+        r = run_loop(save_prompt());
+        EXPECT_EQ(screen_text(9, 6, 18), "Save OLD.gtr?(y/n)");
+    }
+    EXPECT_EQ(read_file(dir.file("BADTAG.gtr")), std::string(8000, 'x'));
 }
 
 } // namespace
