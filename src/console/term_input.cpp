@@ -1,5 +1,6 @@
 #include "console/term_input.h"
 
+#include "console/asm.h"
 #include "console/cp437.h"
 
 namespace {
@@ -147,8 +148,14 @@ void InputDecoder::character(char32_t cp) {
         key((uint8_t)cp);
         return;
     }
-    int b = cp437_from_unicode(cp);
-    if (b > 0) key((uint8_t)b);
+    glyph(cp437_from_unicode(cp));
+}
+
+// A code page 437 glyph as a typed key. Codes from KEY_EXT_BASE on are the
+// same numbers as the extended keys (225 is Alt+P, 250 Alt+M): typed or
+// pasted, they must never act as commands, so they are dropped.
+void InputDecoder::glyph(int code) {
+    if (code > 0 && code < KEY_EXT_BASE) key((uint8_t)code);
 }
 
 void InputDecoder::click(int col, int row) {
@@ -373,8 +380,7 @@ size_t InputDecoder::decode_utf8(const uint8_t *p, size_t n, bool flush, bool em
     bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
     bool surrogate = cp >= 0xd800 && cp <= 0xdfff;
     if (emit && !overlong && !surrogate && cp <= 0x10ffff) {
-        int v = cp437_from_unicode(cp);
-        if (v > 0) key((uint8_t)v);
+        glyph(cp437_from_unicode(cp));
     }
     return len;
 }

@@ -50,6 +50,7 @@ class InputDecoder {
     void ext(uint8_t scan);
     void alt(int c);
     void character(char32_t cp);
+    void glyph(int code);
     void click(int col, int row);
 
     bool utf8_;

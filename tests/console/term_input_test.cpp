@@ -121,6 +121,14 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"UTF-8 light shade", "\xe2\x96\x91", keys({176})},
         {"pasted text", "h\xc3\xa9llo", keys({'h', 130, 'l', 'l', 'o'})},
         {"no code page 437 glyph: dropped", "\xe2\x82\xac", nothing},
+        // Glyphs numbered like the extended keys would act as commands.
+        {"sharp s is not Alt+P", "\xc3\x9f", nothing},
+        {"middle dot is not Alt+M", "\xc2\xb7", nothing},
+        {"box corner is not a key", "\xe2\x95\x94", nothing},
+        {"pasted text keeps what it can",
+         "a\xc3\x9f\xc2\xb1\xc3\xbc"
+         "b",
+         keys({'a', 129, 'b'})},
         {"a heart is not Ctrl+C", "\xe2\x99\xa5", nothing},
         {"invalid UTF-8 dropped",
          "\xff\x80"
@@ -246,9 +254,9 @@ TEST(TermInput, AnIncompleteSequenceIsSwallowedAfterTheWait) {
 TEST(TermInput, LatinOneTerminal) {
     InputDecoder d(false);
     Decoded out;
-    d.feed("\xe9\xf1", 0); // e acute, n tilde as single bytes
+    d.feed("\xe9\xf1\xdf\xb7", 0); // e acute, n tilde, sharp s, middle dot
     collect(d, out);
-    EXPECT_EQ(out, keys({130, 164}));
+    EXPECT_EQ(out, keys({130, 164})) << "no glyph numbered like an extended key";
 }
 
 #ifdef HAVE_VTERM
