@@ -15,7 +15,7 @@ build="$root/build-fuzz"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DFRETPAD_FUZZ=ON >/dev/null
+    -DFRETPAD_FUZZ=ON -DFRETPAD_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 
 status=0

@@ -3,6 +3,7 @@
 # preference files (copied from data/ on first use, never overwritten).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/tools/setup.sh" build
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" -j"$(nproc)" --target fretpad >/dev/null
 mkdir -p "$root/work"

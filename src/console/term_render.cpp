@@ -54,7 +54,7 @@ std::string csi_n(int n, char final) {
 std::string cup(int col, int row) {
     std::string s = "\x1b[";
     if (row > 0 || col > 0) s += std::to_string(row + 1);
-    if (col > 0) s += ";" + std::to_string(col + 1);
+    if (col > 0) s += ';' + std::to_string(col + 1); // not ";" + ...: GCC 12 misreads that insert
     return s + "H";
 }
 

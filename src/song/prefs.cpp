@@ -1,7 +1,12 @@
 #include "console/asm.h"
 #include "song/global.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char *const EFFECT_NAMES[15] = {
     "Bend(half step)",
@@ -23,9 +28,39 @@ const char *const EFFECT_NAMES[15] = {
 
 namespace {
 
-[[noreturn]] void fatal(const char *message) {
+bool holds_defaults(const std::string &folder) {
+    struct stat st;
+    return stat((folder + "/search.prf").c_str(), &st) == 0;
+}
+
+// The folder of the program's own default files: beside an installed
+// program (prefix/bin and prefix/share/fretpad), the prefix it was built
+// for, or the data folder of the source tree it was built from.
+std::string default_files_folder() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, (size_t)n);
+        dir = dir.substr(0, dir.rfind('/'));
+        char beside[PATH_MAX];
+        if (realpath((dir + "/../share/fretpad").c_str(), beside) && holds_defaults(beside))
+            return beside;
+    }
+    if (holds_defaults(FRETPAD_DATA_DIR)) return FRETPAD_DATA_DIR;
+    if (holds_defaults(FRETPAD_SOURCE_DATA_DIR)) return FRETPAD_SOURCE_DATA_DIR;
+    return FRETPAD_DATA_DIR;
+}
+
+// The message stays the program's own; when the file is not there at all,
+// the restored terminal also gets a line on where the defaults are.
+[[noreturn]] void fatal(const char *message, const char *file) {
     con_printf("%s", message);
-    SetExitMessage(message);
+    std::string text = message;
+    struct stat st;
+    if (stat(file, &st) != 0)
+        text += std::string("\n") + file + " not found here: copy the default files from " +
+                default_files_folder();
+    SetExitMessage(text.c_str());
     KillWith(1);
 }
 
@@ -44,7 +79,7 @@ void write_short(FILE *f, short v) {
 
 void Get_Pref() {
     FILE *f = fopen("search.prf", "rb");
-    if (!f) fatal("Fatal error opening file!!!!  Terminating program!");
+    if (!f) fatal("Fatal error opening file!!!!  Terminating program!", "search.prf");
     fgetc(f); // sync byte
     for (int i = 0; i < 5; i++) SEARCH[i] = read_short(f);
     fclose(f);
@@ -58,7 +93,7 @@ void Get_Pref() {
 
 void Set_Pref(short *newones) {
     FILE *f = fopen("search.prf", "rb+");
-    if (!f) fatal("Fatal error opening file!!!! Terminating program!");
+    if (!f) fatal("Fatal error opening file!!!! Terminating program!", "search.prf");
     fseek(f, 1, SEEK_SET);
     for (int i = 0; i < 5; i++) write_short(f, newones[i]);
     fclose(f);
@@ -67,7 +102,7 @@ void Set_Pref(short *newones) {
 // Only reads, so a read-only top.prf is fine here.
 void Get_Top(LEGEND *oldones) {
     FILE *f = fopen("top.prf", "rb");
-    if (!f) fatal("Fatal error opeing file!!!! Terminating program!");
+    if (!f) fatal("Fatal error opeing file!!!! Terminating program!", "top.prf");
     fseek(f, 5, SEEK_SET);
     for (int i = 0; i < 16; i++)
         if (fread(oldones[i].aid, 1, 5, f) != 5) break;
@@ -76,7 +111,7 @@ void Get_Top(LEGEND *oldones) {
 
 void Save_Top(LEGEND *newones) {
     FILE *f = fopen("top.prf", "rb+");
-    if (!f) fatal("Fatal error opening file!!!! Terminating program!");
+    if (!f) fatal("Fatal error opening file!!!! Terminating program!", "top.prf");
     fseek(f, 5, SEEK_SET);
     for (int i = 0; i < 16; i++) fwrite(newones[i].aid, 1, 5, f);
     fclose(f);

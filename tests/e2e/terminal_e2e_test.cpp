@@ -5,8 +5,10 @@
 #include "support/tmux.h"
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -151,8 +153,32 @@ TEST_F(TerminalE2E, MissingPreferencesEndWithTheMessageOnTheRestoredTerminal) {
     ASSERT_TRUE(eventually([&] { return printed(t.screen(), "exit=") >= 0; })) << t.screen();
     EXPECT_FALSE(t.alternate());
     EXPECT_TRUE(t.shows("Fatal error opening file!!!!  Terminating program!")) << t.screen();
+    EXPECT_TRUE(t.shows("search.prf not found here: copy the default files from")) << t.screen();
     EXPECT_EQ(printed(t.screen(), "exit="), 1);
     EXPECT_EQ(t.raw_flags_left(), 0);
+}
+
+TEST_F(TerminalE2E, InstalledProgramPointsAtItsInstalledDefaults) {
+    Workdir prefix(false), dir(false);
+    std::string build = FRETPAD_BINARY;
+    build = build.substr(0, build.rfind('/'));
+    std::string cmd = "cmake --install " + quote(build) + " --prefix " + quote(prefix.path()) +
+                      " >/dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    char real[PATH_MAX];
+    ASSERT_TRUE(realpath(prefix.path().c_str(), real));
+    std::string share = std::string(real) + "/share/fretpad";
+    for (const char *f : {"search.prf", "top.prf", "title"})
+        EXPECT_EQ(read_file(share + "/" + f), read_file(data_dir() + "/" + f)) << f;
+
+    ShellPane t(dir.path());
+    t.resize(160, 25); // the hint on one screen line
+    ASSERT_TRUE(eventually([&] { return t.shows("$"); }));
+    t.type_line(quote(prefix.file("bin/fretpad")) + "; echo exit=$?");
+    ASSERT_TRUE(eventually([&] { return printed(t.screen(), "exit=") >= 0; })) << t.screen();
+    EXPECT_TRUE(t.shows("Fatal error opening file!!!!  Terminating program!")) << t.screen();
+    EXPECT_TRUE(t.shows("search.prf not found here: copy the default files from " + share))
+        << t.screen();
 }
 
 TEST_F(TerminalE2E, SignalsAndCrashesHandTheTerminalBack) {

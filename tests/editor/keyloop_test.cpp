@@ -1,5 +1,7 @@
 #include "support/harness.h"
 
+#include <string>
+
 #include "display/graph.h"
 #include "editor/tool.h"
 
@@ -160,5 +162,7 @@ TEST_F(KeyLoopTest, WithoutSearchPrefTheProgramEndsAtStartUp) {
     RunResult r = run_program(Script().key(KEY_RIGHT));
     EXPECT_TRUE(r.killed);
     EXPECT_NE(r.status, 0);
-    EXPECT_STREQ(ExitMessage(), "Fatal error opening file!!!!  Terminating program!");
+    std::string text = ExitMessage();
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "Fatal error opening file!!!!  Terminating program!");
 }

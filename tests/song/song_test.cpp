@@ -1,5 +1,7 @@
 #include "support/harness.h"
 
+#include <string>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,16 @@ TEST_F(SongTest, MissingPreferenceFilesAreFatalWithTheirOwnTexts) {
         RunResult r = run_with(Script(), c.call);
         EXPECT_TRUE(r.killed) << c.message;
         EXPECT_NE(r.status, 0);
-        EXPECT_STREQ(ExitMessage(), c.message);
+        // The message as it was, then a line on where the defaults are.
+        std::string text = ExitMessage();
+        size_t nl = text.find('\n');
+        ASSERT_NE(nl, std::string::npos) << text;
+        EXPECT_EQ(text.substr(0, nl), c.message);
+        std::string hint = text.substr(nl + 1);
+        std::string lead = std::string(c.file) + " not found here: copy the default files from ";
+        ASSERT_EQ(hint.substr(0, lead.size()), lead);
+        std::string folder = hint.substr(lead.size());
+        EXPECT_EQ(read_file(folder + "/" + c.file), read_file(data_dir() + "/" + c.file)) << folder;
+        EXPECT_EQ(hint.find('\n'), std::string::npos) << "one line";
     }
 }

@@ -52,7 +52,8 @@ std::string Tmux::run(const std::string &args) const {
 
 void Tmux::keys(const std::vector<std::string> &names) {
     std::string args = "send-keys -t t";
-    for (const std::string &k : names) args += " " + shell_quote(k);
+    for (const std::string &k : names)
+        args += ' ' + shell_quote(k); // not " " + ...: GCC 12 misreads that insert
     run(args);
 }
 
