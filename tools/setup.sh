@@ -69,8 +69,10 @@ run() {
   fi
 }
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-run "${apt[@]}" update -qq
-run "${apt[@]}" install -y -qq "${missing[@]}"
+if ! run "${apt[@]}" update -qq || ! run "${apt[@]}" install -y -qq "${missing[@]}"; then
+  echo "fretpad setup: apt-get could not install ${missing[*]}" >&2
+  exit 1
+fi
 [ "$dry_run" = 1 ] && exit 0
 
 mapfile -t still < <(missing_packages)
