@@ -307,6 +307,7 @@ def session(binary, work):
         frame("fret in chord mode (5)", b"5")
         frame("", UP)
         frame("Delete of a column", DELETE)
+        frame("fret in chord mode again (3)", b"3")
         # The cursor walks down the tab lines until the view scrolls by a
         # line: the Down with the most output.
         downs = [frame("", DOWN) for _ in range(14)]

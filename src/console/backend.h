@@ -8,9 +8,10 @@
 class Backend {
   public:
     virtual ~Backend() = default;
-    // Present the screen, then gather input. With `block`, return only once a
-    // key byte or a mouse press is queued. Without it, may sleep briefly
-    // (an idle editor must not spin) but returns soon either way.
+    // Present the screen, then gather input: return once a key byte or a
+    // mouse press is queued. Without `block`, also at once when a press is
+    // already waiting to be asked for. Nothing runs while the program
+    // waits, so neither way wakes up before there is input.
     virtual void pump(bool block) = 0;
     // The program ends: restore whatever the backend took over. Does not
     // return (the headless backend throws ProgramExit).
