@@ -231,7 +231,8 @@ ushort ReadConsoleByte() {
 }
 
 int PollConsoleByte() {
-    if (key_bytes.empty()) pump(false);
+    if (key_bytes.empty())
+        if (Backend *b = current_backend()) b->poll_now();
     return pop_byte();
 }
 

@@ -63,6 +63,10 @@ void WriteStringAtt(const char *string, ushort color, ushort page);
 void ScrollBox(ushort row_begin, ushort row_end, ushort col_begin, ushort col_end, ushort color);
 void BoxandBorder(ushort x_s, ushort x_f, ushort y_s, ushort y_f, ushort color, ushort page);
 void BlankCol(ushort col, ushort row_s, ushort row_f, ushort color);
+// On a terminal, CheckKey with nothing queued waits for a key or a press:
+// every loop that polls it has nothing else to do meanwhile, and an idle
+// program must not wake up. Code that keeps working between polls uses
+// PollConsoleByte, which never waits.
 ushort CheckKey();
 ushort GetKey();
 void MakeMouse();

@@ -13,6 +13,9 @@ class Backend {
     // already waiting to be asked for. Nothing runs while the program
     // waits, so neither way wakes up before there is input.
     virtual void pump(bool block) = 0;
+    // Present the screen and take the input already there, without waiting
+    // at all: for code that keeps working between polls.
+    virtual void poll_now() { pump(false); }
     // The program ends: restore whatever the backend took over. Does not
     // return (the headless backend throws ProgramExit).
     [[noreturn]] virtual void finish(int status) = 0;

@@ -142,6 +142,10 @@ class TerminalBackend : public Backend {
     ~TerminalBackend() override { give_back(); }
     bool open();
     void pump(bool block) override;
+    void poll_now() override {
+        present();
+        gather(0);
+    }
     [[noreturn]] void finish(int status) override;
 
   private:
