@@ -17,7 +17,15 @@ int click_count = 0;
 int click_x = 0, click_y = 0; // mouse units of the last press
 std::string exit_message;
 
+void mark_rows(int first, int last) {
+    if (first < 0) first = 0;
+    if (last >= SCREEN_ROWS) last = SCREEN_ROWS - 1;
+    if (first > last) return;
+    screen.dirty_rows |= (ALL_ROWS >> (SCREEN_ROWS - 1 - last)) & ~((1u << first) - 1);
+}
+
 void clear_text(uint8_t attribute) {
+    screen.dirty_rows = ALL_ROWS;
     for (int r = 0; r < SCREEN_ROWS; r++)
         for (int c = 0; c < SCREEN_COLS; c++) {
             screen.ch[r][c] = ' ';
@@ -37,6 +45,7 @@ void scroll_up_one() {
         screen.ch[SCREEN_ROWS - 1][c] = ' ';
         screen.attr[SCREEN_ROWS - 1][c] = 7;
     }
+    screen.dirty_rows = ALL_ROWS;
 }
 
 void next_row() {
@@ -63,7 +72,10 @@ void teletype(uint8_t c) {
     default:
         break;
     }
-    if (on_screen(screen.cur_col, screen.cur_row)) screen.ch[screen.cur_row][screen.cur_col] = c;
+    if (on_screen(screen.cur_col, screen.cur_row)) {
+        screen.ch[screen.cur_row][screen.cur_col] = c;
+        mark_rows(screen.cur_row, screen.cur_row);
+    }
     if (++screen.cur_col >= SCREEN_COLS) next_row();
 }
 
@@ -146,10 +158,12 @@ void WriteCharAtt(ushort character, ushort attribute, ushort number, ushort) {
     // Like the firmware: runs on across rows from the cursor, cursor stays.
     int pos = screen.cur_row * SCREEN_COLS + screen.cur_col;
     if (screen.cur_col >= SCREEN_COLS || screen.cur_row >= SCREEN_ROWS) return;
+    int first = pos;
     for (int i = 0; i < number && pos < SCREEN_ROWS * SCREEN_COLS; i++, pos++) {
         screen.ch[pos / SCREEN_COLS][pos % SCREEN_COLS] = (uint8_t)character;
         screen.attr[pos / SCREEN_COLS][pos % SCREEN_COLS] = (uint8_t)attribute;
     }
+    if (pos > first) mark_rows(first / SCREEN_COLS, (pos - 1) / SCREEN_COLS);
 }
 
 void WriteStringAtt(const char *string, ushort color, ushort page) {
@@ -160,6 +174,7 @@ void WriteStringAtt(const char *string, ushort color, ushort page) {
 }
 
 void ScrollBox(ushort row_begin, ushort row_end, ushort col_begin, ushort col_end, ushort color) {
+    if (col_begin <= col_end && col_begin < SCREEN_COLS) mark_rows(row_begin, row_end);
     for (int r = row_begin; r <= row_end && r < SCREEN_ROWS; r++)
         for (int c = col_begin; c <= col_end && c < SCREEN_COLS; c++) {
             screen.ch[r][c] = ' ';
@@ -216,7 +231,8 @@ ushort ReadConsoleByte() {
 }
 
 int PollConsoleByte() {
-    if (key_bytes.empty()) pump(false);
+    if (key_bytes.empty())
+        if (Backend *b = current_backend()) b->poll_now();
     return pop_byte();
 }
 

@@ -12,6 +12,8 @@ constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
 constexpr int KEY_EXT_BASE = 200;
 
+constexpr uint32_t ALL_ROWS = (1u << SCREEN_ROWS) - 1;
+
 constexpr int FB_WIDTH = 320;
 constexpr int FB_HEIGHT = 200;
 
@@ -32,10 +34,14 @@ constexpr ushort KEY_DELETE = 283;
 struct ScreenModel {
     uint8_t ch[SCREEN_ROWS][SCREEN_COLS];
     uint8_t attr[SCREEN_ROWS][SCREEN_COLS];
-    int cur_col, cur_row;       // text cursor position
+    int cur_col, cur_row;         // text cursor position
     int cursor_start, cursor_end; // cursor shape in scan lines; start >= 16 hides it
-    int mouse_counter;          // pointer visible exactly when 0
-    int video_mode;             // 3 text, 19 graphics
+    int mouse_counter;            // pointer visible exactly when 0
+    int video_mode;               // 3 text, 19 graphics
+    // One bit per text row written since the terminal last drew it, so an
+    // unchanged screen costs nothing to present. Everything that writes ch
+    // or attr sets its rows' bits.
+    uint32_t dirty_rows;
     uint8_t fb[FB_WIDTH * FB_HEIGHT];
     uint8_t dac[256][3]; // six-bit colour registers
 };
@@ -57,6 +63,10 @@ void WriteStringAtt(const char *string, ushort color, ushort page);
 void ScrollBox(ushort row_begin, ushort row_end, ushort col_begin, ushort col_end, ushort color);
 void BoxandBorder(ushort x_s, ushort x_f, ushort y_s, ushort y_f, ushort color, ushort page);
 void BlankCol(ushort col, ushort row_s, ushort row_f, ushort color);
+// On a terminal, CheckKey with nothing queued waits for a key or a press:
+// every loop that polls it has nothing else to do meanwhile, and an idle
+// program must not wake up. Code that keeps working between polls uses
+// PollConsoleByte, which never waits.
 ushort CheckKey();
 ushort GetKey();
 void MakeMouse();

@@ -8,10 +8,14 @@
 class Backend {
   public:
     virtual ~Backend() = default;
-    // Present the screen, then gather input. With `block`, return only once a
-    // key byte or a mouse press is queued. Without it, may sleep briefly
-    // (an idle editor must not spin) but returns soon either way.
+    // Present the screen, then gather input: return once a key byte or a
+    // mouse press is queued. Without `block`, also at once when a press is
+    // already waiting to be asked for. Nothing runs while the program
+    // waits, so neither way wakes up before there is input.
     virtual void pump(bool block) = 0;
+    // Present the screen and take the input already there, without waiting
+    // at all: for code that keeps working between polls.
+    virtual void poll_now() { pump(false); }
     // The program ends: restore whatever the backend took over. Does not
     // return (the headless backend throws ProgramExit).
     [[noreturn]] virtual void finish(int status) = 0;

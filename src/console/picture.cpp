@@ -103,17 +103,67 @@ int nearest_ansi16(Rgb c) {
     return best;
 }
 
-std::string colour_code(bool background, Rgb c, const TermCaps &caps) {
+// The colour as the terminal is told it: the RGB value packed with
+// truecolor, else the palette index (xterm's 256, or the 16 ANSI ones).
+// Two colours that come out as the same code need no change between them.
+int emitted_colour(Rgb c, const TermCaps &caps) {
+    if (caps.truecolor) return c.r << 16 | c.g << 8 | c.b;
+    if (caps.color256) return nearest_xterm(c);
+    return nearest_ansi16(c);
+}
+
+std::string colour_param(bool background, int code, const TermCaps &caps) {
     char buf[48];
-    if (caps.truecolor) {
-        snprintf(buf, sizeof buf, "%d;2;%d;%d;%d", background ? 48 : 38, c.r, c.g, c.b);
-    } else if (caps.color256) {
-        snprintf(buf, sizeof buf, "%d;5;%d", background ? 48 : 38, nearest_xterm(c));
-    } else {
-        int i = nearest_ansi16(c);
-        snprintf(buf, sizeof buf, "%d", (i < 8 ? 30 : 82) + (background ? 10 : 0) + i);
-    }
+    if (caps.truecolor)
+        snprintf(buf, sizeof buf, "%d;2;%d;%d;%d", background ? 48 : 38, code >> 16 & 255,
+                 code >> 8 & 255, code & 255);
+    else if (caps.color256)
+        snprintf(buf, sizeof buf, "%d;5;%d", background ? 48 : 38, code);
+    else
+        snprintf(buf, sizeof buf, "%d", (code < 8 ? 30 : 82) + (background ? 10 : 0) + code);
     return buf;
+}
+
+// The colours the terminal draws with; -1 when not known (after a reset).
+struct Pen {
+    int fg = -1, bg = -1;
+};
+
+// The parameters that take the pen to fg and bg (-1: any will do).
+std::string pen_change(const Pen &pen, int fg, int bg, const TermCaps &caps) {
+    std::string sgr;
+    if (bg >= 0 && bg != pen.bg) sgr = colour_param(true, bg, caps);
+    if (fg >= 0 && fg != pen.fg) {
+        if (!sgr.empty()) sgr += ';';
+        sgr += colour_param(false, fg, caps);
+    }
+    return sgr;
+}
+
+// One cell of the picture, upper half `top`, lower half `bottom`: a blank
+// on the background when both are one colour, else an upper or a lower half
+// block, whichever needs the shorter colour change from the pen in force.
+void put_halves(std::string &out, Pen &pen, int top, int bottom, const TermCaps &caps) {
+    int fg = -1, bg = top;
+    const char *glyph = " ";
+    std::string sgr = pen_change(pen, fg, bg, caps);
+    if (top != bottom) {
+        std::string upper = pen_change(pen, top, bottom, caps);
+        std::string lower = pen_change(pen, bottom, top, caps);
+        bool use_lower = lower.size() < upper.size();
+        fg = use_lower ? bottom : top;
+        bg = use_lower ? top : bottom;
+        sgr = use_lower ? lower : upper;
+        glyph = use_lower ? "\xe2\x96\x84" : "\xe2\x96\x80";
+    }
+    if (!sgr.empty()) {
+        out += "\x1b[";
+        out += sgr;
+        out += 'm';
+    }
+    if (fg >= 0) pen.fg = fg;
+    pen.bg = bg;
+    out += glyph;
 }
 
 void move_to(std::string &out, int col, int row) {
@@ -148,9 +198,16 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
     int left = (term_cols - cols) / 2, top = (term_rows - rows) / 2;
 
     std::string out = "\x1b[H";
+    Pen pen;
     for (int r = 0; r < term_rows; r++) {
-        move_to(out, 0, r);
-        out += "\x1b[0m";
+        // Autowrap is off: after the last column a CR and a line feed reach
+        // the start of the next row.
+        if (r > 0) out += "\r\n";
+        bool margin = left > 0 || left + cols < term_cols;
+        if (r < top || r >= top + rows || margin) {
+            if (pen.fg >= 0 || pen.bg >= 0) out += "\x1b[0m";
+            pen = Pen{};
+        }
         if (r < top || r >= top + rows) {
             out += "\x1b[2K";
             continue;
@@ -164,32 +221,27 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
         if (y1 == y0) y1 = y0 + 1;
         if (y2 <= y1) y2 = y1 + 1;
         if (y2 > FB_HEIGHT) y2 = FB_HEIGHT;
-        bool have_prev = false;
-        Rgb prev_fg{}, prev_bg{};
         for (int c = 0; c < cols; c++) {
             int x0 = c * FB_WIDTH / cols, x1 = (c + 1) * FB_WIDTH / cols;
             if (x1 == x0) x1 = x0 + 1;
-            Rgb fg = block_mean(s, x0, x1, y0, y1);
-            Rgb bg = block_mean(s, x0, x1, y1, y2);
-            if (!caps.utf8) fg = bg = block_mean(s, x0, x1, y0, y2);
-            std::string sgr;
-            if (!have_prev || !(bg == prev_bg)) sgr += colour_code(true, bg, caps);
-            if (caps.utf8 && (!have_prev || !(fg == prev_fg))) {
-                if (!sgr.empty()) sgr += ';';
-                sgr += colour_code(false, fg, caps);
+            int upper, lower;
+            if (caps.utf8) {
+                upper = emitted_colour(block_mean(s, x0, x1, y0, y1), caps);
+                lower = emitted_colour(block_mean(s, x0, x1, y1, y2), caps);
+            } else {
+                // Without UTF-8 the half blocks cannot be sent: a blank in
+                // the cell's mean colour.
+                upper = lower = emitted_colour(block_mean(s, x0, x1, y0, y2), caps);
             }
-            if (!sgr.empty()) out += "\x1b[" + sgr + "m";
-            have_prev = true;
-            prev_fg = fg;
-            prev_bg = bg;
-            // Without UTF-8 the half block cannot be sent: a blank in the
-            // cell's mean colour.
-            out += caps.utf8 ? "\xe2\x96\x80" : " ";
+            put_halves(out, pen, upper, lower, caps);
         }
-        out += "\x1b[0m";
         // At the last column the cursor waits to wrap and an erase would
         // take the cell just drawn.
-        if (left + cols < term_cols) out += "\x1b[K";
+        if (left + cols < term_cols) {
+            out += "\x1b[0m\x1b[K";
+            pen = Pen{};
+        }
     }
+    if (pen.fg >= 0 || pen.bg >= 0) out += "\x1b[0m";
     return out;
 }

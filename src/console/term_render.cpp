@@ -2,6 +2,7 @@
 
 #include "console/cp437.h"
 
+#include <algorithm>
 #include <cstring>
 
 const uint8_t VGA_RGB[16][3] = {
@@ -44,38 +45,103 @@ bool same_look(uint8_t ch1, uint8_t a1, uint8_t ch2, uint8_t a2) {
     return ch1 == ch2 && fg_of(a1) == fg_of(a2);
 }
 
-std::string csi_n(int n, char final) {
-    std::string s = "\x1b[";
-    if (n != 1) s += std::to_string(n);
-    s += final;
+// CSI, an optional number, a final byte: "\x1b[5C". Built by appends
+// (no temporaries joined with +).
+std::string csi(const char *number, char final) {
+    std::string s("\x1b[");
+    s.append(number);
+    s.push_back(final);
     return s;
 }
 
-std::string cup(int col, int row) {
-    std::string s = "\x1b[";
-    if (row > 0 || col > 0) s += std::to_string(row + 1);
-    if (col > 0) s += ';' + std::to_string(col + 1); // not ";" + ...: GCC 12 misreads that insert
-    return s + "H";
+// A relative move of n cells; the count 1 is implied.
+std::string csi_n(int n, char final) {
+    return csi(n == 1 ? "" : std::to_string(n).c_str(), final);
 }
 
-// The shortest way from the terminal's cursor to (col, row).
-void move_to(std::string &o, TermShown &st, int col, int row) {
+// An absolute row (VPA) or column (CHA), 0-based; 1 is implied.
+std::string csi_at(int at, char final) {
+    return csi(at == 0 ? "" : std::to_string(at + 1).c_str(), final);
+}
+
+std::string cup(int col, int row) {
+    std::string number;
+    if (row > 0 || col > 0) number = std::to_string(row + 1);
+    if (col > 0) {
+        number.push_back(';');
+        number.append(std::to_string(col + 1));
+    }
+    return csi(number.c_str(), 'H');
+}
+
+// A cell can be written in the colours in force: the same background, and
+// the same foreground unless there is nothing to see of it.
+bool pen_fits(const TermShown &st, uint8_t ch, uint8_t a) {
+    return bg_of(a) == st.bg && (blank(ch) || fg_of(a) == st.fg);
+}
+
+// Writing the cells c0..c1-1 of a row again, as `next` has them, in the
+// colours in force; false when one of them needs other colours or the text
+// would grow longer than `limit`.
+bool rewrite(std::string &o, const TermShown &st, const TermFrame &next, int row, int c0, int c1,
+             size_t limit, const TermCaps &caps) {
+    for (int c = c0; c < c1; c++) {
+        uint8_t ch = next.ch[row][c], a = next.attr[row][c];
+        if (!pen_fits(st, ch, a)) return false;
+        o += cell_glyph(ch, caps);
+        if (o.size() > limit) return false;
+    }
+    return true;
+}
+
+void keep_shorter(std::string &best, std::string &&s) {
+    if (s.size() < best.size()) best = std::move(s);
+}
+
+// The shortest way from the terminal's cursor to (col, row): an absolute
+// move, or a vertical part (line feeds, CUU/CUD, VPA) followed by a
+// horizontal one (CR, backspaces, CUF/CUB, CHA, or writing the cells in
+// between again when the colours in force suit them).
+void move_to(std::string &o, TermShown &st, const TermFrame &next, int col, int row,
+             const TermCaps &caps) {
     if (st.col == col && st.row == row) return;
     std::string best = cup(col, row);
-    auto consider = [&](std::string s) {
-        if (s.size() < best.size()) best = std::move(s);
-    };
-    if (st.row == row && st.col >= 0) {
-        if (col == 0) consider("\r");
-        consider(col > st.col ? csi_n(col - st.col, 'C') : csi_n(st.col - col, 'D'));
+    if (st.row >= 0) {
+        std::string vert;
+        if (row != st.row) {
+            vert = csi_at(row, 'd');
+            keep_shorter(vert, row > st.row ? csi_n(row - st.row, 'B') : csi_n(st.row - row, 'A'));
+            // Output processing is off: a bare line feed keeps the column.
+            if (row > st.row) keep_shorter(vert, std::string((size_t)(row - st.row), '\n'));
+        }
+        if (vert.size() < best.size()) {
+            size_t room = best.size() - vert.size(); // the horizontal part must be shorter
+            std::string horiz = csi_at(col, 'G');
+            if (st.col == col) horiz.clear();
+            if (col == 0) keep_shorter(horiz, "\r");
+            if (st.col >= 0 && col < st.col) {
+                keep_shorter(horiz, csi_n(st.col - col, 'D'));
+                keep_shorter(horiz, std::string((size_t)(st.col - col), '\b'));
+            }
+            if (st.col >= 0 && col > st.col) {
+                keep_shorter(horiz, csi_n(col - st.col, 'C'));
+                std::string again;
+                size_t limit = std::min(horiz.size(), room);
+                if (rewrite(again, st, next, row, st.col, col, limit, caps))
+                    keep_shorter(horiz, std::move(again));
+            }
+            if (col > 0) {
+                std::string again("\r");
+                size_t limit = std::min(horiz.size(), room);
+                if (rewrite(again, st, next, row, 0, col, limit, caps))
+                    keep_shorter(horiz, std::move(again));
+            }
+            if (horiz.size() < room) {
+                best = std::move(vert);
+                best.append(horiz);
+            }
+        }
     }
-    if (st.col == col && st.row >= 0) {
-        if (row == st.row + 1)
-            consider("\n"); // output processing is off: a bare line feed
-        else
-            consider(row > st.row ? csi_n(row - st.row, 'B') : csi_n(st.row - row, 'A'));
-    }
-    if (st.row >= 0 && row == st.row + 1 && col == 0) consider("\r\n");
     o += best;
     st.col = col;
     st.row = row;
@@ -93,35 +159,19 @@ void set_colours(std::string &o, TermShown &st, int fg, int bg, const TermCaps &
         params += sgr_colour(bg, true, caps);
         st.bg = bg;
     }
-    if (!params.empty()) o += "\x1b[" + params + "m";
+    if (!params.empty()) {
+        o += "\x1b[";
+        o += params;
+        o += 'm';
+    }
 }
 
+// Past the last column the cursor stays on it (autowrap is off), but
+// terminals differ on that edge: the column is no longer trusted, the row is.
 void put_cell(std::string &o, TermShown &st, uint8_t ch, uint8_t a, const TermCaps &caps) {
     set_colours(o, st, blank(ch) ? -1 : fg_of(a), bg_of(a), caps);
     o += cell_glyph(ch, caps);
-    if (++st.col >= SCREEN_COLS) st.col = st.row = -1; // at the edge: trust no position
-}
-
-// Unchanged cells from the cursor up to `col` that cost no more to write
-// again than a cursor move, in the colours already in force.
-bool gap_fits(const TermShown &st, const TermFrame &next, int row, int col, size_t move_cost,
-              const TermCaps &caps) {
-    if (st.row != row || st.col < 0 || st.col >= col) return false;
-    size_t cost = 0;
-    for (int c = st.col; c < col; c++) {
-        uint8_t ch = next.ch[row][c], a = next.attr[row][c];
-        if (bg_of(a) != st.bg || (!blank(ch) && fg_of(a) != st.fg)) return false;
-        cost += cell_glyph(ch, caps).size();
-        if (cost > move_cost) return false;
-    }
-    return true;
-}
-
-size_t move_cost(const TermShown &st, int col, int row) {
-    std::string probe;
-    TermShown copy = st;
-    move_to(probe, copy, col, row);
-    return probe.size();
+    if (++st.col >= SCREEN_COLS) st.col = -1;
 }
 
 // Text for the cells when the terminal cannot show UTF-8.
@@ -166,7 +216,7 @@ std::string sgr_colour(int c, bool background, const TermCaps &caps) {
 }
 
 std::string render_text(const TermShown *shown, const TermFrame &next, const TermCaps &caps,
-                        TermShown &after) {
+                        TermShown &after, uint32_t rows) {
     TermShown st;
     std::string o;
     bool full = shown == nullptr;
@@ -179,18 +229,11 @@ std::string render_text(const TermShown *shown, const TermFrame &next, const Ter
         if (was_on && !next.cursor_on) o += "\x1b[?25l";
     }
     for (int r = 0; r < SCREEN_ROWS; r++) {
+        if (!full && !(rows >> r & 1)) continue;
         for (int c = 0; c < SCREEN_COLS; c++) {
             uint8_t ch = next.ch[r][c], a = next.attr[r][c];
             if (!full && same_look(st.frame.ch[r][c], st.frame.attr[r][c], ch, a)) continue;
-            if (st.col != c || st.row != r) {
-                size_t cost = move_cost(st, c, r);
-                if (gap_fits(st, next, r, c, cost, caps)) {
-                    for (int g = st.col; g < c; g++)
-                        put_cell(o, st, next.ch[r][g], next.attr[r][g], caps);
-                } else {
-                    move_to(o, st, c, r);
-                }
-            }
+            move_to(o, st, next, c, r, caps);
             put_cell(o, st, ch, a, caps);
         }
     }
@@ -201,7 +244,7 @@ std::string render_text(const TermShown *shown, const TermFrame &next, const Ter
         int row = next.cur_row < 0              ? 0
                   : next.cur_row >= SCREEN_ROWS ? SCREEN_ROWS - 1
                                                 : next.cur_row;
-        move_to(o, st, col, row);
+        move_to(o, st, next, col, row, caps);
         if (!was_on) o += "\x1b[?25h";
     }
     st.frame = next;

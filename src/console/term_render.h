@@ -29,8 +29,10 @@ struct TermShown {
 // The bytes that turn `shown` into `next` (everything, screen cleared
 // first, when `shown` is null); `after` receives the new state and may be
 // the same object as `*shown`. The page sits at the terminal's top left.
+// Only the rows whose bits are set in `rows` are compared: the others must
+// be the same in both frames.
 std::string render_text(const TermShown *shown, const TermFrame &next, const TermCaps &caps,
-                        TermShown &after);
+                        TermShown &after, uint32_t rows = ALL_ROWS);
 
 // What a terminal smaller than the page shows instead of it.
 std::string render_notice(int cols, int rows, const TermCaps &caps);

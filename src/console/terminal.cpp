@@ -6,6 +6,7 @@
 #include "console/picture.h"
 #include "console/term_input.h"
 #include "console/term_render.h"
+#include "console/term_wait.h"
 
 #include <cerrno>
 #include <csignal>
@@ -23,9 +24,6 @@
 
 namespace {
 
-// How long pump(false) sleeps when nothing comes: short enough that a key
-// shows at once, long enough that an idle editor costs nothing.
-constexpr int IDLE_WAIT_MS = 40;
 // Handing the terminal back, reports still on their way are read and
 // dropped until the line has been quiet this long (at most DRAIN_MAX_MS).
 constexpr int DRAIN_QUIET_MS = 30;
@@ -144,6 +142,10 @@ class TerminalBackend : public Backend {
     ~TerminalBackend() override { give_back(); }
     bool open();
     void pump(bool block) override;
+    void poll_now() override {
+        present();
+        gather(0);
+    }
     [[noreturn]] void finish(int status) override;
 
   private:
@@ -160,6 +162,7 @@ class TerminalBackend : public Backend {
     int cols_ = SCREEN_COLS, rows_ = SCREEN_ROWS;
     bool fits_ = true;
     TermShown shown_;
+    TermFrame next_;
     bool shown_valid_ = false;
     bool notice_shown_ = false;
     bool picture_shown_ = false;
@@ -232,29 +235,40 @@ void TerminalBackend::present() {
         }
         shown_valid_ = notice_shown_ = false;
     } else {
-        TermFrame next = frame_of(screen);
-        out = render_text(shown_valid_ ? &shown_ : nullptr, next, caps_, shown_);
+        // Only the rows written since the last frame are looked at; with
+        // none written and the cursor where it was, nothing at all.
+        uint32_t rows = shown_valid_ ? screen.dirty_rows : ALL_ROWS;
+        screen.dirty_rows = 0;
+        const TermFrame &was = shown_.frame;
+        bool cursor_same = shown_valid_ && was.cur_col == screen.cur_col &&
+                           was.cur_row == screen.cur_row && was.cursor_on == cursor_visible();
+        if (rows != 0 || !cursor_same) {
+            next_ = was;
+            for (int r = 0; r < SCREEN_ROWS; r++)
+                if (rows >> r & 1) {
+                    memcpy(next_.ch[r], screen.ch[r], sizeof next_.ch[r]);
+                    memcpy(next_.attr[r], screen.attr[r], sizeof next_.attr[r]);
+                }
+            next_.cur_col = screen.cur_col;
+            next_.cur_row = screen.cur_row;
+            next_.cursor_on = cursor_visible();
+            out = render_text(shown_valid_ ? &shown_ : nullptr, next_, caps_, shown_, rows);
+        }
         shown_valid_ = true;
         picture_shown_ = notice_shown_ = false;
     }
     if (!out.empty()) write_all(out); // the whole frame in one write
 }
 
+// Nothing in the program changes by itself while it waits (no timers, no
+// animation), so a polling caller waits here exactly like a blocking one:
+// until a key, a press or a signal, with a timeout only while an Esc is
+// pending. An idle editor never wakes up.
 void TerminalBackend::pump(bool block) {
     present();
     // A press not yet asked for is input enough for a polling caller.
     if (!block && console_click_pending()) return;
-    int64_t until = now_ms() + IDLE_WAIT_MS;
-    while (true) {
-        int64_t now = now_ms();
-        int timeout = block ? -1 : (int)(until > now ? until - now : 0);
-        int64_t due = decoder_.deadline();
-        if (due >= 0) {
-            int wait = (int)(due > now ? due - now : 0);
-            if (timeout < 0 || wait < timeout) timeout = wait;
-        }
-        if (gather(timeout)) return;
-        if (!block && now_ms() >= until) return;
+    while (!gather(wait_timeout_ms(decoder_, now_ms()))) {
     }
 }
 

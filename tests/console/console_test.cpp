@@ -171,4 +171,41 @@ TEST_F(ConsoleTest, ConPrintfIsATeletypeKeepingTheCellsColours) {
     EXPECT_EQ(GetCursorRow(0), 5);
 }
 
+// The record of rows written since the terminal last drew the screen: every
+// primitive that writes cells marks exactly the rows it touched.
+TEST_F(ConsoleTest, WritesMarkTheRowsTheyTouch) {
+    auto rows = [](std::initializer_list<int> list) {
+        uint32_t m = 0;
+        for (int r : list) m |= 1u << r;
+        return m;
+    };
+    struct Case {
+        const char *what;
+        int col, row; // the cursor before the write
+        void (*write)();
+        uint32_t want;
+    } cases[] = {
+        {"one cell", 5, 3, [] { WriteCharAtt('x', 7, 1, 0); }, rows({3})},
+        {"a run across rows", 70, 3, [] { WriteCharAtt('x', 7, 100, 0); }, rows({3, 4, 5})},
+        {"a run past the end", 0, 24, [] { WriteCharAtt('x', 7, 500, 0); }, rows({24})},
+        {"nothing written", 0, 3, [] { WriteCharAtt('x', 7, 0, 0); }, 0},
+        {"off the screen", 80, 3, [] { WriteCharAtt('x', 7, 5, 0); }, 0},
+        {"a string", 2, 9, [] { WriteStringAtt("abc", 7, 0); }, rows({9})},
+        {"a box", 0, 0, [] { ScrollBox(2, 4, 10, 20, 7); }, rows({2, 3, 4})},
+        {"a box clipped", 0, 0, [] { ScrollBox(23, 40, 0, 90, 7); }, rows({23, 24})},
+        {"a framed box", 0, 0, [] { BoxandBorder(1, 30, 6, 8, 7, 0); }, rows({6, 7, 8})},
+        {"a column", 0, 0, [] { BlankCol(4, 10, 12, 7); }, rows({10, 11, 12})},
+        {"teletype text", 78, 1, [] { con_puts("abc"); }, rows({1, 2})},
+        {"teletype scroll", 0, 24, [] { con_puts("\n"); }, ALL_ROWS},
+        {"cursor only", 9, 9, [] { SetCursorShape(0, 7); }, 0},
+        {"video mode", 0, 0, [] { SetVideoMode(3); }, ALL_ROWS},
+    };
+    for (const Case &c : cases) {
+        SetCursorPos(c.col, c.row, 0);
+        screen.dirty_rows = 0;
+        c.write();
+        EXPECT_EQ(screen.dirty_rows, c.want) << c.what;
+    }
+}
+
 } // namespace

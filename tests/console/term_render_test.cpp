@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -296,8 +297,123 @@ TEST_P(TermRenderVterm, OneChangedCellSendsOnlyThatCell) {
     EXPECT_EQ(bytes, "\x1b[3C");
 }
 
+// A page like the editor's: blanks on blue, a title and a few frets, in
+// the handful of colours the program uses.
+TermFrame page_frame() {
+    TermFrame f{};
+    for (int r = 0; r < SCREEN_ROWS; r++)
+        for (int c = 0; c < SCREEN_COLS; c++) {
+            f.ch[r][c] = ' ';
+            f.attr[r][c] = 0x17;
+        }
+    for (int c = 0; c < 4; c++) f.ch[0][c] = (uint8_t) "File"[c];
+    for (int c = 0; c < SCREEN_COLS; c++) f.ch[24][c] = 205;
+    f.cursor_on = true;
+    f.cur_col = 12;
+    f.cur_row = 6;
+    return f;
+}
+
+// Edits as the editor makes them: frets with the cursor after them, runs of
+// text, boxes, cursor jumps, in its few colours.
+void mutate_page(TermFrame &f, std::mt19937 &rng) {
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    static const uint8_t attrs[] = {0x17, 0x1f, 0x1e, 0x14, 0x70, 0x71, 0x24};
+    uint8_t a = attrs[pick(7)];
+    switch (pick(5)) {
+    case 0: // a fret, the cursor one row down (chord) or three columns on (solo)
+        f.ch[f.cur_row][f.cur_col] = (uint8_t)('0' + pick(10));
+        f.attr[f.cur_row][f.cur_col] = pick(3) ? 0x17 : a;
+        if (pick(2))
+            f.cur_row = (f.cur_row + 1) % SCREEN_ROWS;
+        else
+            f.cur_col = (f.cur_col + 3) % SCREEN_COLS;
+        break;
+    case 1: { // a run of text
+        int r = pick(SCREEN_ROWS), c = pick(SCREEN_COLS);
+        for (int n = pick(30); n > 0 && c < SCREEN_COLS; n--, c++) {
+            f.ch[r][c] = (uint8_t)(pick(4) ? 'a' + pick(26) : ' ');
+            f.attr[r][c] = a;
+        }
+        break;
+    }
+    case 2: { // a box, as a menu opens or closes
+        int r0 = pick(SCREEN_ROWS), c0 = pick(SCREEN_COLS);
+        int r1 = r0 + pick(std::min(8, SCREEN_ROWS - r0)), c1 = c0 + pick(SCREEN_COLS - c0);
+        for (int r = r0; r <= r1; r++)
+            for (int c = c0; c <= c1; c++) {
+                f.ch[r][c] = (r == r0 || r == r1) ? 205 : ' ';
+                f.attr[r][c] = a;
+            }
+        break;
+    }
+    case 3: // the cursor jumps, often nearby
+        f.cur_col = pick(2) ? pick(SCREEN_COLS) : std::clamp(f.cur_col + pick(9) - 4, 0, 79);
+        f.cur_row = pick(2) ? pick(SCREEN_ROWS) : std::clamp(f.cur_row + pick(5) - 2, 0, 24);
+        break;
+    default: // cells at the edges of the page
+        f.ch[pick(SCREEN_ROWS)][SCREEN_COLS - 1] = (uint8_t)('A' + pick(26));
+        f.ch[pick(SCREEN_ROWS)][0] = (uint8_t)('A' + pick(26));
+        break;
+    }
+}
+
+TEST_P(TermRenderVterm, IncrementalPageFramesKeepTheTerminalInStep) {
+    std::mt19937 rng(GetParam() ? 99 : 5);
+    TermFrame f = page_frame();
+    VtScreen vt;
+    TermShown shown;
+    vt.feed(render_text(nullptr, f, caps(), shown));
+    for (int frame = 0; frame < 500 && !HasFailure(); frame++) {
+        for (int k = (int)(rng() % 2) + 1; k > 0; k--) mutate_page(f, rng);
+        vt.feed(render_text(&shown, f, caps(), shown));
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        expect_shows(vt, f, caps());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Colours, TermRenderVterm, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Truecolor" : "Sixteen"; });
+
+// The cheapest way there: combined moves, the cells in between written
+// again when the colours in force suit them, and no colour change the
+// terminal does not need. Each case starts from the page with the cursor
+// at (12, 6) and the colours of its blanks in force.
+TEST(TermRenderVterm, CursorMovesAreTheCheapest) {
+    struct Case {
+        const char *what;
+        void (*change)(TermFrame &);
+        const char *bytes;
+    } cases[] = {
+        {"a fret, the cursor below it", [](TermFrame &f) { f.ch[6][12] = '5', f.cur_row = 7; },
+         "5\n\b"},
+        {"three rows down", [](TermFrame &f) { f.cur_row = 9; }, "\n\n\n"},
+        {"up to a line start", [](TermFrame &f) { f.cur_col = 0, f.cur_row = 2; }, "\x1b[3H"},
+        {"right over blanks", [](TermFrame &f) { f.cur_col = 15; }, "   "},
+        {"right over another colour", [](TermFrame &f) { f.attr[6][13] = 0x47, f.cur_col = 15; },
+         " \x1b[41m \x1b[C"},
+        {"back two", [](TermFrame &f) { f.cur_col = 10; }, "\b\b"},
+        {"down and far left", [](TermFrame &f) { f.cur_col = 2, f.cur_row = 8; }, "\n\n\r  "},
+        {"the last column, then the next row's first",
+         [](TermFrame &f) { f.ch[5][79] = 'a', f.ch[6][0] = 'b'; }, "\x1b[6;80Ha\n\rb\x1b[13G"},
+        {"a new foreground only where it shows",
+         [](TermFrame &f) { f.ch[6][12] = 'x', f.attr[6][12] = 0x1e, f.attr[6][13] = 0x1c; },
+         "\x1b[93mx\b"},
+    };
+    TermCaps caps;
+    for (const Case &c : cases) {
+        TermFrame f = page_frame();
+        VtScreen vt;
+        TermShown shown;
+        vt.feed(render_text(nullptr, f, caps, shown));
+        c.change(f);
+        std::string bytes = render_text(&shown, f, caps, shown);
+        vt.feed(bytes);
+        EXPECT_EQ(bytes, c.bytes) << c.what;
+        SCOPED_TRACE(c.what);
+        expect_shows(vt, f, caps);
+    }
+}
 
 TEST(TermRenderVterm, PageSitsTopLeftOfALargerTerminal) {
     TermFrame f = all_codes_frame();

@@ -7,20 +7,39 @@
 
 namespace {
 
+// What one cell shows: the colour of its upper and of its lower half.
 struct Cell {
-    int fg[3] = {-1, -1, -1}, bg[3] = {-1, -1, -1};
-    int fg256 = -1, bg256 = -1;
+    int top[3] = {-1, -1, -1}, bottom[3] = {-1, -1, -1};
+    int top256 = -1, bottom256 = -1;
     bool drawn = false;
 };
 
 // Plays a terminal: follows cursor moves and colour changes and records
-// what each half-block cell was drawn with.
+// what each cell shows, from an upper or a lower half block, or a blank on
+// a background that was set.
 struct Screen {
     int cols, rows;
     std::vector<Cell> cells;
     Screen(const std::string &out, int c, int r) : cols(c), rows(r), cells(c * r) {
         int row = 0, col = 0;
-        Cell pen;
+        struct Pen {
+            int fg[3] = {-1, -1, -1}, bg[3] = {-1, -1, -1};
+            int fg256 = -1, bg256 = -1;
+        } pen;
+        auto put = [&](bool upper_is_fg, bool lower_is_fg) {
+            EXPECT_TRUE(row >= 0 && row < rows && col >= 0 && col < cols) << row << "," << col;
+            if (row >= 0 && row < rows && col >= 0 && col < cols) {
+                Cell &cell = cells[row * cols + col];
+                for (int j = 0; j < 3; j++) {
+                    cell.top[j] = upper_is_fg ? pen.fg[j] : pen.bg[j];
+                    cell.bottom[j] = lower_is_fg ? pen.fg[j] : pen.bg[j];
+                }
+                cell.top256 = upper_is_fg ? pen.fg256 : pen.bg256;
+                cell.bottom256 = lower_is_fg ? pen.fg256 : pen.bg256;
+                cell.drawn = true;
+            }
+            col++;
+        };
         for (size_t i = 0; i < out.size();) {
             if (out[i] == '\x1b') {
                 size_t end = out.find_first_of("HmKJ", i + 2);
@@ -38,7 +57,7 @@ struct Screen {
                         q = *e == ';' ? e + 1 : e;
                     }
                     for (size_t k = 0; k < v.size(); k++) {
-                        if (v[k] == 0) pen = Cell{};
+                        if (v[k] == 0) pen = Pen{};
                         if ((v[k] == 38 || v[k] == 48) && k + 1 < v.size()) {
                             bool fg = v[k] == 38;
                             if (v[k + 1] == 2) {
@@ -54,17 +73,21 @@ struct Screen {
                 }
                 continue;
             }
-            if (out.compare(i, 3, "\xe2\x96\x80") == 0) {
-                EXPECT_TRUE(row >= 0 && row < rows && col >= 0 && col < cols) << row << "," << col;
-                if (row >= 0 && row < rows && col >= 0 && col < cols) {
-                    cells[row * cols + col] = pen;
-                    cells[row * cols + col].drawn = true;
-                }
-                col++;
+            if (out.compare(i, 3, "\xe2\x96\x80") == 0 || out.compare(i, 3, "\xe2\x96\x84") == 0) {
+                bool upper = out[i + 2] == '\x80';
+                put(upper, !upper);
                 i += 3;
                 continue;
             }
-            col++;
+            if (out[i] == '\r') {
+                col = 0;
+            } else if (out[i] == '\n') {
+                row++;
+            } else if (out[i] == ' ' && (pen.bg[0] >= 0 || pen.bg256 >= 0)) {
+                put(false, false);
+            } else {
+                col++;
+            }
             i++;
         }
     }
@@ -108,11 +131,11 @@ TEST_F(PictureTest, OneColourFillsEveryCellWithItsRgb) {
     for (int r = 0; r < 25; r++)
         for (int c = 0; c < 80; c++) {
             const Cell &cell = s.at(c, r);
-            ASSERT_EQ(cell.fg[0], 40);
-            ASSERT_EQ(cell.fg[1], 80);
-            ASSERT_EQ(cell.fg[2], 255);
-            ASSERT_EQ(cell.bg[0], 40);
-            ASSERT_EQ(cell.bg[2], 255);
+            ASSERT_EQ(cell.top[0], 40);
+            ASSERT_EQ(cell.top[1], 80);
+            ASSERT_EQ(cell.top[2], 255);
+            ASSERT_EQ(cell.bottom[0], 40);
+            ASSERT_EQ(cell.bottom[2], 255);
         }
 }
 
@@ -126,13 +149,13 @@ TEST_F(PictureTest, EachHalfCellAveragesItsFourByFourBlock) {
         for (int x = 12; x < 16; x += 2)
             screen.fb[y * FB_WIDTH + x] = 1, screen.fb[y * FB_WIDTH + x + 1] = 0;
     Screen s(render_picture(screen, truecolor(), 80, 25), 80, 25);
-    EXPECT_EQ(s.at(3, 2).fg[0], 255);
-    EXPECT_EQ(s.at(3, 2).fg[1], 0);
+    EXPECT_EQ(s.at(3, 2).top[0], 255);
+    EXPECT_EQ(s.at(3, 2).top[1], 0);
     // Half the light of full red is sRGB 188, not the 128 of a plain mean.
-    EXPECT_NEAR(s.at(3, 2).bg[0], 188, 1);
-    EXPECT_EQ(s.at(2, 2).fg[0], 0);
-    EXPECT_EQ(s.at(3, 1).bg[0], 0);
-    EXPECT_EQ(s.at(3, 3).fg[0], 0);
+    EXPECT_NEAR(s.at(3, 2).bottom[0], 188, 1);
+    EXPECT_EQ(s.at(2, 2).top[0], 0);
+    EXPECT_EQ(s.at(3, 1).bottom[0], 0);
+    EXPECT_EQ(s.at(3, 3).top[0], 0);
 }
 
 TEST_F(PictureTest, WithoutTruecolourTheNearestXtermColourIsUsed) {
@@ -150,9 +173,9 @@ TEST_F(PictureTest, WithoutTruecolourTheNearestXtermColourIsUsed) {
     for (const Case &c : cases) {
         fill(5, c.r6, c.g6, c.b6);
         Screen s(render_picture(screen, xterm256(), 80, 25), 80, 25);
-        EXPECT_EQ(s.at(40, 12).fg256, c.code) << c.r6 << "," << c.g6 << "," << c.b6;
-        EXPECT_EQ(s.at(40, 12).bg256, c.code);
-        EXPECT_EQ(s.at(0, 0).fg256, c.code);
+        EXPECT_EQ(s.at(40, 12).top256, c.code) << c.r6 << "," << c.g6 << "," << c.b6;
+        EXPECT_EQ(s.at(40, 12).bottom256, c.code);
+        EXPECT_EQ(s.at(0, 0).top256, c.code);
     }
 }
 
@@ -167,8 +190,8 @@ TEST_F(PictureTest, LargerTerminalsShowTheWholePictureScaledAndCentred) {
     EXPECT_TRUE(s.at(20, 10).drawn);
     EXPECT_TRUE(s.at(179, 49).drawn);
     EXPECT_FALSE(s.at(180, 10).drawn);
-    EXPECT_GT(s.at(179, 25).fg[1], 0) << "the picture's last column reaches the right edge";
-    EXPECT_EQ(s.at(178, 25).fg[1], 0);
+    EXPECT_GT(s.at(179, 25).top[1], 0) << "the picture's last column reaches the right edge";
+    EXPECT_EQ(s.at(178, 25).top[1], 0);
 
     // A tall terminal: full width, rows centred.
     Screen t(render_picture(screen, truecolor(), 80, 40), 80, 40);
@@ -191,10 +214,119 @@ TEST_F(PictureTest, TooSmallATerminalGetsANotice) {
 TEST_F(PictureTest, ASixteenColourTerminalGetsItsOwnColours) {
     fill(5, 63, 0, 0); // pure red lies nearer VGA red (170, 0, 0) than light red
     std::string out = render_picture(screen, TermCaps{}, 80, 25);
-    EXPECT_NE(out.find("\x1b[41;31m"), std::string::npos) << "red on red";
+    EXPECT_NE(out.find("\x1b[41m "), std::string::npos) << "a blank on red";
     EXPECT_EQ(out.find(";5;"), std::string::npos) << "no palette colours";
     EXPECT_EQ(out.find(";2;"), std::string::npos) << "no direct colours";
     fill(6, 63, 63, 63);
     out = render_picture(screen, TermCaps{}, 80, 25);
-    EXPECT_NE(out.find("\x1b[107;97m"), std::string::npos) << "white: bright white";
+    EXPECT_NE(out.find("\x1b[107m "), std::string::npos) << "white: bright white";
+}
+
+#ifdef HAVE_VTERM
+#include <vterm.h>
+#endif
+
+#include <random>
+
+namespace {
+
+#ifdef HAVE_VTERM
+// What a real terminal emulator shows: per cell the colour of its upper and
+// lower half (a blank shows its background in both).
+struct Halves {
+    VTermColor top, bottom;
+};
+
+std::vector<Halves> vterm_halves(const std::string &out) {
+    VTerm *vt = vterm_new(25, 80);
+    vterm_set_utf8(vt, 1);
+    VTermScreen *scr = vterm_obtain_screen(vt);
+    vterm_screen_reset(scr, 1);
+    vterm_input_write(vt, out.data(), out.size());
+    std::vector<Halves> cells;
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(scr, VTermPos{r, c}, &cell);
+            uint32_t ch = cell.chars[0];
+            if (ch == 0x2580)
+                cells.push_back({cell.fg, cell.bg});
+            else if (ch == 0x2584)
+                cells.push_back({cell.bg, cell.fg});
+            else
+                cells.push_back({cell.bg, cell.bg}); // a blank, or anything else: a fault below
+            EXPECT_TRUE(ch == 0x2580 || ch == 0x2584 || ch == ' ' || ch == 0) << c << "," << r;
+        }
+    vterm_free(vt);
+    return cells;
+}
+
+bool same_colour(const VTermColor &a, const VTermColor &b) {
+    if (VTERM_COLOR_IS_INDEXED(&a) != VTERM_COLOR_IS_INDEXED(&b)) return false;
+    if (VTERM_COLOR_IS_INDEXED(&a)) return a.indexed.idx == b.indexed.idx;
+    return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
+}
+#endif
+
+} // namespace
+
+// Pictures of 4x4 blocks in a few colours, so that neighbours and the two
+// halves of a cell often share one: whichever glyph and colour changes the
+// renderer picks, the terminal must show every half in its own colour.
+TEST_F(PictureTest, EveryHalfShowsItsColourInARealTerminal) {
+#ifndef HAVE_VTERM
+    GTEST_SKIP() << "libvterm is not installed";
+#else
+    std::mt19937 rng(42);
+    for (TermCaps caps : {truecolor(), xterm256()}) {
+        for (int picture = 0; picture < 6; picture++) {
+            memset(screen.dac, 0, sizeof screen.dac);
+            for (int i = 0; i < 4; i++)
+                for (int k = 0; k < 3; k++) screen.dac[i][k] = (uint8_t)(rng() % 64);
+            for (int by = 0; by < 50; by++)
+                for (int bx = 0; bx < 80; bx++) {
+                    uint8_t v = (uint8_t)(rng() % 4);
+                    for (int y = by * 4; y < by * 4 + 4; y++)
+                        memset(screen.fb + y * FB_WIDTH + bx * 4, v, 4);
+                }
+            // Each colour as the terminal shows it, from a picture of it alone.
+            uint8_t saved[FB_WIDTH * FB_HEIGHT];
+            memcpy(saved, screen.fb, sizeof saved);
+            VTermColor shown_as[4];
+            for (int i = 0; i < 4; i++) {
+                memset(screen.fb, i, sizeof screen.fb);
+                shown_as[i] = vterm_halves(render_picture(screen, caps, 80, 25))[0].top;
+            }
+            memcpy(screen.fb, saved, sizeof saved);
+
+            std::string out = render_picture(screen, caps, 80, 25);
+            std::vector<Halves> cells = vterm_halves(out);
+            int faults = 0;
+            for (int r = 0; r < 25 && faults < 5; r++)
+                for (int c = 0; c < 80 && faults < 5; c++) {
+                    int top = screen.fb[(r * 8) * FB_WIDTH + c * 4];
+                    int bottom = screen.fb[(r * 8 + 4) * FB_WIDTH + c * 4];
+                    const Halves &h = cells[r * 80 + c];
+                    if (!same_colour(h.top, shown_as[top]) ||
+                        !same_colour(h.bottom, shown_as[bottom])) {
+                        ADD_FAILURE() << "picture " << picture << " cell " << c << "," << r;
+                        faults++;
+                    }
+                }
+        }
+    }
+#endif
+}
+
+// One colour all over: a blank a cell and a single colour change.
+TEST_F(PictureTest, ASolidPictureIsBlanksInOneColour) {
+    fill(3, 10, 40, 20);
+    for (TermCaps caps : {truecolor(), xterm256(), TermCaps{}}) {
+        std::string out = render_picture(screen, caps, 80, 25);
+        size_t colour_changes = 0;
+        for (size_t at = out.find('m'); at != std::string::npos; at = out.find('m', at + 1))
+            colour_changes++;
+        EXPECT_EQ(colour_changes, 2u) << "the colour, and the reset at the end";
+        EXPECT_LT(out.size(), 80u * 25 + 24 * 2 + 60) << "a byte a cell, CR LF a row";
+    }
 }
