@@ -6,6 +6,7 @@
 #include "song/global.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,6 +123,10 @@ bool emergency_save(char *written, size_t n) {
 }
 
 void emergency_save_on_signal(int) {
+    // A second signal while the first one saves must not save again.
+    static volatile sig_atomic_t saving = 0;
+    if (saving) return;
+    saving = 1;
     char name[PATH_CHARS];
     emergency_save(name, sizeof name);
 }
