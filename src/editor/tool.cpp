@@ -229,6 +229,7 @@ void fretpad_main(const char *start_file) {
     num_chords = 10;
     Init_TAB();
     Init_test_chords();
+    history_reset(); // the empty song: nothing to save if the title is hung up on
     Get_Pref();
     // A song named on the command line is what the user wants to see.
     if (!start_file) Get_Title();

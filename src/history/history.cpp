@@ -45,6 +45,8 @@ std::deque<Step> undo_steps;
 std::vector<Step> redo_steps;
 size_t held_bytes = 0;
 Place action_start;
+// Before the first reset the copies hold nothing to compare with.
+volatile bool started = false;
 
 size_t step_bytes(const Step &s) {
     return sizeof(Step) + s.runs.capacity();
@@ -190,6 +192,7 @@ void history_reset() {
     copy_live_to(shadow);
     copy_live_to(baseline);
     action_start = current_place();
+    started = true;
 }
 
 void history_begin() {
@@ -249,7 +252,7 @@ size_t history_bytes() {
 }
 
 bool song_modified() {
-    return live_differs_from(baseline);
+    return started && live_differs_from(baseline);
 }
 
 void history_mark_saved() {
