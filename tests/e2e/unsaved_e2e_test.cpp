@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +88,32 @@ TEST_F(UnsavedE2E, AHangUpOrAKillSavesTheFretsBesideTheSong) {
             if (ch == '\n' || ch == ';') ch = ' ';
         for (const char *flag : {" icanon ", " echo ", " icrnl ", " opost ", " isig "})
             EXPECT_NE(modes.find(flag), std::string::npos) << flag << " in\n" << modes;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnsavedE2E, AnUnchangedSongLeavesNoSaveFile) {
+    Workdir dir;
+    write_file(dir.file("title"), read_file(data_dir() + "/title"));
+    // Hung up at the title, before the page is drawn, and on the page.
+    for (bool at_title : {true, false}) {
+        SCOPED_TRACE(at_title ? "at the title" : "on the page");
+        unlink(dir.file("pid").c_str());
+        Tmux t(dir.path(),
+               "sh -c " + shell_quote("echo $$ >pid; exec " + shell_quote(FRETPAD_BINARY)));
+        ASSERT_TRUE(t.wait_for([&](const std::string &) { return file_exists(dir.file("pid")); }));
+        usleep(300 * 1000); // the title picture is up
+        if (!at_title) {
+            t.keys({"Enter"});
+            ASSERT_TRUE(t.wait_for_text("Mode: Chord")) << t.capture();
+        }
+        kill(atoi(read_file(dir.file("pid")).c_str()), SIGHUP);
+        ASSERT_TRUE(t.wait_for_text("fretpad-ended")) << t.capture();
+        EXPECT_FALSE(file_exists(dir.file("fretpad.gtr.save")));
+        EXPECT_EQ(t.capture().find("saved to"), std::string::npos) << t.capture();
     }
 }
 
