@@ -114,10 +114,12 @@ bool Save_changes_first() {
         if (k == 'Y' || k == 'y') break;
     }
     if (fil_name[0]) return save_file(fil_name);
+    // As the save prompt's name input: '.' only names the song.
     char temp[15];
-    if (read_name(temp) != KEY_ENTER) return false;
+    ushort end = read_name(temp);
+    if (end == KEY_ESC) return false;
     set_song_name(temp);
-    return save_file(fil_name);
+    return end == KEY_ENTER && save_file(fil_name);
 }
 
 bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
