@@ -42,6 +42,7 @@ const int FATAL_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGB
                              SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,   SIGXCPU, SIGSYS,
                              SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 struct sigaction old_action[NSIG];
+void (*volatile hangup_hook)(int) = nullptr;
 
 int64_t now_ms() {
     struct timespec ts;
@@ -90,6 +91,7 @@ void take_over() {
 
 void on_fatal_signal(int sig) {
     give_back();
+    if ((sig == SIGHUP || sig == SIGTERM) && hangup_hook) hangup_hook(sig);
     // Then whatever was there before (the default, or a sanitizer's report)
     // once this handler returns: the signal is blocked until then.
     sigaction(sig, &old_action[sig], nullptr);
@@ -354,10 +356,15 @@ void TerminalBackend::finish(int status) {
 
 void TerminalBackend::terminal_gone() {
     give_back();
+    if (hangup_hook) hangup_hook(SIGHUP);
     std::exit(1);
 }
 
 } // namespace
+
+void set_hangup_hook(void (*hook)(int)) {
+    hangup_hook = hook;
+}
 
 Backend *open_terminal_backend() {
     static TerminalBackend backend;

@@ -20,3 +20,8 @@ TermCaps probe_caps_from_env();
 // Takes over the terminal on stdin/stdout (raw mode, alternate screen,
 // mouse reporting). Returns nullptr when stdin/stdout is not a terminal.
 Backend *open_terminal_backend();
+
+// Called, once the terminal is handed back, when the program is told to end
+// (SIGHUP, SIGTERM) or its terminal goes away, with the signal (SIGHUP for a
+// lost terminal). Runs in a signal handler: it must be async-signal-safe.
+void set_hangup_hook(void (*hook)(int sig));

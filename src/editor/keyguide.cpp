@@ -11,6 +11,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
     {"Alt+F, Alt+D", "File and Display menus"},
     {"Alt+T, Alt+P", "Tools and Preferences menus"},
-    {"Alt+Q", "quit"},
+    {"Ctrl+Z, Ctrl+Y", "undo, redo"},
+    {"Alt+Q", "quit (asks first about unsaved changes)"},
     {nullptr, nullptr},
 };

@@ -3,10 +3,13 @@
 #include "console/backend.h"
 #include "console/terminal.h"
 #include "editor/cmdline.h"
+#include "editor/keyguide.h"
 #include "editor/tool.h"
+#include "files/files.h"
 #include "song/global.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char **argv) {
     CmdLine cmd = parse_cmdline(std::vector<std::string>(argv + 1, argv + argc));
@@ -16,6 +19,9 @@ int main(int argc, char **argv) {
         return 2;
     case CmdLine::HELP:
         fputs(usage_text(), stdout);
+        fputs("\nKeys:\n", stdout);
+        for (const KeyGuideEntry *e = KEY_GUIDE; e->keys; e++)
+            printf("  %-20s %s\n", e->keys, e->does);
         return 0;
     case CmdLine::VERSION:
         puts("fretpad 1.1");
@@ -26,6 +32,11 @@ int main(int argc, char **argv) {
     case CmdLine::EDIT:
         break;
     }
+    std::string base, why;
+    if (!cmd.file.empty() && !Start_file_base(cmd.file, base, why)) {
+        fprintf(stderr, "fretpad: %s\n%s", why.c_str(), usage_text());
+        return 2;
+    }
     console_reset();
     reset_program_state();
     Backend *term = open_terminal_backend();
@@ -34,8 +45,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     set_backend(term);
+    // A hang-up or a kill must not take unsaved work with it.
+    set_hangup_hook(emergency_save_on_signal);
     try {
-        fretpad_main();
+        fretpad_main(cmd.file.empty() ? nullptr : cmd.file.c_str());
     } catch (const ProgramExit &e) {
         return e.status;
     }

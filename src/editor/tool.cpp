@@ -3,11 +3,18 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "files/files.h"
+#include "history/history.h"
 #include "menus/menus.h"
 #include "song/global.h"
 #include "title/view.h"
 
+#include <string>
+
 namespace {
+
+constexpr short KEY_CTRL_Y = 25;
+constexpr short KEY_CTRL_Z = 26;
 
 void tab_cursor_up() {
     if (y_cor > TAB_UPPER_TOP_ROW) {
@@ -74,9 +81,44 @@ short wait_for_key() {
     short k;
     do {
         k = (short)CheckKey();
+        bool click = console_click_pending();
         FindMouse();
+        // A menu item chosen with the mouse is an action of its own.
+        if (click) {
+            history_end();
+            history_begin();
+        }
     } while (k == 0);
     return k;
+}
+
+// Unsaved changes: a mark left of the file name on row 22 (a song with no
+// name shows none). Every redraw of the page clears it; the loop draws it
+// again.
+void show_modified_mark() {
+    if (!fil_name[0] || !song_modified()) return;
+    SetCursorPos(49, 22, 0);
+    con_printf("*");
+}
+
+void run_main_loop() {
+    while (true) {
+        show_modified_mark();
+        SetCursorPos(x_cor, y_cor, 0);
+        cursor(1);
+        history_begin();
+        short r = Get_Opt();
+        history_end();
+        if (r >= 1 && r <= 4) {
+            history_begin();
+            menu(r);
+            history_end();
+        }
+        if (r == 6) {
+            if (Save_changes_first()) return;
+            Setup_Page();
+        }
+    }
 }
 
 } // namespace
@@ -88,6 +130,11 @@ void wait_in() {
 
 short Get_Opt() {
     short k = wait_for_key();
+    // Before text entry: on a text row too these take back or redo a step.
+    if (k == KEY_CTRL_Z || k == KEY_CTRL_Y) {
+        if (k == KEY_CTRL_Z ? history_undo() : history_redo()) Setup_Page();
+        return 0;
+    }
     snap_cursor_column();
 
     if (k < KEY_EXT_BASE && is_text_row(y_cor)) {
@@ -181,24 +228,29 @@ short Get_Opt() {
 }
 
 void main_loop() {
-    while (true) {
-        SetCursorPos(x_cor, y_cor, 0);
-        cursor(1);
-        short r = Get_Opt();
-        if (r >= 1 && r <= 4) menu(r);
-        if (r == 6) return;
-    }
+    history_reset();
+    run_main_loop();
 }
 
-void fretpad_main() {
+void fretpad_main(const char *start_file) {
     num_chords = 10;
     Init_TAB();
     Init_test_chords();
+    history_reset(); // the empty song: nothing to save if the title is hung up on
     Get_Pref();
-    Get_Title();
+    // A song named on the command line is what the user wants to see.
+    if (!start_file) Get_Title();
     SetVideoMode(3);
     Setup_Page();
+    history_reset();
+    if (start_file) {
+        std::string why;
+        history_begin();
+        Open_start_file(start_file, why);
+        history_end(); // an import is a step to undo; a song starts afresh
+        Setup_Page();
+    }
     MakeMouse();
-    main_loop();
+    run_main_loop();
     Kill();
 }

@@ -3,8 +3,10 @@
 
 // The program: start-up, main loop, end. Returns only in tests (the
 // headless backend ends a run by throwing ProgramExit).
-void fretpad_main();
-// The main loop alone, for tests that set up the tables themselves.
+// With `start_file`, the song of the command line is opened first.
+void fretpad_main(const char *start_file = nullptr);
+// The main loop alone, for tests that set up the tables themselves; the
+// tables it starts from are the unmodified song with no undo steps.
 void main_loop();
 
 short Get_Opt();

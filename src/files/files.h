@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
-void save_file(const char *name);
-short Load_Input_File(const char *file_name);
+// Saves the song under `name`; false (after "Error saving") when it failed.
+bool save_file(const char *name);
+
+// What Load_Input_File found under the name.
+enum class Loaded { NOTHING, SONG, IMPORT };
+short Load_Input_File(const char *file_name, Loaded *kind = nullptr);
 // True when the last Load_Input_File refused a file or found one it could
 // not read: the song in memory, and so its name, stay as they were.
 bool last_load_refused();
@@ -14,6 +18,28 @@ bool last_load_refused();
 void Create_new_song();
 void Save_new_song();
 void Load_new_song();
+
+// Before the song is left (quit, new, open): when it holds unsaved changes,
+// asks in the prompt box whether to save them. y saves (asking for a name
+// when the song has none), n goes on without saving, Esc stays. True when
+// the caller may go on.
+bool Save_changes_first();
+
+// Opens the song of the command line as the File menu opens it; a missing
+// file starts an empty song under its name. Returns false with a message in
+// `why` for a name the prompts could not have taken.
+bool Open_start_file(const std::string &arg, std::string &why);
+// The song name of a command-line FILE (without its extension), or false
+// with the message.
+bool Start_file_base(const std::string &arg, std::string &base, std::string &why);
+
+// The emergency save: writes the song, when it holds unsaved changes, to
+// NAME.gtr.save beside it (fretpad.gtr.save without a name), or the first
+// free NAME.gtr.save.N, whole and atomically, and says so on standard
+// error. Async-signal-safe: no allocation, no stdio, only the tables.
+// Returns whether a file was written; `written` receives its name.
+bool emergency_save(char *written, size_t n);
+void emergency_save_on_signal(int sig);
 
 // Sizes of the two kinds of song file: the tag, the table of the view, then
 // the first SONG_TEXT_CHARS characters of the lyric and of the 7th line.
@@ -23,6 +49,9 @@ constexpr size_t STF_SONG_BYTES = 3 + 432 * 5 * 2 + 2 * SONG_TEXT_CHARS; // 6,91
 
 // The song file of the view shown, as save_file writes it.
 std::vector<unsigned char> song_file_image();
+// The same into a buffer of at least TAB_SONG_BYTES, without allocating;
+// returns its size.
+size_t song_file_image_into(unsigned char *out);
 
 // Writes `bytes` to `path` through a temporary file in the same folder that
 // replaces the target only once everything reached the disk; on failure the

@@ -2,11 +2,13 @@
 #include "files/files.h"
 
 #include "console/asm.h"
+#include "history/history.h"
 #include "menus/menus.h"
 #include "song/global.h"
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +67,7 @@ void Create_new_song() {
     set_song_name(temp);
     Init_test_chords();
     Init_TAB();
+    history_mark_saved(); // a new song has nothing unsaved, yet File/new can be undone
 }
 
 void Save_new_song() {
@@ -92,7 +95,8 @@ void Load_new_song() {
     memcpy(kept, fil_name, sizeof kept);
     short kept_length = num_chords;
     snprintf(fil_name, sizeof fil_name, "%s", temp);
-    num_chords = Load_Input_File(fil_name);
+    Loaded kind;
+    num_chords = Load_Input_File(fil_name, &kind);
     if (last_load_refused()) {
         // The song stays, so does its name: a save must not land on the
         // file just refused.
@@ -101,4 +105,72 @@ void Load_new_song() {
         return;
     }
     set_song_name(temp);
+    // Another song starts its own history; an import is one step of this one.
+    if (kind == Loaded::SONG) history_reset();
+}
+
+bool Save_changes_first() {
+    if (!song_modified()) return true;
+    prompt_box();
+    SetCursorPos(9, INPUT_ROW, 0);
+    if (fil_name[0])
+        con_printf("Save changes to %.12s?(y/n)", fil_name);
+    else
+        con_printf("Save changes?(y/n)");
+    while (true) {
+        ushort k = GetKey();
+        if (k == KEY_ESC) return false;
+        if (k == 'N' || k == 'n') return true;
+        if (k == 'Y' || k == 'y') break;
+    }
+    if (fil_name[0]) return save_file(fil_name);
+    // As the save prompt's name input: '.' only names the song.
+    char temp[15];
+    ushort end = read_name(temp);
+    if (end == KEY_ESC) return false;
+    set_song_name(temp);
+    return end == KEY_ENTER && save_file(fil_name);
+}
+
+bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
+    base = arg;
+    for (const char *ext : {".gtr", ".tab", ".stf", ".asc"}) {
+        size_t n = strlen(ext);
+        if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) {
+            base.resize(base.size() - n);
+            break;
+        }
+    }
+    // What the name prompt takes: up to eight characters, no folder.
+    bool fits = !base.empty() && base.size() <= NAME_CHARS;
+    for (char c : base)
+        if (c < 48 || c > 124) fits = false;
+    if (!fits) {
+        why = arg + ": a song name is one to eight letters or digits, in the working folder";
+        return false;
+    }
+    return true;
+}
+
+bool Open_start_file(const std::string &arg, std::string &why) {
+    std::string base;
+    if (!Start_file_base(arg, base, why)) return false;
+    bool any = false;
+    for (const char *ext : {".gtr", ".tab", ".stf", ".asc"})
+        if (access((base + ext).c_str(), F_OK) == 0) any = true;
+    if (any) {
+        short kept_length = num_chords;
+        snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
+        Loaded kind;
+        num_chords = Load_Input_File(fil_name, &kind);
+        if (last_load_refused()) {
+            // As File/open: a refused file does not lend the song its name.
+            fil_name[0] = 0;
+            num_chords = kept_length;
+            return true;
+        }
+        if (kind == Loaded::SONG) history_reset();
+    }
+    set_song_name(base.c_str());
+    return true;
 }

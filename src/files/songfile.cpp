@@ -5,6 +5,7 @@
 #include "console/asm.h"
 #include "display/graph.h"
 #include "editor/tool.h"
+#include "history/history.h"
 #include "song/global.h"
 
 #include <climits>
@@ -23,11 +24,12 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-void put_cell(std::vector<unsigned char> &out, short v) {
+unsigned char *put_cell(unsigned char *out, short v) {
     // Little-endian whatever the host: files move between machines.
     auto u = (unsigned short)v;
-    out.push_back((unsigned char)(u & 0xFF));
-    out.push_back((unsigned char)(u >> 8));
+    *out++ = (unsigned char)(u & 0xFF);
+    *out++ = (unsigned char)(u >> 8);
+    return out;
 }
 
 short get_cell(const unsigned char *p) {
@@ -80,23 +82,39 @@ void sync_folder(const std::string &folder) {
     close(fd);
 }
 
+bool is_tab_song(const unsigned char *data, size_t n) {
+    return n >= TAB_SONG_BYTES && memcmp(data, "tab", 3) == 0;
+}
+bool is_stf_song(const unsigned char *data, size_t n) {
+    return n >= STF_SONG_BYTES && memcmp(data, "stf", 3) == 0;
+}
+bool is_song_file(const unsigned char *data, size_t n) {
+    return is_tab_song(data, n) || is_stf_song(data, n);
+}
+
 } // namespace
 
-std::vector<unsigned char> song_file_image() {
-    std::vector<unsigned char> out;
+size_t song_file_image_into(unsigned char *out) {
+    unsigned char *p = out;
     if (display == DISPLAY_STAFF) {
-        out.reserve(STF_SONG_BYTES);
-        out.insert(out.end(), {'s', 't', 'f'});
+        memcpy(p, "stf", 3);
+        p += 3;
         for (auto &col : test_chords)
-            for (short v : col) put_cell(out, v);
+            for (short v : col) p = put_cell(p, v);
     } else {
-        out.reserve(TAB_SONG_BYTES);
-        out.insert(out.end(), {'t', 'a', 'b'});
+        memcpy(p, "tab", 3);
+        p += 3;
         for (auto &col : TAB)
-            for (short v : col) put_cell(out, v);
+            for (short v : col) p = put_cell(p, v);
     }
-    out.insert(out.end(), Lyric, Lyric + SONG_TEXT_CHARS);
-    out.insert(out.end(), _7th, _7th + SONG_TEXT_CHARS);
+    memcpy(p, Lyric, SONG_TEXT_CHARS);
+    memcpy(p + SONG_TEXT_CHARS, _7th, SONG_TEXT_CHARS);
+    return (size_t)(p - out) + 2 * SONG_TEXT_CHARS;
+}
+
+std::vector<unsigned char> song_file_image() {
+    std::vector<unsigned char> out(TAB_SONG_BYTES);
+    out.resize(song_file_image_into(out.data()));
     return out;
 }
 
@@ -150,12 +168,16 @@ bool read_whole_file(const std::string &path, std::vector<unsigned char> &bytes)
     return !ferror(f.get());
 }
 
-void save_file(const char *name) {
-    if (write_whole_file(name, song_file_image())) return;
+bool save_file(const char *name) {
+    if (write_whole_file(name, song_file_image())) {
+        history_mark_saved();
+        return true;
+    }
     SetCursorPos(5, 23, 0);
     con_printf("Error saving %s ", name);
     wait_in();
     Setup_Page();
+    return false;
 }
 
 namespace {
@@ -179,8 +201,8 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
     load_refused = false;
     // Checked whole before anything is copied: a short or foreign file
     // leaves the song in memory as it was.
-    bool tab = n >= TAB_SONG_BYTES && memcmp(data, "tab", 3) == 0;
-    bool stf = n >= STF_SONG_BYTES && memcmp(data, "stf", 3) == 0;
+    bool tab = is_tab_song(data, n);
+    bool stf = is_stf_song(data, n);
     if (tab) {
         copy_text_in(read_table(TAB, data + 3));
         display = DISPLAY_TAB;
@@ -200,14 +222,20 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
     return 0;
 }
 
-short Load_Input_File(const char *file_name) {
+short Load_Input_File(const char *file_name, Loaded *kind) {
     // A copy: callers pass fil_name, which a refused file empties.
     const std::string name = file_name;
     load_refused = false;
     std::vector<unsigned char> bytes;
     auto text = [&] { return reinterpret_cast<const char *>(bytes.data()); };
-    if (read_whole_file(name + ".gtr", bytes))
-        return load_song_data(bytes.data(), bytes.size(), name.c_str());
+    Loaded dummy;
+    Loaded &found = kind ? *kind : dummy;
+    found = Loaded::IMPORT;
+    if (read_whole_file(name + ".gtr", bytes)) {
+        short r = load_song_data(bytes.data(), bytes.size(), name.c_str());
+        found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::NOTHING;
+        return r;
+    }
     if (read_whole_file(name + ".tab", bytes)) return import_tab_list(text(), bytes.size());
     if (read_whole_file(name + ".stf", bytes)) return import_staff_list(text(), bytes.size());
     if (read_whole_file(name + ".asc", bytes)) return import_ascii(text(), bytes.size());
@@ -215,6 +243,7 @@ short Load_Input_File(const char *file_name) {
     // take over: a save would overwrite it.
     for (const char *ext : {".gtr", ".tab", ".stf", ".asc"})
         if (exists(name + ext)) load_refused = true;
+    found = Loaded::NOTHING;
     SetCursorPos(10, 22, 0);
     con_printf("Incompatible file type or file does not exist!!!!!!!!!!!");
     fil_name[0] = 0;

@@ -42,11 +42,11 @@ void Print_File() {
     switch (run_pulldown(FILE_MENU)) {
     case 1:
         cursor(1);
-        Create_new_song();
+        if (Save_changes_first()) Create_new_song();
         break;
     case 2:
         cursor(1);
-        Load_new_song();
+        if (Save_changes_first()) Load_new_song();
         break;
     case 3:
         cursor(1);
@@ -56,7 +56,8 @@ void Print_File() {
         print_it_well();
         break;
     case 5:
-        Kill();
+        if (Save_changes_first()) Kill();
+        break;
     default:
         break;
     }

@@ -1,0 +1,126 @@
+// Undo memory and cost per step: a step keeps the bytes that changed, so a
+// one-fret edit holds a few dozen bytes and a whole-song conversion about
+// the size of the tables it rewrote.
+#include "history/history.h"
+#include "song/global.h"
+#include "voicing/transpose.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+const short CHORDS[][5] = {
+    {8, 12, 15, 20, 24},       // C
+    {3, 7, 10, 15, 19},        // G
+    {5, 12, 17, 21, NO_NOTE},  // A
+    {10, 17, 22, 26, NO_NOTE}, // D
+    {0, 7, 12, 16, 19},        // E
+    {5, 12, 17, 20, NO_NOTE},  // Am
+    {0, 7, 12, 15, 19},        // Em
+    {10, 17, 22, 25, NO_NOTE}, // Dm
+    {1, 8, 13, 17, 20},        // F
+    {7, 14, 19, 23, 26},       // B
+};
+constexpr int NUM_SHAPES = sizeof CHORDS / sizeof CHORDS[0];
+
+void default_weights() {
+    SEARCH1 = 4;
+    SEARCH2 = 2;
+    SEARCH3 = 0;
+    SEARCH4 = 1;
+    SEARCH5 = 8;
+    SEARCH6 = 4;
+}
+
+// A full song: pitches in all 432 columns, lyric and 7th line written.
+void fill_song() {
+    Init_TAB();
+    Init_test_chords();
+    for (int c = 0; c < NUM_COLUMNS; c++)
+        std::copy(CHORDS[c % NUM_SHAPES], CHORDS[c % NUM_SHAPES] + 5, test_chords[c]);
+    for (int i = 0; i < TEXT_CHARS; i++) {
+        Lyric[i] = (char)('a' + i % 26);
+        _7th[i] = (char)('0' + i % 10);
+    }
+}
+
+void per_step(benchmark::State &state, size_t bytes, size_t steps) {
+    state.counters["bytes_per_step"] = (double)bytes / (double)steps;
+    state.counters["song_bytes"] =
+        (double)(sizeof TAB + sizeof test_chords + sizeof Lyric + sizeof _7th);
+}
+
+// One fret typed into a full song: the step, and the compare that finds it.
+void BM_OneFretStep(benchmark::State &state) {
+    default_weights();
+    fill_song();
+    Transpose(NUM_COLUMNS);
+    history_reset();
+    short v = 0;
+    for (auto _ : state) {
+        history_begin();
+        TAB[200][3] = (short)(v++ % 20);
+        history_end();
+        if (history_undo_count() >= HISTORY_MAX_STEPS) history_reset();
+    }
+    size_t steps = history_undo_count();
+    per_step(state, history_bytes(), steps ? steps : 1);
+}
+BENCHMARK(BM_OneFretStep);
+
+// The undo of that step and its redo.
+void BM_UndoRedoOneFret(benchmark::State &state) {
+    fill_song();
+    history_reset();
+    history_begin();
+    TAB[200][3] = 7;
+    history_end();
+    for (auto _ : state) {
+        history_undo();
+        history_redo();
+    }
+    per_step(state, history_bytes(), 1);
+}
+BENCHMARK(BM_UndoRedoOneFret);
+
+// Staff-->Tab over all 432 columns: every tab cell rewritten.
+void BM_ConversionStep(benchmark::State &state) {
+    default_weights();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill_song();
+        history_reset();
+        state.ResumeTiming();
+        history_begin();
+        Transpose(NUM_COLUMNS);
+        history_end();
+        bytes = history_bytes();
+    }
+    per_step(state, bytes, 1);
+}
+BENCHMARK(BM_ConversionStep);
+
+// A thousand one-fret steps held at once: the memory of a long session.
+void BM_ThousandSteps(benchmark::State &state) {
+    fill_song();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        history_reset();
+        for (int i = 0; i < 1000; i++) {
+            history_begin();
+            TAB[i % NUM_COLUMNS][i % 6] = (short)(i % 20);
+            history_end();
+        }
+        bytes = history_bytes();
+    }
+    per_step(state, bytes, 1000);
+    state.counters["total_bytes"] = (double)bytes;
+}
+BENCHMARK(BM_ThousandSteps);
+
+} // namespace
+
+BENCHMARK_MAIN();

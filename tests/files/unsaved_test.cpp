@@ -1,0 +1,239 @@
+// Unsaved changes: the question before the song is left, the mark on the
+// page, the emergency save and the song of the command line.
+#include "support/harness.h"
+
+#include "editor/tool.h"
+#include "files/files.h"
+#include "history/history.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int ESC = 27, ENTER = 13, CTRL_Z = 26;
+
+Script file_item(int downs) {
+    Script s;
+    s.key(KEY_ALT_F).key(ENTER);
+    for (int i = 0; i < downs; i++) s.key(KEY_DOWN);
+    return s.key(ENTER);
+}
+
+Script join(Script a, const Script &b) {
+    for (const ScriptItem &it : b.items) a.items.push_back(it);
+    return a;
+}
+
+class UnsavedTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        start_editor();
+        x_cor = 9;
+        y_cor = 5;
+    }
+};
+
+bool quit(const RunResult &r) {
+    return r.killed && !r.script_ran_out;
+}
+
+std::set<std::string> files_here() {
+    std::set<std::string> names;
+    DIR *d = opendir(".");
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.insert(e->d_name);
+    if (d) closedir(d);
+    return names;
+}
+
+TEST_F(UnsavedTest, QuittingAsksFirstWhenTheSongChanged) {
+    struct Case {
+        const char *what;
+        const char *name; // fil_name before
+        Script keys;      // after a fret is typed
+        bool quits;
+        const char *saved;   // the file that must hold the fret, or ""
+        bool asking = false; // the question still on the page
+    } cases[] = {
+        {"n quits without saving", "SONG.gtr", Script().key(KEY_ALT_Q).key('n'), true, ""},
+        {"Esc goes back", "SONG.gtr", Script().key(KEY_ALT_Q).key(ESC), false, ""},
+        {"other keys wait", "SONG.gtr", Script().key(KEY_ALT_Q).keys("q5 "), false, "", true},
+        {"y saves, then quits", "SONG.gtr", Script().key(KEY_ALT_Q).key('Y'), true, "SONG.gtr"},
+        {"y without a name asks for one", "",
+         Script().key(KEY_ALT_Q).key('y').keys("NEW").key(ENTER), true, "NEW.gtr"},
+        {"Esc at the name goes back", "", Script().key(KEY_ALT_Q).key('y').keys("NEW").key(ESC),
+         false, ""},
+        {"File/exit asks the same", "SONG.gtr", join(file_item(4), Script().key('n')), true, ""},
+        {"File/exit, Esc", "SONG.gtr", join(file_item(4), Script().key(ESC)), false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_state();
+        start_editor();
+        x_cor = 9;
+        y_cor = 5;
+        strcpy(fil_name, c.name);
+        unlink("SONG.gtr");
+        unlink("NEW.gtr");
+        RunResult r = run_loop(join(Script().key('5'), c.keys));
+        EXPECT_EQ(quit(r), c.quits);
+        EXPECT_EQ(TAB[0][5], 5);
+        for (const char *f : {"SONG.gtr", "NEW.gtr"}) {
+            bool want = strcmp(f, c.saved) == 0;
+            EXPECT_EQ(file_exists(f), want) << f;
+            if (want) {
+                EXPECT_EQ((unsigned char)read_file(f)[3 + 5 * 2], 5);
+            }
+        }
+        if (!c.quits) {
+            EXPECT_EQ(screen_text(9, 6, 12) == "Save changes", c.asking);
+        }
+    }
+}
+
+TEST_F(UnsavedTest, TheQuestionNamesTheSong) {
+    strcpy(fil_name, "SONG.gtr");
+    run_loop(Script().key('5').key(KEY_ALT_Q));
+    EXPECT_EQ(screen_text(9, 6, 30), "Save changes to SONG.gtr?(y/n)");
+    fil_name[0] = 0;
+    run_loop(Script().key('5').key(KEY_ALT_Q));
+    EXPECT_EQ(screen_text(9, 6, 18), "Save changes?(y/n)");
+}
+
+TEST_F(UnsavedTest, AnUnchangedSongQuitsAtOnce) {
+    EXPECT_TRUE(quit(run_loop(Script().key(KEY_ALT_Q))));
+    // Moving about and an edit taken back change nothing.
+    EXPECT_TRUE(quit(run_loop(Script().key(KEY_DOWN).key('7').key(CTRL_Z).key(KEY_ALT_Q))));
+    EXPECT_TRUE(quit(run_loop(file_item(4))));
+}
+
+TEST_F(UnsavedTest, AFailedSaveDoesNotQuit) {
+    strcpy(fil_name, "SONG.gtr");
+    mkdir("SONG.gtr", 0755);
+    RunResult r = run_loop(Script().key('5').key(KEY_ALT_Q).key('y').key(' '));
+    EXPECT_FALSE(quit(r));
+    EXPECT_TRUE(song_modified());
+}
+
+TEST_F(UnsavedTest, NewAndOpenAskBeforeTheSongIsReplaced) {
+    struct Case {
+        const char *what;
+        Script keys;
+        bool replaced;
+        const char *name;
+    } cases[] = {
+        {"new, Esc", join(file_item(0), Script().key(ESC).keys("NEW").key(ENTER)), false,
+         "SONG.gtr"},
+        {"new, n", join(file_item(0), Script().key('n').keys("NEW").key(ENTER)), true, "NEW.gtr"},
+        {"new, y", join(file_item(0), Script().key('y').keys("NEW").key(ENTER)), true, "NEW.gtr"},
+        {"open, Esc", join(file_item(1), Script().key(ESC).keys("NOPE").key(ENTER)), false,
+         "SONG.gtr"},
+        {"open, n", join(file_item(1), Script().key('n').keys("NEW").key(ENTER)), true, "NEW.gtr"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_state();
+        start_editor();
+        x_cor = 9;
+        y_cor = 5;
+        strcpy(fil_name, "SONG.gtr");
+        unlink("SONG.gtr");
+        // For "open": NEW.gtr, an empty song of its own.
+        write_file("NEW.gtr", "tab" + std::string(TAB_SONG_BYTES - 3, '\0'));
+        run_loop(join(Script().key('5'), c.keys));
+        EXPECT_EQ(TAB[0][5] != 5, c.replaced);
+        EXPECT_STREQ(fil_name, c.name);
+        EXPECT_EQ(file_exists("SONG.gtr"), strcmp(c.what, "new, y") == 0);
+    }
+    // Unchanged: straight to the name.
+    fresh_state();
+    start_editor();
+    run_loop(file_item(0));
+    EXPECT_EQ(screen_text(9, 6, 10), "filename: ");
+}
+
+TEST_F(UnsavedTest, TheMarkBesideTheNameShowsUnsavedChanges) {
+    strcpy(fil_name, "SONG.gtr");
+    run_loop(Script().key('5'));
+    EXPECT_EQ(screen_text(49, 22, 9), "*SONG.gtr");
+    run_loop(join(Script().key('5'), join(file_item(2), Script().key('y'))));
+    EXPECT_EQ(screen_text(49, 22, 9), " SONG.gtr") << "saved";
+    EXPECT_FALSE(song_modified());
+    run_loop(Script().key('7').key(CTRL_Z));
+    EXPECT_EQ(screen_text(49, 22, 9), " SONG.gtr") << "back as saved";
+}
+
+TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
+    char written[64];
+    history_reset();
+    EXPECT_FALSE(emergency_save(written, sizeof written)) << "nothing unsaved";
+    EXPECT_EQ(files_here().count("SONG.gtr.save"), 0u);
+
+    strcpy(fil_name, "SONG.gtr");
+    write_file("SONG.gtr", "old");
+    TAB[2][1] = 7;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(emergency_save(written, sizeof written));
+    EXPECT_STREQ(written, "SONG.gtr.save");
+    EXPECT_TRUE(emergency_save(written, sizeof written));
+    EXPECT_STREQ(written, "SONG.gtr.save.1");
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("SONG.gtr.save.1"), std::string::npos) << said;
+
+    std::vector<unsigned char> image = song_file_image();
+    std::string want(image.begin(), image.end());
+    EXPECT_EQ(read_file("SONG.gtr.save"), want);
+    EXPECT_EQ(read_file("SONG.gtr.save.1"), want);
+    EXPECT_EQ(read_file("SONG.gtr"), "old");
+    std::set<std::string> left = {"SONG.gtr", "SONG.gtr.save", "SONG.gtr.save.1", "search.prf",
+                                  "top.prf"};
+    EXPECT_EQ(files_here(), left) << "no temporary file stays";
+
+    fil_name[0] = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(emergency_save(written, sizeof written));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(written, "fretpad.gtr.save");
+}
+
+TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
+    TAB[4][2] = 9;
+    save_file("SONG.gtr");
+    write_file("LIST.tab", "1 2 3 4 5 6\n");
+    struct Case {
+        const char *arg, *name;
+        short tab_0_2, tab_4_2; // what the tables hold after the start
+        size_t steps;
+    } cases[] = {
+        {"SONG.gtr", "SONG.gtr", BAR_MARK, 9, 0}, // the opening bar
+        {"SONG", "SONG.gtr", BAR_MARK, 9, 0},
+        {"LIST.tab", "LIST.gtr", 3, NO_NOTE, 1},
+        {"NEW.gtr", "NEW.gtr", BAR_MARK, NO_NOTE, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arg);
+        fresh_state();
+        run_with(Script(), [&] { fretpad_main(c.arg); });
+        EXPECT_STREQ(fil_name, c.name);
+        EXPECT_EQ(TAB[0][2], c.tab_0_2);
+        EXPECT_EQ(TAB[4][2], c.tab_4_2);
+        EXPECT_EQ(history_undo_count(), c.steps);
+        EXPECT_EQ(song_modified(), c.steps > 0) << "an import is not yet a song file";
+        EXPECT_EQ(screen_text(50, 22, (int)strlen(c.name)), c.name);
+        EXPECT_EQ(screen.video_mode, 3) << "no title picture";
+    }
+    EXPECT_FALSE(file_exists("NEW.gtr")) << "nothing is written until a save";
+
+    std::string base, why;
+    for (const char *bad : {"../x.gtr", "dir/SONG.gtr", "NINECHARS.gtr", ".gtr", "a b"}) {
+        EXPECT_FALSE(Start_file_base(bad, base, why)) << bad;
+        EXPECT_NE(why.find(bad), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Undo and redo over the editing keys, the conversions and an import: each
+// action is one step that gives back the tables byte for byte.
+#include "support/harness.h"
+
+#include "display/graph.h"
+#include "editor/tool.h"
+#include "files/files.h"
+#include "history/history.h"
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int CTRL_Z = 26, CTRL_Y = 25;
+
+// Everything a song is, for byte-for-byte comparison.
+struct Tables {
+    short tab[NUM_COLUMNS][6];
+    short pitches[NUM_COLUMNS][5];
+    char lyric[TEXT_CHARS], seventh[TEXT_CHARS];
+    static Tables now() {
+        Tables t;
+        memcpy(t.tab, TAB, sizeof TAB);
+        memcpy(t.pitches, test_chords, sizeof test_chords);
+        memcpy(t.lyric, Lyric, sizeof Lyric);
+        memcpy(t.seventh, _7th, sizeof _7th);
+        return t;
+    }
+    bool operator==(const Tables &o) const { return memcmp(this, &o, sizeof o) == 0; }
+};
+
+// The first song column where two songs differ, for the failure message.
+std::string first_difference(const Tables &a, const Tables &b) {
+    for (int c = 0; c < NUM_COLUMNS; c++) {
+        if (memcmp(a.tab[c], b.tab[c], sizeof a.tab[c]) != 0)
+            return "tab column " + std::to_string(c);
+        if (memcmp(a.pitches[c], b.pitches[c], sizeof a.pitches[c]) != 0)
+            return "pitch column " + std::to_string(c);
+    }
+    for (int i = 0; i < TEXT_CHARS; i++) {
+        if (a.lyric[i] != b.lyric[i]) return "lyric character " + std::to_string(i);
+        if (a.seventh[i] != b.seventh[i]) return "7th-line character " + std::to_string(i);
+    }
+    return "nothing";
+}
+
+class UndoTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        start_editor();
+    }
+};
+
+Script menu_item(int alt_key, int downs) {
+    Script s;
+    s.key(alt_key).key(13);
+    for (int i = 0; i < downs; i++) s.key(KEY_DOWN);
+    return s.key(13);
+}
+
+Script then(Script a, const Script &b) {
+    for (const ScriptItem &it : b.items) a.items.push_back(it);
+    return a;
+}
+
+struct Edit {
+    const char *what;
+    std::function<void()> setup; // tables and cursor before the edit
+    Script keys;
+};
+
+void at(short x, short y) {
+    x_cor = x;
+    y_cor = y;
+}
+
+std::vector<Edit> edits() {
+    auto some_frets = [] {
+        for (int c = 0; c < 30; c++) TAB[c][c % 6] = (short)(c % 12);
+    };
+    auto some_pitches = [] {
+        for (int c = 0; c < 8; c++) {
+            test_chords[c][0] = (short)(8 + c);
+            test_chords[c][1] = (short)(12 + c);
+        }
+    };
+    return {
+        {"fret", [] { at(12, 7); }, Script().key('5')},
+        {"two-digit fret", [] { at(15, 8); }, Script().keys("12")},
+        {"Delete of a cell",
+         [] {
+             TAB[1][3] = 7;
+             at(12, 7);
+         },
+         Script().key(KEY_DELETE)},
+        {"Delete of a column",
+         [=] {
+             some_frets();
+             TAB[4][1] = NO_NOTE;
+             TAB[4][4] = NO_NOTE;
+             at(21, 9);
+         },
+         Script().key(KEY_DELETE)},
+        {"S",
+         [=] {
+             some_frets();
+             at(18, 6);
+         },
+         Script().key('S')},
+        {"Alt+M", [] { at(24, 8); }, Script().key(KEY_ALT_M)},
+        {"Backspace on a bar",
+         [] {
+             for (short &v : TAB[6]) v = BAR_MARK;
+             at(27, 7);
+         },
+         Script().key(8)},
+        {"staff note",
+         [] {
+             display = DISPLAY_STAFF;
+             at(12, 10);
+         },
+         Script().key(' ')},
+        {"staff note removal",
+         [] {
+             display = DISPLAY_STAFF;
+             test_chords[1][0] = 20;
+             test_chords[1][1] = 24;
+             at(12, 11);
+         },
+         Script().key(KEY_DELETE)},
+        {"lyric typing", [] { at(9, 11); }, Script().key('l')},
+        {"7th-line typing", [] { at(20, 4); }, Script().key('~')},
+        {"Staff-->Tab",
+         [=] {
+             some_pitches();
+             display = DISPLAY_STAFF;
+         },
+         menu_item(KEY_ALT_T, 0)},
+        {"Tools/Transpose",
+         [] {
+             for (int c = 0; c < 6; c++) {
+                 TAB[c][1] = 3;
+                 TAB[c][2] = 2;
+                 TAB[c][3] = 0;
+             }
+         },
+         menu_item(KEY_ALT_T, 1)},
+        {"an import",
+         [=] {
+             some_frets();
+             write_file("LIST.tab", "1 2 3 4 5 6\n7 8 9 10 11 12\n");
+         },
+         then(menu_item(KEY_ALT_F, 1), Script().keys("LIST").key(13))},
+    };
+}
+
+TEST_F(UndoTest, EachEditIsOneStepUndoneAndRedoneByteForByte) {
+    for (const Edit &e : edits()) {
+        SCOPED_TRACE(e.what);
+        auto from_start = [&](const Script &keys) {
+            fresh_state();
+            start_editor();
+            e.setup();
+            Tables before = Tables::now();
+            run_loop(keys);
+            return before;
+        };
+        Tables before = from_start(e.keys);
+        Tables after = Tables::now();
+        ASSERT_FALSE(before == after) << "the edit changed nothing";
+        EXPECT_EQ(history_undo_count(), 1u);
+        EXPECT_TRUE(song_modified());
+
+        from_start(then(e.keys, Script().key(CTRL_Z)));
+        EXPECT_TRUE(Tables::now() == before) << first_difference(Tables::now(), before);
+        EXPECT_FALSE(song_modified());
+        EXPECT_EQ(history_redo_count(), 1u);
+
+        from_start(then(e.keys, Script().key(CTRL_Z).key(CTRL_Y)));
+        EXPECT_TRUE(Tables::now() == after) << first_difference(Tables::now(), after);
+        EXPECT_TRUE(song_modified());
+    }
+}
+
+TEST_F(UndoTest, UndoGoesBackToThePlaceOfTheChange) {
+    cur_Tab_line = 3;
+    at(30, 16);
+    // A fret on line 5, then away to another line and the staff view.
+    Script keys = Script().key('7').repeat(KEY_DOWN, 12).key(KEY_LEFT);
+    keys = then(keys, menu_item(KEY_ALT_D, 1));
+    run_loop(then(keys, Script().key(CTRL_Z)));
+    EXPECT_EQ(TAB[3 * 22 + 22 + 7][4], NO_NOTE);
+    EXPECT_EQ(display, DISPLAY_TAB);
+    EXPECT_EQ(cur_Tab_line, 3);
+    EXPECT_EQ(x_cor, 30);
+    EXPECT_EQ(y_cor, 16);
+    EXPECT_EQ(screen.cur_col, 30);
+    EXPECT_EQ(screen.cur_row, 16);
+    EXPECT_EQ(screen_text(9, 23, 7), "Line: 4");
+}
+
+TEST_F(UndoTest, CtrlZOnATextRowIsNoText) {
+    at(7, 11);
+    char blank = Lyric[1];
+    run_loop(Script().keys("ab").key(CTRL_Z).key(CTRL_Z).key(CTRL_Y));
+    EXPECT_EQ(Lyric[0], 'a');
+    EXPECT_EQ(Lyric[1], blank);
+    EXPECT_EQ(history_undo_count(), 1u);
+}
+
+TEST_F(UndoTest, ANewEditDropsWhatCouldBeRedone) {
+    at(9, 5);
+    run_loop(Script().key('5').key(CTRL_Z).key('7').key(CTRL_Y));
+    EXPECT_EQ(TAB[0][5], 7);
+    EXPECT_EQ(history_redo_count(), 0u);
+}
+
+TEST_F(UndoTest, FileNewIsAStepAndFileOpenStartsAfresh) {
+    at(9, 5);
+    strcpy(fil_name, "OLD.gtr");
+    Script discard = Script().key('n'); // the answer to the unsaved-changes question
+    Script keys = then(then(Script().key('5'), menu_item(KEY_ALT_F, 0)), discard);
+    run_loop(then(keys, Script().keys("NEW").key(13).key(CTRL_Z)));
+    EXPECT_EQ(TAB[0][5], 5) << "the song File/new replaced is back";
+    EXPECT_STREQ(fil_name, "OLD.gtr");
+    EXPECT_EQ(history_undo_count(), 1u);
+
+    fresh_state();
+    start_editor();
+    TAB[9][2] = 4;
+    short saved = TAB[0][5];
+    save_file("SONG.gtr");
+    TAB[9][2] = NO_NOTE;
+    at(9, 5);
+    keys = then(then(Script().key('5'), menu_item(KEY_ALT_F, 1)), discard);
+    run_loop(then(keys, Script().keys("SONG").key(13).key(CTRL_Z)));
+    EXPECT_EQ(TAB[9][2], 4);
+    EXPECT_EQ(TAB[0][5], saved);
+    EXPECT_EQ(history_undo_count(), 0u) << "another song has a history of its own";
+    EXPECT_FALSE(song_modified());
+}
+
+TEST_F(UndoTest, ARandomSessionUndoesToTheEmptySong) {
+    Tables empty = Tables::now();
+    std::mt19937 rng(16);
+    const int pool[] = {'0',    '1',      '2',      '3',       '5',        '9',
+                        ' ',    'S',      'x',      8,         KEY_DELETE, KEY_ALT_M,
+                        KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_DOWN,   KEY_RIGHT};
+    Script keys;
+    for (int i = 0; i < 600; i++) {
+        if (i % 150 == 75) { // now and then the other view
+            keys = then(keys, menu_item(KEY_ALT_D, (i / 150) % 2));
+            continue;
+        }
+        keys.key(pool[rng() % (sizeof pool / sizeof pool[0])]);
+    }
+    run_loop(keys);
+    size_t steps = history_undo_count();
+    ASSERT_GT(steps, 50u);
+    ASSERT_FALSE(Tables::now() == empty);
+
+    fresh_state();
+    start_editor();
+    run_loop(then(keys, Script().repeat(CTRL_Z, (int)steps)));
+    EXPECT_TRUE(Tables::now() == empty) << first_difference(Tables::now(), empty);
+    EXPECT_EQ(history_undo_count(), 0u);
+    EXPECT_EQ(history_redo_count(), steps);
+    EXPECT_FALSE(song_modified());
+}
+
+TEST_F(UndoTest, AStepHoldsTheChangeNotTheSong) {
+    for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][c % 6] = (short)(c % 10);
+    at(9, 5);
+    run_loop(Script().key('5'));
+    EXPECT_LT(history_bytes(), 200u);
+}
+
+} // namespace
