@@ -4,6 +4,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "menus/menus.h"
+#include "song/columns.h"
 #include "song/global.h"
 #include "title/view.h"
 
@@ -48,14 +49,6 @@ void snap_cursor_column() {
     }
 }
 
-// Backspace first takes a measure bar out of the cursor's column.
-void take_out_bar() {
-    int col = cursor_song_column();
-    if (col < 0 || col >= NUM_COLUMNS || TAB[col][0] != BAR_MARK) return;
-    TAB[col][0] = BAR_REMOVED;
-    if (display != DISPLAY_TAB) test_chords[col][0] = BAR_REMOVED;
-}
-
 void remove_at_cursor() {
     if (display == DISPLAY_TAB)
         remove_tab();
@@ -73,11 +66,6 @@ short wait_for_key() {
 }
 
 } // namespace
-
-void wait_in() {
-    // The whole key: an arrow's scan code must not linger to be typed later.
-    if (ReadConsoleByte() == 0) ReadConsoleByte();
-}
 
 short Get_Opt() {
     short k = wait_for_key();
@@ -113,7 +101,8 @@ short Get_Opt() {
     short result = k;
     switch (k) {
     case 8:
-        take_out_bar();
+        // Backspace first takes a measure bar out of the cursor's column.
+        take_out_bar(cursor_song_column(), display != DISPLAY_TAB);
         remove_at_cursor();
         break;
     case ' ':

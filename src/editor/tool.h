@@ -8,7 +8,6 @@ void fretpad_main();
 void main_loop();
 
 short Get_Opt();
-void wait_in();
 
 short add_note(short note);
 void remove_tab();

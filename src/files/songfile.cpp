@@ -4,7 +4,7 @@
 
 #include "console/asm.h"
 #include "display/graph.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "song/global.h"
 
 #include <climits>
@@ -151,9 +151,7 @@ bool read_whole_file(const std::string &path, std::vector<unsigned char> &bytes)
 
 void save_file(const char *name) {
     if (write_whole_file(name, song_file_image())) return;
-    SetCursorPos(5, 23, 0);
-    con_printf("Error saving %s ", name);
-    wait_in();
+    message_wait(5, 23, "Error saving %s ", name);
     Setup_Page();
 }
 
@@ -172,10 +170,8 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
         display = DISPLAY_STAFF;
         return 0;
     }
-    SetCursorPos(10, 22, 0);
-    con_printf("Error opening %s ", file_name);
     fil_name[0] = 0;
-    wait_in();
+    message_wait(10, 22, "Error opening %s ", file_name);
     Setup_Page();
     return 0;
 }
@@ -190,10 +186,8 @@ short Load_Input_File(const char *file_name) {
     if (read_whole_file(name + ".tab", bytes)) return import_tab_list(text(), bytes.size());
     if (read_whole_file(name + ".stf", bytes)) return import_staff_list(text(), bytes.size());
     if (read_whole_file(name + ".asc", bytes)) return import_ascii(text(), bytes.size());
-    SetCursorPos(10, 22, 0);
-    con_printf("Incompatible file type or file does not exist!!!!!!!!!!!");
     fil_name[0] = 0;
-    wait_in();
+    message_wait(10, 22, "Incompatible file type or file does not exist!!!!!!!!!!!");
     Setup_Page();
     return 0;
 }

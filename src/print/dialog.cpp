@@ -3,7 +3,7 @@
 #include "print/print.h"
 
 #include "console/asm.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "menus/form.h"
 #include "song/global.h"
 
@@ -106,9 +106,7 @@ void print_it_well() {
 
     char name[15];
     if (!printout_name(sets[NAME_FIELD], name)) {
-        SetCursorPos(22, 10, 0);
-        con_printf("No file name specified!!!");
-        wait_in();
+        message_wait(22, 10, "No file name specified!!!");
         return;
     }
     print_tab_pretty(name, sets);

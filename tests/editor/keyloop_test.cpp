@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include "console/message.h"
 #include "display/graph.h"
 #include "editor/tool.h"
 
