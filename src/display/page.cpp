@@ -1,6 +1,7 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -13,9 +14,9 @@ const char MENU_BAR[] = " File   Display   Tools   Preferences"
 static_assert(sizeof MENU_BAR - 1 == 80, "the menu bar fills row 0");
 
 // One tab cell: frets right-aligned on the cursor column, everything else a
-// string line. 22..39 are not frets and are cleared as they are drawn;
-// negative values (only an import can store them) show as an empty cell.
-void draw_tab_cell(short &v, int x, int row) {
+// string line. Negative values (only an import can store them) show as an
+// empty cell.
+void draw_tab_cell(short v, int x, int row) {
     SetCursorPos(x, row, 0);
     if (v >= 0 && v < 10) {
         WriteCharAtt(196, 15, 2, 0);
@@ -29,11 +30,11 @@ void draw_tab_cell(short &v, int x, int row) {
         WriteCharAtt('0' + v % 10, 15, 1, 0);
     } else {
         WriteCharAtt(196, 15, 3, 0);
-        if (v >= 22 && v <= 39) v = NO_NOTE;
     }
 }
 
 void draw_tab_line(int line, int top_row) {
+    clear_stray_cells(LINE_COLUMNS * line, LINE_COLUMNS);
     for (int s = 5; s >= 0; s--) {
         int row = top_row + (5 - s);
         for (int k = 0; k < LINE_COLUMNS; k++) {

@@ -23,6 +23,12 @@ template <int width> void close_column(short (&table)[NUM_COLUMNS][width], int n
     for (int s = 0; s < width; s++) table[NUM_COLUMNS - 1][s] = NO_NOTE;
 }
 
+// The end (exclusive) of the range first .. first+count-1 clipped to the
+// song; wide enough that no count overflows it.
+int range_end(int first, int count) {
+    return (int)std::min<long long>((long long)first + std::max(count, 0), NUM_COLUMNS);
+}
+
 bool text_blank(char ch) { return ch == ' ' || ch == '\0'; }
 
 } // namespace
@@ -69,7 +75,7 @@ void write_column(int col, const Column &c) {
 std::vector<Column> read_columns(int first, int count) {
     std::vector<Column> out;
     int lo = std::max(first, 0);
-    int hi = std::min(first + std::max(count, 0), NUM_COLUMNS);
+    int hi = range_end(first, count);
     for (int c = lo; c < hi; c++) out.push_back(read_column(c));
     return out;
 }
@@ -85,6 +91,14 @@ void delete_staff_column(int n) { close_column(test_chords, n); }
 
 void clear_tab_cell(int col, int string) {
     if (valid_column(col) && string >= 0 && string < 6) TAB[col][string] = NO_NOTE;
+}
+
+void clear_stray_cells(int first, int count) {
+    int lo = std::max(first, 0);
+    int hi = range_end(first, count);
+    for (int c = lo; c < hi; c++)
+        for (short &cell : TAB[c])
+            if (cell >= 22 && cell <= 39) cell = NO_NOTE;
 }
 
 void mark_bar(int col, bool staff_view) {
