@@ -297,7 +297,7 @@ TEST_P(TermRenderVterm, OneChangedCellSendsOnlyThatCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, TermRenderVterm, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "Truecolor" : "Sixteen"; });
+                         [](const auto &param_info) { return param_info.param ? "Truecolor" : "Sixteen"; });
 
 TEST(TermRenderVterm, PageSitsTopLeftOfALargerTerminal) {
     TermFrame f = all_codes_frame();
