@@ -5,8 +5,8 @@
 
 Script &Script::key(int code) {
     ScriptItem it;
-    if (code >= 200)
-        it.bytes = {0, (uint8_t)(code - 200)};
+    if (code >= KEY_EXT_BASE)
+        it.bytes = {0, (uint8_t)(code - KEY_EXT_BASE)};
     else
         it.bytes = {(uint8_t)code};
     items.push_back(it);

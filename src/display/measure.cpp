@@ -20,20 +20,20 @@ void PutMeasure(short dis, short x, short y) {
     case 10:
         for (int row = 4; row <= 19; row++) {
             SetCursorPos(x, row, 0);
-            WriteCharAtt(179, 15, 1, 0);
+            WriteCharAtt(179, ATTR_WHITE, 1, 0);
         }
         return;
     default:
         return;
     }
     SetCursorPos(x, y, 0);
-    WriteCharAtt(top, 15, 1, 0);
+    WriteCharAtt(top, ATTR_WHITE, 1, 0);
     for (int row = y + 1; row <= y + 4; row++) {
         SetCursorPos(x, row, 0);
-        WriteCharAtt(179, 15, 1, 0);
+        WriteCharAtt(179, ATTR_WHITE, 1, 0);
     }
     SetCursorPos(x, y + 5, 0);
-    WriteCharAtt(bottom, 15, 1, 0);
+    WriteCharAtt(bottom, ATTR_WHITE, 1, 0);
 }
 
 void CalMeasure(short x, short y) {

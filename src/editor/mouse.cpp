@@ -36,11 +36,12 @@ short FindMouse() {
         Setup_Page();
         return 0;
     }
-    bool in_tab = display == DISPLAY_TAB && y > 24 && y < 168 && y != 96 && x > 56 && x < 584;
-    bool in_staff = display == DISPLAY_STAFF && y > 16 && y < 176 && x > 56 && x < 584;
+    constexpr int U = MOUSE_UNITS_PER_CELL;
+    bool in_tab = display == DISPLAY_TAB && y > 3 * U && y < 21 * U && y != 12 * U && x > 7 * U && x < 73 * U;
+    bool in_staff = display == DISPLAY_STAFF && y > 2 * U && y < 22 * U && x > 7 * U && x < 73 * U;
     if (in_tab || in_staff) {
-        x_cor = (short)(x / 8);
-        y_cor = (short)(y / 8);
+        x_cor = (short)(x / U);
+        y_cor = (short)(y / U);
         if (x_cor % 3 == 1) x_cor--;
         if (x_cor % 3 == 2) x_cor++;
         SetCursorPos(x_cor, y_cor, 0);

@@ -100,7 +100,7 @@ short Get_Opt() {
     cursor(0);
     short result = k;
     switch (k) {
-    case 8:
+    case KEY_BACKSPACE:
         // Backspace first takes a measure bar out of the cursor's column.
         take_out_bar(cursor_song_column(), display != DISPLAY_TAB);
         remove_at_cursor();
