@@ -1,6 +1,6 @@
 // The transpose preferences dialog: the five weights of the voicing search.
 #include "console/asm.h"
-#include "menus/form.h"
+#include "display/form.h"
 #include "menus/menus.h"
 #include "song/global.h"
 

@@ -1,6 +1,6 @@
 // The 7th-line preferences dialog: the user's symbols for playing effects.
 #include "console/asm.h"
-#include "menus/form.h"
+#include "display/form.h"
 #include "menus/menus.h"
 #include "song/global.h"
 

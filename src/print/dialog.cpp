@@ -4,7 +4,7 @@
 
 #include "console/asm.h"
 #include "console/message.h"
-#include "menus/form.h"
+#include "display/form.h"
 #include "song/global.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "menus/form.h"
+#include "display/form.h"
 
 void form_text(short col, short row, const char *text, ushort attr) {
     SetCursorPos(col, row, 0);
