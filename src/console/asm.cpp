@@ -1,3 +1,4 @@
+// The console operations on the in-memory screen model, and its input queues.
 #include "console/asm.h"
 
 #include "console/backend.h"

@@ -1,3 +1,4 @@
+// The headless backend: a script of keys and clicks as input, the screen in memory.
 #include "console/headless.h"
 
 #include "console/asm.h"

@@ -1,3 +1,4 @@
+// The full-screen forms' frame, texts and '>' marker.
 #include "display/form.h"
 
 void form_text(short col, short row, const char *text, ushort attr) {

@@ -1,3 +1,4 @@
+// The editor's page: menu bar, frame, file name, and the tab view.
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"

@@ -1,3 +1,4 @@
+// Typing lyric and 7th-line text at the cursor.
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"

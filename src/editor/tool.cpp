@@ -1,3 +1,4 @@
+// Start-up, the key loop, and what each key of the editor does.
 #include "editor/tool.h"
 
 #include "console/asm.h"

@@ -1,3 +1,4 @@
+// The menu bar, its titles, the box of a pull-down menu and the loop that runs one.
 #include "console/asm.h"
 #include "display/graph.h"
 #include "menus/menus.h"

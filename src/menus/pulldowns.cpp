@@ -1,3 +1,4 @@
+// The four pull-down menus and what their items start.
 #include "console/asm.h"
 #include "display/graph.h"
 #include "console/message.h"
