@@ -25,7 +25,7 @@ static_assert(sizeof ROW_SHARP / sizeof ROW_SHARP[0] == STAFF_LYRIC_ROW - STAFF_
 // The top row's red note is D# (35), drawn there though no key enters it.
 constexpr short TOP_ROW_SHARP = 35;
 
-constexpr ushort RED = 4;
+constexpr ushort RED = ATTR_RED;
 
 bool on_staff_row(int row) {
     return row >= STAFF_TOP_ROW && row <= STAFF_LYRIC_ROW;
