@@ -81,7 +81,10 @@ std::vector<Column> read_columns(int first, int count) {
 }
 
 void write_columns(int first, const std::vector<Column> &cols) {
-    for (size_t i = 0; i < cols.size(); i++) write_column(first + (int)i, cols[i]);
+    for (size_t i = 0; i < cols.size(); i++) {
+        long long col = (long long)first + (long long)i;
+        if (col >= 0 && col < NUM_COLUMNS) write_column((int)col, cols[i]);
+    }
 }
 
 void insert_tab_column(int n) { open_column(TAB, n, SPACE_MARK); }
@@ -121,9 +124,9 @@ bool take_out_bar(int col, bool staff_view) {
 }
 
 bool insert_columns(int at, const std::vector<Column> &cols) {
+    if (cols.empty()) return true;
+    if (!valid_column(at) || cols.size() > (size_t)(NUM_COLUMNS - at)) return false;
     int n = (int)cols.size();
-    if (!valid_column(at) || n == 0) return n == 0;
-    if (at + n > NUM_COLUMNS) return false;
     for (int c = NUM_COLUMNS - n; c < NUM_COLUMNS; c++)
         if (!column_is_blank(read_column(c))) return false;
     for (int c = NUM_COLUMNS - 1; c >= at + n; c--) write_column(c, read_column(c - n));
