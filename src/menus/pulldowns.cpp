@@ -2,7 +2,6 @@
 #include "console/asm.h"
 #include "display/graph.h"
 #include "console/message.h"
-#include "editor/tool.h"
 #include "files/files.h"
 #include "menus/menus.h"
 #include "print/print.h"
