@@ -5,7 +5,6 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "menus/menus.h"
-#include "song/columns.h"
 #include "song/global.h"
 #include "title/view.h"
 
@@ -48,6 +47,14 @@ void snap_cursor_column() {
         x_cor = x;
         SetCursorPos(x_cor, y_cor, 0);
     }
+}
+
+// Backspace first takes a measure bar out of the cursor's column.
+void take_out_bar() {
+    int col = cursor_song_column();
+    if (col < 0 || col >= NUM_COLUMNS || TAB[col][0] != BAR_MARK) return;
+    TAB[col][0] = BAR_REMOVED;
+    if (display != DISPLAY_TAB) test_chords[col][0] = BAR_REMOVED;
 }
 
 void remove_at_cursor() {
@@ -102,8 +109,7 @@ short Get_Opt() {
     short result = k;
     switch (k) {
     case KEY_BACKSPACE:
-        // Backspace first takes a measure bar out of the cursor's column.
-        take_out_bar(cursor_song_column(), display != DISPLAY_TAB);
+        take_out_bar();
         remove_at_cursor();
         break;
     case ' ':

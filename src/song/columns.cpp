@@ -116,13 +116,6 @@ void mark_bar(int col, bool staff_view) {
     }
 }
 
-bool take_out_bar(int col, bool staff_view) {
-    if (!valid_column(col) || TAB[col][0] != BAR_MARK) return false;
-    TAB[col][0] = BAR_REMOVED;
-    if (staff_view) test_chords[col][0] = BAR_REMOVED;
-    return true;
-}
-
 bool insert_columns(int at, const std::vector<Column> &cols) {
     if (cols.empty()) return true;
     if (!valid_column(at) || cols.size() > (size_t)(NUM_COLUMNS - at)) return false;

@@ -53,11 +53,6 @@ void clear_stray_cells(int first, int count);
 // view the five pitch slots and tab strings 0..4.
 void mark_bar(int col, bool staff_view);
 
-// Takes out the bar marked in column col, if there is one (false when
-// there is none): its first tab cell, in the staff view its first pitch
-// slot too, become BAR_REMOVED.
-bool take_out_bar(int col, bool staff_view);
-
 // Whole columns (tab, pitches and text together), for cut and paste.
 // insert_columns refuses (returns false, changes nothing) when columns that
 // hold anything would be pushed past column 431.

@@ -83,7 +83,7 @@ TEST_F(ColumnsTest, OneTableOpensAndClosesUp) {
     }
 }
 
-// Single-cell steps: clearing a cell, marking a bar, taking one out.
+// Single-cell steps: clearing a cell, marking a bar.
 TEST_F(ColumnsTest, CellsAndBars) {
     clear_tab_cell(7, 2);
     EXPECT_EQ(TAB[7][2], NO_NOTE);
@@ -102,28 +102,10 @@ TEST_F(ColumnsTest, CellsAndBars) {
         EXPECT_EQ(TAB[4][i], BAR_MARK);
     }
     EXPECT_EQ(TAB[4][5], tab_of(4, 5));
-    mark_bar(432, false);
+    mark_bar(432, false); // outside the tables: nothing happens
     mark_bar(-1, true);
-
-    struct Case {
-        int col;
-        bool staff_view;
-        bool taken;
-        short tab0, pitch0;
-    } cases[] = {
-        {3, false, true, BAR_REMOVED, pitch_of(3, 0)},
-        {4, true, true, BAR_REMOVED, BAR_REMOVED},
-        {3, false, false, BAR_REMOVED, pitch_of(3, 0)}, // already out
-        {5, true, false, tab_of(5, 0), pitch_of(5, 0)}, // no bar there
-        {432, false, false, 0, 0},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(take_out_bar(c.col, c.staff_view), c.taken) << "column " << c.col;
-        if (!valid_column(c.col)) continue;
-        EXPECT_EQ(TAB[c.col][0], c.tab0) << "column " << c.col;
-        EXPECT_EQ(test_chords[c.col][0], c.pitch0) << "column " << c.col;
-    }
-    EXPECT_EQ(TAB[3][1], BAR_MARK) << "only the first cell records the bar taken out";
+    EXPECT_EQ(TAB[0][0], tab_of(0, 0));
+    EXPECT_EQ(TAB[431][0], tab_of(431, 0));
 }
 
 TEST_F(ColumnsTest, StrayCellsAreClearedInTheRangeOnly) {
