@@ -1,3 +1,4 @@
+// The key loop: what each key does to the tables and the cursor.
 #include "support/harness.h"
 
 #include "console/message.h"

@@ -1,3 +1,4 @@
+// Importing numeric tab and staff lists and ASCII tab.
 #include "support/harness.h"
 
 #include "files/files.h"

@@ -1,3 +1,4 @@
+// The ASCII printout: its layout byte for byte, its failures and its round trip.
 #include "support/harness.h"
 
 #include "display/graph.h"
