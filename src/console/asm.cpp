@@ -1,3 +1,4 @@
+// The console operations on the in-memory screen model, and its input queues.
 #include "console/asm.h"
 
 #include "console/backend.h"
@@ -299,8 +300,8 @@ void console_push_bytes(const uint8_t *b, int n) {
 
 void console_push_click(int col, int row) {
     click_count++;
-    click_x = col * 8;
-    click_y = row * 8;
+    click_x = col * MOUSE_UNITS_PER_CELL;
+    click_y = row * MOUSE_UNITS_PER_CELL;
 }
 
 bool console_input_pending() {

@@ -17,6 +17,17 @@ constexpr uint32_t ALL_ROWS = (1u << SCREEN_ROWS) - 1;
 constexpr int FB_WIDTH = 320;
 constexpr int FB_HEIGHT = 200;
 
+// Plain key bytes the program binds.
+constexpr ushort KEY_BACKSPACE = 8;
+constexpr ushort KEY_ENTER = 13;
+constexpr ushort KEY_ESC = 27;
+
+// PC scan codes, as the byte after a 0 in the raw key stream.
+constexpr ushort SCAN_UP = 72;
+constexpr ushort SCAN_LEFT = 75;
+constexpr ushort SCAN_RIGHT = 77;
+constexpr ushort SCAN_DOWN = 80;
+
 // Key codes the program binds (KEY_EXT_BASE + scan code).
 constexpr ushort KEY_ALT_Q = 216;
 constexpr ushort KEY_ALT_T = 220;
@@ -24,11 +35,26 @@ constexpr ushort KEY_ALT_P = 225;
 constexpr ushort KEY_ALT_D = 232;
 constexpr ushort KEY_ALT_F = 233;
 constexpr ushort KEY_ALT_M = 250;
-constexpr ushort KEY_UP = 272;
-constexpr ushort KEY_LEFT = 275;
-constexpr ushort KEY_RIGHT = 277;
-constexpr ushort KEY_DOWN = 280;
+constexpr ushort KEY_UP = KEY_EXT_BASE + SCAN_UP;
+constexpr ushort KEY_LEFT = KEY_EXT_BASE + SCAN_LEFT;
+constexpr ushort KEY_RIGHT = KEY_EXT_BASE + SCAN_RIGHT;
+constexpr ushort KEY_DOWN = KEY_EXT_BASE + SCAN_DOWN;
 constexpr ushort KEY_DELETE = 283;
+
+// Colour attributes the screens share: background * 16 + foreground.
+constexpr ushort ATTR_RED = 4;          // red on black
+constexpr ushort ATTR_YELLOW = 14;      // yellow on black: text rows, form texts
+constexpr ushort ATTR_WHITE = 15;       // bright white on black: frame, strings, frets, bars
+constexpr ushort ATTR_CHOSEN = 36;      // red on green: the chosen menu title or item
+constexpr ushort ATTR_FORM = 79;        // bright white on red: a form's box
+constexpr ushort ATTR_MENU = 112;       // black on grey: pull-down boxes and items
+constexpr ushort ATTR_MENU_BAR = 113;   // blue on grey: the menu bar and the backdrop
+constexpr ushort ATTR_NAME_TYPED = 116; // red on grey: a typed file-name character
+constexpr ushort ATTR_NAME_BLANK = 119; // grey on grey: a file-name character rubbed out
+
+// The mouse reports positions in its own units: 8 to a text cell, across
+// and down.
+constexpr int MOUSE_UNITS_PER_CELL = 8;
 
 // The whole visible state of the console. One instance, `screen`.
 struct ScreenModel {

@@ -1,3 +1,4 @@
+// The code page 437 table and its mapping to and from Unicode.
 #include "console/cp437.h"
 
 // Unicode for each code-page-437 byte; 0 shows as a blank, the control range

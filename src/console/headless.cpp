@@ -1,3 +1,4 @@
+// The headless backend: a script of keys and clicks as input, the screen in memory.
 #include "console/headless.h"
 
 #include "console/asm.h"
@@ -5,8 +6,8 @@
 
 Script &Script::key(int code) {
     ScriptItem it;
-    if (code >= 200)
-        it.bytes = {0, (uint8_t)(code - 200)};
+    if (code >= KEY_EXT_BASE)
+        it.bytes = {0, (uint8_t)(code - KEY_EXT_BASE)};
     else
         it.bytes = {(uint8_t)code};
     items.push_back(it);

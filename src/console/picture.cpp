@@ -1,3 +1,4 @@
+// The mode-19 framebuffer drawn with half-block characters in terminal colours.
 #include "console/picture.h"
 
 #include <cmath>

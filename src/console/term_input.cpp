@@ -1,3 +1,4 @@
+// Decoding terminal input bytes into DOS key bytes and mouse presses.
 #include "console/term_input.h"
 
 #include "console/asm.h"

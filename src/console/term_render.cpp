@@ -1,3 +1,4 @@
+// Rendering the screen model as the fewest terminal bytes from one frame to the next.
 #include "console/term_render.h"
 
 #include "console/cp437.h"

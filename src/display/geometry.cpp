@@ -1,3 +1,4 @@
+// Mapping the cursor to song columns, strings, lines and text characters.
 #include "display/geometry.h"
 
 #include "song/global.h"

@@ -3,22 +3,41 @@
 #pragma once
 
 // Page and tab view.
+// Draws the whole page: backdrop, menu bar, frame, the view shown and the
+// file name; leaves the text cursor at the editing cursor.
 void Setup_Page();
+// Draws the two tab lines from cur_Tab_line on, their text rows and the
+// status row; clears stray values (22..39) out of the cells it shows.
 void Print_Tab();
 void cursor(short numb); // 0 hides the text cursor, anything else shows it
 void Print_File_Name();  // fil_name on row 22, in the colours of its cells
 
 // Measure bars.
+// Draws a bar of kind dis at (x, y): 5 a tab bar, 20 a line's opening bar,
+// 25 its closing bar (six rows each), 10 a staff bar (rows 4..19).
 void PutMeasure(short dis, short x, short y);
+// Draws the bar the cursor at (x, y) stands for in the view shown.
 void CalMeasure(short x, short y);
+// Marks a bar in the cursor's song column (mark_bar); draws nothing.
 void RecordMeasure();
 
 // Text rows.
+// Types character numb (Backspace moves back) into the lyric under the
+// cursor, of the tab (dis DISPLAY_TAB) or the staff view.
 void InputLyric(short numb, short dis);
+// The same on the 7th line under the cursor.
 void Input_7th(short numb);
 
 // Staff view.
+// Draws the staff line cur_Sta_line: notes, bars, lyric and line number.
 void Print_Staff();
+// Draws pitch `note` (100: the empty piece of the row) on staff row
+// `line` in the cell at screen column col. `sharp` is Find_Sharp of the
+// pitch above: 0 makes this a sharp with its red mark; 1 leaves an empty
+// piece to the pass of the sharp that shares the row.
 void Print_Note(short note, short line, short sharp, short col);
+// 1 when pitch num is a sharp (the natural below shares its row), 2 for F
+// and C (no sharp below them), 0 for the other naturals.
 short Find_Sharp(short num);
+// Writes the red mark (a red blank) at the text cursor.
 void setcar();

@@ -1,6 +1,8 @@
+// Measure bars: their drawing, and the bar the cursor's column takes.
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 void PutMeasure(short dis, short x, short y) {
@@ -18,20 +20,20 @@ void PutMeasure(short dis, short x, short y) {
     case 10:
         for (int row = 4; row <= 19; row++) {
             SetCursorPos(x, row, 0);
-            WriteCharAtt(179, 15, 1, 0);
+            WriteCharAtt(179, ATTR_WHITE, 1, 0);
         }
         return;
     default:
         return;
     }
     SetCursorPos(x, y, 0);
-    WriteCharAtt(top, 15, 1, 0);
+    WriteCharAtt(top, ATTR_WHITE, 1, 0);
     for (int row = y + 1; row <= y + 4; row++) {
         SetCursorPos(x, row, 0);
-        WriteCharAtt(179, 15, 1, 0);
+        WriteCharAtt(179, ATTR_WHITE, 1, 0);
     }
     SetCursorPos(x, y + 5, 0);
-    WriteCharAtt(bottom, 15, 1, 0);
+    WriteCharAtt(bottom, ATTR_WHITE, 1, 0);
 }
 
 void CalMeasure(short x, short y) {
@@ -54,14 +56,5 @@ void CalMeasure(short x, short y) {
 }
 
 void RecordMeasure() {
-    int col = cursor_song_column();
-    if (col < 0 || col >= NUM_COLUMNS) return;
-    if (display == DISPLAY_TAB) {
-        for (short &cell : TAB[col]) cell = BAR_MARK;
-    } else {
-        for (int i = 0; i < 5; i++) {
-            test_chords[col][i] = BAR_MARK;
-            TAB[col][i] = BAR_MARK;
-        }
-    }
+    mark_bar(cursor_song_column(), display != DISPLAY_TAB);
 }

@@ -1,6 +1,8 @@
+// The editor's page: menu bar, frame, file name, and the tab view.
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -13,27 +15,27 @@ const char MENU_BAR[] = " File   Display   Tools   Preferences"
 static_assert(sizeof MENU_BAR - 1 == 80, "the menu bar fills row 0");
 
 // One tab cell: frets right-aligned on the cursor column, everything else a
-// string line. 22..39 are not frets and are cleared as they are drawn;
-// negative values (only an import can store them) show as an empty cell.
-void draw_tab_cell(short &v, int x, int row) {
+// string line. Negative values (only an import can store them) show as an
+// empty cell.
+void draw_tab_cell(short v, int x, int row) {
     SetCursorPos(x, row, 0);
     if (v >= 0 && v < 10) {
-        WriteCharAtt(196, 15, 2, 0);
+        WriteCharAtt(196, ATTR_WHITE, 2, 0);
         SetCursorPos(x + 2, row, 0);
-        WriteCharAtt('0' + v, 15, 1, 0);
+        WriteCharAtt('0' + v, ATTR_WHITE, 1, 0);
     } else if (v >= 10 && v <= 21) {
-        WriteCharAtt(196, 15, 1, 0);
+        WriteCharAtt(196, ATTR_WHITE, 1, 0);
         SetCursorPos(x + 1, row, 0);
-        WriteCharAtt('0' + v / 10, 15, 1, 0);
+        WriteCharAtt('0' + v / 10, ATTR_WHITE, 1, 0);
         SetCursorPos(x + 2, row, 0);
-        WriteCharAtt('0' + v % 10, 15, 1, 0);
+        WriteCharAtt('0' + v % 10, ATTR_WHITE, 1, 0);
     } else {
-        WriteCharAtt(196, 15, 3, 0);
-        if (v >= 22 && v <= 39) v = NO_NOTE;
+        WriteCharAtt(196, ATTR_WHITE, 3, 0);
     }
 }
 
 void draw_tab_line(int line, int top_row) {
+    clear_stray_cells(LINE_COLUMNS * line, LINE_COLUMNS);
     for (int s = 5; s >= 0; s--) {
         int row = top_row + (5 - s);
         for (int k = 0; k < LINE_COLUMNS; k++) {
@@ -51,9 +53,9 @@ void draw_text_rows(int line, int lyric_row, int seventh_row) {
         int index = LINE_CHARS * line + i;
         if (index >= TEXT_CHARS) break;
         SetCursorPos(TEXT_FIRST_COL + i, lyric_row, 0);
-        WriteCharAtt((uint8_t)Lyric[index], 14, 1, 0);
+        WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
         SetCursorPos(TEXT_FIRST_COL + i, seventh_row, 0);
-        WriteCharAtt((uint8_t)_7th[index], 14, 1, 0);
+        WriteCharAtt((uint8_t)_7th[index], ATTR_YELLOW, 1, 0);
     }
 }
 
@@ -75,9 +77,9 @@ void Print_File_Name() {
 void Setup_Page() {
     HideMouse();
     SetCursorPos(0, 0, 0);
-    WriteCharAtt(177, 113, 2000, 0);
-    WriteStringAtt(MENU_BAR, 113, 0);
-    BoxandBorder(4, 75, 2, 23, 15, 0);
+    WriteCharAtt(177, ATTR_MENU_BAR, 2000, 0);
+    WriteStringAtt(MENU_BAR, ATTR_MENU_BAR, 0);
+    BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
     if (display == DISPLAY_TAB)
         Print_Tab();
     else if (display == DISPLAY_STAFF)
@@ -91,17 +93,17 @@ void Print_Tab() {
     char text[16];
     cursor(0);
     HideMouse();
-    BlankCol(6, 5, 20, 15);
-    BlankCol(73, 5, 20, 15);
+    BlankCol(6, 5, 20, ATTR_WHITE);
+    BlankCol(73, 5, 20, ATTR_WHITE);
     if (cur_Tab_line == 0) PutMeasure(20, 6, 5);
     SetCursorPos(9, 23, 0);
     snprintf(text, sizeof text, "Line: %d", cur_Tab_line + 1);
-    WriteStringAtt(text, 14, 0);
+    WriteStringAtt(text, ATTR_YELLOW, 0);
     SetCursorPos(49, 23, 0);
     WriteStringAtt(run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
     if (cur_Tab_line < 9) {
         SetCursorPos(16, 23, 0);
-        WriteCharAtt(205, 15, 1, 0);
+        WriteCharAtt(205, ATTR_WHITE, 1, 0);
     }
     draw_tab_line(cur_Tab_line, TAB_UPPER_TOP_ROW);
     draw_tab_line(cur_Tab_line + 1, TAB_LOWER_TOP_ROW);

@@ -19,10 +19,6 @@ constexpr short LOW_PITCH = 5;
 constexpr int LAST_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS; // 19
 constexpr short NOT_HERE = 100; // Print_Note: the row's pitch is not in this cell
 
-constexpr ushort RED = 4;
-constexpr ushort WHITE = 15;
-constexpr ushort YELLOW = 14;
-
 const char *const NOTE_FORM[12] = {"--E", "--F", "--F", "--G", "--G", "--A",
                                    "--A", "--B", "--C", "--C", "--D", "--D"};
 
@@ -44,7 +40,7 @@ void clear_red_marks() {
     for (int row = STAFF_TOP_ROW; row < STAFF_LYRIC_ROW; row++)
         for (int k = 0; k < columns_shown(); k++) {
             SetCursorPos(cell_start_col(k) + 2, row, 0);
-            if (GetCursorAttribute(0) == RED) WriteCharAtt(GetCursorCharacter(0), WHITE, 1, 0);
+            if (GetCursorAttribute(0) == ATTR_RED) WriteCharAtt(GetCursorCharacter(0), ATTR_WHITE, 1, 0);
         }
 }
 
@@ -81,7 +77,7 @@ void draw_lyric() {
         int index = LINE_CHARS * cur_Sta_line + i;
         if (index >= TEXT_CHARS) break;
         SetCursorPos(TEXT_FIRST_COL + i, STAFF_LYRIC_ROW, 0);
-        WriteCharAtt((uint8_t)Lyric[index], YELLOW, 1, 0);
+        WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
     }
 }
 
@@ -93,7 +89,7 @@ void Print_Staff() {
     char text[24];
     SetCursorPos(9, 23, 0);
     snprintf(text, sizeof text, "Line: %d", cur_Sta_line + 1);
-    WriteStringAtt(text, YELLOW, 0);
+    WriteStringAtt(text, ATTR_YELLOW, 0);
     if (cur_Sta_line >= 0 && cur_Sta_line <= LAST_LINE) {
         clear_red_marks();
         draw_pitch_rows();
@@ -149,5 +145,5 @@ short Find_Sharp(short num) {
 }
 
 void setcar() {
-    WriteCharAtt(' ', RED, 1, 0);
+    WriteCharAtt(' ', ATTR_RED, 1, 0);
 }

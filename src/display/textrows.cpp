@@ -1,3 +1,4 @@
+// Typing lyric and 7th-line text at the cursor.
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
@@ -13,14 +14,14 @@ void type_text(char *text, int index, short numb) {
         SetCursorPos(x_cor, y_cor, 0);
         return;
     }
-    if (numb == 8) {
+    if (numb == KEY_BACKSPACE) {
         if (x_cor > TEXT_FIRST_COL) x_cor--;
         SetCursorPos(x_cor, y_cor, 0);
         return;
     }
     if (numb < 32 || index < 0 || index >= TEXT_CHARS) return;
     SetCursorPos(x_cor, y_cor, 0);
-    WriteCharAtt((uint8_t)numb, 14, 1, 0);
+    WriteCharAtt((uint8_t)numb, ATTR_YELLOW, 1, 0);
     text[index] = (char)numb;
     x_cor++;
     SetCursorPos(x_cor, y_cor, 0);

@@ -1,3 +1,4 @@
+// Mouse presses: on the menu titles, the scroll rows, and in the music to move the cursor.
 #include "console/asm.h"
 #include "display/graph.h"
 #include "editor/tool.h"
@@ -5,20 +6,21 @@
 #include "song/global.h"
 
 short FindMouse() {
+    constexpr int U = MOUSE_UNITS_PER_CELL;
     ushort y, x;
     if (!MousePos(0, &y, &x)) return 0;
     if (y == 0) {
-        if (x > 192)
+        if (x > 24 * U)
             Print_Pref();
-        else if (x > 128)
+        else if (x > 16 * U)
             Print_Tools();
-        else if (x > 40)
+        else if (x > 5 * U)
             Print_Display();
         else
             Print_File();
         return 0;
     }
-    if (y == 16) {
+    if (y == 2 * U) {
         if (display == DISPLAY_TAB) {
             if (cur_Tab_line > 0) cur_Tab_line--;
         } else if (display == DISPLAY_STAFF) {
@@ -27,7 +29,7 @@ short FindMouse() {
         Setup_Page();
         return 0;
     }
-    if (y == 184) {
+    if (y == 23 * U) {
         if (display == DISPLAY_TAB) {
             if (cur_Tab_line < 18) cur_Tab_line++;
         } else if (display == DISPLAY_STAFF) {
@@ -36,11 +38,11 @@ short FindMouse() {
         Setup_Page();
         return 0;
     }
-    bool in_tab = display == DISPLAY_TAB && y > 24 && y < 168 && y != 96 && x > 56 && x < 584;
-    bool in_staff = display == DISPLAY_STAFF && y > 16 && y < 176 && x > 56 && x < 584;
+    bool in_tab = display == DISPLAY_TAB && y > 3 * U && y < 21 * U && y != 12 * U && x > 7 * U && x < 73 * U;
+    bool in_staff = display == DISPLAY_STAFF && y > 2 * U && y < 22 * U && x > 7 * U && x < 73 * U;
     if (in_tab || in_staff) {
-        x_cor = (short)(x / 8);
-        y_cor = (short)(y / 8);
+        x_cor = (short)(x / U);
+        y_cor = (short)(y / U);
         if (x_cor % 3 == 1) x_cor--;
         if (x_cor % 3 == 2) x_cor++;
         SetCursorPos(x_cor, y_cor, 0);

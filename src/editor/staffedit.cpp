@@ -3,7 +3,9 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "console/message.h"
 #include "editor/tool.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 namespace {
@@ -23,7 +25,7 @@ static_assert(sizeof ROW_SHARP / sizeof ROW_SHARP[0] == STAFF_LYRIC_ROW - STAFF_
 // The top row's red note is D# (35), drawn there though no key enters it.
 constexpr short TOP_ROW_SHARP = 35;
 
-constexpr ushort RED = 4;
+constexpr ushort RED = ATTR_RED;
 
 bool on_staff_row(int row) {
     return row >= STAFF_TOP_ROW && row <= STAFF_LYRIC_ROW;
@@ -35,9 +37,7 @@ bool row_takes_no_sharp(int row) {
 }
 
 void refuse(const char *message, short row) {
-    SetCursorPos(6, row, 0);
-    con_printf("%s", message);
-    wait_in();
+    message_wait(6, row, "%s", message);
     Setup_Page();
 }
 
@@ -68,15 +68,9 @@ void restore_order(short (&column)[SLOTS]) {
     }
 }
 
-void delete_column(int x) {
-    for (int j = x; j < NUM_COLUMNS - 1; j++)
-        for (int i = 0; i < SLOTS; i++) test_chords[j][i] = test_chords[j + 1][i];
-    for (int i = 0; i < SLOTS; i++) test_chords[NUM_COLUMNS - 1][i] = NO_NOTE;
-}
-
 void scroll_staff_to(short line) {
     cur_Sta_line = line;
-    BoxandBorder(4, 75, 2, 23, 15, 0);
+    BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
     Print_File_Name(); // the frame's redraw cleared it
     Print_Staff();
 }
@@ -132,7 +126,7 @@ void remove_staff() {
 
     short(&column)[SLOTS] = test_chords[x];
     if (column[0] == NO_NOTE || column[0] == SPACE_MARK) {
-        delete_column(x);
+        delete_staff_column(x);
         Print_Staff();
         return;
     }

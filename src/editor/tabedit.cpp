@@ -1,7 +1,9 @@
+// Tab note entry (a digit, or two for frets 10..21) and its removal.
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/tool.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 short add_note(short note) {
@@ -29,14 +31,12 @@ void remove_tab() {
     int s = cursor_string();
     if (s < 0) return; // a text row: nothing of the song's strings is meant
     int i = cursor_song_column();
-    if (i >= 0 && i < NUM_COLUMNS) {
-        if (TAB[i][s] == NO_NOTE || TAB[i][s] == SPACE_MARK) {
-            for (int j = i; j < NUM_COLUMNS - 1; j++)
-                for (int t = 0; t < 6; t++) TAB[j][t] = TAB[j + 1][t];
-            for (int t = 0; t < 6; t++) TAB[NUM_COLUMNS - 1][t] = NO_NOTE;
-        } else {
-            TAB[i][s] = NO_NOTE;
-        }
+    if (valid_column(i)) {
+        // An empty cell closes the column up; a fret is cleared.
+        if (TAB[i][s] == NO_NOTE || TAB[i][s] == SPACE_MARK)
+            delete_tab_column(i);
+        else
+            clear_tab_cell(i, s);
     }
     Print_Tab();
 }

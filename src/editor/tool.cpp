@@ -1,3 +1,4 @@
+// Start-up, the key loop, and what each key of the editor does.
 #include "editor/tool.h"
 
 #include "console/asm.h"
@@ -123,11 +124,6 @@ void run_main_loop() {
 
 } // namespace
 
-void wait_in() {
-    // The whole key: an arrow's scan code must not linger to be typed later.
-    if (ReadConsoleByte() == 0) ReadConsoleByte();
-}
-
 short Get_Opt() {
     short k = wait_for_key();
     // Before text entry: on a text row too these take back or redo a step.
@@ -166,7 +162,7 @@ short Get_Opt() {
     cursor(0);
     short result = k;
     switch (k) {
-    case 8:
+    case KEY_BACKSPACE:
         take_out_bar();
         remove_at_cursor();
         break;

@@ -9,16 +9,36 @@ void fretpad_main(const char *start_file = nullptr);
 // tables it starts from are the unmodified song with no undo steps.
 void main_loop();
 
+// Waits for a key (asking the mouse between polls) and does what it means
+// on the page: types text, enters a fret or a note, moves the cursor, opens
+// or closes columns, marks a bar. Returns the menu to open for Alt+F 1,
+// Alt+D 2, Alt+T 3, Alt+P 4; 6 for Alt+Q; 0 for a cursor move, typed text
+// and Ctrl+F; 25 after a fret; any other key as it came.
 short Get_Opt();
-void wait_in();
 
+// Enters the digit `note` (and a second one after 1 or 2) as the fret of
+// the cursor's cell and echoes it; a no-op off the tab's string rows or in
+// the staff view. Always returns 25.
 short add_note(short note);
+// Clears the fret under the cursor, or closes up its column when the cell
+// is empty; redraws the tab.
 void remove_tab();
 
+// Enters the natural of the cursor's staff row (sharp 0) or its sharp (any
+// other value) into the column's chord, or says why it cannot; in the tab
+// view it is remove_tab. Always returns 0.
 short add_stff_note(short sharp);
+// Takes the staff note under the cursor (natural or sharp by its colour)
+// out of its chord, or closes up an empty column; redraws the staff.
 void remove_staff();
+// The staff cursor one row up or down; past the top or the bottom the staff
+// scrolls a line and the page is redrawn.
 void staff_up();
 void staff_down();
 
+// Opens a space column at the cursor in the view shown and redraws it.
 void PutSpace();
+// Acts on a waiting mouse press: a menu title opens its menu, the top and
+// bottom frame rows scroll, a press in the music moves the cursor there.
+// Always returns 0.
 short FindMouse();

@@ -4,7 +4,7 @@
 
 #include "console/asm.h"
 #include "console/cp437.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "song/global.h"
 
 namespace {
@@ -19,8 +19,8 @@ bool is_digit(unsigned char c) {
 }
 
 void memory_full() {
-    con_printf("Maximum amount of memory reached!!!!");
-    wait_in();
+    // Where the reading left the cursor.
+    message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
 }
 
 // --- Numeric lists ---------------------------------------------------------

@@ -3,7 +3,6 @@
 
 #include "console/asm.h"
 #include "history/history.h"
-#include "menus/menus.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -16,12 +15,10 @@ constexpr int NAME_CHARS = 8;
 constexpr int INPUT_ROW = 6;
 constexpr int INPUT_COL = 19;
 
-constexpr ushort KEY_ENTER = 13;
-constexpr ushort KEY_ESC = 27;
-constexpr ushort KEY_DOT = 46;
+constexpr ushort KEY_DOT = '.';
 
 void prompt_box() {
-    menu_Box(8, 5, 40, 7);
+    BoxandBorder(8, 40, 5, 7, ATTR_MENU, 0); // the menus' box
 }
 
 // Reads a song name of up to eight characters into `temp` in the prompt box.
@@ -39,15 +36,15 @@ ushort read_name(char (&temp)[15]) {
             temp[cnt] = 0;
             return k;
         }
-        if (k == 8 || k == 227) {
+        if (k == KEY_BACKSPACE || k == 227) {
             if (cnt == 0) continue;
-            WriteCharAtt(79, 119, 1, 0);
+            WriteCharAtt(79, ATTR_NAME_BLANK, 1, 0);
             x--;
             cnt--;
             SetCursorPos(x, INPUT_ROW, 0);
-            WriteCharAtt(79, 119, 1, 0);
+            WriteCharAtt(79, ATTR_NAME_BLANK, 1, 0);
         } else if (k >= 48 && k <= 124 && cnt < NAME_CHARS) {
-            WriteCharAtt(k, 116, 1, 0);
+            WriteCharAtt(k, ATTR_NAME_TYPED, 1, 0);
             temp[cnt++] = (char)k;
             x++;
             SetCursorPos(x, INPUT_ROW, 0);

@@ -4,7 +4,7 @@
 
 #include "console/asm.h"
 #include "display/graph.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "history/history.h"
 #include "song/global.h"
 
@@ -173,9 +173,7 @@ bool save_file(const char *name) {
         history_mark_saved();
         return true;
     }
-    SetCursorPos(5, 23, 0);
-    con_printf("Error saving %s ", name);
-    wait_in();
+    message_wait(5, 23, "Error saving %s ", name);
     Setup_Page();
     return false;
 }
@@ -214,10 +212,8 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
         return 0;
     }
     load_refused = true;
-    SetCursorPos(10, 22, 0);
-    con_printf("Error opening %s ", file_name);
     fil_name[0] = 0;
-    wait_in();
+    message_wait(10, 22, "Error opening %s ", file_name);
     Setup_Page();
     return 0;
 }
@@ -244,10 +240,8 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     for (const char *ext : {".gtr", ".tab", ".stf", ".asc"})
         if (exists(name + ext)) load_refused = true;
     found = Loaded::NOTHING;
-    SetCursorPos(10, 22, 0);
-    con_printf("Incompatible file type or file does not exist!!!!!!!!!!!");
     fil_name[0] = 0;
-    wait_in();
+    message_wait(10, 22, "Incompatible file type or file does not exist!!!!!!!!!!!");
     Setup_Page();
     return 0;
 }

@@ -1,3 +1,4 @@
+// The menu bar, its titles, the box of a pull-down menu and the loop that runs one.
 #include "console/asm.h"
 #include "display/graph.h"
 #include "menus/menus.h"
@@ -25,7 +26,7 @@ void draw_item(const PullDown &m, int k, unsigned short attr) {
 int clicked_item(const PullDown &m) {
     ushort y, x;
     if (!MousePos(0, &y, &x)) return 0;
-    int col = x / 8, row = y / 8;
+    int col = x / MOUSE_UNITS_PER_CELL, row = y / MOUSE_UNITS_PER_CELL;
     return in_item_area(m, col, row) ? row - 1 : 0;
 }
 
@@ -41,25 +42,7 @@ void Print_F(unsigned short sel, unsigned short numb) {
 }
 
 void menu_Box(unsigned short x, unsigned short y, unsigned short len, unsigned short hi) {
-    ScrollBox(y, hi, x, len, 112);
-    SetCursorPos(x, y, 0);
-    WriteCharAtt(201, 112, 1, 0);
-    SetCursorPos(x + 1, y, 0);
-    WriteCharAtt(205, 112, len - x - 1, 0);
-    SetCursorPos(len, y, 0);
-    WriteCharAtt(187, 112, 1, 0);
-    for (int r = y + 1; r < hi; r++) {
-        SetCursorPos(x, r, 0);
-        WriteCharAtt(186, 112, 1, 0);
-        SetCursorPos(len, r, 0);
-        WriteCharAtt(186, 112, 1, 0);
-    }
-    SetCursorPos(x, hi, 0);
-    WriteCharAtt(200, 112, 1, 0);
-    SetCursorPos(x + 1, hi, 0);
-    WriteCharAtt(205, 112, len - x - 1, 0);
-    SetCursorPos(len, hi, 0);
-    WriteCharAtt(188, 112, 1, 0);
+    BoxandBorder(x, len, y, hi, ATTR_MENU, 0);
 }
 
 void Print_G(unsigned short, unsigned short numb, const char *var, short x, short y) {
@@ -71,28 +54,28 @@ void Print_G(unsigned short, unsigned short numb, const char *var, short x, shor
 
 void menu(short select) {
     cursor(0);
-    Print_F(select, 36);
+    Print_F(select, ATTR_CHOSEN);
     short chosen;
     while (true) {
         ushort b = ReadConsoleByte();
         if (b == 0) b = ReadConsoleByte();
-        if (b == 13 || b == 80) {
-            Print_F(select, 113);
+        if (b == KEY_ENTER || b == SCAN_DOWN) {
+            Print_F(select, ATTR_MENU_BAR);
             chosen = select;
             break;
         }
-        if (b == 27) {
+        if (b == KEY_ESC) {
             chosen = 0;
             break;
         }
-        if (b == 75) {
-            Print_F(select, 113);
+        if (b == SCAN_LEFT) {
+            Print_F(select, ATTR_MENU_BAR);
             select = select > 1 ? select - 1 : 4;
-            Print_F(select, 36);
-        } else if (b == 77) {
-            Print_F(select, 113);
+            Print_F(select, ATTR_CHOSEN);
+        } else if (b == SCAN_RIGHT) {
+            Print_F(select, ATTR_MENU_BAR);
             select = select < 4 ? select + 1 : 1;
-            Print_F(select, 36);
+            Print_F(select, ATTR_CHOSEN);
         }
     }
     switch (chosen) {
@@ -127,14 +110,14 @@ int run_pulldown(const PullDown &m) {
         if (key == 0 || m.mouse_every_pass) {
             if (int item = clicked_item(m)) return item;
         }
-        if (key == 13) return sel;
-        if (key == 27) return 0;
+        if (key == KEY_ENTER) return sel;
+        if (key == KEY_ESC) return 0;
         if (key == KEY_UP || key == KEY_DOWN) {
             int next = sel + (key == KEY_UP ? -1 : 1);
             if (next < 1) next = m.wrap ? m.count : 1;
             if (next > m.count) next = m.wrap ? 1 : m.count;
-            draw_item(m, sel, 112);
-            draw_item(m, next, 36);
+            draw_item(m, sel, ATTR_MENU);
+            draw_item(m, next, ATTR_CHOSEN);
             sel = next;
         }
     }

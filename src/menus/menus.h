@@ -3,9 +3,15 @@
 
 #include "song/global.h"
 
+// Runs the menu bar from title `select` (1 File .. 4 Preferences): Left and
+// Right move the highlight, Enter or Down opens that title's pull-down and
+// runs it, Esc redraws the page.
 void menu(short select);
+// Redraws menu title sel (1..4) in attribute numb; others are ignored.
 void Print_F(unsigned short sel, unsigned short numb);
+// A pull-down's framed box, columns x..len and rows y..hi, in ATTR_MENU.
 void menu_Box(unsigned short x, unsigned short y, unsigned short len, unsigned short hi);
+// Writes var at (x, y) in attribute numb; size is not used.
 void Print_G(unsigned short size, unsigned short numb, const char *var, short x, short y);
 
 // One pull-down menu, as the pattern shared by all four needs it.
@@ -22,15 +28,32 @@ struct PullDown {
 // The box is still on screen when it returns.
 int run_pulldown(const PullDown &m);
 
+// Despite the names these print nothing: each runs its pull-down menu, does
+// what the chosen item says and redraws the page.
+// File: new, open, save, print (the printout dialog), exit.
 void Print_File();
+// Display: the tab or the staff view, the cursor back to the top left.
 void Print_Display();
+// Tools: staff to tab, transpose, solo or chord mode.
 void Print_Tools();
+// Preferences: the transpose (search) dialog or the 7th-line dialog.
 void Print_Pref();
 
+// The transpose preferences dialog: Enter saves the values typed (or the
+// defaults, on the reset row) to search.prf and reads them back; Esc
+// changes nothing.
 void Transpose_Pref();
+// Writes the current search values into the dialog.
 void DisSearchVal();
+// Digit n typed on dialog row pos: takes a second digit if one follows and
+// stores the value in newones. Returns the key that ended it, or 0.
 short add_numb(short n, short pos, short *newones);
 
+// The 7th-line symbols dialog: Enter saves the symbols to top.prf, Esc
+// changes nothing.
 void Set_7thLine();
+// Writes the fifteen symbols of newones into the dialog.
 void Dis7Val(LEGEND *newones);
+// Character numb typed on row pos starts a new symbol of up to four
+// characters in newones. Returns the key that ended it, or 0.
 short add_7char(short numb, short pos, LEGEND *newones);

@@ -1,6 +1,7 @@
+// The four pull-down menus and what their items start.
 #include "console/asm.h"
 #include "display/graph.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "files/files.h"
 #include "menus/menus.h"
 #include "print/print.h"
@@ -22,12 +23,6 @@ const PullDown PREF_MENU{28, 1, 42, 4, 29, PREF_ITEMS, 2, true, true};
 void finish_menu() {
     Setup_Page();
     cursor(1);
-}
-
-void message(int col, int row, const char *text) {
-    SetCursorPos(col, row, 0);
-    con_printf("%s", text);
-    wait_in();
 }
 
 void show_converted_tab() {
@@ -80,7 +75,7 @@ void Print_Tools() {
         // The pitch table's own extent, not num_chords: a loaded song has
         // num_chords 0 and may well start with an empty column.
         if (song_extent() == 0) {
-            message(5, 24, "No notes Loaded.");
+            message_wait(5, 24, "No notes Loaded.");
         } else {
             display = DISPLAY_TAB;
             Transpose(song_extent());
@@ -89,7 +84,7 @@ void Print_Tools() {
         break;
     case 2:
         if (display == DISPLAY_STAFF) {
-            message(6, 23, "Can only transpose from TAB display");
+            message_wait(6, 23, "Can only transpose from TAB display");
         } else {
             convert_Tab_test();
             Transpose(song_extent());

@@ -1,6 +1,6 @@
 // The transpose preferences dialog: the five weights of the voicing search.
 #include "console/asm.h"
-#include "menus/form.h"
+#include "display/form.h"
 #include "menus/menus.h"
 #include "song/global.h"
 
@@ -30,7 +30,7 @@ void DisSearchVal() {
         char text[8];
         snprintf(text, sizeof text, "%d", SEARCH[i]);
         for (short k = 0; text[k] && VALUE_COL + k <= LAST_INSIDE; k++)
-            form_char(VALUE_COL + k, FIRST_ROW + i, (unsigned char)text[k], 14);
+            form_char(VALUE_COL + k, FIRST_ROW + i, (unsigned char)text[k], ATTR_YELLOW);
     }
 }
 
@@ -40,12 +40,12 @@ short add_numb(short n, short pos, short *newones) {
     SetCursorPos(VALUE_COL, pos, 0);
     WriteCharAtt(60, 0, 3, 0);
     // A wide value read from the file may also stand in the last inner column.
-    form_char(LAST_INSIDE, pos, ' ', 4);
-    form_char(VALUE_COL, pos, n, 14);
+    form_char(LAST_INSIDE, pos, ' ', ATTR_RED);
+    form_char(VALUE_COL, pos, n, ATTR_YELLOW);
     ushort key = GetKey();
     if (key >= 48 && key <= 57) {
         value = value * 10 + (key - 48);
-        form_char(VALUE_COL + 1, pos, key, 14);
+        form_char(VALUE_COL + 1, pos, key, ATTR_YELLOW);
         newones[pos - FIRST_ROW] = value;
         return 0;
     }
@@ -59,9 +59,9 @@ void Transpose_Pref() {
 
     HideMouse();
     form_frame(20, 60, 5, 17, 30, "Transpose Preferences");
-    for (short i = 0; i < 6; i++) form_text(23, FIRST_ROW + i, LABELS[i], 79);
-    form_text(VALUE_COL, RESET_ROW, "Yes", 14);
-    form_text(30, 16, "Return Saves Values", 14);
+    for (short i = 0; i < 6; i++) form_text(23, FIRST_ROW + i, LABELS[i], ATTR_FORM);
+    form_text(VALUE_COL, RESET_ROW, "Yes", ATTR_YELLOW);
+    form_text(30, 16, "Return Saves Values", ATTR_YELLOW);
     DisSearchVal();
     MakeMouse();
 

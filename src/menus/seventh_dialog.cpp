@@ -1,6 +1,6 @@
 // The 7th-line preferences dialog: the user's symbols for playing effects.
 #include "console/asm.h"
-#include "menus/form.h"
+#include "display/form.h"
 #include "menus/menus.h"
 #include "song/global.h"
 
@@ -16,8 +16,8 @@ constexpr int SLOT_BYTES = 5; // what top.prf keeps of a slot
 // A typed symbol is four characters; a slot read from the file may have
 // shown a fifth, which must not stay behind it.
 void show_typed(short row, const char *symbol) {
-    for (short k = 0; k < 4; k++) form_char(SYMBOL_COL + k, row, (unsigned char)symbol[k], 14);
-    form_char(SYMBOL_COL + 4, row, ' ', 4);
+    for (short k = 0; k < 4; k++) form_char(SYMBOL_COL + k, row, (unsigned char)symbol[k], ATTR_YELLOW);
+    form_char(SYMBOL_COL + 4, row, ' ', ATTR_RED);
 }
 
 const FormMarker MARKER{50, FIRST_ROW, LAST_ROW, FIRST_ROW, LAST_ROW};
@@ -28,7 +28,7 @@ void Dis7Val(LEGEND *newones) {
         const char *aid = newones[i].aid;
         // A record from the file need not hold its NUL within the five bytes.
         for (short k = 0; k < SLOT_BYTES && aid[k]; k++)
-            form_char(SYMBOL_COL + k, FIRST_ROW + i, (unsigned char)aid[k], 4);
+            form_char(SYMBOL_COL + k, FIRST_ROW + i, (unsigned char)aid[k], ATTR_RED);
     }
 }
 
@@ -59,8 +59,8 @@ void Set_7thLine() {
 
     HideMouse();
     form_frame(17, 63, 2, 22, 30, "7th Line Preferences");
-    for (short i = 0; i < 15; i++) form_text(20, FIRST_ROW + i, EFFECT_NAMES[i], 79);
-    form_text(30, 21, "Return Saves Values", 14);
+    for (short i = 0; i < 15; i++) form_text(20, FIRST_ROW + i, EFFECT_NAMES[i], ATTR_FORM);
+    form_text(30, 21, "Return Saves Values", ATTR_YELLOW);
     Dis7Val(newones);
     MakeMouse();
 

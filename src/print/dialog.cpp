@@ -3,8 +3,8 @@
 #include "print/print.h"
 
 #include "console/asm.h"
-#include "editor/tool.h"
-#include "menus/form.h"
+#include "console/message.h"
+#include "display/form.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -30,8 +30,8 @@ const char *const LABELS[6] = {
 
 void draw_form() {
     form_frame(5, 75, 5, 17, 35, "Print File");
-    for (short i = 0; i < 6; i++) form_text(LABEL_COL, FIRST_ROW + i, LABELS[i], 79);
-    form_text(10, 16, "Return will create ASCII file", 14);
+    for (short i = 0; i < 6; i++) form_text(LABEL_COL, FIRST_ROW + i, LABELS[i], ATTR_FORM);
+    form_text(10, 16, "Return will create ASCII file", ATTR_YELLOW);
 }
 
 // Every opening starts afresh: no title, both options on, and the song's
@@ -64,7 +64,7 @@ void DispVal(LEGEND1 *newones) {
     for (short i = 0; i < 6; i++) {
         char shown[SHOWN_CHARS + 1] = {};
         memcpy(shown, newones[i].aid, strnlen(newones[i].aid, SHOWN_CHARS));
-        form_text(VALUE_COL, FIRST_ROW + i, shown, 4);
+        form_text(VALUE_COL, FIRST_ROW + i, shown, ATTR_RED);
     }
 }
 
@@ -77,7 +77,7 @@ short add_pchar(short numb, short pos, LEGEND1 *newones) {
     text[0] = (char)numb;
     char *field = newones[pos - FIRST_ROW].aid;
     for (short k = 1; k < MAX_TYPED; k++) {
-        form_text(VALUE_COL, pos, text, 14);
+        form_text(VALUE_COL, pos, text, ATTR_YELLOW);
         ushort key = GetKey();
         if (key < 31 || key > 127) {
             memcpy(field, text, sizeof text);
@@ -86,7 +86,7 @@ short add_pchar(short numb, short pos, LEGEND1 *newones) {
         text[k] = (char)key;
     }
     memcpy(field, text, sizeof text);
-    form_text(VALUE_COL, pos, text, 14);
+    form_text(VALUE_COL, pos, text, ATTR_YELLOW);
     return 0;
 }
 
@@ -106,9 +106,7 @@ void print_it_well() {
 
     char name[15];
     if (!printout_name(sets[NAME_FIELD], name)) {
-        SetCursorPos(22, 10, 0);
-        con_printf("No file name specified!!!");
-        wait_in();
+        message_wait(22, 10, "No file name specified!!!");
         return;
     }
     print_tab_pretty(name, sets);

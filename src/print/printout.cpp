@@ -8,7 +8,7 @@
 
 #include "console/asm.h"
 #include "display/graph.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "files/files.h"
 #include "song/global.h"
 
@@ -193,10 +193,8 @@ bool write_printout(const char *name, LEGEND1 *sets) {
 
 void print_tab_pretty(const char *name, LEGEND1 *sets) {
     if (write_printout(name, sets)) return;
-    SetCursorPos(5, 23, 0);
-    con_printf("Error opening %s ", name);
     fil_name[0] = '\0';
-    wait_in();
+    message_wait(5, 23, "Error opening %s ", name);
     Setup_Page();
 }
 

@@ -23,6 +23,12 @@ template <int width> void close_column(short (&table)[NUM_COLUMNS][width], int n
     for (int s = 0; s < width; s++) table[NUM_COLUMNS - 1][s] = NO_NOTE;
 }
 
+// The end (exclusive) of the range first .. first+count-1 clipped to the
+// song; wide enough that no count overflows it.
+int range_end(int first, int count) {
+    return (int)std::min<long long>((long long)first + std::max(count, 0), NUM_COLUMNS);
+}
+
 bool text_blank(char ch) { return ch == ' ' || ch == '\0'; }
 
 } // namespace
@@ -69,13 +75,16 @@ void write_column(int col, const Column &c) {
 std::vector<Column> read_columns(int first, int count) {
     std::vector<Column> out;
     int lo = std::max(first, 0);
-    int hi = std::min(first + std::max(count, 0), NUM_COLUMNS);
+    int hi = range_end(first, count);
     for (int c = lo; c < hi; c++) out.push_back(read_column(c));
     return out;
 }
 
 void write_columns(int first, const std::vector<Column> &cols) {
-    for (size_t i = 0; i < cols.size(); i++) write_column(first + (int)i, cols[i]);
+    for (size_t i = 0; i < cols.size(); i++) {
+        long long col = (long long)first + (long long)i;
+        if (col >= 0 && col < NUM_COLUMNS) write_column((int)col, cols[i]);
+    }
 }
 
 void insert_tab_column(int n) { open_column(TAB, n, SPACE_MARK); }
@@ -85,6 +94,14 @@ void delete_staff_column(int n) { close_column(test_chords, n); }
 
 void clear_tab_cell(int col, int string) {
     if (valid_column(col) && string >= 0 && string < 6) TAB[col][string] = NO_NOTE;
+}
+
+void clear_stray_cells(int first, int count) {
+    int lo = std::max(first, 0);
+    int hi = range_end(first, count);
+    for (int c = lo; c < hi; c++)
+        for (short &cell : TAB[c])
+            if (cell >= 22 && cell <= 39) cell = NO_NOTE;
 }
 
 void mark_bar(int col, bool staff_view) {
@@ -100,9 +117,9 @@ void mark_bar(int col, bool staff_view) {
 }
 
 bool insert_columns(int at, const std::vector<Column> &cols) {
+    if (cols.empty()) return true;
+    if (!valid_column(at) || cols.size() > (size_t)(NUM_COLUMNS - at)) return false;
     int n = (int)cols.size();
-    if (!valid_column(at) || n == 0) return n == 0;
-    if (at + n > NUM_COLUMNS) return false;
     for (int c = NUM_COLUMNS - n; c < NUM_COLUMNS; c++)
         if (!column_is_blank(read_column(c))) return false;
     for (int c = NUM_COLUMNS - 1; c >= at + n; c--) write_column(c, read_column(c - n));

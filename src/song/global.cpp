@@ -1,6 +1,7 @@
+// The song tables and the editor's state, and how a new song starts.
 #include "song/global.h"
 
-#include "display/graph.h"
+#include "song/columns.h"
 
 #include <cstring>
 
@@ -49,7 +50,10 @@ void Init_test_chords() {
     memset(_7th, ' ', sizeof _7th);
     x_cor = 9;
     y_cor = 5;
-    RecordMeasure();
+    // The opening bar, in the first column of the line in view: where the
+    // cursor now stands.
+    short line = display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line;
+    mark_bar(LINE_COLUMNS * line, display != DISPLAY_TAB);
 }
 
 void Init_test() {

@@ -1,3 +1,4 @@
+// The preference files: the search weights (search.prf) and the 7th-line symbols (top.prf).
 #include "console/asm.h"
 #include "song/global.h"
 

@@ -1,3 +1,4 @@
+// Reading and showing the start-up title picture, a 256-colour PCX file.
 #include "title/view.h"
 
 #include "console/asm.h"
@@ -9,12 +10,6 @@ static_assert(sizeof(PCXHEAD) == 128, "the header is read whole from the file");
 
 namespace {
 
-FILE *fp;
-PCXHEAD header;
-unsigned char palette[768];
-unsigned short depth;
-unsigned short bytes;
-
 constexpr long PCX_DATA_START = 128;
 constexpr long PALETTE_SECTION = 769; // the marker byte 12 and 768 palette bytes
 constexpr int PALETTE_MARKER = 12;
@@ -22,9 +17,10 @@ constexpr int PALETTE_MARKER = 12;
 // Closes the picture file however Show_PCX is left: a run may end while the
 // picture waits for its key.
 struct CloseTitle {
+    PcxReading &r;
     ~CloseTitle() {
-        if (fp) fclose(fp);
-        fp = nullptr;
+        if (r.fp) fclose(r.fp);
+        r.fp = nullptr;
     }
 };
 
@@ -34,7 +30,7 @@ int16_t le16(const uint8_t *p) {
 
 // The header's fields from the 128 bytes as stored (little-endian), so the
 // layout does not depend on the host.
-void decode_header(const uint8_t *raw) {
+void decode_header(PCXHEAD &header, const uint8_t *raw) {
     header.manufacturer = raw[0];
     header.version = raw[1];
     header.encoding = raw[2];
@@ -55,7 +51,7 @@ void decode_header(const uint8_t *raw) {
 
 // A byte of the image data; past the end of the file every byte reads as
 // 255, so a short file still ends each row (runs of 63 pixels of 255).
-unsigned char next_byte() {
+unsigned char next_byte(FILE *fp) {
     int c = fgetc(fp);
     return c == EOF ? 255 : (unsigned char)c;
 }
@@ -70,7 +66,7 @@ void put_pixels(long pos, long count, unsigned char v) {
 } // namespace
 
 void Get_Title() {
-    fp = fopen("title", "rb");
+    FILE *fp = fopen("title", "rb");
     if (!fp) {
         con_printf("Error file title not found!\n");
         return;
@@ -79,57 +75,59 @@ void Get_Title() {
 }
 
 void Show_PCX(FILE *file) {
-    fp = file;
-    CloseTitle closer;
+    PcxReading r{};
+    r.fp = file;
+    CloseTitle closer{r};
     uint8_t raw[128];
-    if (fread(raw, 1, sizeof raw, fp) != sizeof raw) {
+    if (fread(raw, 1, sizeof raw, file) != sizeof raw) {
         con_printf("Error reading file title\n");
         return;
     }
-    decode_header(raw);
-    if (header.manufacturer != 10 || header.version != 5) {
+    decode_header(r.header, raw);
+    if (r.header.manufacturer != 10 || r.header.version != 5) {
         con_printf("Not a 256 color PCX file\n");
         return;
     }
-    if (fseek(fp, -PALETTE_SECTION, SEEK_END) != 0) {
+    if (fseek(file, -PALETTE_SECTION, SEEK_END) != 0) {
         con_printf("Error seeking to palette\n");
         return;
     }
-    if (fgetc(fp) != PALETTE_MARKER || fread(palette, 1, sizeof palette, fp) != sizeof palette) {
+    if (fgetc(file) != PALETTE_MARKER || fread(r.palette, 1, sizeof r.palette, file) != sizeof r.palette) {
         con_printf("Error reading palette\n");
         return;
     }
-    fseek(fp, PCX_DATA_START, SEEK_SET);
-    depth = (unsigned short)(header.ymax - header.ymin + 1);
-    bytes = (unsigned short)header.bytes_per_line;
-    Unpack_PCX_File();
+    fseek(file, PCX_DATA_START, SEEK_SET);
+    r.depth = (unsigned short)(r.header.ymax - r.header.ymin + 1);
+    r.bytes = (unsigned short)r.header.bytes_per_line;
+    Unpack_PCX_File(r);
 }
 
-void Unpack_PCX_File() {
-    for (unsigned char &v : palette) v >>= 2;
+void Unpack_PCX_File(PcxReading &r) {
+    for (unsigned char &v : r.palette) v >>= 2;
     SetVideoMode(19);
-    SetPalette(0, 256, palette);
+    SetPalette(0, 256, r.palette);
     // Rows below the screen would never show; their decoding is skipped.
-    for (int i = 0; i < depth && i < FB_HEIGHT; i++) Read_PCX_Line((unsigned short)(FB_WIDTH * i));
+    for (int i = 0; i < r.depth && i < FB_HEIGHT; i++) Read_PCX_Line(r, (unsigned short)(FB_WIDTH * i));
     GetKey(); // the whole key, so none of it reaches the editor
     SetVideoMode(3);
 }
 
-void Read_PCX_Line(unsigned short vidoffset) {
+void Read_PCX_Line(PcxReading &r, unsigned short vidoffset) {
+    const unsigned bytes = r.bytes;
     long pos = vidoffset;
     unsigned n = 0;
     do {
-        if (feof(fp)) {
+        if (feof(r.fp)) {
             // Past the end every byte reads as 255: runs of 63 pixels of
             // 255 until the count is reached, written here in one go.
             unsigned left = n < bytes ? bytes - n : 0;
             put_pixels(pos, 63L * (left == 0 ? 1 : (left + 62) / 63), 255);
             return;
         }
-        unsigned char c = next_byte();
+        unsigned char c = next_byte(r.fp);
         if ((c & 0xC0) == 0xC0) {
             unsigned run = c & 0x3F;
-            unsigned char v = next_byte();
+            unsigned char v = next_byte(r.fp);
             put_pixels(pos, run, v);
             pos += run;
             n += run;

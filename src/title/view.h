@@ -26,5 +26,18 @@ void Get_Title();
 // and the key. Closes `file` in every case. Lets a picture held in memory
 // (fmemopen) go through the same reader.
 void Show_PCX(FILE *file);
-void Unpack_PCX_File();
-void Read_PCX_Line(unsigned short vidoffset);
+
+// What reading one picture needs, from the open file to the row size; kept
+// by Show_PCX for the length of one showing.
+struct PcxReading {
+    FILE *fp;                    // positioned at the image data
+    PCXHEAD header;
+    unsigned char palette[768];  // as read; Unpack_PCX_File scales it
+    unsigned short depth, bytes; // rows, and bytes per row as stored
+};
+
+// Graphics mode, the palette, every row that fits, then the key and text
+// mode again.
+void Unpack_PCX_File(PcxReading &r);
+// Decodes one row from r.fp into the framebuffer from `vidoffset` on.
+void Read_PCX_Line(PcxReading &r, unsigned short vidoffset);

@@ -5,7 +5,7 @@
 #include "voicing/transpose.h"
 
 #include "console/asm.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "song/global.h"
 
 #include <cstdlib>
@@ -51,9 +51,7 @@ void Create_All_Chords(short cnt, short first) {
         }
     }
     if (num == 0) {
-        SetCursorPos(6, 23, 0);
-        con_printf("Chord %d is not playable", cnt + 1);
-        wait_in();
+        message_wait(6, 23, "Chord %d is not playable", cnt + 1);
         Init_test();
     }
 }

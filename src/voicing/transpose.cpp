@@ -4,7 +4,7 @@
 #include "voicing/transpose.h"
 
 #include "console/asm.h"
-#include "editor/tool.h"
+#include "console/message.h"
 #include "song/global.h"
 
 #include <algorithm>
@@ -87,9 +87,7 @@ void tab_to_pitches(int i) {
 
 void Transpose(short num) {
     if (!anything_to_convert(num)) {
-        SetCursorPos(10, 22, 0);
-        con_printf("No chords loaded!");
-        wait_in();
+        message_wait(10, 22, "No chords loaded!");
         forget_kept_columns();
         return;
     }

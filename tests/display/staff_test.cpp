@@ -1,3 +1,4 @@
+// The staff view: pitches on their rows, sharps in red, bars, the last line and the lyric.
 #include "support/harness.h"
 
 #include "display/graph.h"

@@ -1,3 +1,4 @@
+// The tab view: frets, stray cells, bars, the line number and the start-up page.
 #include "support/harness.h"
 
 #include "display/graph.h"

@@ -20,7 +20,7 @@ constexpr int TERM_WHITE = 15, TERM_BLACK = 0, TERM_RED = 1;
 
 TEST_F(EditorE2E, FretsAndABarAreDrawnWithTheirGlyphsAndColours) {
     Tmux t(dir.path(), FRETPAD_BINARY);
-    ASSERT_TRUE(t.wait_for_text("Mode: Chord"));
+    ASSERT_TRUE(wait_for_page(t));
     t.keys({"5", "Right", "7", "Right", "1", "2", "Right", "M-m"});
     ASSERT_TRUE(t.wait_for_text("─12"));
     PaneCells cells = t.cells();
@@ -45,7 +45,7 @@ TEST_F(EditorE2E, FretsAndABarAreDrawnWithTheirGlyphsAndColours) {
 
 TEST_F(EditorE2E, TheStaffViewShowsASharpInRed) {
     Tmux t(dir.path(), FRETPAD_BINARY);
-    ASSERT_TRUE(t.wait_for_text("Mode: Chord"));
+    ASSERT_TRUE(wait_for_page(t));
     t.keys({"M-d", "Enter", "Down", "Enter"}); // Display / Staff
     ASSERT_TRUE(t.wait_for(
         [](const std::string &s) { return s.find("Mode: Chord") == std::string::npos; }));
@@ -67,7 +67,7 @@ TEST_F(EditorE2E, TheStaffViewShowsASharpInRed) {
 // chord, Staff-->Tab, save, new, open the saved song, print.
 TEST_F(EditorE2E, StaffToTabSaveNewOpenAndPrint) {
     Tmux t(dir.path(), FRETPAD_BINARY);
-    ASSERT_TRUE(t.wait_for_text("Mode: Chord"));
+    ASSERT_TRUE(wait_for_page(t));
     auto cell_is = [&](int col, int row, const std::string &ch) {
         return t.wait_for(
             [&](const std::string &s) {
@@ -129,6 +129,5 @@ TEST_F(EditorE2E, StaffToTabSaveNewOpenAndPrint) {
     EXPECT_NE(printout.find("\xB3\xC4\x33\r\n"), std::string::npos) << "string 1: │─3";
     EXPECT_NE(printout.find("Bend(half step)"), std::string::npos) << "the legend";
 
-    t.keys({"M-q"});
-    EXPECT_TRUE(t.wait_for_text("fretpad-ended 0"));
+    EXPECT_EQ(quit_editor(t), 0);
 }

@@ -11,107 +11,43 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
 
-std::string run(const std::string &cmd) {
-    return read_command(cmd);
-}
-std::string quote(const std::string &s) {
-    return shell_quote(s);
-}
-
-// The number printed after `label` by a command (not the command line
-// itself, where a '$' follows); -1 while there is none.
-int printed(const std::string &screen, const std::string &label) {
-    for (size_t at = screen.find(label); at != std::string::npos; at = screen.find(label, at + 1)) {
-        size_t v = at + label.size();
-        if (v < screen.size() && isdigit((unsigned char)screen[v])) return atoi(screen.c_str() + v);
-    }
-    return -1;
-}
-
-bool have_tmux() {
-    return system("command -v tmux >/dev/null 2>&1") == 0;
-}
-
-// Waits for a condition of the terminal; false after a generous while.
-bool eventually(const std::function<bool()> &done) {
-    for (int i = 0; i < 200; i++) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 // A shell in a tmux pane of its own server: the editor is started from the
 // shell, so the shell's screen and modes after it can be checked.
-class ShellPane {
+class ShellPane : public Tmux {
   public:
-    explicit ShellPane(const std::string &dir) {
-        static int count = 0;
-        socket_ = "fretpad-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
-        tmux("-f /dev/null new-session -d -s e2e -x 80 -y 25 -c " + quote(dir) + " " +
-             quote("env PS1='$ ' sh"));
+    explicit ShellPane(const std::string &dir) : Tmux(dir, "env PS1='$ ' sh") {}
+    void type_line(const std::string &line) {
+        text(line);
+        keys({"Enter"});
     }
-    ~ShellPane() { tmux("kill-server"); }
-    std::string tmux(const std::string &args) const {
-        return run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
-    }
-    void type_line(const std::string &line) const {
-        tmux("send-keys -t e2e -l " + quote(line));
-        tmux("send-keys -t e2e Enter");
-    }
-    void keys(const std::string &names) const { tmux("send-keys -t e2e " + names); }
-    // Bytes as a terminal sends them (mouse reports).
-    void raw(const std::string &bytes) const {
-        std::string args = "send-keys -t e2e -H";
-        char hex[4];
-        for (unsigned char c : bytes) {
-            snprintf(hex, sizeof hex, " %02x", c);
-            args += hex;
-        }
-        tmux(args);
-    }
-    void resize(int cols, int rows) const {
-        tmux("resize-window -t e2e -x " + std::to_string(cols) + " -y " + std::to_string(rows));
-    }
-    std::string screen() const { return tmux("capture-pane -p -t e2e"); }
-    std::string show(const std::string &format) const {
-        std::string s = tmux("display -p -t e2e '" + format + "'");
-        while (!s.empty() && s.back() == '\n') s.pop_back();
-        return s;
-    }
-    std::string cursor() const { return show("#{cursor_x},#{cursor_y}"); }
-    bool alternate() const { return show("#{alternate_on}") == "1"; }
-    bool shows(const std::string &text) const { return screen().find(text) != std::string::npos; }
+    std::string screen() const { return capture(); }
 
     // The shell's own terminal modes, as the editor must leave them.
-    int raw_flags_left() const {
+    int raw_flags_left() {
         type_line(
             "echo raw-flags=$(stty -a | tr \" ;\" \"\\n\\n\" | grep -c -x -e -icanon -e -echo "
             "-e -isig -e -icrnl -e -opost)");
-        eventually([&] { return printed(screen(), "raw-flags=") >= 0; });
-        return printed(screen(), "raw-flags=");
+        eventually([&] { return printed_number(screen(), "raw-flags=") >= 0; });
+        return printed_number(screen(), "raw-flags=");
     }
-
-  private:
-    std::string socket_;
 };
 
 class TerminalE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
     }
-    // Starts the editor from the shell, its process id kept in a file.
+    // Starts the editor from the shell, its process id kept in a file; the
+    // shell says how it ended as the direct runs do.
     void start_editor(ShellPane &t, const Workdir &dir) {
         pid_file = dir.file("pid");
         unlink(pid_file.c_str());
-        t.type_line("sh -c " + quote("echo $$ >pid; exec " + quote(FRETPAD_BINARY)) +
-                    "; echo exit=$?");
+        t.type_line("sh -c " + shell_quote("echo $$ >pid; exec " + shell_quote(FRETPAD_BINARY)) +
+                    "; echo fretpad-ended $?");
     }
     int editor_pid() const { return atoi(read_file(pid_file).c_str()); }
     std::string pid_file;
@@ -124,7 +60,7 @@ TEST_F(TerminalE2E, ArrowsMoveTheCursorAndAltQHandsTheTerminalBack) {
     t.type_line("echo shell-was-here");
     ASSERT_TRUE(eventually([&] { return t.shows("shell-was-here"); }));
     start_editor(t, dir);
-    ASSERT_TRUE(eventually([&] { return t.alternate() && t.shows("Mode: Chord"); })) << t.screen();
+    ASSERT_TRUE(wait_for_page(t) && t.alternate()) << t.screen();
     EXPECT_TRUE(eventually([&] { return t.cursor() == "9,5"; })) << t.cursor();
 
     struct Step {
@@ -132,14 +68,12 @@ TEST_F(TerminalE2E, ArrowsMoveTheCursorAndAltQHandsTheTerminalBack) {
     } steps[] = {
         {"Right", "12,5"}, {"Right", "15,5"}, {"Down", "15,6"}, {"Left", "12,6"}, {"Up", "12,5"}};
     for (const Step &s : steps) {
-        t.keys(s.key);
+        t.keys({s.key});
         EXPECT_TRUE(eventually([&] { return t.cursor() == s.cursor; }))
             << s.key << " left the cursor at " << t.cursor() << ", not " << s.cursor;
     }
 
-    t.keys("M-q");
-    ASSERT_TRUE(eventually([&] { return printed(t.screen(), "exit=") >= 0; })) << t.screen();
-    EXPECT_EQ(printed(t.screen(), "exit="), 0);
+    ASSERT_EQ(quit_editor(t), 0) << t.screen();
     EXPECT_FALSE(t.alternate());
     EXPECT_TRUE(t.shows("shell-was-here")) << "the shell's screen is not back:\n" << t.screen();
     EXPECT_EQ(t.raw_flags_left(), 0);
@@ -150,11 +84,11 @@ TEST_F(TerminalE2E, MissingPreferencesEndWithTheMessageOnTheRestoredTerminal) {
     ShellPane t(dir.path());
     ASSERT_TRUE(eventually([&] { return t.shows("$"); }));
     start_editor(t, dir);
-    ASSERT_TRUE(eventually([&] { return printed(t.screen(), "exit=") >= 0; })) << t.screen();
+    ASSERT_TRUE(eventually([&] { return t.ended_status() >= 0; })) << t.screen();
     EXPECT_FALSE(t.alternate());
     EXPECT_TRUE(t.shows("Fatal error opening file!!!!  Terminating program!")) << t.screen();
     EXPECT_TRUE(t.shows("search.prf not found here: copy the default files from")) << t.screen();
-    EXPECT_EQ(printed(t.screen(), "exit="), 1);
+    EXPECT_EQ(t.ended_status(), 1);
     EXPECT_EQ(t.raw_flags_left(), 0);
 }
 
@@ -162,7 +96,7 @@ TEST_F(TerminalE2E, InstalledProgramPointsAtItsInstalledDefaults) {
     Workdir prefix(false), dir(false);
     std::string build = FRETPAD_BINARY;
     build = build.substr(0, build.rfind('/'));
-    std::string cmd = "cmake --install " + quote(build) + " --prefix " + quote(prefix.path()) +
+    std::string cmd = "cmake --install " + shell_quote(build) + " --prefix " + shell_quote(prefix.path()) +
                       " >/dev/null 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
     char real[PATH_MAX];
@@ -174,8 +108,8 @@ TEST_F(TerminalE2E, InstalledProgramPointsAtItsInstalledDefaults) {
     ShellPane t(dir.path());
     t.resize(160, 25); // the hint on one screen line
     ASSERT_TRUE(eventually([&] { return t.shows("$"); }));
-    t.type_line(quote(prefix.file("bin/fretpad")) + "; echo exit=$?");
-    ASSERT_TRUE(eventually([&] { return printed(t.screen(), "exit=") >= 0; })) << t.screen();
+    t.type_line(shell_quote(prefix.file("bin/fretpad")) + "; echo fretpad-ended $?");
+    ASSERT_TRUE(eventually([&] { return t.ended_status() >= 0; })) << t.screen();
     EXPECT_TRUE(t.shows("Fatal error opening file!!!!  Terminating program!")) << t.screen();
     EXPECT_TRUE(t.shows("search.prf not found here: copy the default files from " + share))
         << t.screen();
@@ -189,7 +123,7 @@ TEST_F(TerminalE2E, SignalsAndCrashesHandTheTerminalBack) {
         SCOPED_TRACE("signal " + std::to_string(sig));
         t.type_line("clear");
         start_editor(t, dir);
-        ASSERT_TRUE(eventually([&] { return t.alternate() && t.shows("Mode: Chord"); }));
+        ASSERT_TRUE(wait_for_page(t) && t.alternate());
         ASSERT_GT(editor_pid(), 0);
         kill(editor_pid(), sig);
         // The shell may not run the rest of its line after a signal, so
@@ -215,11 +149,10 @@ TEST_F(TerminalE2E, MousePressesMoveTheCursor) {
 
     // On a larger window the page stays at the top left.
     t.resize(100, 30);
-    ASSERT_TRUE(eventually([&] { return t.show("#{window_width}") == "100"; }));
+    ASSERT_TRUE(eventually([&] { return t.display("#{window_width}") == "100"; }));
     t.raw("\x1b[<0;19;7M\x1b[<0;19;7m");
     EXPECT_TRUE(eventually([&] { return t.cursor() == "18,6"; })) << t.cursor();
-    t.keys("M-q");
-    EXPECT_TRUE(eventually([&] { return printed(t.screen(), "exit=") == 0; })) << t.screen();
+    EXPECT_EQ(quit_editor(t), 0) << t.screen();
 }
 
 TEST_F(TerminalE2E, ASmallWindowShowsANoticeUntilItGrows) {
@@ -233,13 +166,12 @@ TEST_F(TerminalE2E, ASmallWindowShowsANoticeUntilItGrows) {
         << t.screen();
     EXPECT_TRUE(t.shows("60x20")) << t.screen();
     EXPECT_FALSE(t.shows("Mode: Chord"));
-    t.keys("Right"); // typed meanwhile: kept until the page is back
+    t.keys({"Right"}); // typed meanwhile: kept until the page is back
     t.resize(80, 25);
     EXPECT_TRUE(eventually([&] { return t.shows("Mode: Chord") && t.cursor() == "12,5"; }))
         << t.cursor() << "\n"
         << t.screen();
-    t.keys("M-q");
-    EXPECT_TRUE(eventually([&] { return printed(t.screen(), "exit=") == 0; })) << t.screen();
+    EXPECT_EQ(quit_editor(t), 0) << t.screen();
 }
 
 } // namespace

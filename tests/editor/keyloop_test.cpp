@@ -1,5 +1,7 @@
+// The key loop: what each key does to the tables and the cursor.
 #include "support/harness.h"
 
+#include "console/message.h"
 #include <string>
 
 #include "display/graph.h"

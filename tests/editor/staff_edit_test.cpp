@@ -1,3 +1,4 @@
+// Entering and taking out staff notes, and the staff cursor's scrolling.
 #include "support/harness.h"
 
 #include "display/graph.h"

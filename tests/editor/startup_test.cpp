@@ -1,3 +1,4 @@
+// Start-up: the tables reset and the page drawn.
 #include "support/harness.h"
 
 #include "display/graph.h"

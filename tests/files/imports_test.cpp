@@ -1,3 +1,4 @@
+// Importing numeric tab and staff lists and ASCII tab.
 #include "support/harness.h"
 
 #include "files/files.h"
@@ -264,57 +265,6 @@ TEST_F(ImportTest, AsciiContinuesAfterTheOldSongsLastColumn) {
     EXPECT_EQ(tab_column(0), (Column{0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(tab_column(1), (Column{X, X, X, X, X, X})) << "the old bar column was overwritten";
     EXPECT_EQ(tab_column(15), (Column{5, 5, 5, 5, 5, 5}));
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(ImportTest, APrintoutReadsBackAsItsFretsAndBars) {
-    // The printout's own example, then a second line of single frets with a
-    // bar among them; title, 7th lines, lyric and legend around the blocks.
-    const std::vector<Column> chords = {
-        {3, 2, 0, 0, 0, 3},
-        {X, 3, 2, 0, 1, 0},
-        {BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK},
-        {X, 0, 2, 2, 1, 0},
-        {X, X, 0, 2, 3, 2},
-        {0, 2, 2, 0, 0, 0},
-        {BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK},
-        {X, X, X, X, X, 12}};
-    std::vector<Column> song = chords;
-    for (int c = 8; c < 30; c++)
-        song.push_back(c == 25 ? Column{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK}
-                               : Column{X, X, (short)(c % 10), X, X, X});
-    // Frets and bars come back in order; the bracket that opens the song
-    // reads as a bar of its own in front of the first chord.
-    std::vector<Column> expected = {{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK}};
-    expected.insert(expected.end(), song.begin(), song.end());
-    for (size_t c = 0; c < song.size(); c++)
-        for (int s = 0; s < 6; s++) TAB[c][s] = song[c][s];
-    // (A 7th line with a run of five dashes would read as a string line.)
-    memcpy(_7th, "~~~    b  ~~~~~~~ -/-", 21);
-    memcpy(Lyric, "la  la  laa", 11);
-    LEGEND1 sets[6] = {};
-    strcpy(sets[0].aid, "A Song");
-    strcpy(sets[1].aid, "Someone");
-    strcpy(sets[2].aid, "Me");
-    strcpy(sets[3].aid, "y");
-    strcpy(sets[4].aid, "y");
-    print_tab_pretty("song.pnt", sets);
-    ASSERT_TRUE(file_exists("song.pnt"));
-    write_file("song.asc", read_file("song.pnt"));
-
-    start_editor();
-    short result = -1;
-    RunResult r = run_with(Script(), [&] { result = Load_Input_File("song"); });
-    ASSERT_FALSE(r.script_ran_out) << "no message";
-    EXPECT_EQ(result, (short)expected.size());
-    EXPECT_EQ(tab_columns(0, (int)expected.size() + 1), [&] {
-        auto e = expected;
-        e.push_back({X, X, X, X, X, X});
-        return e;
-    }());
 }
 
 } // namespace

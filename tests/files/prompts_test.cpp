@@ -1,3 +1,4 @@
+// The file-name prompts of new, open and save.
 #include "support/harness.h"
 
 #include "files/files.h"

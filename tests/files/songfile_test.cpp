@@ -1,3 +1,4 @@
+// The song file: saving, opening, and what a refused file leaves.
 #include "support/harness.h"
 
 #include "files/files.h"

@@ -1,3 +1,4 @@
+// The transpose and 7th-line preference dialogs.
 #include "support/harness.h"
 
 #include "menus/menus.h"

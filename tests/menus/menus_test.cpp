@@ -1,3 +1,4 @@
+// The menu bar and the pull-down menus, by key and by mouse.
 #include "support/harness.h"
 
 #include "display/graph.h"

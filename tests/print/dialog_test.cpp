@@ -1,3 +1,4 @@
+// The print dialog: its fields, its keys and its messages.
 #include "support/harness.h"
 
 #include "print/print_support.h"

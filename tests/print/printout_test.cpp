@@ -1,3 +1,4 @@
+// The ASCII printout: its layout byte for byte, its failures and its round trip.
 #include "support/harness.h"
 
 #include "display/graph.h"
@@ -310,7 +311,9 @@ TEST_F(PrintoutTest, FilePrintPrefsWritesTheLegendToAnOpenFile) {
 }
 
 // A printout read back as an ASCII tab gives the song's frets and bars in
-// their order; empty columns draw nothing, so the import closes them up.
+// their order, whatever title, 7th lines, lyric and legend stand around the
+// blocks; empty columns draw nothing, so the import closes them up, and the
+// bracket that opens the song reads as a bar of its own.
 TEST_F(PrintoutTest, PrintoutImportsBackAsTheSameFretsAndBars) {
     const std::vector<int> bar(6, BAR_MARK);
     std::vector<std::vector<int>> fret_columns = {bar}; // column 0 keeps the opening bar
@@ -329,9 +332,12 @@ TEST_F(PrintoutTest, PrintoutImportsBackAsTheSameFretsAndBars) {
         set_column(col++, frets);
         fret_columns.push_back(frets);
     }
-    memcpy(Lyric, "some words", 10);
+    // (A 7th line with a run of five dashes would read as a string line.)
+    memcpy(_7th, "~~~    b  ~~~~~~~ -/-", 21);
+    memcpy(Lyric, "la  la  laa", 11);
     LEGEND1 sets[6] = {};
     strcpy(sets[0].aid, "Round trip");
+    strcpy(sets[1].aid, "Someone");
     strcpy(sets[2].aid, "Me");
     strcpy(sets[3].aid, "yes");
     strcpy(sets[4].aid, "yes");

@@ -1,3 +1,4 @@
+// The song tables' start values and the preference files.
 #include "support/harness.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The headless test harness: working folders, program state and scripted runs.
 #include "support/harness.h"
 
 #include "console/backend.h"

@@ -1,6 +1,9 @@
+// The tmux driver of the end-to-end tests.
 #include "support/tmux.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -39,7 +42,7 @@ Tmux::Tmux(const std::string &workdir, const std::string &command, int cols, int
         shell_quote("env TERM=tmux-256color " + command + "; echo fretpad-ended $?; sleep 600"));
     run("set-option -t t status off");
     run("set-option -t t remain-on-exit on");
-    run("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    resize(cols, rows);
 }
 
 Tmux::~Tmux() {
@@ -77,6 +80,10 @@ void Tmux::click(int col, int row) {
     raw("\x1b[<0;" + at + "m");
 }
 
+void Tmux::resize(int cols, int rows) {
+    run("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 std::string Tmux::capture(bool with_escapes) const {
     return run(std::string("capture-pane -p -t t") + (with_escapes ? " -e" : ""));
 }
@@ -89,6 +96,37 @@ std::string Tmux::display(const std::string &format) const {
 
 bool Tmux::pane_dead() const {
     return capture().find("fretpad-ended") != std::string::npos;
+}
+
+int printed_number(const std::string &screen, const std::string &label) {
+    for (size_t at = screen.find(label); at != std::string::npos; at = screen.find(label, at + 1)) {
+        size_t v = at + label.size();
+        if (v < screen.size() && isdigit((unsigned char)screen[v])) return atoi(screen.c_str() + v);
+    }
+    return -1;
+}
+
+int Tmux::ended_status() const {
+    return printed_number(capture(), "fretpad-ended ");
+}
+
+bool eventually(const std::function<bool()> &done, int timeout_ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+bool wait_for_page(const Tmux &t) {
+    return eventually([&] { return t.shows("Mode: Chord"); });
+}
+
+int quit_editor(Tmux &t) {
+    t.keys({"M-q"});
+    eventually([&] { return t.ended_status() >= 0; });
+    return t.ended_status();
 }
 
 bool Tmux::wait_for(const std::function<bool(const std::string &)> &pred, int timeout_ms,

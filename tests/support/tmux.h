@@ -22,6 +22,10 @@ struct PaneCell {
 };
 using PaneCells = std::vector<std::vector<PaneCell>>;
 
+// The number printed right after `label` on the screen, or -1 while there
+// is none (a shell's command line, with "$?" after the label, is none).
+int printed_number(const std::string &screen, const std::string &label);
+
 // Parses `capture-pane -e` output into cells.
 PaneCells parse_capture(const std::string &escaped);
 
@@ -42,10 +46,20 @@ class Tmux {
     // A left click at a cell, as an xterm SGR mouse report (press, release).
     void click(int col, int row);
 
+    // Resizes the window (and with it the pane) to cols x rows.
+    void resize(int cols, int rows);
+
     std::string capture(bool with_escapes = false) const;
     PaneCells cells() const { return parse_capture(capture(true)); }
     std::string display(const std::string &format) const;
     bool pane_dead() const;
+    // The status the command ended with ("fretpad-ended N" on the screen),
+    // or -1 while it runs.
+    int ended_status() const;
+    // The text cursor as "col,row", and whether the alternate screen is on.
+    std::string cursor() const { return display("#{cursor_x},#{cursor_y}"); }
+    bool alternate() const { return display("#{alternate_on}") == "1"; }
+    bool shows(const std::string &text) const { return capture().find(text) != std::string::npos; }
     // Polls the screen until `pred` holds or `timeout_ms` passes.
     bool wait_for(const std::function<bool(const std::string &)> &pred, int timeout_ms = 5000,
                   bool with_escapes = false) const;
@@ -55,3 +69,13 @@ class Tmux {
     std::string run(const std::string &args) const;
     std::string socket_;
 };
+
+// Polls `done` until it holds; false after a generous while (10 s), so a
+// loaded machine does not fail a test that would pass.
+bool eventually(const std::function<bool()> &done, int timeout_ms = 10000);
+
+// The start and the end every end-to-end test shares: the editor's page up
+// (its status row shown), and Alt+Q with the status the program ended with
+// (-1 when it did not end).
+bool wait_for_page(const Tmux &t);
+int quit_editor(Tmux &t);

@@ -1,3 +1,4 @@
+// The title picture: checks, palette and run-length decoding into the framebuffer.
 #include "support/harness.h"
 
 #include "title/pcx_files.h"

@@ -131,18 +131,28 @@ class JsonReader {
 
 struct Position {
     std::string name;
+    int index;      // the position's place in its chord's list, 0 first
     short frets[6]; // real frets per string, NO_NOTE when muted
     std::vector<short> pitches;
+    std::vector<short> book_pitches; // the book's own MIDI notes, less low E (40)
 };
 
+// The program's pitch 0 is the low E string open, MIDI note 40.
+constexpr int LOW_E_MIDI = 40;
+
 // Frets counted from baseFret (1 = baseFret itself); 0 is open, -1 muted.
-bool read_position(const Json &pos, const std::string &name, Position &out) {
+bool read_position(const Json &pos, const std::string &name, int index, Position &out) {
     const Json *frets = pos.get("frets");
     const Json *base = pos.get("baseFret");
     if (!frets || frets->kind != Json::Array || frets->items.size() != 6) return false;
     int base_fret = base ? (int)base->number : 1;
     out.name = name;
+    out.index = index;
     out.pitches.clear();
+    out.book_pitches.clear();
+    if (const Json *midi = pos.get("midi"))
+        for (const Json &m : midi->items) out.book_pitches.push_back((short)(m.number - LOW_E_MIDI));
+    std::sort(out.book_pitches.begin(), out.book_pitches.end());
     for (int s = 0; s < 6; s++) {
         int f = (int)frets->items[s].number;
         if (f < 0) {
@@ -176,14 +186,23 @@ TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
             const Json *suffix = c.get("suffix");
             const Json *pos = c.get("positions");
             if (!pos) continue;
-            for (const Json &p : pos->items) {
+            for (size_t k = 0; k < pos->items.size(); k++) {
                 Position one;
-                if (!read_position(p, key + (suffix ? suffix->text : ""), one)) continue;
+                if (!read_position(pos->items[k], key + (suffix ? suffix->text : ""), (int)k, one))
+                    continue;
+                // The book's notes are the frets' notes: the tuning and the
+                // fret counting are read as the book means them.
+                EXPECT_EQ(one.pitches, one.book_pitches) << one.name << " position " << k;
                 all_positions++;
                 if (!one.pitches.empty() && one.pitches.size() <= 5) positions.push_back(one);
             }
         }
     ASSERT_FALSE(positions.empty());
+
+    // The first, open-position fingerings of the everyday chords: the
+    // search, with the default weights, finds the book's own.
+    const std::vector<std::string> everyday = {"Cmajor", "Amajor", "Aminor", "C7", "A7", "Dminor"};
+    int everyday_seen = 0;
 
     int playable = 0, as_in_book = 0;
     for (const Position &p : positions) {
@@ -206,6 +225,10 @@ TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
             std::sort(sounded.begin(), sounded.end());
             EXPECT_EQ(sounded, p.pitches) << p.name;
         }
+        if (p.index == 0 && std::find(everyday.begin(), everyday.end(), p.name) != everyday.end()) {
+            everyday_seen++;
+            EXPECT_TRUE(same) << p.name << ": the book's first position is not what the search chose";
+        }
         playable += any;
         as_in_book += any && same;
     }
@@ -215,8 +238,8 @@ TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
     RecordProperty("positions", (int)positions.size());
     RecordProperty("playable", playable);
     RecordProperty("as_in_book", as_in_book);
+    EXPECT_EQ(everyday_seen, (int)everyday.size()) << "the book no longer has them all";
     EXPECT_GT(playable, 0);
-    EXPECT_LE(as_in_book, playable);
 }
 
 } // namespace

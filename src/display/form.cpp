@@ -1,4 +1,5 @@
-#include "menus/form.h"
+// The full-screen forms' frame, texts and '>' marker.
+#include "display/form.h"
 
 void form_text(short col, short row, const char *text, ushort attr) {
     SetCursorPos(col, row, 0);
@@ -14,16 +15,16 @@ void form_frame(short left, short right, short top, short bottom, short title_co
                 const char *title) {
     SetCursorPos(0, 0, 0);
     ScrollBox(0, 23, 0, 79, 31);
-    BoxandBorder(left, right, top, bottom, 4, 0);
-    form_text(title_col, top + 1, title, 79);
+    BoxandBorder(left, right, top, bottom, ATTR_RED, 0);
+    form_text(title_col, top + 1, title, ATTR_FORM);
     SetCursorPos(left + 1, top + 2, 0);
-    WriteCharAtt(205, 4, right - left - 1, 0);
+    WriteCharAtt(205, ATTR_RED, right - left - 1, 0);
 }
 
 namespace {
 
 void draw_marker(const FormMarker &m, short row) {
-    form_char(m.col, row, '>', 4);
+    form_char(m.col, row, '>', ATTR_RED);
 }
 // A '<' in black on black: the cell looks blank.
 void erase_marker(const FormMarker &m, short row) {
@@ -38,7 +39,7 @@ ushort form_poll(const FormMarker &m, short &pos) {
     if (key != 0) return key;
     ushort y, x;
     if (MousePos(0, &y, &x)) {
-        short row = (short)(y / 8);
+        short row = (short)(y / MOUSE_UNITS_PER_CELL);
         if (row >= m.click_first && row <= m.click_last) {
             erase_marker(m, pos);
             pos = row;

@@ -32,11 +32,11 @@ void form_move(const FormMarker &m, short &pos, ushort key);
 // may read more keys and returns the key the loop goes on with.
 template <class Typed> bool form_loop(const FormMarker &m, short &pos, Typed typed) {
     ushort input = 0;
-    while (input != 13) {
+    while (input != KEY_ENTER) {
         input = form_poll(m, pos);
         if (input == 0) continue;
         input = typed(input, pos);
-        if (input == 27) return false;
+        if (input == KEY_ESC) return false;
         form_move(m, pos, input);
     }
     return true;
