@@ -3,6 +3,10 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "editor/clipboard.h"
+#include "editor/keyguide.h"
+#include "editor/navigate.h"
+#include "editor/selection.h"
 #include "menus/menus.h"
 #include "song/global.h"
 #include "title/view.h"
@@ -63,16 +67,103 @@ void remove_at_cursor() {
         remove_staff();
 }
 
+// A key read ahead (the one after a fret's first digit) that the next
+// dispatch takes as its own.
+short pushed_key = 0;
+
 short wait_for_key() {
+    if (pushed_key) {
+        short k = pushed_key;
+        pushed_key = 0;
+        return k;
+    }
     short k;
     do {
         k = (short)CheckKey();
         FindMouse();
+        FollowDrag();
     } while (k == 0);
     return k;
 }
 
+bool is_semitone_key(short k) {
+    return (k == '+' || k == '-') && !is_text_row(y_cor);
+}
+
+// Every key but these ends a selection: they grow it, copy or cut it, shift it,
+// or only show the key guide.
+bool keeps_selection(short k) {
+    return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X ||
+           k == KEY_F1 || is_semitone_key(k);
+}
+
+// The keys of keyboard-only editing; false for every other key.
+bool editing_key(short k) {
+    switch (k) {
+    case KEY_TAB:
+        next_row_kind(1);
+        return true;
+    case KEY_SHIFT_TAB:
+        next_row_kind(-1);
+        return true;
+    case KEY_HOME:
+        line_start();
+        return true;
+    case KEY_END:
+        line_end();
+        return true;
+    case KEY_PGUP:
+        page(-1);
+        return true;
+    case KEY_PGDN:
+        page(1);
+        return true;
+    case KEY_CTRL_HOME:
+        song_start();
+        return true;
+    case KEY_CTRL_END:
+        song_end();
+        return true;
+    case KEY_SHIFT_LEFT:
+    case KEY_SHIFT_RIGHT:
+        extend_selection(k == KEY_SHIFT_LEFT ? -1 : 1);
+        Setup_Page(); // a selection grown back shows no more than it holds
+        return true;
+    case KEY_ALT_C:
+        copy_selection();
+        return true;
+    case KEY_ALT_X:
+        cut_selection();
+        return true;
+    case KEY_ALT_V:
+        paste_columns();
+        return true;
+    case 27: // Esc
+        return true; // the selection is already gone
+    case KEY_F1:
+        show_key_guide();
+        return true;
+    default:
+        break;
+    }
+    if (is_semitone_key(k)) {
+        shift_semitones(k == '+' ? 1 : -1);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void unget_key(short k) {
+    pushed_key = k;
+}
+
+void drop_selection() {
+    if (!selection.active()) return;
+    clear_selection();
+    Setup_Page();
+}
 
 void wait_in() {
     // The whole key: an arrow's scan code must not linger to be typed later.
@@ -81,7 +172,12 @@ void wait_in() {
 
 short Get_Opt() {
     short k = wait_for_key();
+    if (!keeps_selection(k)) drop_selection();
     snap_cursor_column();
+    if (editing_key(k)) {
+        cursor(1);
+        return 0;
+    }
 
     if (k < KEY_EXT_BASE && is_text_row(y_cor)) {
         if (display == DISPLAY_TAB && is_tab_7th_row(y_cor))
@@ -94,8 +190,7 @@ short Get_Opt() {
     if (display == DISPLAY_TAB && k >= '0' && k <= '9') {
         k = add_note(k);
         if (run_mode == SOLO_MODE) {
-            x_cor += 3;
-            if (x_cor > LAST_CELL_COL) x_cor = FIRST_CELL_COL;
+            solo_advance();
         } else {
             tab_cursor_down();
         }
@@ -175,6 +270,7 @@ short Get_Opt() {
 
 void main_loop() {
     while (true) {
+        show_selection();
         SetCursorPos(x_cor, y_cor, 0);
         cursor(1);
         short r = Get_Opt();

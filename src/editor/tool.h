@@ -9,6 +9,10 @@ void main_loop();
 
 short Get_Opt();
 void wait_in();
+// The next Get_Opt takes k as the key pressed.
+void unget_key(short k);
+// Ends the selection, redrawing the page when one was shown.
+void drop_selection();
 
 short add_note(short note);
 void remove_tab();
@@ -20,3 +24,6 @@ void staff_down();
 
 void PutSpace();
 short FindMouse();
+// A move with the button held since a press in the music selects the
+// columns from the press to the pointer.
+void FollowDrag();
