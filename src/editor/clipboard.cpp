@@ -39,7 +39,7 @@ void paste_columns() {
     if (clipboard.empty()) return;
     if (!insert_columns(cursor_song_column(), clipboard)) {
         SetCursorPos(6, 23, 0);
-        con_printf("No room to paste %d columns!", (int)clipboard.size());
+        con_printf("Not enough room to paste!");
         wait_in();
     }
     Setup_Page();

@@ -138,8 +138,8 @@ bool editing_key(short k) {
     case KEY_ALT_V:
         paste_columns();
         return true;
-    case 27: // Esc
-        return true; // the selection is already gone
+    case 27: // Esc: the selection is already gone
+        return true;
     case KEY_F1:
         show_key_guide();
         return true;
