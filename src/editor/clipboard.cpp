@@ -2,7 +2,6 @@
 // to it (frets, pitches, bar, lyric and 7th line), through song/columns.
 #include "editor/clipboard.h"
 
-#include "display/geometry.h"
 
 #include "console/asm.h"
 #include "display/graph.h"
@@ -37,7 +36,7 @@ void cut_selection() {
 
 void paste_columns() {
     if (clipboard.empty()) return;
-    if (!insert_columns(cursor_song_column(), clipboard)) {
+    if (!insert_columns(column_under_cursor(), clipboard)) {
         SetCursorPos(6, 23, 0);
         con_printf("Not enough room to paste!");
         wait_in();

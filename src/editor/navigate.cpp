@@ -67,6 +67,11 @@ void set_selection(int lo, int hi) {
 
 } // namespace
 
+int column_under_cursor() {
+    if (!is_text_row(y_cor)) return cursor_song_column();
+    return LINE_COLUMNS * cursor_line() + cell_of(x_cor);
+}
+
 void goto_song_column(int col) {
     col = clamp_column(col);
     int line = col / LINE_COLUMNS;
@@ -170,7 +175,7 @@ void solo_advance() {
 }
 
 void extend_selection(int step) {
-    int cur = clamp_column(cursor_song_column());
+    int cur = clamp_column(column_under_cursor());
     if (!selection.active()) anchor = cur;
     int next = clamp_column(cur + step);
     if (next == cur && step > 0) {
@@ -183,7 +188,7 @@ void extend_selection(int step) {
 }
 
 void start_drag() {
-    anchor = clamp_column(cursor_song_column());
+    anchor = clamp_column(column_under_cursor());
 }
 
 void forget_drag() {

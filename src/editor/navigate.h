@@ -2,6 +2,10 @@
 // the ends of the song, and the selection by Shift with Left and Right.
 #pragma once
 
+// The song column the cursor stands on: on a text row the one its
+// character belongs to (may be 432 or more: outside the song).
+int column_under_cursor();
+
 // Puts the cursor on song column col (kept inside the song), on the same
 // kind of row of its line, scrolling the view when the line is not shown.
 void goto_song_column(int col);

@@ -266,6 +266,11 @@ TEST_F(KeyboardTest, CopyAndPasteARiffWithItsBarAndText) {
     EXPECT_EQ(at(), (Pos{39, 7, 0})) << "the cursor stands where the cut was";
     run_loop(Script().key(KEY_ALT_V));
     EXPECT_EQ(read_columns(0, NUM_COLUMNS), song);
+
+    // On a text row the cursor's column is the one its character belongs to.
+    put({10, 11, 0});
+    run_loop(Script().key(KEY_ALT_V));
+    EXPECT_EQ(read_columns(1, 3), riff);
 }
 
 TEST_F(KeyboardTest, SelectionInTheStaffViewAndByDraggingTheMouse) {
