@@ -172,6 +172,7 @@ void wait_in() {
 
 short Get_Opt() {
     short k = wait_for_key();
+    forget_drag(); // a drag belongs to the press before any key
     if (!keeps_selection(k)) drop_selection();
     snap_cursor_column();
     if (editing_key(k)) {
