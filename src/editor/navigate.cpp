@@ -24,9 +24,10 @@ constexpr int STAFF_LOW_ROW = STAFF_LYRIC_ROW - 1;
 int string_offset = 0;
 int staff_row = STAFF_TOP_ROW;
 
-// Anchor of Shift+arrow selections and of drags: the song column the
-// selection grows from.
+// The song column a selection grows from: by Shift with the arrows, and
+// by a drag from its press (-1 when no drag may follow).
 int anchor = -1;
+int drag_anchor = -1;
 
 int cell_of(short x) {
     int k = (x - TEXT_FIRST_COL) / 3;
@@ -188,22 +189,23 @@ void extend_selection(int step) {
 }
 
 void start_drag() {
-    anchor = clamp_column(column_under_cursor());
+    drag_anchor = clamp_column(column_under_cursor());
 }
 
 void forget_drag() {
-    anchor = -1;
+    drag_anchor = -1;
 }
 
 void drag_to(int col, int row) {
-    if (anchor < 0 || col < FIRST_CELL_COL - 1 || col > LAST_CELL_COL) return;
+    if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > LAST_CELL_COL) return;
     // Along the line of the press only.
     if (display == DISPLAY_TAB) {
         if (row == 12 || upper_half((short)row) != upper_half(y_cor)) return;
     } else if (row < STAFF_TOP_ROW || row > STAFF_LYRIC_ROW) {
         return;
     }
-    int line = anchor / LINE_COLUMNS;
+    int line = drag_anchor / LINE_COLUMNS;
     int at = std::min(line * LINE_COLUMNS + cell_of((short)col), LAST_COLUMN);
-    set_selection(std::min(anchor, at), std::max(anchor, at));
+    set_selection(std::min(drag_anchor, at), std::max(drag_anchor, at));
+    anchor = drag_anchor; // Shift with an arrow goes on from the press
 }
