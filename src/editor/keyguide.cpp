@@ -12,7 +12,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Alt+F, Alt+D", "File and Display menus"},
     {"Alt+T, Alt+P", "Tools and Preferences menus"},
     {"Alt+Q", "quit"},
-    {"Tab, Shift+Tab", "strings, 7th line, lyric row and back (staff: staff, lyric)"},
+    {"Tab, Shift+Tab", "to the 7th line, the lyric row and back"},
     {"Home, End", "first and last cell of the line"},
     {"PgUp, PgDn", "a screen of lines back and forward"},
     {"Ctrl+Home, Ctrl+End", "start of the song, its last column that holds anything"},

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int LEFT = 1, RIGHT = 78, TOP = 1, BOTTOM = 24;
-constexpr int KEYS_COL = 3, DOES_COL = 23;
+constexpr int LEFT = 0, RIGHT = 79, TOP = 1, BOTTOM = 24;
+constexpr int KEYS_COL = 2, DOES_COL = 22;
 constexpr int DOES_WIDTH = RIGHT - DOES_COL; // up to the frame
 
 ScreenModel saved; // the page under the guide (too big for the stack)
