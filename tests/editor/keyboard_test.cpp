@@ -396,7 +396,7 @@ TEST_F(KeyboardTest, F1ShowsEveryKeyAndAnyKeyBringsThePageBack) {
         std::string does = e->does;
         EXPECT_TRUE(screen_shows(does.substr(0, 20))) << e->does;
     }
-    EXPECT_EQ(screen_attr(0, 5), 113) << "the page's shading";
+    EXPECT_EQ(screen_attr(30, 0), 113) << "the page's shading";
     EXPECT_EQ(screen_char(0, 1), 201) << "the page's frame";
     EXPECT_TRUE(screen_shows("Any key returns"));
     run_loop(Script().key(KEY_F1).key(KEY_DOWN));
