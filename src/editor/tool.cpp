@@ -90,8 +90,8 @@ bool is_semitone_key(short k) {
     return (k == '+' || k == '-') && !is_text_row(y_cor);
 }
 
-// Every key but these ends a selection: they grow it, copy or cut it, shift it,
-// or only show the key guide.
+// Every key but these ends a selection (Esc does nothing else): they grow
+// it, copy or cut it, shift it, or only show the key guide.
 bool keeps_selection(short k) {
     return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X ||
            k == KEY_F1 || is_semitone_key(k);
@@ -137,8 +137,6 @@ bool editing_key(short k) {
         return true;
     case KEY_ALT_V:
         paste_columns();
-        return true;
-    case 27: // Esc: the selection is already gone
         return true;
     case KEY_F1:
         show_key_guide();
