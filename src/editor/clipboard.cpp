@@ -2,7 +2,6 @@
 // to it (frets, pitches, bar, lyric and 7th line), through song/columns.
 #include "editor/clipboard.h"
 
-
 #include "console/asm.h"
 #include "display/graph.h"
 #include "editor/navigate.h"
@@ -32,6 +31,10 @@ void cut_selection() {
     clear_selection();
     goto_song_column(first);
     Setup_Page();
+}
+
+void empty_clipboard() {
+    clipboard.clear();
 }
 
 void paste_columns() {

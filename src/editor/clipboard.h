@@ -5,6 +5,7 @@
 void copy_selection();
 void cut_selection();
 void paste_columns();
+void empty_clipboard();
 
 // Shifts the notes of the selection (the whole song when nothing is
 // selected) by `step` semitones in both tables and fingers the tab anew.

@@ -68,6 +68,12 @@ void set_selection(int lo, int hi) {
 
 } // namespace
 
+void reset_navigation() {
+    string_offset = 0;
+    staff_row = STAFF_TOP_ROW;
+    anchor = drag_anchor = -1;
+}
+
 int column_under_cursor() {
     if (!is_text_row(y_cor)) return cursor_song_column();
     return LINE_COLUMNS * cursor_line() + cell_of(x_cor);

@@ -24,6 +24,9 @@ void song_end();
 // Solo mode after a fret: the next cell, on the next line after the last.
 void solo_advance();
 
+// Remembered rows and anchors as at program start.
+void reset_navigation();
+
 // Shift+Left / Shift+Right: the columns the cursor passes over are selected.
 void extend_selection(int step);
 // Where a mouse press put the cursor: the fixed end of a drag.

@@ -157,6 +157,13 @@ void unget_key(short k) {
     pushed_key = k;
 }
 
+void reset_editing_state() {
+    pushed_key = 0;
+    clear_selection();
+    empty_clipboard();
+    reset_navigation();
+}
+
 void drop_selection() {
     if (!selection.active()) return;
     clear_selection();

@@ -13,6 +13,8 @@ void wait_in();
 void unget_key(short k);
 // Ends the selection, redrawing the page when one was shown.
 void drop_selection();
+// Selection, clipboard, key read ahead and remembered rows as at start.
+void reset_editing_state();
 
 short add_note(short note);
 void remove_tab();
