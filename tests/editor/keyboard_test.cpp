@@ -283,8 +283,14 @@ TEST_F(KeyboardTest, SelectionInTheStaffViewAndByDraggingTheMouse) {
     EXPECT_EQ(selection.first, 1);
     EXPECT_EQ(selection.last, 1) << "Shift+Left takes back what Shift+Right gave";
     EXPECT_EQ(screen_attr(13, 10), 15) << "no reverse video left on column 2";
+    EXPECT_EQ(screen_attr(10, 10), 0x70);
     run_loop(Script().key(27));
     EXPECT_FALSE(selection.active()) << "Esc";
+    EXPECT_EQ(screen_attr(10, 10), 15);
+    run_loop(Script().key(KEY_SHIFT_RIGHT).key(KEY_ALT_X).key(KEY_END).key(KEY_ALT_V));
+    EXPECT_TRUE(column_is_blank(read_column(2))) << "cut in the staff view";
+    EXPECT_EQ(read_column(21), two[1]) << "pasted in the staff view";
+    write_columns(1, two);
 
     display = DISPLAY_TAB;
     Setup_Page();
