@@ -16,6 +16,8 @@ namespace {
 std::deque<uint8_t> key_bytes;
 int click_count = 0;
 int click_x = 0, click_y = 0; // mouse units of the last press
+bool drag_moved = false;
+int drag_x = 0, drag_y = 0; // mouse units of the last move with the button held
 std::string exit_message;
 
 void mark_rows(int first, int last) {
@@ -118,6 +120,8 @@ void console_reset() {
     key_bytes.clear();
     click_count = 0;
     click_x = click_y = 0;
+    drag_moved = false;
+    drag_x = drag_y = 0;
     exit_message.clear();
 }
 
@@ -253,6 +257,14 @@ ushort MousePos(ushort button, ushort *row, ushort *col) {
     return 1;
 }
 
+ushort MouseDrag(ushort *row, ushort *col) {
+    if (!drag_moved) return 0;
+    drag_moved = false;
+    *row = (ushort)drag_y;
+    *col = (ushort)drag_x;
+    return 1;
+}
+
 void SetPalette(int first, int count, const uint8_t *rgb) {
     for (int i = 0; i < count && first + i < 256; i++)
         for (int k = 0; k < 3; k++) screen.dac[first + i][k] = rgb[3 * i + k] & 63;
@@ -304,6 +316,12 @@ void console_push_click(int col, int row) {
     click_y = row * MOUSE_UNITS_PER_CELL;
 }
 
+void console_push_drag(int col, int row) {
+    drag_moved = true;
+    drag_x = col * 8;
+    drag_y = row * 8;
+}
+
 bool console_input_pending() {
     return !key_bytes.empty();
 }
@@ -317,4 +335,15 @@ void set_backend(Backend *b) {
 }
 Backend *current_backend() {
     return the_backend;
+}
+
+void restore_screen(const ScreenModel &saved) {
+    screen = saved;
+    screen.dirty_rows = ALL_ROWS; // the terminal still shows what covered it
+}
+
+void set_cell_attr(int col, int row, uint8_t attribute) {
+    if (!on_screen(col, row)) return;
+    screen.attr[row][col] = attribute;
+    mark_rows(row, row);
 }

@@ -56,6 +56,25 @@ constexpr ushort ATTR_NAME_BLANK = 119; // grey on grey: a file-name character r
 // and down.
 constexpr int MOUSE_UNITS_PER_CELL = 8;
 
+// Keys of the keyboard-only editing (PC scan codes, and two free codes for
+// Shift with Left and Right, which the PC keyboard does not tell apart).
+constexpr ushort KEY_TAB = 9;
+constexpr ushort KEY_SHIFT_TAB = 215;
+constexpr ushort KEY_ALT_X = 245;
+constexpr ushort KEY_ALT_C = 246;
+constexpr ushort KEY_ALT_V = 247;
+constexpr ushort KEY_F1 = 259;
+constexpr ushort KEY_HOME = 271;
+constexpr ushort KEY_PGUP = 273;
+constexpr ushort KEY_END = 279;
+constexpr ushort KEY_PGDN = 281;
+constexpr ushort KEY_CTRL_END = 317;
+constexpr ushort KEY_CTRL_HOME = 319;
+constexpr int SCAN_SHIFT_LEFT = 180;
+constexpr int SCAN_SHIFT_RIGHT = 181;
+constexpr ushort KEY_SHIFT_LEFT = KEY_EXT_BASE + SCAN_SHIFT_LEFT;
+constexpr ushort KEY_SHIFT_RIGHT = KEY_EXT_BASE + SCAN_SHIFT_RIGHT;
+
 // The whole visible state of the console. One instance, `screen`.
 struct ScreenModel {
     uint8_t ch[SCREEN_ROWS][SCREEN_COLS];
@@ -73,6 +92,11 @@ struct ScreenModel {
 };
 
 extern ScreenModel screen;
+// Puts back a copy of the screen taken earlier (a page drawn over it), to be
+// drawn again whole.
+void restore_screen(const ScreenModel &saved);
+// Recolours one cell, leaving its character.
+void set_cell_attr(int col, int row, uint8_t attribute);
 
 bool cursor_visible();
 
@@ -98,6 +122,9 @@ ushort GetKey();
 void MakeMouse();
 void HideMouse();
 ushort MousePos(ushort button, ushort *row, ushort *col);
+// Where the pointer was last moved with the left button held, in mouse
+// units, once per move: 1 when it moved since the last question.
+ushort MouseDrag(ushort *row, ushort *col);
 [[noreturn]] void Kill();
 // Ends the program with a status (fatal errors use a non-zero one).
 [[noreturn]] void KillWith(int status);
@@ -126,6 +153,8 @@ void console_push_byte(uint8_t b);
 void console_push_bytes(const uint8_t *b, int n);
 // A left-button press at a screen cell: counted, position kept.
 void console_push_click(int col, int row);
+// The pointer moved to a screen cell with the left button held.
+void console_push_drag(int col, int row);
 bool console_input_pending();
 bool console_click_pending();
 void console_reset(); // screen, cursor, queues and counters as at power-on

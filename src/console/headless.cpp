@@ -35,6 +35,12 @@ Script &Script::click(int col, int row) {
     return *this;
 }
 
+Script &Script::drag(int col, int row) {
+    click(col, row);
+    items.back().drag = true;
+    return *this;
+}
+
 Script &Script::repeat(int code, int times) {
     for (int i = 0; i < times; i++) key(code);
     return *this;
@@ -53,7 +59,9 @@ void HeadlessBackend::pump(bool block) {
         }
         ScriptItem it = script_.items.front();
         script_.items.pop_front();
-        if (it.click)
+        if (it.click && it.drag)
+            console_push_drag(it.col, it.row);
+        else if (it.click)
             console_push_click(it.col, it.row);
         else
             console_push_bytes(it.bytes.data(), (int)it.bytes.size());

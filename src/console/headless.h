@@ -14,6 +14,7 @@
 struct ScriptItem {
     std::vector<uint8_t> bytes; // one key's bytes (or raw bytes)
     bool click = false;
+    bool drag = false; // with click: a move with the left button held
     int col = 0, row = 0;
 };
 
@@ -23,6 +24,7 @@ class Script {
     Script &keys(const std::string &text); // each character one key
     Script &bytes(const std::vector<uint8_t> &raw);
     Script &click(int col, int row);
+    Script &drag(int col, int row); // the pointer moved there, button held
     Script &repeat(int code, int times);
     std::deque<ScriptItem> items;
 };

@@ -16,6 +16,25 @@ constexpr uint8_t SC_F1 = 59, SC_F2 = 60, SC_F3 = 61, SC_F4 = 62, SC_F5 = 63, SC
                   SC_F7 = 65, SC_F8 = 66, SC_F9 = 67, SC_F10 = 68, SC_F11 = 133, SC_F12 = 134;
 constexpr uint8_t SC_HOME = 71, SC_UP = 72, SC_PGUP = 73, SC_LEFT = 75, SC_RIGHT = 77, SC_END = 79,
                   SC_DOWN = 80, SC_PGDN = 81, SC_INSERT = 82, SC_DELETE = 83, SC_BACKTAB = 15;
+constexpr uint8_t SC_CTRL_END = 117, SC_CTRL_HOME = 119;
+// Shift with Left and Right: no PC scan code of their own, the editor's pick.
+constexpr uint8_t SC_SHIFT_LEFT = 180, SC_SHIFT_RIGHT = 181;
+
+// The keys a modifier changes: Shift with Left or Right, Ctrl with Home or
+// End. The rest still move as their plain key does.
+uint8_t modified_scan(uint8_t scan, int mod) {
+    int bits = mod > 1 ? mod - 1 : 0;
+    bool shift = bits & 1, alt = bits & 2, ctrl = bits & 4;
+    if (shift && !alt && !ctrl) {
+        if (scan == SC_LEFT) return SC_SHIFT_LEFT;
+        if (scan == SC_RIGHT) return SC_SHIFT_RIGHT;
+    }
+    if (ctrl && !shift && !alt) {
+        if (scan == SC_HOME) return SC_CTRL_HOME;
+        if (scan == SC_END) return SC_CTRL_END;
+    }
+    return scan;
+}
 
 // Final byte of CSI/SS3 cursor-key forms to scan code; 0 when not one.
 uint8_t cursor_key_scan(uint8_t final) {
@@ -159,9 +178,10 @@ void InputDecoder::glyph(int code) {
     if (code > 0 && code < KEY_EXT_BASE) key((uint8_t)code);
 }
 
-void InputDecoder::click(int col, int row) {
+void InputDecoder::click(int col, int row, bool drag) {
     TermEvent e;
     e.click = true;
+    e.drag = drag;
     e.col = col;
     e.row = row;
     out_.push_back(e);
@@ -296,14 +316,16 @@ void InputDecoder::csi_final(uint8_t prefix, const std::vector<int> &params, uin
         // SGR mouse report: CSI < button ; column ; row M (press) or m (release).
         if (final != 'M') return;
         int b = param(0, 0);
-        // Shift, Meta and Ctrl held still make a press; motion and wheel do not.
-        if ((b & ~(4 | 8 | 16)) == 0) click(param(1, 1) - 1, param(2, 1) - 1);
+        // Shift, Meta and Ctrl held still make a press; wheel does not. A
+        // move with the left button held is a drag.
+        int plain = b & ~(4 | 8 | 16);
+        if (plain == 0) click(param(1, 1) - 1, param(2, 1) - 1);
+        if (plain == 32) click(param(1, 1) - 1, param(2, 1) - 1, true);
         return;
     }
     if (prefix) return; // replies to queries, not keys
     if (uint8_t scan = cursor_key_scan(final)) {
-        // Shift, Ctrl or Alt with a cursor key still moves the cursor.
-        ext(scan);
+        ext(modified_scan(scan, param(1, 1)));
         return;
     }
     switch (final) {
@@ -313,7 +335,7 @@ void InputDecoder::csi_final(uint8_t prefix, const std::vector<int> &params, uin
             other_key(param(2, 0), param(1, 1)); // xterm modifyOtherKeys
             return;
         }
-        if (uint8_t scan = tilde_key_scan(n)) ext(scan);
+        if (uint8_t scan = tilde_key_scan(n)) ext(modified_scan(scan, param(1, 1)));
         return;
     }
     case 'u':

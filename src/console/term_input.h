@@ -11,6 +11,7 @@
 
 struct TermEvent {
     bool click = false;
+    bool drag = false;          // with click: moved with the left button held
     int col = 0, row = 0;       // click: terminal cell, 0-based
     std::vector<uint8_t> bytes; // key: one byte, or 0 + scan code
 };
@@ -51,7 +52,7 @@ class InputDecoder {
     void alt(int c);
     void character(char32_t cp);
     void glyph(int code);
-    void click(int col, int row);
+    void click(int col, int row, bool drag = false);
 
     bool utf8_;
     std::string pending_;

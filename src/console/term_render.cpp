@@ -15,13 +15,15 @@ const uint8_t VGA_RGB[16][3] = {
 
 // Alternate screen; keep xterm's Alt/Meta as an Esc prefix; no autowrap,
 // so writing the last column never scrolls; mouse presses reported, in the
-// SGR form if the terminal has it.
-const char TERM_ENTER[] = "\x1b[?1049h\x1b[?1036h\x1b[?1039h\x1b[?7l\x1b[?1000h\x1b[?1006h";
+// SGR form if the terminal has it, and moves with the button held (drags).
+const char TERM_ENTER[] =
+    "\x1b[?1049h\x1b[?1036h\x1b[?1039h\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 // The user's own Alt/Meta setting, saved before TERM_ENTER changes it.
 const char TERM_SAVE_MODES[] = "\x1b[?1036;1039s";
-const char TERM_MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
-const char TERM_LEAVE[] = "\x1b[?1006l\x1b[?1000l\x1b[?1036;1039r\x1b[0m\x1b[0 q\x1b[?25h"
-                          "\x1b[?7h\x1b[?1049l";
+const char TERM_MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+const char TERM_LEAVE[] =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036;1039r\x1b[0m\x1b[0 q\x1b[?25h"
+    "\x1b[?7h\x1b[?1049l";
 
 namespace {
 

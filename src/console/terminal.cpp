@@ -301,7 +301,10 @@ bool TerminalBackend::deliver() {
             // The page sits at the top left: terminal cells are page cells.
             bool on_page = e.col >= 0 && e.col < SCREEN_COLS && e.row >= 0 && e.row < SCREEN_ROWS;
             if (fits_ && on_page) {
-                console_push_click(e.col, e.row);
+                if (e.drag)
+                    console_push_drag(e.col, e.row);
+                else
+                    console_push_click(e.col, e.row);
                 got = true;
             }
         } else if (fits_) {

@@ -9,3 +9,7 @@ struct KeyGuideEntry {
 
 // The guide, in the order it is shown; ends with {nullptr, nullptr}.
 extern const KeyGuideEntry KEY_GUIDE[];
+
+// F1: the guide on a page of its own; any key brings the page back as it
+// was.
+void show_key_guide();

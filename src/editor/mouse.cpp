@@ -1,6 +1,8 @@
 // Mouse presses: on the menu titles, the scroll rows, and in the music to move the cursor.
 #include "console/asm.h"
 #include "display/graph.h"
+#include "editor/navigate.h"
+#include "editor/selection.h"
 #include "editor/tool.h"
 #include "menus/menus.h"
 #include "song/global.h"
@@ -9,6 +11,9 @@ short FindMouse() {
     constexpr int U = MOUSE_UNITS_PER_CELL;
     ushort y, x;
     if (!MousePos(0, &y, &x)) return 0;
+    // A press ends a selection; one in the music may start a drag.
+    drop_selection();
+    forget_drag();
     if (y == 0) {
         if (x > 24 * U)
             Print_Pref();
@@ -46,6 +51,18 @@ short FindMouse() {
         if (x_cor % 3 == 1) x_cor--;
         if (x_cor % 3 == 2) x_cor++;
         SetCursorPos(x_cor, y_cor, 0);
+        start_drag();
     }
     return 0;
+}
+
+void FollowDrag() {
+    ushort y, x;
+    if (!MouseDrag(&y, &x)) return;
+    Selection before = selection;
+    drag_to(x / 8, y / 8);
+    if (selection.first == before.first && selection.last == before.last) return;
+    if (before.active()) Setup_Page(); // a drag drawn back shows no more than it holds
+    show_selection();
+    SetCursorPos(x_cor, y_cor, 0);
 }

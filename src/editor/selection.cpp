@@ -1,6 +1,43 @@
-// The selection's state.
+// The selection's state, and its reverse video.
 #include "editor/selection.h"
+
+#include "console/asm.h"
+#include "display/geometry.h"
+#include "song/global.h"
 
 Selection selection;
 
-void clear_selection() { selection = Selection{}; }
+void clear_selection() {
+    selection = Selection{};
+}
+
+namespace {
+
+// Black on the cell's own colour. Cells already on a coloured background
+// are left alone, so showing twice changes nothing.
+void reverse_cell(int col, int row) {
+    uint8_t a = screen.attr[row][col];
+    if ((a & 0x70) != 0 || (a & 0x07) == 0) return;
+    set_cell_attr(col, row, (uint8_t)((a & 0x07) << 4));
+}
+
+void reverse_line(int line, int top, int bottom) {
+    for (int k = 0; k < LINE_COLUMNS; k++) {
+        int col = LINE_COLUMNS * line + k;
+        if (col < selection.first || col > selection.last || col >= NUM_COLUMNS) continue;
+        for (int row = top; row <= bottom; row++)
+            for (int x = cell_start_col(k); x < cell_start_col(k) + 3; x++) reverse_cell(x, row);
+    }
+}
+
+} // namespace
+
+void show_selection() {
+    if (!selection.active()) return;
+    if (display == DISPLAY_TAB) {
+        reverse_line(cur_Tab_line, TAB_UPPER_7TH_ROW, TAB_UPPER_LYRIC_ROW);
+        reverse_line(cur_Tab_line + 1, TAB_LOWER_7TH_ROW, TAB_LOWER_LYRIC_ROW);
+    } else if (display == DISPLAY_STAFF) {
+        reverse_line(cur_Sta_line, STAFF_TOP_ROW, STAFF_LYRIC_ROW);
+    }
+}

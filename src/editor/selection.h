@@ -10,3 +10,7 @@ struct Selection {
 
 extern Selection selection;
 void clear_selection();
+
+// Shows the selected columns of the lines on screen in reverse video. A
+// redraw of the view takes it away again; it is shown before every key.
+void show_selection();

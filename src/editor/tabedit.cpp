@@ -15,9 +15,13 @@ short add_note(short note) {
     con_printf("%d", d);
     TAB[i][s] = d;
     if (d == 1 || d == 2) {
+        // A second digit makes frets 10 to 21. Any other key, or a digit
+        // that would give a fret past 21, is the next key of its own.
         ushort k = GetKey();
-        if (k >= '0' && k <= '9') {
-            short e = (short)(k - '0');
+        short e = (short)(k - '0');
+        if (k < '0' || k > '9' || 10 * d + e > 21) {
+            unget_key((short)k);
+        } else {
             SetCursorPos(x_cor - 1, y_cor, 0);
             con_printf("%d%d", d, e);
             TAB[i][s] = (short)(10 * d + e);

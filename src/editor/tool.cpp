@@ -6,6 +6,10 @@
 #include "display/graph.h"
 #include "files/files.h"
 #include "history/history.h"
+#include "editor/clipboard.h"
+#include "editor/keyguide.h"
+#include "editor/navigate.h"
+#include "editor/selection.h"
 #include "menus/menus.h"
 #include "song/global.h"
 #include "title/view.h"
@@ -78,7 +82,16 @@ void remove_at_cursor() {
         remove_staff();
 }
 
+// A key read ahead (the one after a fret's first digit) that the next
+// dispatch takes as its own.
+short pushed_key = 0;
+
 short wait_for_key() {
+    if (pushed_key) {
+        short k = pushed_key;
+        pushed_key = 0;
+        return k;
+    }
     short k;
     do {
         k = (short)CheckKey();
@@ -89,9 +102,96 @@ short wait_for_key() {
             history_end();
             history_begin();
         }
+        FollowDrag();
     } while (k == 0);
     return k;
 }
+
+bool is_semitone_key(short k) {
+    return (k == '+' || k == '-') && !is_text_row(y_cor);
+}
+
+// Every key but these ends a selection (Esc does nothing else): they grow
+// it, copy or cut it, shift it, or only show the key guide.
+bool keeps_selection(short k) {
+    return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X ||
+           k == KEY_F1 || is_semitone_key(k);
+}
+
+// The keys of keyboard-only editing; false for every other key.
+bool editing_key(short k) {
+    switch (k) {
+    case KEY_TAB:
+        next_row_kind(1);
+        return true;
+    case KEY_SHIFT_TAB:
+        next_row_kind(-1);
+        return true;
+    case KEY_HOME:
+        line_start();
+        return true;
+    case KEY_END:
+        line_end();
+        return true;
+    case KEY_PGUP:
+        page(-1);
+        return true;
+    case KEY_PGDN:
+        page(1);
+        return true;
+    case KEY_CTRL_HOME:
+        song_start();
+        return true;
+    case KEY_CTRL_END:
+        song_end();
+        return true;
+    case KEY_SHIFT_LEFT:
+    case KEY_SHIFT_RIGHT:
+        extend_selection(k == KEY_SHIFT_LEFT ? -1 : 1);
+        Setup_Page(); // a selection grown back shows no more than it holds
+        return true;
+    case KEY_ALT_C:
+        copy_selection();
+        return true;
+    case KEY_ALT_X:
+        cut_selection();
+        return true;
+    case KEY_ALT_V:
+        paste_columns();
+        return true;
+    case KEY_F1:
+        show_key_guide();
+        return true;
+    default:
+        break;
+    }
+    if (is_semitone_key(k)) {
+        shift_semitones(k == '+' ? 1 : -1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void unget_key(short k) {
+    pushed_key = k;
+}
+
+void reset_editing_state() {
+    pushed_key = 0;
+    clear_selection();
+    empty_clipboard();
+    reset_navigation();
+}
+
+void drop_selection() {
+    if (!selection.active()) return;
+    clear_selection();
+    Setup_Page();
+}
+
+namespace {
 
 // Unsaved changes: a mark left of the file name on row 22 (a song with no
 // name shows none). Every redraw of the page clears it; the loop draws it
@@ -105,6 +205,7 @@ void show_modified_mark() {
 void run_main_loop() {
     while (true) {
         show_modified_mark();
+        show_selection();
         SetCursorPos(x_cor, y_cor, 0);
         cursor(1);
         history_begin();
@@ -126,12 +227,18 @@ void run_main_loop() {
 
 short Get_Opt() {
     short k = wait_for_key();
+    forget_drag(); // a drag belongs to the press before any key
+    if (!keeps_selection(k)) drop_selection();
     // Before text entry: on a text row too these take back or redo a step.
     if (k == KEY_CTRL_Z || k == KEY_CTRL_Y) {
         if (k == KEY_CTRL_Z ? history_undo() : history_redo()) Setup_Page();
         return 0;
     }
     snap_cursor_column();
+    if (editing_key(k)) {
+        cursor(1);
+        return 0;
+    }
 
     if (k < KEY_EXT_BASE && is_text_row(y_cor)) {
         if (display == DISPLAY_TAB && is_tab_7th_row(y_cor))
@@ -144,8 +251,7 @@ short Get_Opt() {
     if (display == DISPLAY_TAB && k >= '0' && k <= '9') {
         k = add_note(k);
         if (run_mode == SOLO_MODE) {
-            x_cor += 3;
-            if (x_cor > LAST_CELL_COL) x_cor = FIRST_CELL_COL;
+            solo_advance();
         } else {
             tab_cursor_down();
         }

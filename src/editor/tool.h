@@ -15,6 +15,12 @@ void main_loop();
 // Alt+D 2, Alt+T 3, Alt+P 4; 6 for Alt+Q; 0 for a cursor move, typed text
 // and Ctrl+F; 25 after a fret; any other key as it came.
 short Get_Opt();
+// The next Get_Opt takes k as the key pressed.
+void unget_key(short k);
+// Ends the selection, redrawing the page when one was shown.
+void drop_selection();
+// Selection, clipboard, key read ahead and remembered rows as at start.
+void reset_editing_state();
 
 // Enters the digit `note` (and a second one after 1 or 2) as the fret of
 // the cursor's cell and echoes it; a no-op off the tab's string rows or in
@@ -42,3 +48,6 @@ void PutSpace();
 // bottom frame rows scroll, a press in the music moves the cursor there.
 // Always returns 0.
 short FindMouse();
+// A move with the button held since a press in the music selects the
+// columns from the press to the pointer.
+void FollowDrag();

@@ -17,6 +17,7 @@ namespace {
 struct Decoded {
     std::vector<uint8_t> keys; // the DOS byte stream
     std::vector<std::pair<int, int>> clicks;
+    std::vector<std::pair<int, int>> drags;
     bool operator==(const Decoded &o) const = default;
 };
 
@@ -25,12 +26,16 @@ std::ostream &operator<<(std::ostream &os, const Decoded &d) {
     for (uint8_t k : d.keys) os << " " << (int)k;
     os << " } clicks {";
     for (auto [c, r] : d.clicks) os << " (" << c << "," << r << ")";
+    os << " } drags {";
+    for (auto [c, r] : d.drags) os << " (" << c << "," << r << ")";
     return os << " }";
 }
 
 void collect(InputDecoder &d, Decoded &out) {
     for (const TermEvent &e : d.take()) {
-        if (e.click)
+        if (e.click && e.drag)
+            out.drags.push_back({e.col, e.row});
+        else if (e.click)
             out.clicks.push_back({e.col, e.row});
         else
             out.keys.insert(out.keys.end(), e.bytes.begin(), e.bytes.end());
@@ -49,13 +54,16 @@ Decoded decode(const std::string &bytes) {
 }
 
 Decoded keys(std::vector<uint8_t> k) {
-    return {std::move(k), {}};
+    return {std::move(k), {}, {}};
 }
 Decoded ext(uint8_t scan) {
     return keys({0, scan});
 }
 Decoded click(int col, int row) {
-    return {{}, {{col, row}}};
+    return {{}, {{col, row}}, {}};
+}
+Decoded drag(int col, int row) {
+    return {{}, {}, {{col, row}}};
 }
 const Decoded nothing;
 
@@ -76,6 +84,28 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"Up, SS3 form", "\x1bOA", ext(72)},
         {"Left, SS3 form", "\x1bOD", ext(75)},
         {"Ctrl+Right still moves", "\x1b[1;5C", ext(77)},
+        {"Shift+Left", "\x1b[1;2D", ext(180)},
+        {"Shift+Right", "\x1b[1;2C", ext(181)},
+        {"Shift+Up still moves", "\x1b[1;2A", ext(72)},
+        {"Ctrl+Shift+Right still moves", "\x1b[1;6C", ext(77)},
+        {"Ctrl+Home", "\x1b[1;5H", ext(119)},
+        {"Ctrl+End", "\x1b[1;5F", ext(117)},
+        {"Ctrl+Home, tilde form", "\x1b[7;5~", ext(119)},
+        {"Ctrl+End, tilde form", "\x1b[4;5~", ext(117)},
+        {"Shift+Home still Home", "\x1b[1;2H", ext(71)},
+        {"Shift+Tab", "\x1b[Z", ext(15)},
+        {"Alt+c",
+         "\x1b"
+         "c",
+         ext(46)},
+        {"Alt+x",
+         "\x1b"
+         "x",
+         ext(45)},
+        {"Alt+v",
+         "\x1b"
+         "v",
+         ext(47)},
         {"Home", "\x1b[H", ext(71)},
         {"End, SS3 form", "\x1bOF", ext(79)},
         {"Home, tilde form", "\x1b[1~", ext(71)},
@@ -150,7 +180,10 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"SGR left release ignored", "\x1b[<0;10;5m", nothing},
         {"SGR right press ignored", "\x1b[<2;10;5M", nothing},
         {"SGR middle press ignored", "\x1b[<1;10;5M", nothing},
-        {"SGR drag ignored", "\x1b[<32;11;5M", nothing},
+        {"SGR drag with the left button", "\x1b[<32;11;5M", drag(10, 4)},
+        {"SGR drag with Shift", "\x1b[<36;11;5M", drag(10, 4)},
+        {"SGR drag with the right button ignored", "\x1b[<34;11;5M", nothing},
+        {"SGR move without a button ignored", "\x1b[<35;11;5M", nothing},
         {"SGR wheel ignored", "\x1b[<64;10;5M", nothing},
         {"SGR press with Ctrl", "\x1b[<16;1;1M", click(0, 0)},
         {"SGR press far out", "\x1b[<0;300;120M", click(299, 119)},
@@ -158,7 +191,7 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"X10 release ignored", x10(3, 9, 4), nothing},
         {"X10 right press ignored", x10(2, 9, 4), nothing},
         {"X10 wheel ignored", x10(64, 9, 4), nothing},
-        {"X10 press then a key", x10(0, 79, 24) + "z", {{'z'}, {{79, 24}}}},
+        {"X10 press then a key", x10(0, 79, 24) + "z", {{'z'}, {{79, 24}}, {}}},
     };
     for (const Case &c : cases) EXPECT_EQ(decode(c.bytes), c.want) << c.what;
 }

@@ -29,8 +29,8 @@ class TabViewTest : public EditorTest {
 
 TEST_F(TabViewTest, StartUpPageWithAGChordTypedInChordMode) {
     fresh_state();
-    // 2 waits for a second digit: Down ends it (and is dropped).
-    run_program(Script().keys("3000").key('2').key(KEY_DOWN).key('3'));
+    // 2 waits for a second digit: 3 would make 23, so it is the next string's.
+    run_program(Script().keys("300023"));
     const short want[6] = {3, 2, 0, 0, 0, 3};
     for (int s = 0; s < 6; s++) EXPECT_EQ(TAB[0][s], want[s]);
     EXPECT_EQ(y_cor, 14);
@@ -70,11 +70,13 @@ TEST_F(TabViewTest, TwoDigitFretsAndTheirRedraw) {
     EXPECT_EQ(screen_text(7, 6, 3), "─15");
     at(12, 6);
     run_loop(Script().keys("25"));
-    EXPECT_EQ(TAB[1][4], NO_NOTE) << "25 is no fret: the redraw clears it";
+    EXPECT_EQ(TAB[1][4], 2) << "25 is no fret: the 5 is the next string's";
+    EXPECT_EQ(TAB[1][3], 5);
+    EXPECT_EQ(screen_text(10, 6, 3), "──2");
     at(15, 6);
     run_loop(Script().key('1').key(KEY_RIGHT));
     EXPECT_EQ(TAB[2][4], 1);
-    EXPECT_EQ(x_cor, 15) << "the key after 1 is dropped";
+    EXPECT_EQ(x_cor, 18) << "the key after 1 is acted on";
     EXPECT_EQ(y_cor, 7);
 }
 

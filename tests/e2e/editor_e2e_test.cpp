@@ -131,3 +131,45 @@ TEST_F(EditorE2E, StaffToTabSaveNewOpenAndPrint) {
 
     EXPECT_EQ(quit_editor(t), 0);
 }
+
+// Keyboard only: two columns selected with Shift+Right, copied, pasted
+// further on; then the key guide and back.
+TEST_F(EditorE2E, ShiftRightCopyPasteAndTheKeyGuide) {
+    Tmux t(dir.path(), FRETPAD_BINARY);
+    ASSERT_TRUE(t.wait_for_text("Mode: Chord"));
+    t.keys({"Right", "5", "Up", "Right", "7", "Up", "Left", "S-Right", "S-Right"});
+    PaneCells cells;
+    auto wait_cells = [&](const std::function<bool()> &pred) {
+        return t.wait_for(
+            [&](const std::string &s) {
+                cells = parse_capture(s);
+                return cells.size() > 5 && cells[5].size() > 30 && pred();
+            },
+            5000, true);
+    };
+    ASSERT_TRUE(wait_cells([&] { return cells[5][15].ch == "7" && cells[5][13].bg == 7; }))
+        << "the two columns in reverse video";
+    EXPECT_EQ(cells[5][12].fg, TERM_BLACK);
+    EXPECT_EQ(cells[5][16].bg, TERM_BLACK) << "the third column is not selected";
+
+    t.keys({"M-c", "Right", "Right", "M-v"});
+    ASSERT_TRUE(wait_cells([&] { return cells[5][24].ch == "5" && cells[5][27].ch == "7"; }));
+    EXPECT_EQ(cells[5][12].ch, "5") << "the copied columns stay";
+    EXPECT_EQ(cells[5][15].ch, "7");
+    EXPECT_EQ(cells[5][13].bg, TERM_BLACK) << "the move ended the selection";
+    const std::string page = t.capture();
+
+    t.keys({"F1"});
+    ASSERT_TRUE(t.wait_for_text("Any key returns"));
+    EXPECT_NE(t.capture().find("Shift+Left/Right"), std::string::npos);
+    EXPECT_NE(t.capture().find("Alt+Q"), std::string::npos);
+    t.keys({"x"});
+    ASSERT_TRUE(t.wait_for([&](const std::string &s) { return s == page; }))
+        << "the page as it was";
+
+    // A drag along the line, as an xterm reports it: press, moves, release.
+    t.raw("\x1b[<0;13;6M\x1b[<32;16;6M\x1b[<32;25;6M\x1b[<0;25;6m");
+    ASSERT_TRUE(wait_cells([&] { return cells[5][24].bg == 7; })) << "columns 1 to 5 selected";
+    EXPECT_EQ(cells[5][9].bg, TERM_BLACK);
+    EXPECT_EQ(cells[5][27].bg, TERM_BLACK);
+}

@@ -63,6 +63,7 @@ void fresh_state() {
     set_backend(nullptr);
     console_reset();
     reset_program_state();
+    reset_editing_state();
 }
 
 void start_editor() {

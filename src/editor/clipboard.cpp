@@ -1,0 +1,47 @@
+// Copy, cut and paste of song columns. A column goes with all that belongs
+// to it (frets, pitches, bar, lyric and 7th line), through song/columns.
+#include "editor/clipboard.h"
+
+#include "console/asm.h"
+#include "console/message.h"
+#include "display/graph.h"
+#include "editor/navigate.h"
+#include "editor/selection.h"
+#include "editor/tool.h"
+#include "song/columns.h"
+#include "song/global.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<Column> clipboard;
+
+} // namespace
+
+void copy_selection() {
+    if (!selection.active()) return;
+    clipboard = read_columns(selection.first, selection.last - selection.first + 1);
+}
+
+void cut_selection() {
+    if (!selection.active()) return;
+    int first = selection.first;
+    copy_selection();
+    delete_columns(first, (int)clipboard.size());
+    clear_selection();
+    goto_song_column(first);
+    Setup_Page();
+}
+
+void empty_clipboard() {
+    clipboard.clear();
+}
+
+void paste_columns() {
+    if (clipboard.empty()) return;
+    if (!insert_columns(column_under_cursor(), clipboard)) {
+        message_wait(6, 23, "Not enough room to paste!");
+    }
+    Setup_Page();
+}

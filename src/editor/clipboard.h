@@ -1,0 +1,14 @@
+// Copy, cut and paste of whole song columns (Alt+C, Alt+X, Alt+V), and
+// their shift by semitones (+ and -).
+#pragma once
+
+void copy_selection();
+void cut_selection();
+void paste_columns();
+void empty_clipboard();
+
+// Shifts the notes of the selection (the whole song when nothing is
+// selected) by `step` semitones in both tables and fingers the tab anew.
+// Refuses with a message, changing nothing, when a note would leave the
+// guitar or a column has no playable fingering. True when it shifted.
+bool shift_semitones(int step);

@@ -1,0 +1,217 @@
+// Keyboard moves beyond the arrows, and the selection they and the mouse
+// make. Every move keeps the geometry of the views: cell columns on note
+// rows, single characters on text rows.
+#include "editor/navigate.h"
+
+#include "console/asm.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "editor/selection.h"
+#include "song/columns.h"
+#include "song/global.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int LAST_COLUMN = NUM_COLUMNS - 1;
+constexpr short TAB_LAST_TOP_LINE = 18;                             // cur_Tab_line's limit
+constexpr short STAFF_LAST_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS; // 19
+constexpr int STAFF_LOW_ROW = STAFF_LYRIC_ROW - 1;
+
+// The row the cursor last left a tab line's strings (or the staff) from by
+// Tab, as an offset from the line's top string; where Tab brings it back.
+int string_offset = 0;
+int staff_row = STAFF_TOP_ROW;
+
+// The song column a selection grows from: by Shift with the arrows, and
+// by a drag from its press (-1 when no drag may follow).
+int anchor = -1;
+int drag_anchor = -1;
+
+int cell_of(short x) {
+    int k = (x - TEXT_FIRST_COL) / 3;
+    return std::clamp(k, 0, LINE_COLUMNS - 1);
+}
+
+bool upper_half(short row) {
+    return row < 12;
+}
+
+// The cursor's row as an offset in its tab line: 0 the 7th line, 1..6 the
+// strings top to bottom, 7 the lyric.
+int row_in_line(short row) {
+    return upper_half(row) ? row - TAB_UPPER_7TH_ROW : row - TAB_LOWER_7TH_ROW;
+}
+
+int clamp_column(int col) {
+    return std::clamp(col, 0, LAST_COLUMN);
+}
+
+// Cells of line `line` that lie in the song (line 19 holds only 14).
+int cells_in_line(int line) {
+    return std::min(LINE_COLUMNS, NUM_COLUMNS - LINE_COLUMNS * line);
+}
+
+void redraw() {
+    Setup_Page();
+}
+
+void set_selection(int lo, int hi) {
+    if (lo > hi) {
+        clear_selection();
+        return;
+    }
+    selection.first = lo;
+    selection.last = hi;
+}
+
+} // namespace
+
+void reset_navigation() {
+    string_offset = 0;
+    staff_row = STAFF_TOP_ROW;
+    anchor = drag_anchor = -1;
+}
+
+int column_under_cursor() {
+    if (!is_text_row(y_cor)) return cursor_song_column();
+    return LINE_COLUMNS * cursor_line() + cell_of(x_cor);
+}
+
+void goto_song_column(int col) {
+    col = clamp_column(col);
+    int line = col / LINE_COLUMNS;
+    int k = col % LINE_COLUMNS;
+    bool scrolled = false;
+    if (display == DISPLAY_TAB) {
+        int off = row_in_line(y_cor);
+        bool upper;
+        if (line == cur_Tab_line)
+            upper = true;
+        else if (line == cur_Tab_line + 1)
+            upper = false;
+        else {
+            scrolled = true;
+            if (line < cur_Tab_line) {
+                cur_Tab_line = (short)line;
+                upper = true;
+            } else {
+                cur_Tab_line = (short)std::min(line - 1, (int)TAB_LAST_TOP_LINE);
+                upper = line == cur_Tab_line;
+            }
+        }
+        y_cor = (short)((upper ? TAB_UPPER_7TH_ROW : TAB_LOWER_7TH_ROW) + off);
+    } else if (display == DISPLAY_STAFF) {
+        if (line != cur_Sta_line) {
+            cur_Sta_line = (short)line;
+            scrolled = true;
+        }
+    }
+    x_cor = (short)(FIRST_CELL_COL + 3 * k);
+    if (scrolled) redraw();
+}
+
+void next_row_kind(int step) {
+    if (display == DISPLAY_STAFF) {
+        if (y_cor == STAFF_LYRIC_ROW) {
+            y_cor = (short)staff_row;
+            x_cor = (short)(FIRST_CELL_COL + 3 * cell_of(x_cor));
+        } else {
+            staff_row = std::clamp((int)y_cor, STAFF_TOP_ROW, STAFF_LOW_ROW);
+            y_cor = STAFF_LYRIC_ROW;
+        }
+        return;
+    }
+    if (display != DISPLAY_TAB) return;
+    // The three kinds of row in Tab's order: strings, 7th line, lyric.
+    int off = row_in_line(y_cor);
+    int kind = off == 0 ? 1 : off == 7 ? 2 : 0;
+    if (kind == 0) string_offset = off - 1;
+    kind = (kind + step + 3) % 3;
+    short base = upper_half(y_cor) ? TAB_UPPER_7TH_ROW : TAB_LOWER_7TH_ROW;
+    if (kind == 0) {
+        y_cor = (short)(base + 1 + string_offset);
+        x_cor = (short)(FIRST_CELL_COL + 3 * cell_of(x_cor));
+    } else {
+        y_cor = (short)(base + (kind == 1 ? 0 : 7));
+    }
+}
+
+void line_start() {
+    x_cor = (short)(is_text_row(y_cor) ? TEXT_FIRST_COL : FIRST_CELL_COL);
+}
+
+void line_end() {
+    int cells = cells_in_line(cursor_line());
+    x_cor = (short)(FIRST_CELL_COL + 3 * (cells - 1));
+}
+
+void page(int step) {
+    if (display == DISPLAY_TAB) {
+        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)TAB_LAST_TOP_LINE);
+        cur_Tab_line = (short)line;
+    } else if (display == DISPLAY_STAFF) {
+        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)STAFF_LAST_LINE);
+    }
+    // Line 19 is shorter: a cursor past its end comes back to its last cell.
+    int cells = cells_in_line(cursor_line());
+    int last_x =
+        (is_text_row(y_cor) ? TEXT_FIRST_COL + 3 * cells - 1 : FIRST_CELL_COL + 3 * (cells - 1));
+    if (x_cor > last_x) x_cor = (short)last_x;
+    redraw();
+}
+
+void song_start() {
+    goto_song_column(0);
+    x_cor = (short)(is_text_row(y_cor) ? TEXT_FIRST_COL : FIRST_CELL_COL);
+}
+
+void song_end() {
+    goto_song_column(std::max(last_used_column(), 0));
+}
+
+void solo_advance() {
+    int col = cursor_song_column();
+    if (col >= LAST_COLUMN) return;
+    if (x_cor < LAST_CELL_COL) {
+        x_cor = (short)(x_cor + 3);
+        return;
+    }
+    goto_song_column(col + 1);
+}
+
+void extend_selection(int step) {
+    int cur = clamp_column(column_under_cursor());
+    if (!selection.active()) anchor = cur;
+    int next = clamp_column(cur + step);
+    if (next == cur && step > 0) {
+        // The song's last column: selected without a column to move on to.
+        set_selection(std::min(anchor, cur), LAST_COLUMN);
+        return;
+    }
+    goto_song_column(next);
+    set_selection(std::min(anchor, next), std::max(anchor, next) - 1);
+}
+
+void start_drag() {
+    drag_anchor = clamp_column(column_under_cursor());
+}
+
+void forget_drag() {
+    drag_anchor = -1;
+}
+
+void drag_to(int col, int row) {
+    if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > LAST_CELL_COL) return;
+    // Along the line of the press only.
+    if (display == DISPLAY_TAB) {
+        if (row == 12 || upper_half((short)row) != upper_half(y_cor)) return;
+    } else if (row < STAFF_TOP_ROW || row > STAFF_LYRIC_ROW) {
+        return;
+    }
+    int line = drag_anchor / LINE_COLUMNS;
+    int at = std::min(line * LINE_COLUMNS + cell_of((short)col), LAST_COLUMN);
+    set_selection(std::min(drag_anchor, at), std::max(drag_anchor, at));
+    anchor = drag_anchor; // Shift with an arrow goes on from the press
+}
