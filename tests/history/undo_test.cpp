@@ -150,6 +150,26 @@ std::vector<Edit> edits() {
              }
          },
          menu_item(KEY_ALT_T, 1)},
+        {"paste of copied columns",
+         [=] {
+             some_frets();
+             at(12, 7);
+         },
+         Script().key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_RIGHT).key(KEY_ALT_C).key(KEY_RIGHT).key(
+             KEY_ALT_V)},
+        {"cut of selected columns",
+         [=] {
+             some_frets();
+             at(12, 7);
+         },
+         Script().key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_RIGHT).key(KEY_ALT_X)},
+        {"a semitone up",
+         [] {
+             TAB[1][1] = 3;
+             TAB[1][2] = 2;
+             at(12, 7);
+         },
+         Script().key('+')},
         {"an import",
          [=] {
              some_frets();
