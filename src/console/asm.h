@@ -17,6 +17,7 @@ constexpr int FB_HEIGHT = 200;
 
 // Key codes the program binds (KEY_EXT_BASE + scan code).
 constexpr ushort KEY_ALT_Q = 216;
+constexpr ushort KEY_ALT_E = 218;
 constexpr ushort KEY_ALT_T = 220;
 constexpr ushort KEY_ALT_P = 225;
 constexpr ushort KEY_ALT_D = 232;

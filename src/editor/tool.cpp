@@ -3,6 +3,7 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "files/files.h"
 #include "menus/menus.h"
 #include "song/global.h"
 #include "title/view.h"
@@ -125,6 +126,12 @@ short Get_Opt() {
         break;
     case KEY_ALT_Q:
         result = 6;
+        break;
+    case KEY_ALT_E:
+        cursor(1);
+        Export_song();
+        Setup_Page();
+        result = 0;
         break;
     case KEY_ALT_T:
         result = 3;

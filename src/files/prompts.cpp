@@ -2,10 +2,16 @@
 #include "files/files.h"
 
 #include "console/asm.h"
+#include "editor/tool.h"
+#include "formats/midi.h"
+#include "formats/musicxml.h"
+#include "formats/webtab.h"
 #include "menus/menus.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -90,4 +96,34 @@ void Load_new_song() {
     snprintf(fil_name, sizeof fil_name, "%s", temp);
     num_chords = Load_Input_File(fil_name);
     set_song_name(temp);
+}
+
+void Export_song() {
+    char temp[15];
+    if (read_name(temp) == KEY_ESC) return;
+    prompt_box();
+    SetCursorPos(9, INPUT_ROW, 0);
+    con_printf("txt, mid or musicxml? (t/m/x)");
+    ushort k = GetKey();
+    LEGEND slots[16];
+    read_top_symbols(slots);
+    int last = last_used_column();
+    std::string name = temp;
+    std::vector<unsigned char> bytes;
+    if (k == 't' || k == 'T') {
+        name += ".txt";
+        bytes = web_tab_image(0, last);
+    } else if (k == 'm' || k == 'M') {
+        name += ".mid";
+        bytes = midi_file_image(0, 0, last);
+    } else if (k == 'x' || k == 'X') {
+        name += ".musicxml";
+        bytes = musicxml_image(slots, 0, 0, last);
+    } else {
+        return;
+    }
+    if (write_whole_file(name, bytes)) return;
+    SetCursorPos(5, 23, 0);
+    con_printf("Error saving %s ", name.c_str());
+    wait_in();
 }

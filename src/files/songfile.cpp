@@ -190,6 +190,7 @@ short Load_Input_File(const char *file_name) {
     if (read_whole_file(name + ".tab", bytes)) return import_tab_list(text(), bytes.size());
     if (read_whole_file(name + ".stf", bytes)) return import_staff_list(text(), bytes.size());
     if (read_whole_file(name + ".asc", bytes)) return import_ascii(text(), bytes.size());
+    if (read_whole_file(name + ".txt", bytes)) return import_web_tab(text(), bytes.size());
     SetCursorPos(10, 22, 0);
     con_printf("Incompatible file type or file does not exist!!!!!!!!!!!");
     fil_name[0] = 0;
