@@ -7,6 +7,7 @@
 #include "files/files.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
+#include "formats/notes.h"
 #include "formats/webtab.h"
 #include "print/print.h"
 #include "song/columns.h"
@@ -135,7 +136,7 @@ int run_export(const CmdLine &cmd) {
     ExportOptions o;
     o.tempo = cmd.tempo;
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
-    o.last = cmd.to_col >= 0 ? cmd.to_col : last_used_column();
+    o.last = cmd.to_col >= 0 ? cmd.to_col : last_tab_column();
     o.soundfont = cmd.soundfont;
     read_top_symbols(o.legend);
     if (!write_whole_file(cmd.export_out, format->image(o))) {

@@ -5,6 +5,7 @@
 #include "editor/tool.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
+#include "formats/notes.h"
 #include "formats/webtab.h"
 #include "menus/menus.h"
 #include "song/columns.h"
@@ -107,7 +108,7 @@ void Export_song() {
     ushort k = GetKey();
     LEGEND slots[16];
     read_top_symbols(slots);
-    int last = last_used_column();
+    int last = last_tab_column();
     std::string name = temp;
     std::vector<unsigned char> bytes;
     if (k == 't' || k == 'T') {

@@ -142,7 +142,7 @@ int technique_of(char c) {
 // Techniques that belong to the note before them; the others lead into the
 // note after them.
 bool follows_note(int effect) {
-    return effect == BEND_WHOLE || effect == RELEASE || effect == VIBRATO;
+    return effect == BEND_HALF || effect == BEND_WHOLE || effect == RELEASE || effect == VIBRATO;
 }
 
 std::string trimmed_symbol(const LEGEND &slot) {
@@ -204,6 +204,39 @@ struct Reader {
         }
     }
 
+    // Whether a word is symbols of the legend written side by side (a 7th
+    // line keeps three characters of a four-character symbol).
+    bool made_of_symbols(const std::string &w) const {
+        size_t at = 0;
+        while (at < w.size()) {
+            size_t best = 0;
+            for (int k = 0; k < 15; k++) {
+                std::string s = trimmed_symbol(legend[k]);
+                for (const std::string &form :
+                     {s, s.substr(0, std::min(s.size(), (size_t)COLUMN_TEXT))})
+                    if (!form.empty() && form.size() > best &&
+                        w.compare(at, form.size(), form) == 0)
+                        best = form.size();
+            }
+            if (!best) return false;
+            at += best;
+        }
+        return true;
+    }
+
+    // The symbol a word repeats ("~~~" gives "~"), or "" for another word.
+    std::string single_symbol_run(const std::string &w) const {
+        for (int k = 0; k < 15; k++) {
+            std::string s = trimmed_symbol(legend[k]);
+            if (s.empty() || w.size() <= s.size() || w.size() % s.size()) continue;
+            bool run = true;
+            for (size_t at = 0; at < w.size() && run; at += s.size())
+                run = w.compare(at, s.size(), s) == 0;
+            if (run) return s;
+        }
+        return "";
+    }
+
     // A line right over a system is its 7th line when every word on it is a
     // symbol of the legend or a palm-muting mark ("PM", "P.M.--|");
     // headings and chord names are not.
@@ -221,10 +254,7 @@ struct Reader {
                 ok = w.find_first_not_of("-|.", head) == std::string::npos;
                 if (ok) pm.push_back({(int)i, (int)w.size()});
             } else {
-                for (int k = 0; k < 15 && !ok; k++) {
-                    std::string s = trimmed_symbol(legend[k]);
-                    ok = !s.empty() && (w == s || w == s.substr(0, COLUMN_TEXT));
-                }
+                ok = made_of_symbols(w);
                 if (ok) symbols.push_back({(int)i, (int)w.size()});
             }
             if (!ok) return false;
@@ -339,14 +369,16 @@ struct Reader {
 
         // Song columns, with a rest for every three spare filler characters.
         size_t first = tab.cols.size();
-        std::vector<std::pair<int, int>> origins; // content position, column index
+        // Where each column's text starts (one right of its slot's start, over
+        // the fret), and the column.
+        std::vector<std::pair<int, int>> origins;
         std::vector<std::vector<int>> effects;
         int slot_end = 0;
         auto rests_until = [&](int pos) {
             if (pos - slot_end < 3) return true;
             for (int k = 0; k < (pos - slot_end) / 3; k++) {
                 if (!add_column()) return false;
-                origins.push_back({slot_end + 3 * k, (int)tab.cols.size() - 1});
+                origins.push_back({slot_end + 3 * k + 1, (int)tab.cols.size() - 1});
                 effects.emplace_back();
             }
             slot_end += (pos - slot_end) / 3 * 3;
@@ -358,7 +390,7 @@ struct Reader {
             if (!c) break;
             std::copy(e.fret, e.fret + 6, c->tab);
             int origin = std::max(e.start - 1, slot_end);
-            origins.push_back({origin, (int)tab.cols.size() - 1});
+            origins.push_back({origin + 1, (int)tab.cols.size() - 1});
             effects.push_back(e.effects);
             slot_end = std::max(e.end + 2, origin + 3);
         }
@@ -373,9 +405,13 @@ struct Reader {
         if (above) {
             std::vector<std::pair<int, int>> pm, symbols;
             if (read_seventh_words(*above, pm, symbols)) {
-                for (auto [pos, len] : symbols)
-                    place_text(std::string(pos, ' ') + above->substr(pos, len), starts[0], sorted,
+                for (auto [pos, len] : symbols) {
+                    // A run of one symbol ("~~~~") marks its note once.
+                    std::string w = above->substr(pos, len);
+                    std::string one = single_symbol_run(w);
+                    place_text(std::string(pos, ' ') + (one.empty() ? w : one), starts[0], sorted,
                                tab.cols, false);
+                }
                 for (auto [pos, len] : pm) {
                     (void)len;
                     int q = pos - starts[0];
@@ -418,7 +454,7 @@ void put_system(std::string &out, int first, int last) {
     static const char names[6] = {'E', 'A', 'D', 'G', 'B', 'e'};
     std::string strings[6], seventh, lyric;
     for (int s = 0; s < 6; s++) strings[s] = {names[s], '|'};
-    seventh = lyric = std::string(LABEL_WIDTH, ' ');
+    seventh = lyric = std::string(LABEL_WIDTH + 1, ' '); // text stands over the frets
     for (int c = first; c <= last; c++) {
         int w = slot_width(c);
         for (int s = 0; s < 6; s++) {
