@@ -149,6 +149,40 @@ TEST_F(WebTabTest, WhatIsNoTabGivesNoColumns) {
     }
 }
 
+TEST_F(WebTabTest, ScrambledTabsStayInsideTheTable) {
+    // Pieces of real tabs in random order: whatever comes, the columns stay
+    // within the song and hold frets, bars or nothing.
+    const char *pieces[] = {
+        "|", "-", "--", "---", "3",  "12", "99",           "h",    "p",    "b",  "~", "x", "t", "/",
+        "(", "<", "PM", " ",   "\t", "\r", "\xe2\x94\x82", "\xe2", "\xc4", "la", "e|"};
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    auto noise = [&](int n) {
+        std::string line;
+        for (int i = 0; i < n; i++) line += pieces[next(sizeof pieces / sizeof *pieces)];
+        return line;
+    };
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        for (int block = next(8); block >= 0; block--) {
+            if (next(3) == 0) {
+                text += noise(next(30)) + "\n";
+                continue;
+            }
+            for (char name : std::string("eBGDAE"))
+                text += std::string(1, name) + "|" + noise(next(90)) + "\n";
+        }
+        WebTab tab = read(text);
+        ASSERT_LE(tab.cols.size(), (size_t)NUM_COLUMNS);
+        for (const Column &c : tab.cols)
+            for (short v : c.tab)
+                ASSERT_TRUE(v == NO_NOTE || v == BAR_MARK || (v >= 0 && v <= 21)) << v;
+    }
+}
+
 TEST_F(WebTabTest, ALongTabStopsAtTheLastColumn) {
     std::string line;
     for (int i = 0; i < 500; i++) line += "-1-";
