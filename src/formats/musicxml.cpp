@@ -107,7 +107,6 @@ void put_pitch(std::string &out, int midi) {
 }
 
 struct Writer {
-    const LEGEND *legend;
     std::string out;
     int measure = 0;
     int beats = 0; // time signature in force, in eighths
@@ -273,7 +272,7 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
             prev = column_notes(c).empty() ? -1 : c;
         }
 
-    Writer w{legend, {}};
+    Writer w;
     w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
             "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
             "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"

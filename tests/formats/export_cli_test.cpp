@@ -25,7 +25,8 @@ struct Exit {
 };
 
 Exit fretpad(const std::string &args) {
-    std::string out = read_command(std::string(FRETPAD_BINARY) + " " + args + " 2>&1 >/dev/null; echo \"rc=$?\"");
+    std::string out =
+        read_command(std::string(FRETPAD_BINARY) + " " + args + " 2>&1 >/dev/null; echo \"rc=$?\"");
     size_t at = out.rfind("rc=");
     return {std::stoi(out.substr(at + 3)), out.substr(0, at)};
 }
@@ -67,7 +68,8 @@ class ExportCliTest : public EditorTest {
         }
         write_file(dir.file("in.tab"), list);
         write_file(dir.file("in.stf"), "80 80 80 80 80\n3 7 10 15 19\n80 80 80 80 80\n");
-        write_file(dir.file("in.asc"), "e|--3--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--2--|\nE|--3--|\n");
+        write_file(dir.file("in.asc"),
+                   "e|--3--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--2--|\nE|--3--|\n");
     }
 };
 
@@ -92,11 +94,16 @@ TEST_F(ExportCliTest, EveryInputConvertsToEveryOutput) {
 
 TEST_F(ExportCliTest, TempoAndColumnRangeReachTheTimedFormats) {
     write_inputs();
-    ASSERT_EQ(fretpad("--export " + dir.file("in.txt") + " " + dir.file("a.mid") + " --tempo 60").status, 0);
+    ASSERT_EQ(
+        fretpad("--export " + dir.file("in.txt") + " " + dir.file("a.mid") + " --tempo 60").status,
+        0);
     std::string mid = read_file(dir.file("a.mid"));
     // The tempo event: one second a quarter note.
     EXPECT_NE(mid.find(std::string("\xFF\x51\x03\x0F\x42\x40", 6)), std::string::npos);
-    ASSERT_EQ(fretpad("--export " + dir.file("in.txt") + " " + dir.file("b.txt") + " --from 4 --to 5").status, 0);
+    ASSERT_EQ(
+        fretpad("--export " + dir.file("in.txt") + " " + dir.file("b.txt") + " --from 4 --to 5")
+            .status,
+        0);
     EXPECT_EQ(read_file(dir.file("b.txt")).substr(0, 8), "e|-0--|\n");
 }
 
@@ -132,7 +139,8 @@ TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
     struct Case {
         char key;
         const char *file, *starts;
-    } cases[] = {{'t', "song.txt", "e|-|"}, {'m', "song.mid", "MThd"}, {'x', "song.musicxml", "<?xml"}};
+    } cases[] = {
+        {'t', "song.txt", "e|-|"}, {'m', "song.mid", "MThd"}, {'x', "song.musicxml", "<?xml"}};
     for (const Case &c : cases) {
         fresh_state();
         start_editor();

@@ -279,6 +279,14 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
     EXPECT_EQ(TAB[1][5], 5);
     EXPECT_EQ(TAB[2][0], BAR_MARK);
     EXPECT_EQ(display, DISPLAY_TAB);
+    // Marks that have no symbol are counted on the screen.
+    write_file(dir.file("tap.txt"),
+               system({"-5t7-|", "-----|", "-----|", "-----|", "-----|", "-----|"}));
+    start_editor();
+    RunResult r = run_with(Script().key(13), [] { num_chords = Load_Input_File("tap"); });
+    EXPECT_FALSE(r.script_ran_out);
+    expect_text(10, 22, "1 marks dropped: no 7th-line symbol for them", 15);
+    EXPECT_EQ(num_chords, 3);
     // A .asc of the same name comes first.
     write_file(dir.file("riff.asc"),
                "e|-7------|\nB|--------|\nG|--------|\nD|--------|\nA|--------|\nE|--------|\n");
