@@ -318,8 +318,11 @@ struct Reader {
             Event &e = events.back();
             e.end = std::max(e.end, r.end);
             if (e.fret[r.string] == NO_NOTE) e.fret[r.string] = r.fret;
-            if (r.fret == NO_NOTE) e.effects.push_back(PERCUSSIVE);
         }
+        // An x among frets is a string not played; alone it is a dead note.
+        for (Event &e : events)
+            if (std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
+                e.effects.push_back(PERCUSSIVE);
         // Bars: a '|' on at least half the strings where no fret stands.
         for (size_t p = 0; p < width; p++) {
             int n = 0;

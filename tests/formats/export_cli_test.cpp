@@ -107,6 +107,23 @@ TEST_F(ExportCliTest, TempoAndColumnRangeReachTheTimedFormats) {
     EXPECT_EQ(read_file(dir.file("b.txt")).substr(0, 8), "e|-0--|\n");
 }
 
+TEST_F(ExportCliTest, AnInputPastTheLastColumnWarnsAndStillConverts) {
+    std::string txt, asc, line = "-1";
+    for (int i = 0; i < 48; i++) line += "-1";
+    for (char name : std::string("eBGDAE"))
+        txt += std::string(1, name) + "|" + line + line + line + line + line + "\n";
+    for (int i = 0; i < 60; i++) asc += line + "\n";
+    write_file(dir.file("long.txt"), txt);
+    write_file(dir.file("long.asc"), asc);
+    for (const char *in : {"long.txt", "long.asc"}) {
+        Exit r = fretpad("--export " + dir.file(in) + " " + dir.file(std::string(in) + ".mid"));
+        EXPECT_EQ(r.status, 0) << in;
+        EXPECT_NE(r.err.find("Maximum amount of memory reached!!!!"), std::string::npos)
+            << in << ": " << r.err;
+        EXPECT_TRUE(file_exists(dir.file(std::string(in) + ".mid")));
+    }
+}
+
 TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
     write_inputs();
     write_file(dir.file("bad.gtr"), "not a song");

@@ -119,6 +119,9 @@ TEST_F(WebTabTest, RealWorldSnippetsGiveTheirCells) {
          "\n(repeat twice)\n\n" +
              system({"-7b8-|", "-----|", "-----|", "-----|", "-----|", "-----|"}),
          "-,3,2,0,1,0 | -,-,-,-,-,7 -,-,-,-,-,8 |", ". . b1/ . .", ". . . . .", 0},
+        {"x: a muted string in a chord, a dead note alone",
+         system({"-0--x-|", "-1--x-|", "-0--x-|", "-2----|", "-3----|", "-x----|"}),
+         "-,3,2,0,1,0 -,-,-,-,-,- |", ". x .", ". . .", 0},
         {"a triplet bracket over a long line; wide gaps are rests",
          "   |--3--|\n" + system({"-5-7-8-|---------0-----|", "-------|---------------|",
                                   "-------|---------------|", "-------|---------------|",
