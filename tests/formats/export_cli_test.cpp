@@ -111,7 +111,8 @@ TEST_F(ExportCliTest, AnInputPastTheLastColumnWarnsAndStillConverts) {
     std::string txt, asc, line = "-1";
     for (int i = 0; i < 48; i++) line += "-1";
     for (char name : std::string("eBGDAE"))
-        txt += std::string(1, name) + "|" + line + line + line + line + line + "\n";
+        txt += std::string(1, name) + "|" + line + line + line + line + line + line + line + line +
+               line + line + "\n";
     for (int i = 0; i < 60; i++) asc += line + "\n";
     write_file(dir.file("long.txt"), txt);
     write_file(dir.file("long.asc"), asc);
