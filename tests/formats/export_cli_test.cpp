@@ -110,9 +110,9 @@ TEST_F(ExportCliTest, TempoAndColumnRangeReachTheTimedFormats) {
 TEST_F(ExportCliTest, AnInputPastTheLastColumnWarnsAndStillConverts) {
     std::string txt, asc, line = "-1";
     for (int i = 0; i < 48; i++) line += "-1";
-    for (char name : std::string("eBGDAE"))
-        txt += std::string(1, name) + "|" + line + line + line + line + line + line + line + line +
-               line + line + "\n";
+    std::string long_line; // 490 frets: more than the song holds
+    for (int i = 0; i < 10; i++) long_line += line;
+    for (char name : std::string("eBGDAE")) txt += std::string(1, name) + "|" + long_line + "\n";
     for (int i = 0; i < 60; i++) asc += line + "\n";
     write_file(dir.file("long.txt"), txt);
     write_file(dir.file("long.asc"), asc);
