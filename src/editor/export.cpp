@@ -116,9 +116,11 @@ bool load_song_quietly(const std::string &path, std::string &error,
 int run_export(const CmdLine &cmd) {
     const ExportFormat *format = export_format_for(cmd.export_out);
     if (!format) {
-        fprintf(stderr,
-                "fretpad: %s: unknown output type (use .gtr, .txt, .mid, .musicxml or .pnt)\n",
-                cmd.export_out.c_str());
+        std::string known;
+        for (const ExportFormat &f : FORMATS)
+            known += std::string(known.empty() ? "" : " ") + f.extension;
+        fprintf(stderr, "fretpad: %s: unknown output type (known: %s)\n", cmd.export_out.c_str(),
+                known.c_str());
         return 1;
     }
     console_reset();
