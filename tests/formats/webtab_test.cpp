@@ -198,14 +198,14 @@ TEST_F(WebTabTest, ALongTabStopsAtTheLastColumn) {
 
 // A song with bars, chords, two-digit frets, rests, 7th-line symbols side
 // by side and a lyric, long enough to wrap into several systems.
-void make_song() {
+void make_song(int bar_every) {
     Init_TAB();
     memset(Lyric, ' ', TEXT_CHARS);
     memset(_7th, ' ', TEXT_CHARS);
     const char *symbols[] = {"h", "p", "b1/", "~", "/", "pm", "x", "<>"};
     const char *words[] = {"la", "di", "da", "oh", "my"};
     for (int c = 0; c < 200; c++) {
-        if (c % 9 == 0) {
+        if (bar_every && c % bar_every == 0) {
             for (short &v : TAB[c]) v = BAR_MARK;
             continue;
         }
@@ -220,27 +220,32 @@ void make_song() {
 }
 
 TEST_F(WebTabTest, ExportReadBackGivesTheSameSong) {
-    make_song();
-    Snapshot before;
-    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    // Short measures end their systems; without bars a system is cut where
+    // it is full.
+    for (int bar_every : {9, 0}) {
+        SCOPED_TRACE(bar_every);
+        make_song(bar_every);
+        Snapshot before;
+        std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
 
-    std::string s(text.begin(), text.end());
-    size_t width = 0, at = 0;
-    for (size_t nl; (nl = s.find('\n', at)) != std::string::npos; at = nl + 1)
-        width = std::max(width, nl - at);
-    EXPECT_LE(width, 80u);
-    EXPECT_EQ(s.find('\r'), std::string::npos);
-    for (unsigned char c : text) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << (int)c;
-    EXPECT_GT(std::count(s.begin(), s.end(), '\n'), 20); // several systems
+        std::string s(text.begin(), text.end());
+        size_t width = 0, at = 0;
+        for (size_t nl; (nl = s.find('\n', at)) != std::string::npos; at = nl + 1)
+            width = std::max(width, nl - at);
+        EXPECT_LE(width, 80u);
+        EXPECT_EQ(s.find('\r'), std::string::npos);
+        for (unsigned char c : text) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << (int)c;
+        EXPECT_GT(std::count(s.begin(), s.end(), '\n'), 20); // several systems
 
-    WebTab tab = read(s);
-    EXPECT_EQ(tab.dropped, 0) << s;
-    Init_TAB();
-    memset(Lyric, 'z', TEXT_CHARS);
-    memset(_7th, 'z', TEXT_CHARS);
-    EXPECT_EQ(apply_web_tab(tab), 199) << s; // column 199 is a rest: the song ends before it
-    EXPECT_TRUE(Snapshot() == before);
-    EXPECT_EQ(display, DISPLAY_TAB);
+        WebTab tab = read(s);
+        EXPECT_EQ(tab.dropped, 0) << s;
+        Init_TAB();
+        memset(Lyric, 'z', TEXT_CHARS);
+        memset(_7th, 'z', TEXT_CHARS);
+        EXPECT_EQ(apply_web_tab(tab), 199) << s; // column 199 is a rest: the song ends before it
+        EXPECT_TRUE(Snapshot() == before) << s;
+        EXPECT_EQ(display, DISPLAY_TAB);
+    }
 }
 
 TEST_F(WebTabTest, TwoDigitFretsWidenTheirColumnOnEveryString) {
