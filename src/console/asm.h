@@ -30,6 +30,7 @@ constexpr ushort SCAN_DOWN = 80;
 
 // Key codes the program binds (KEY_EXT_BASE + scan code).
 constexpr ushort KEY_ALT_Q = 216;
+constexpr ushort KEY_ALT_E = 218;
 constexpr ushort KEY_ALT_T = 220;
 constexpr ushort KEY_ALT_P = 225;
 constexpr ushort KEY_ALT_D = 232;

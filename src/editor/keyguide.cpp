@@ -8,6 +8,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Backspace", "also takes out a measure bar"},
     {"S", "insert an empty column"},
     {"Alt+M", "measure bar"},
+    {"Alt+E", "export as web tab, MIDI or MusicXML"},
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
     {"Alt+F, Alt+D", "File and Display menus"},
     {"Alt+T, Alt+P", "Tools and Preferences menus"},

@@ -3,6 +3,7 @@
 #include "console/backend.h"
 #include "console/terminal.h"
 #include "editor/cmdline.h"
+#include "editor/export.h"
 #include "editor/keyguide.h"
 #include "editor/tool.h"
 #include "files/files.h"
@@ -27,8 +28,7 @@ int main(int argc, char **argv) {
         puts("fretpad 1.1");
         return 0;
     case CmdLine::EXPORT:
-        fprintf(stderr, "fretpad: --export is not built yet\n");
-        return 1;
+        return run_export(cmd);
     case CmdLine::EDIT:
         break;
     }

@@ -282,6 +282,12 @@ short Get_Opt() {
     case KEY_ALT_Q:
         result = 6;
         break;
+    case KEY_ALT_E:
+        cursor(1);
+        Export_song();
+        Setup_Page();
+        result = 0;
+        break;
     case KEY_ALT_T:
         result = 3;
         break;

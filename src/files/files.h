@@ -69,3 +69,12 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
 short import_tab_list(const char *data, size_t n);   // ".tab": six numbers a column
 short import_staff_list(const char *data, size_t n); // ".stf": five numbers a column
 short import_ascii(const char *data, size_t n);      // ".asc": ASCII tab drawing
+short import_web_tab(const char *data, size_t n);    // ".txt": web tab
+
+struct LEGEND;
+// The 16 symbol slots of top.prf, all empty (and false) when it cannot be
+// read.
+bool read_top_symbols(LEGEND *slots);
+
+// The export prompt: a name, then the format (.txt, .mid or .musicxml).
+void Export_song();

@@ -2,11 +2,18 @@
 #include "files/files.h"
 
 #include "console/asm.h"
+#include "console/message.h"
+#include "formats/midi.h"
+#include "formats/musicxml.h"
+#include "formats/notes.h"
+#include "formats/webtab.h"
 #include "history/history.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -131,7 +138,7 @@ bool Save_changes_first() {
 
 bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
     base = arg;
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc"}) {
+    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"}) {
         size_t n = strlen(ext);
         if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) {
             base.resize(base.size() - n);
@@ -153,7 +160,7 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
     bool any = false;
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc"})
+    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"})
         if (access((base + ext).c_str(), F_OK) == 0) any = true;
     if (any) {
         short kept_length = num_chords;
@@ -170,4 +177,32 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     }
     set_song_name(base.c_str());
     return true;
+}
+
+void Export_song() {
+    char temp[15];
+    if (read_name(temp) == KEY_ESC) return;
+    prompt_box();
+    SetCursorPos(9, INPUT_ROW, 0);
+    con_printf("txt, mid or musicxml? (t/m/x)");
+    ushort k = GetKey();
+    LEGEND slots[16];
+    read_top_symbols(slots);
+    int last = last_tab_column();
+    std::string name = temp;
+    std::vector<unsigned char> bytes;
+    if (k == 't' || k == 'T') {
+        name += ".txt";
+        bytes = web_tab_image(0, last);
+    } else if (k == 'm' || k == 'M') {
+        name += ".mid";
+        bytes = midi_file_image(0, 0, last);
+    } else if (k == 'x' || k == 'X') {
+        name += ".musicxml";
+        bytes = musicxml_image(slots, 0, 0, last);
+    } else {
+        return;
+    }
+    if (write_whole_file(name, bytes)) return;
+    message_wait(5, 23, "Error saving %s ", name.c_str());
 }

@@ -235,9 +235,10 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     if (read_whole_file(name + ".tab", bytes)) return import_tab_list(text(), bytes.size());
     if (read_whole_file(name + ".stf", bytes)) return import_staff_list(text(), bytes.size());
     if (read_whole_file(name + ".asc", bytes)) return import_ascii(text(), bytes.size());
+    if (read_whole_file(name + ".txt", bytes)) return import_web_tab(text(), bytes.size());
     // A file of that name that cannot be read is not the typed name's to
     // take over: a save would overwrite it.
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc"})
+    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"})
         if (exists(name + ext)) load_refused = true;
     found = Loaded::NOTHING;
     fil_name[0] = 0;

@@ -13,4 +13,16 @@ std::vector<int> column_midi_notes(int col) {
     return notes;
 }
 
-double column_seconds(int tempo) { return 30.0 / (tempo > 0 ? tempo : DEFAULT_TEMPO); }
+double column_seconds(int tempo) {
+    return 30.0 / (tempo > 0 ? tempo : DEFAULT_TEMPO);
+}
+
+int last_tab_column() {
+    for (int c = NUM_COLUMNS - 1; c >= 0; c--) {
+        for (int s = 0; s < 6; s++)
+            if (TAB[c][s] != NO_NOTE) return c;
+        for (int k = 0; k < 3; k++)
+            if (Lyric[3 * c + k] != ' ' || _7th[3 * c + k] != ' ') return c;
+    }
+    return -1;
+}

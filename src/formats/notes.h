@@ -14,3 +14,8 @@ std::vector<int> column_midi_notes(int col);
 
 // Seconds one song column lasts at `tempo` beats per minute (an eighth note).
 double column_seconds(int tempo);
+
+// Last song column that holds anything the exports write (a tab cell other
+// than NO_NOTE, lyric or 7th-line text), or -1 for none. Unlike
+// last_used_column the pitch table does not count: the exports play the tab.
+int last_tab_column();

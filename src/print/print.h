@@ -1,7 +1,10 @@
 // The print dialog and the ASCII printout.
 #pragma once
 
+#include "song/global.h"
+
 #include <cstdio>
+#include <vector>
 
 // One print-dialog field.
 struct LEGEND1 {
@@ -13,4 +16,7 @@ void DispVal(LEGEND1 *newones);
 short add_pchar(short numb, short pos, LEGEND1 *newones);
 
 void print_tab_pretty(const char *name, LEGEND1 *sets);
+// The printout's bytes for the five dialog fields; `slots` are the 7th-line
+// symbols of its legend (read only when the legend is asked for).
+std::vector<unsigned char> printout_image(LEGEND1 *sets, const LEGEND *slots);
 void File_Print_Prefs(FILE *print);

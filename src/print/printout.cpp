@@ -163,6 +163,17 @@ void write_blocks(FILE *f, short n, bool with_7th) {
 
 // Writes the whole printout; false when the file could not be made.
 bool write_printout(const char *name, LEGEND1 *sets) {
+    // Read the symbols before anything is written: a missing top.prf ends
+    // the program, and that must not leave a file behind.
+    LEGEND slots[16] = {};
+    if (says_yes(sets[4].aid)) Get_Top(slots);
+    std::vector<unsigned char> bytes = printout_image(sets, slots);
+    return !bytes.empty() && write_whole_file(name, bytes);
+}
+
+} // namespace
+
+std::vector<unsigned char> printout_image(LEGEND1 *sets, const LEGEND *slots) {
     // Fields may come without a terminator; each is cut to what the
     // printout takes of it.
     char fields[5][FIELD_CUT + 1] = {};
@@ -170,14 +181,9 @@ bool write_printout(const char *name, LEGEND1 *sets) {
     bool with_7th = says_yes(fields[3]);
     bool with_legend = says_yes(fields[4]);
 
-    // Read the symbols before anything is written: a missing top.prf ends
-    // the program, and that must not leave a file behind.
-    LEGEND slots[16] = {};
-    if (with_legend) Get_Top(slots);
-
     MemoryFile out;
     FILE *f = out.f;
-    if (!f) return false;
+    if (!f) return {};
 
     write_title_block(f, fields);
     short n = Calc_Chord_number();
@@ -185,11 +191,8 @@ bool write_printout(const char *name, LEGEND1 *sets) {
     write_blocks(f, n, with_7th);
     for (int i = 0; i < 4; i++) end_line(f);
     if (with_legend) write_legend(f, slots);
-    std::vector<unsigned char> bytes = out.bytes();
-    return !bytes.empty() && write_whole_file(name, bytes);
+    return out.bytes();
 }
-
-} // namespace
 
 void print_tab_pretty(const char *name, LEGEND1 *sets) {
     if (write_printout(name, sets)) return;

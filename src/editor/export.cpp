@@ -1,0 +1,149 @@
+// The command-line conversion and its table of output formats.
+#include "editor/export.h"
+
+#include "console/asm.h"
+#include "console/backend.h"
+#include "console/headless.h"
+#include "files/files.h"
+#include "formats/midi.h"
+#include "formats/musicxml.h"
+#include "formats/notes.h"
+#include "formats/webtab.h"
+#include "print/print.h"
+#include "song/columns.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::vector<unsigned char> gtr_image(const ExportOptions &) {
+    return song_file_image();
+}
+
+std::vector<unsigned char> txt_image(const ExportOptions &o) {
+    return web_tab_image(o.first, o.last);
+}
+
+std::vector<unsigned char> mid_image(const ExportOptions &o) {
+    return midi_file_image(o.tempo, o.first, o.last);
+}
+
+std::vector<unsigned char> musicxml_file_image(const ExportOptions &o) {
+    return musicxml_image(o.legend, o.tempo, o.first, o.last);
+}
+
+std::vector<unsigned char> pnt_image(const ExportOptions &o) {
+    // The print dialog's fields: no title block, the 7th line, no legend.
+    LEGEND1 sets[5] = {};
+    sets[3].aid[0] = 'y';
+    sets[4].aid[0] = 'n';
+    return printout_image(sets, o.legend);
+}
+
+// Every output the command line writes. A rendered ".wav" belongs here
+// too, once the renderer is built: {".wav", wav_image}.
+const ExportFormat FORMATS[] = {
+    {".gtr", gtr_image}, {".txt", txt_image},
+    {".mid", mid_image}, {".musicxml", musicxml_file_image},
+    {".pnt", pnt_image},
+};
+
+std::string extension_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot);
+    for (char &c : ext) c = (char)tolower((unsigned char)c);
+    return ext;
+}
+
+} // namespace
+
+const ExportFormat *export_format_for(const std::string &path) {
+    std::string ext = extension_of(path);
+    for (const ExportFormat &f : FORMATS)
+        if (ext == f.extension) return &f;
+    return nullptr;
+}
+
+bool load_song_quietly(const std::string &path, std::string &error,
+                       std::vector<std::string> &warnings) {
+    std::string ext = extension_of(path);
+    if (ext != ".gtr" && ext != ".tab" && ext != ".stf" && ext != ".asc" && ext != ".txt") {
+        error = path + ": not a song the editor opens (.gtr, .tab, .stf, .asc or .txt)";
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(path, bytes)) {
+        error = "cannot read " + path + ": " + strerror(errno);
+        return false;
+    }
+    const char *text = reinterpret_cast<const char *>(bytes.data());
+    if (ext == ".gtr") {
+        bool tab = bytes.size() >= TAB_SONG_BYTES && memcmp(bytes.data(), "tab", 3) == 0;
+        bool stf = bytes.size() >= STF_SONG_BYTES && memcmp(bytes.data(), "stf", 3) == 0;
+        if (!tab && !stf) {
+            error = path + ": not a song file";
+            return false;
+        }
+        load_song_data(bytes.data(), bytes.size(), path.c_str());
+    } else if (ext == ".tab") {
+        import_tab_list(text, bytes.size());
+    } else if (ext == ".stf") {
+        import_staff_list(text, bytes.size());
+    } else if (ext == ".asc") {
+        // Its one message waits for a key: give it one on a screen no one sees.
+        HeadlessBackend quiet(Script().key(13));
+        set_backend(&quiet);
+        short n = import_ascii(text, bytes.size());
+        set_backend(nullptr);
+        if (n == NUM_COLUMNS) warnings.push_back(path + ": Maximum amount of memory reached!!!!");
+    } else {
+        LEGEND slots[16];
+        read_top_symbols(slots);
+        WebTab tab = read_web_tab(text, bytes.size(), slots);
+        apply_web_tab(tab);
+        if (tab.truncated) warnings.push_back(path + ": Maximum amount of memory reached!!!!");
+        if (tab.dropped)
+            warnings.push_back(path + ": " + std::to_string(tab.dropped) +
+                               " marks dropped: no 7th-line symbol for them");
+    }
+    return true;
+}
+
+int run_export(const CmdLine &cmd) {
+    const ExportFormat *format = export_format_for(cmd.export_out);
+    if (!format) {
+        std::string known;
+        for (const ExportFormat &f : FORMATS)
+            known += std::string(known.empty() ? "" : " ") + f.extension;
+        fprintf(stderr, "fretpad: %s: unknown output type (known: %s)\n", cmd.export_out.c_str(),
+                known.c_str());
+        return 1;
+    }
+    console_reset();
+    reset_program_state();
+    Init_TAB();
+    Init_test_chords();
+    std::string error;
+    std::vector<std::string> warnings;
+    if (!load_song_quietly(cmd.export_in, error, warnings)) {
+        fprintf(stderr, "fretpad: %s\n", error.c_str());
+        return 1;
+    }
+    for (const std::string &w : warnings) fprintf(stderr, "fretpad: %s\n", w.c_str());
+
+    ExportOptions o;
+    o.tempo = cmd.tempo;
+    o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
+    o.last = cmd.to_col >= 0 ? cmd.to_col : last_tab_column();
+    o.soundfont = cmd.soundfont;
+    read_top_symbols(o.legend);
+    if (!write_whole_file(cmd.export_out, format->image(o))) {
+        fprintf(stderr, "fretpad: cannot write %s: %s\n", cmd.export_out.c_str(), strerror(errno));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+// `fretpad --export IN OUT`: converts a song without starting the editor.
+#pragma once
+
+#include "editor/cmdline.h"
+#include "song/global.h"
+
+#include <string>
+#include <vector>
+
+// What an export is asked for.
+struct ExportOptions {
+    int tempo = 0; // beats per minute for the timed formats; 0: the default
+    int first = 0; // song columns written by .txt, .mid and .musicxml
+    int last = -1;
+    std::string soundfont;
+    LEGEND legend[16] = {}; // the 7th-line symbols of top.prf
+};
+
+// One output format: its extension and the bytes of the song in it.
+struct ExportFormat {
+    const char *extension;
+    std::vector<unsigned char> (*image)(const ExportOptions &);
+};
+
+// The format that writes `path`, by its extension; nullptr for none.
+const ExportFormat *export_format_for(const std::string &path);
+
+// Loads a song as File/open would, without a screen: the extension of
+// `path` names its kind. On failure returns false with `error` set and the
+// song tables as they were; `warnings` gets what the import had to drop.
+bool load_song_quietly(const std::string &path, std::string &error,
+                       std::vector<std::string> &warnings);
+
+// The whole conversion; messages on standard error. Returns the exit status.
+int run_export(const CmdLine &cmd);

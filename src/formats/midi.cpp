@@ -1,0 +1,115 @@
+// MIDI export, written by hand: the format is small.
+#include "formats/midi.h"
+
+#include "formats/notes.h"
+#include "song/columns.h"
+#include "song/global.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void put_be(Bytes &out, unsigned v, int bytes) {
+    for (int i = bytes - 1; i >= 0; i--) out.push_back((unsigned char)(v >> (8 * i)));
+}
+
+void put_varlen(Bytes &out, unsigned v) {
+    unsigned char buf[5];
+    int n = 0;
+    do {
+        buf[n++] = (unsigned char)(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n > 1) out.push_back(buf[--n] | 0x80);
+    out.push_back(buf[0]);
+}
+
+void put_meta(Bytes &track, unsigned delta, unsigned char type, const std::string &data) {
+    put_varlen(track, delta);
+    track.push_back(0xFF);
+    track.push_back(type);
+    put_varlen(track, (unsigned)data.size());
+    track.insert(track.end(), data.begin(), data.end());
+}
+
+void put_chunk(Bytes &out, const char *tag, const Bytes &body) {
+    out.insert(out.end(), tag, tag + 4);
+    put_be(out, (unsigned)body.size(), 4);
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// The text of a column, blanks trimmed; only printable ASCII goes out.
+std::string column_lyric(int c) {
+    std::string s;
+    for (int k = 0; k < COLUMN_TEXT; k++) {
+        auto ch = (unsigned char)Lyric[COLUMN_TEXT * c + k];
+        s += ch >= 32 && ch < 127 ? (char)ch : ' ';
+    }
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+} // namespace
+
+std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
+    if (tempo <= 0) tempo = DEFAULT_TEMPO;
+    first = std::max(first, 0);
+    last = std::min(last, NUM_COLUMNS - 1);
+    const unsigned eighth = MIDI_TICKS_PER_QUARTER / 2;
+
+    Bytes head;
+    put_be(head, 1, 2); // type 1
+    put_be(head, 2, 2); // tracks
+    put_be(head, MIDI_TICKS_PER_QUARTER, 2);
+
+    Bytes conductor;
+    put_meta(conductor, 0, 0x03, "fretpad");
+    unsigned usec = (unsigned)(60000000.0 / tempo + 0.5);
+    put_meta(conductor, 0, 0x51, std::string{(char)(usec >> 16), (char)(usec >> 8), (char)usec});
+    put_meta(conductor, 0, 0x58, std::string{4, 2, 24, 8}); // 4/4
+    put_meta(conductor, 0, 0x2F, "");
+
+    Bytes guitar;
+    put_meta(guitar, 0, 0x03, "Guitar");
+    guitar.insert(guitar.end(), {0x00, 0xC0, (unsigned char)MIDI_STEEL_GUITAR});
+    unsigned delta = 0;
+    std::string pending_lyric; // a bar's text goes with the next note
+    for (int c = first; c <= last; c++) {
+        std::string lyric = column_lyric(c);
+        if (TAB[c][0] == BAR_MARK) {
+            pending_lyric += lyric;
+            continue;
+        }
+        lyric = pending_lyric + lyric;
+        pending_lyric.clear();
+        if (!lyric.empty()) {
+            put_meta(guitar, delta, 0x05, lyric);
+            delta = 0;
+        }
+        std::vector<int> notes = column_midi_notes(c);
+        std::sort(notes.begin(), notes.end());
+        notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+        for (int n : notes) {
+            put_varlen(guitar, delta);
+            guitar.insert(guitar.end(), {0x90, (unsigned char)n, 96});
+            delta = 0;
+        }
+        delta += eighth;
+        for (int n : notes) {
+            put_varlen(guitar, delta);
+            guitar.insert(guitar.end(), {0x80, (unsigned char)n, 64});
+            delta = 0;
+        }
+    }
+    put_meta(guitar, delta, 0x2F, "");
+
+    Bytes out;
+    put_chunk(out, "MThd", head);
+    put_chunk(out, "MTrk", conductor);
+    put_chunk(out, "MTrk", guitar);
+    return out;
+}

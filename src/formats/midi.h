@@ -1,0 +1,13 @@
+// Standard MIDI File export: a pure function from the song tables to bytes.
+#pragma once
+
+#include <vector>
+
+constexpr int MIDI_TICKS_PER_QUARTER = 480;
+constexpr int MIDI_STEEL_GUITAR = 25; // General MIDI program 26, numbered from 0
+
+// Song columns first..last as a type-1 file: a tempo track and one guitar
+// track. Each column is an eighth note at `tempo` beats per minute (0: the
+// default); its notes sound together, an empty or space column is a rest,
+// a bar takes no time. Lyric text becomes lyric events.
+std::vector<unsigned char> midi_file_image(int tempo, int first, int last);

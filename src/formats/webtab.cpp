@@ -1,0 +1,560 @@
+// Web tab reader and writer.
+//
+// Layout written (and expected back): every song column is a slot three
+// characters wide on each string line, "-3-", "---" for a rest and "-|-" for
+// a bar; a column with a two-digit fret is four wide on every string
+// ("-12-", "----"). The lyric and 7th-line characters of a column stand
+// under and over the first three characters of its slot. Reading a tab
+// written by hand, a fret or bar is one column, and every further three
+// filler characters between two of them are one rest.
+#include "formats/webtab.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int SYSTEM_WIDTH = 80;
+constexpr int LABEL_WIDTH = 2; // "e|"
+constexpr int CONTENT_WIDTH =
+    SYSTEM_WIDTH - LABEL_WIDTH - 1; // the last slot's text may overhang by one
+
+// Effect slots of top.prf.
+constexpr int BEND_HALF = 0, BEND_WHOLE = 1, RELEASE = 4, VIBRATO = 5, SLIDE = 6, HAMMER_ON = 7,
+              PULL_OFF = 8, GHOST = 9, PALM_MUTE = 10, HARMONIC = 12, PERCUSSIVE = 14;
+
+// ---- reading ------------------------------------------------------------
+
+// One line decoded to one character per position: tabs expanded, UTF-8 and
+// code-page-437 line drawing turned into '-' and '|', anything else outside
+// ASCII into '?'.
+std::string decode_line(const char *p, size_t n) {
+    std::string out;
+    size_t i = 0;
+    auto box = [](unsigned cp) {
+        // Box drawing: horizontals are filler, everything else a bar.
+        static const unsigned horizontal[] = {0x2500, 0x2501, 0x2504, 0x2505, 0x2508,
+                                              0x2509, 0x254C, 0x254D, 0x2550, 0x2574,
+                                              0x2576, 0x2578, 0x257A, 0x257C, 0x257E};
+        for (unsigned h : horizontal)
+            if (cp == h) return '-';
+        return '|';
+    };
+    while (i < n) {
+        unsigned char c = (unsigned char)p[i];
+        if (c == '\r') {
+            i++;
+            continue;
+        }
+        if (c == '\t') {
+            do out += ' ';
+            while (out.size() % 8);
+            i++;
+            continue;
+        }
+        if (c < 0x80) {
+            out += c < 32 ? ' ' : (char)c;
+            i++;
+            continue;
+        }
+        int len = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        bool utf8 = len > 0 && i + len <= n;
+        unsigned cp = len ? c & (0x7F >> len) : 0;
+        for (int k = 1; utf8 && k < len; k++) {
+            unsigned char d = (unsigned char)p[i + k];
+            if ((d & 0xC0) != 0x80) utf8 = false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        if (utf8) {
+            if (cp >= 0x2500 && cp <= 0x257F)
+                out += box(cp);
+            else if (cp >= 0x2010 && cp <= 0x2015)
+                out += '-'; // dashes of word processors
+            else
+                out += '?';
+            i += len;
+            continue;
+        }
+        // A byte of code page 437, as our own printout writes.
+        if (c == 196 || c == 205)
+            out += '-';
+        else if (c == 179 || c == 186 || (c >= 180 && c <= 218 && c != 196 && c != 205))
+            out += '|';
+        else
+            out += '?';
+        i++;
+    }
+    return out;
+}
+
+// Where the content of a string line starts (one past its '|'), or -1 when
+// the line is no string line: a string name, then '|'.
+int string_content_start(const std::string &line) {
+    size_t i = line.find_first_not_of(' ');
+    if (i == std::string::npos || !strchr("eBGDAEbgda", line[i])) return -1;
+    i++;
+    while (i < line.size() && line[i] == ' ') i++;
+    if (i >= line.size() || line[i] != '|') return -1;
+    return (int)i + 1;
+}
+
+bool blank_line(const std::string &line) {
+    return line.find_first_not_of(' ') == std::string::npos;
+}
+
+int technique_of(char c) {
+    switch (c) {
+    case 'h':
+    case 'H':
+        return HAMMER_ON;
+    case 'p':
+    case 'P':
+        return PULL_OFF;
+    case 'b':
+    case 'B':
+        return BEND_WHOLE; // or half: decided by the frets around it
+    case 'r':
+    case 'R':
+        return RELEASE;
+    case '/':
+    case '\\':
+    case 's':
+    case 'S':
+        return SLIDE;
+    case '~':
+        return VIBRATO;
+    case 'x':
+    case 'X':
+        return PERCUSSIVE;
+    case '(':
+        return GHOST;
+    case '<':
+        return HARMONIC;
+    case 't':
+    case 'T':
+        return -1; // tapping: no effect of the legend stands for it
+    default:
+        return -2; // not a technique
+    }
+}
+
+// Techniques that belong to the note before them; the others lead into the
+// note after them.
+bool follows_note(int effect) {
+    return effect == BEND_HALF || effect == BEND_WHOLE || effect == RELEASE || effect == VIBRATO;
+}
+
+std::string trimmed_symbol(const LEGEND &slot) {
+    std::string s(slot.aid, strnlen(slot.aid, 5));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+struct Event {
+    int start, end; // positions in the content, end inclusive
+    bool bar;
+    short fret[6]; // by string, 0 = low E
+    std::vector<int> effects;
+};
+
+struct Reader {
+    const LEGEND *legend;
+    WebTab tab;
+
+    bool full() const { return tab.truncated; }
+
+    // Adds one song column; refuses the 433rd.
+    Column *add_column() {
+        if ((int)tab.cols.size() >= NUM_COLUMNS) {
+            tab.truncated = true;
+            return nullptr;
+        }
+        tab.cols.push_back(blank_column());
+        return &tab.cols.back();
+    }
+
+    void put_effect(Column &c, int effect) {
+        std::string sym = effect >= 0 ? trimmed_symbol(legend[effect]) : "";
+        bool free =
+            std::all_of(c.seventh, c.seventh + COLUMN_TEXT, [](char ch) { return ch == ' '; });
+        if (sym.empty() || !free) {
+            tab.dropped++;
+            return;
+        }
+        for (int k = 0; k < COLUMN_TEXT && k < (int)sym.size(); k++) c.seventh[k] = sym[k];
+    }
+
+    // Text characters of a line (content positions) into the columns whose
+    // slots they stand over or under.
+    static void place_text(const std::string &line, int content_start,
+                           const std::vector<std::pair<int, int>> &origins,
+                           std::vector<Column> &cols, bool lyric) {
+        for (size_t i = 0; i < line.size(); i++) {
+            if (line[i] == ' ') continue;
+            int q = (int)i - content_start;
+            auto it =
+                std::upper_bound(origins.begin(), origins.end(), std::make_pair(q, NUM_COLUMNS));
+            if (it == origins.begin()) continue;
+            --it;
+            int off = q - it->first;
+            if (off >= COLUMN_TEXT) continue;
+            (lyric ? cols[it->second].lyric : cols[it->second].seventh)[off] = line[i];
+        }
+    }
+
+    // Whether a word is symbols of the legend written side by side (a 7th
+    // line keeps three characters of a four-character symbol).
+    bool made_of_symbols(const std::string &w) const {
+        size_t at = 0;
+        while (at < w.size()) {
+            size_t best = 0;
+            for (int k = 0; k < 15; k++) {
+                std::string s = trimmed_symbol(legend[k]);
+                for (const std::string &form :
+                     {s, s.substr(0, std::min(s.size(), (size_t)COLUMN_TEXT))})
+                    if (!form.empty() && form.size() > best &&
+                        w.compare(at, form.size(), form) == 0)
+                        best = form.size();
+            }
+            if (!best) return false;
+            at += best;
+        }
+        return true;
+    }
+
+    // The symbol a word repeats ("~~~" gives "~"), or "" for another word.
+    std::string single_symbol_run(const std::string &w) const {
+        for (int k = 0; k < 15; k++) {
+            std::string s = trimmed_symbol(legend[k]);
+            if (s.empty() || w.size() <= s.size() || w.size() % s.size()) continue;
+            bool run = true;
+            for (size_t at = 0; at < w.size() && run; at += s.size())
+                run = w.compare(at, s.size(), s) == 0;
+            if (run) return s;
+        }
+        return "";
+    }
+
+    // A line right over a system is its 7th line when every word on it is a
+    // symbol of the legend or a palm-muting mark ("PM", "P.M.--|");
+    // headings and chord names are not.
+    bool read_seventh_words(const std::string &line, std::vector<std::pair<int, int>> &pm,
+                            std::vector<std::pair<int, int>> &symbols) const {
+        size_t i = 0;
+        bool any = false;
+        while ((i = line.find_first_not_of(' ', i)) != std::string::npos) {
+            size_t e = line.find(' ', i);
+            if (e == std::string::npos) e = line.size();
+            std::string w = line.substr(i, e - i);
+            bool ok = false;
+            if (w.rfind("PM", 0) == 0 || w.rfind("P.M.", 0) == 0) {
+                size_t head = w[1] == 'M' ? 2 : 4;
+                ok = w.find_first_not_of("-|.", head) == std::string::npos;
+                if (ok) pm.push_back({(int)i, (int)w.size()});
+            } else {
+                ok = made_of_symbols(w);
+                if (ok) symbols.push_back({(int)i, (int)w.size()});
+            }
+            if (!ok) return false;
+            any = true;
+            i = e;
+        }
+        return any;
+    }
+
+    void read_system(const std::vector<std::string> &lines, const int *starts,
+                     const std::string *above, const std::string *below) {
+        // content[i]: string line i from the top (high e first).
+        std::string content[6];
+        size_t width = 0;
+        for (int i = 0; i < 6; i++) {
+            content[i] = lines[i].substr(starts[i]);
+            width = std::max(width, content[i].size());
+        }
+        auto at = [&](int i, size_t p) { return p < content[i].size() ? content[i][p] : ' '; };
+        auto digit = [](char c) { return c >= '0' && c <= '9'; };
+
+        // Frets and dead notes, string by string, as runs; overlapping runs
+        // on different strings sound together.
+        struct Run {
+            int start, end, string;
+            short fret;
+        };
+        std::vector<Run> runs;
+        for (int i = 0; i < 6; i++) {
+            int s = 5 - i;
+            for (size_t p = 0; p < content[i].size();) {
+                char c = content[i][p];
+                if (digit(c)) {
+                    size_t e = p;
+                    while (e + 1 < content[i].size() && digit(content[i][e + 1]) && e + 1 < p + 2)
+                        e++;
+                    int v = std::stoi(content[i].substr(p, e - p + 1));
+                    if (v > 21) {
+                        tab.dropped++;
+                        v = NO_NOTE;
+                    }
+                    runs.push_back({(int)p, (int)e, s, (short)v});
+                    p = e + 1;
+                } else if (c == 'x' || c == 'X') {
+                    runs.push_back({(int)p, (int)p, s, NO_NOTE});
+                    p++;
+                } else {
+                    p++;
+                }
+            }
+        }
+        std::sort(runs.begin(), runs.end(),
+                  [](const Run &a, const Run &b) { return a.start < b.start; });
+        std::vector<Event> events;
+        for (const Run &r : runs) {
+            if (events.empty() || r.start > events.back().end) {
+                Event e{r.start, r.end, false, {}, {}};
+                std::fill(e.fret, e.fret + 6, NO_NOTE);
+                events.push_back(e);
+            }
+            Event &e = events.back();
+            e.end = std::max(e.end, r.end);
+            if (e.fret[r.string] == NO_NOTE) e.fret[r.string] = r.fret;
+        }
+        // An x among frets is a string not played; alone it is a dead note.
+        for (Event &e : events)
+            if (std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
+                e.effects.push_back(PERCUSSIVE);
+        // Bars: a '|' on at least half the strings where no fret stands.
+        for (size_t p = 0; p < width; p++) {
+            int n = 0;
+            for (int i = 0; i < 6; i++) n += at(i, p) == '|';
+            bool inside = std::any_of(events.begin(), events.end(), [&](const Event &e) {
+                return e.start <= (int)p && (int)p <= e.end && !e.bar;
+            });
+            if (n >= 3 && !inside) {
+                Event e{(int)p, (int)p, true, {}, {}};
+                std::fill(e.fret, e.fret + 6, BAR_MARK);
+                events.push_back(e);
+            }
+        }
+        std::sort(events.begin(), events.end(),
+                  [](const Event &a, const Event &b) { return a.start < b.start; });
+
+        // Techniques between the notes, once per run of the same mark.
+        for (int i = 0; i < 6; i++) {
+            char last = 0;
+            for (size_t p = 0; p < content[i].size(); p++) {
+                char c = content[i][p];
+                int effect = technique_of(c);
+                if (effect == -2 || c == 'x' || c == 'X' || c == last) {
+                    last = effect == -2 ? 0 : c;
+                    continue;
+                }
+                last = c;
+                auto next = std::find_if(events.begin(), events.end(), [&](const Event &e) {
+                    return e.start > (int)p && !e.bar;
+                });
+                auto prev = std::find_if(events.rbegin(), events.rend(),
+                                         [&](const Event &e) { return e.end < (int)p && !e.bar; });
+                if (effect == BEND_WHOLE && prev != events.rend() && next != events.end()) {
+                    int s = 5 - i;
+                    if (prev->fret[s] <= 21 && next->fret[s] <= 21 &&
+                        next->fret[s] - prev->fret[s] == 1)
+                        effect = BEND_HALF;
+                }
+                if (effect >= 0 && follows_note(effect) && prev != events.rend())
+                    prev->effects.push_back(effect);
+                else if (effect >= 0 && next != events.end())
+                    next->effects.push_back(effect);
+                else
+                    tab.dropped++;
+            }
+        }
+
+        // Song columns, with a rest for every three spare filler characters.
+        size_t first = tab.cols.size();
+        // Where each column's text starts (one right of its slot's start, over
+        // the fret), and the column.
+        std::vector<std::pair<int, int>> origins;
+        std::vector<std::vector<int>> effects;
+        int slot_end = 0;
+        auto rests_until = [&](int pos) {
+            if (pos - slot_end < 3) return true;
+            for (int k = 0; k < (pos - slot_end) / 3; k++) {
+                if (!add_column()) return false;
+                origins.push_back({slot_end + 3 * k + 1, (int)tab.cols.size() - 1});
+                effects.emplace_back();
+            }
+            slot_end += (pos - slot_end) / 3 * 3;
+            return true;
+        };
+        for (const Event &e : events) {
+            if (!rests_until(e.start)) break;
+            Column *c = add_column();
+            if (!c) break;
+            std::copy(e.fret, e.fret + 6, c->tab);
+            int origin = std::max(e.start - 1, slot_end);
+            origins.push_back({origin + 1, (int)tab.cols.size() - 1});
+            effects.push_back(e.effects);
+            slot_end = std::max(e.end + 2, origin + 3);
+        }
+        if (!full()) rests_until((int)width);
+
+        for (size_t k = 0; k < effects.size(); k++)
+            for (int eff : effects[k]) put_effect(tab.cols[first + k], eff);
+
+        // Text above and below, placed by the high e line's label.
+        std::vector<std::pair<int, int>> sorted = origins;
+        std::sort(sorted.begin(), sorted.end());
+        if (above) {
+            std::vector<std::pair<int, int>> pm, symbols;
+            if (read_seventh_words(*above, pm, symbols)) {
+                for (auto [pos, len] : symbols) {
+                    // A run of one symbol ("~~~~") marks its note once.
+                    std::string w = above->substr(pos, len);
+                    std::string one = single_symbol_run(w);
+                    place_text(std::string(pos, ' ') + (one.empty() ? w : one), starts[0], sorted,
+                               tab.cols, false);
+                }
+                for (auto [pos, len] : pm) {
+                    (void)len;
+                    int q = pos - starts[0];
+                    auto it = std::upper_bound(sorted.begin(), sorted.end(),
+                                               std::make_pair(q, NUM_COLUMNS));
+                    if (it != sorted.begin()) --it;
+                    if (it != sorted.end()) put_effect(tab.cols[it->second], PALM_MUTE);
+                }
+            }
+        }
+        if (below) place_text(*below, starts[0], sorted, tab.cols, true);
+    }
+};
+
+// ---- writing ------------------------------------------------------------
+
+bool is_bar(int c) {
+    return TAB[c][0] == BAR_MARK;
+}
+
+bool shows_fret(short v) {
+    return v >= 0 && v <= 21;
+}
+
+int slot_width(int c) {
+    if (is_bar(c)) return 3;
+    for (int s = 0; s < 6; s++)
+        if (shows_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
+    return 3;
+}
+
+char ascii(char c) {
+    auto u = (unsigned char)c;
+    if (u < 32) return ' ';
+    if (u >= 127) return '?';
+    return c;
+}
+
+void put_system(std::string &out, int first, int last) {
+    static const char names[6] = {'E', 'A', 'D', 'G', 'B', 'e'};
+    std::string strings[6], seventh, lyric;
+    for (int s = 0; s < 6; s++) strings[s] = {names[s], '|'};
+    seventh = lyric = std::string(LABEL_WIDTH + 1, ' '); // text stands over the frets
+    for (int c = first; c <= last; c++) {
+        int w = slot_width(c);
+        for (int s = 0; s < 6; s++) {
+            std::string cell(w, '-');
+            if (is_bar(c))
+                cell[1] = '|';
+            else if (shows_fret(TAB[c][s]))
+                cell.replace(1, TAB[c][s] >= 10 ? 2 : 1, std::to_string(TAB[c][s]));
+            if (is_bar(c) && c == last) cell.pop_back(); // a system ends on its bar
+            strings[s] += cell;
+        }
+        std::string top(w, ' '), bottom(w, ' ');
+        for (int k = 0; k < COLUMN_TEXT; k++) {
+            top[k] = ascii(_7th[COLUMN_TEXT * c + k]);
+            bottom[k] = ascii(Lyric[COLUMN_TEXT * c + k]);
+        }
+        seventh += top;
+        lyric += bottom;
+    }
+    auto put = [&](std::string line) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += '\n';
+    };
+    if (!blank_line(seventh)) put(seventh);
+    for (int s = 5; s >= 0; s--) put(strings[s]);
+    if (!blank_line(lyric)) put(lyric);
+}
+
+} // namespace
+
+WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i <= n;) {
+        const char *nl = static_cast<const char *>(memchr(data + i, '\n', n - i));
+        size_t e = nl ? (size_t)(nl - data) : n;
+        if (e > i || nl) lines.push_back(decode_line(data + i, e - i));
+        i = e + 1;
+        if (!nl) break;
+    }
+    Reader r{legend, {}};
+    size_t used_as_lyric = (size_t)-1;
+    for (size_t i = 0; i + 6 <= lines.size() && !r.full();) {
+        int starts[6];
+        bool system = true;
+        for (int k = 0; k < 6 && system; k++)
+            system = (starts[k] = string_content_start(lines[i + k])) >= 0;
+        if (!system) {
+            i++;
+            continue;
+        }
+        const std::string *above = nullptr, *below = nullptr;
+        if (i > 0 && i - 1 != used_as_lyric && !blank_line(lines[i - 1]) &&
+            string_content_start(lines[i - 1]) < 0)
+            above = &lines[i - 1];
+        if (i + 6 < lines.size() && !blank_line(lines[i + 6]) &&
+            string_content_start(lines[i + 6]) < 0) {
+            below = &lines[i + 6];
+            used_as_lyric = i + 6;
+        }
+        r.read_system(std::vector<std::string>(lines.begin() + i, lines.begin() + i + 6), starts,
+                      above, below);
+        i += 6;
+    }
+    return r.tab;
+}
+
+short apply_web_tab(const WebTab &tab) {
+    Init_TAB();
+    memset(Lyric, ' ', TEXT_CHARS);
+    memset(_7th, ' ', TEXT_CHARS);
+    for (size_t c = 0; c < tab.cols.size() && c < (size_t)NUM_COLUMNS; c++) {
+        std::copy(tab.cols[c].tab, tab.cols[c].tab + 6, TAB[c]);
+        memcpy(Lyric + COLUMN_TEXT * c, tab.cols[c].lyric, COLUMN_TEXT);
+        memcpy(_7th + COLUMN_TEXT * c, tab.cols[c].seventh, COLUMN_TEXT);
+    }
+    display = DISPLAY_TAB;
+    return tab.truncated ? (short)NUM_COLUMNS : (short)tab.cols.size();
+}
+
+std::vector<unsigned char> web_tab_image(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, NUM_COLUMNS - 1);
+    std::string out;
+    int c = first;
+    while (c <= last) {
+        // As many columns as fit; a system ends on its last bar when it has one.
+        int width = 0, end = c, last_bar = -1;
+        while (end <= last && width + slot_width(end) <= CONTENT_WIDTH) {
+            width += slot_width(end);
+            if (is_bar(end) && end > c) last_bar = end;
+            end++;
+        }
+        if (end <= last && last_bar >= 0) end = last_bar + 1;
+        if (!out.empty()) out += '\n';
+        put_system(out, c, end - 1);
+        c = end;
+    }
+    return std::vector<unsigned char>(out.begin(), out.end());
+}

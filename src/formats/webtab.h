@@ -1,0 +1,33 @@
+// Plain-text tab as web archives and forums write it (`e|---3---|`): a pure
+// reader from bytes to song columns and a pure writer from the song tables
+// to bytes.
+#pragma once
+
+#include "song/columns.h"
+#include "song/global.h"
+
+#include <cstddef>
+#include <vector>
+
+// What a web tab gives: the song columns from column 0 on (tab cells and the
+// lyric and 7th-line text; the pitch slots are not used), how many marks had
+// to be dropped (techniques with no 7th-line symbol in the legend, frets
+// past 21), and whether the tab ran past column 431.
+struct WebTab {
+    std::vector<Column> cols;
+    int dropped = 0;
+    bool truncated = false;
+};
+
+// `legend` holds the 16 symbol slots of top.prf: a technique becomes the
+// 7th-line symbol of its effect, when that slot holds one.
+WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend);
+
+// Replaces the tab table, the lyric and the 7th line with what was read
+// (the pitch table is left alone) and shows the tab view. Returns the song
+// length (432 when the tab was cut off).
+short apply_web_tab(const WebTab &tab);
+
+// Song columns first..last of the tab table, lyric and 7th line as a web
+// tab: 7-bit ASCII, LF, systems of at most 80 characters.
+std::vector<unsigned char> web_tab_image(int first, int last);

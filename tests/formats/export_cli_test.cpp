@@ -1,0 +1,178 @@
+// `fretpad --export IN OUT` run as a program, and the export key of the
+// editor.
+#include "support/harness.h"
+#include "support/tmux.h"
+
+#include "files/files.h"
+#include "formats/notes.h"
+#include "formats/webtab.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct Exit {
+    int status;
+    std::string err;
+};
+
+Exit fretpad(const std::string &args) {
+    std::string out =
+        read_command(std::string(FRETPAD_BINARY) + " " + args + " 2>&1 >/dev/null; echo \"rc=$?\"");
+    size_t at = out.rfind("rc=");
+    return {std::stoi(out.substr(at + 3)), out.substr(0, at)};
+}
+
+std::vector<std::string> folder_files(const std::string &path) {
+    std::vector<std::string> names;
+    DIR *d = opendir(path.c_str());
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char *const WEB_TAB = "e|-|--3--12--|--0--|\n"
+                            "B|-|--0------|--0--|\n"
+                            "G|-|--0------|--1--|\n"
+                            "D|-|--0------|--2--|\n"
+                            "A|-|--2------|--2--|\n"
+                            "E|-|--3------|--0--|\n"
+                            "      G  oh     E\n";
+
+class ExportCliTest : public EditorTest {
+  protected:
+    // The same short song in every format the editor opens.
+    void write_inputs() {
+        write_file(dir.file("in.txt"), WEB_TAB);
+        LEGEND legend[16];
+        read_top_symbols(legend);
+        WebTab tab = read_web_tab(WEB_TAB, strlen(WEB_TAB), legend);
+        apply_web_tab(tab);
+        std::vector<unsigned char> gtr = song_file_image();
+        write_file(dir.file("in.gtr"), std::string(gtr.begin(), gtr.end()));
+        std::string list;
+        for (int c = 0; c <= last_tab_column(); c++) {
+            for (int s = 0; s < 6; s++) list += std::to_string(TAB[c][s]) + (s < 5 ? " " : "\n");
+        }
+        write_file(dir.file("in.tab"), list);
+        write_file(dir.file("in.stf"), "80 80 80 80 80\n3 7 10 15 19\n80 80 80 80 80\n");
+        write_file(dir.file("in.asc"),
+                   "e|--3--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--2--|\nE|--3--|\n");
+    }
+};
+
+TEST_F(ExportCliTest, EveryInputConvertsToEveryOutput) {
+    write_inputs();
+    for (const char *in : {"gtr", "tab", "stf", "asc", "txt"})
+        for (const char *out : {"gtr", "txt", "mid", "musicxml", "pnt"}) {
+            std::string target = dir.file(std::string("out_") + in + "." + out);
+            Exit r = fretpad("--export " + dir.file(std::string("in.") + in) + " " + target);
+            EXPECT_EQ(r.status, 0) << in << " -> " << out << ": " << r.err;
+            EXPECT_TRUE(file_exists(target)) << in << " -> " << out;
+        }
+    // What the files hold: the song survives .txt -> .gtr -> .txt.
+    Exit r = fretpad("--export " + dir.file("out_txt.gtr") + " " + dir.file("again.txt"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("again.txt")), read_file(dir.file("out_txt.txt")));
+    EXPECT_EQ(read_file(dir.file("out_txt.txt")).substr(0, 20), std::string(WEB_TAB).substr(0, 20));
+    EXPECT_EQ(read_file(dir.file("out_gtr.mid")).substr(0, 4), "MThd");
+    EXPECT_NE(read_file(dir.file("out_gtr.musicxml")).find("<fret>12</fret>"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("out_gtr.gtr")).size(), TAB_SONG_BYTES);
+}
+
+TEST_F(ExportCliTest, TempoAndColumnRangeReachTheTimedFormats) {
+    write_inputs();
+    ASSERT_EQ(
+        fretpad("--export " + dir.file("in.txt") + " " + dir.file("a.mid") + " --tempo 60").status,
+        0);
+    std::string mid = read_file(dir.file("a.mid"));
+    // The tempo event: one second a quarter note.
+    EXPECT_NE(mid.find(std::string("\xFF\x51\x03\x0F\x42\x40", 6)), std::string::npos);
+    ASSERT_EQ(
+        fretpad("--export " + dir.file("in.txt") + " " + dir.file("b.txt") + " --from 4 --to 5")
+            .status,
+        0);
+    EXPECT_EQ(read_file(dir.file("b.txt")).substr(0, 8), "e|-0--|\n");
+}
+
+TEST_F(ExportCliTest, AnInputPastTheLastColumnWarnsAndStillConverts) {
+    std::string txt, asc, line = "-1";
+    for (int i = 0; i < 48; i++) line += "-1";
+    std::string long_line; // 490 frets: more than the song holds
+    for (int i = 0; i < 10; i++) long_line += line;
+    for (char name : std::string("eBGDAE")) txt += std::string(1, name) + "|" + long_line + "\n";
+    for (int i = 0; i < 60; i++) asc += line + "\n";
+    write_file(dir.file("long.txt"), txt);
+    write_file(dir.file("long.asc"), asc);
+    for (const char *in : {"long.txt", "long.asc"}) {
+        Exit r = fretpad("--export " + dir.file(in) + " " + dir.file(std::string(in) + ".mid"));
+        EXPECT_EQ(r.status, 0) << in;
+        EXPECT_NE(r.err.find("Maximum amount of memory reached!!!!"), std::string::npos)
+            << in << ": " << r.err;
+        EXPECT_TRUE(file_exists(dir.file(std::string(in) + ".mid")));
+    }
+}
+
+TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
+    write_inputs();
+    write_file(dir.file("bad.gtr"), "not a song");
+    mkdir(dir.file("locked").c_str(), 0555);
+    std::vector<std::string> before = folder_files(dir.path());
+    struct Case {
+        const char *what, *in, *out, *message;
+    } cases[] = {
+        {"missing input", "none.txt", "x.mid", "cannot read"},
+        {"input of no known kind", "in.doc", "x.mid", "not a song the editor opens"},
+        {"a .gtr that is no song", "bad.gtr", "x.mid", "not a song file"},
+        {"unknown output", "in.txt", "x.doc", "unknown output type"},
+        {"sound is not built yet", "in.txt", "x.wav", "unknown output type"},
+        {"output folder missing", "in.txt", "nowhere/x.mid", "cannot write"},
+    };
+    for (const Case &c : cases) {
+        Exit r = fretpad("--export " + dir.file(c.in) + " " + dir.file(c.out));
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
+    if (geteuid() != 0) { // root writes anywhere
+        Exit r = fretpad("--export " + dir.file("in.txt") + " " + dir.file("locked/x.mid"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(folder_files(dir.file("locked")).empty());
+    }
+    EXPECT_EQ(folder_files(dir.path()), before);
+}
+
+TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
+    struct Case {
+        char key;
+        const char *file, *starts;
+    } cases[] = {
+        {'t', "song.txt", "e|-|"}, {'m', "song.mid", "MThd"}, {'x', "song.musicxml", "<?xml"}};
+    for (const Case &c : cases) {
+        fresh_state();
+        start_editor();
+        TAB[1][5] = 3;
+        run_loop(Script().key(KEY_ALT_E).keys("song").key(13).key(c.key));
+        EXPECT_EQ(read_file(dir.file(c.file)).substr(0, strlen(c.starts)), c.starts) << c.file;
+    }
+    // Esc at the name, or another key at the format, writes nothing.
+    std::vector<std::string> before = folder_files(dir.path());
+    fresh_state();
+    start_editor();
+    run_loop(Script().key(KEY_ALT_E).keys("other").key(27));
+    run_loop(Script().key(KEY_ALT_E).keys("other").key(13).key('q'));
+    EXPECT_EQ(folder_files(dir.path()), before);
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The MIDI and MusicXML exports read by independent programs: python3-mido,
+// timidity, xmllint, MuseScore 3 and alphaTab. Each test skips when its
+// reader is not installed.
+#include "support/harness.h"
+#include "support/tmux.h"
+
+#include "files/files.h"
+#include "formats/midi.h"
+#include "formats/musicxml.h"
+#include "formats/notes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *PYTHON = "/usr/bin/python3";
+
+bool have_program(const std::string &name) {
+    return system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool have_mido() {
+    return system((std::string(PYTHON) + " -c 'import mido' >/dev/null 2>&1").c_str()) == 0;
+}
+
+void put(const std::string &path, const std::vector<unsigned char> &bytes) {
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+// A short song: bars, a chord, a rest, a two-digit fret, a hammer-on with
+// a lyric, a space column and a two-note chord.
+void make_song() {
+    Init_TAB();
+    memset(Lyric, ' ', TEXT_CHARS);
+    memset(_7th, ' ', TEXT_CHARS);
+    auto bar = [](int c) {
+        for (short &v : TAB[c]) v = BAR_MARK;
+    };
+    bar(0);
+    const short g[6] = {3, 2, 0, 0, 0, 3};
+    std::copy(g, g + 6, TAB[1]);
+    TAB[3][5] = 12;
+    bar(4);
+    TAB[5][1] = 5;
+    memcpy(Lyric + 15, "la", 2);
+    for (short &v : TAB[6]) v = SPACE_MARK;
+    TAB[7][2] = 2;
+    TAB[7][3] = 2;
+    _7th[15] = 'h'; // from the 12th fret before the bar
+    bar(8);
+}
+
+// Prints every event of a MIDI file with its absolute time in ticks.
+const char *MIDO_DUMP = R"(
+import sys, mido
+m = mido.MidiFile(sys.argv[1])
+print('type', m.type, 'tracks', len(m.tracks), 'ticks', m.ticks_per_beat)
+for track in m.tracks:
+    t = 0
+    for e in track:
+        t += e.time
+        if e.type == 'set_tempo': print('tempo', t, e.tempo)
+        if e.type == 'program_change': print('program', e.program)
+        if e.type == 'note_on' and e.velocity > 0: print('on', t, e.note)
+        if e.type == 'note_off' or (e.type == 'note_on' and e.velocity == 0): print('off', t, e.note)
+        if e.type == 'lyrics': print('lyric', t, e.text)
+)";
+
+// The notes a MIDI file sounds, as the sorted pitches of each moment.
+const char *MIDO_CHORDS = R"(
+import sys, mido
+m = mido.MidiFile(sys.argv[1])
+at = {}
+for track in m.tracks:
+    t = 0
+    for e in track:
+        t += e.time
+        if e.type == 'note_on' and e.velocity > 0: at.setdefault(t, []).append(e.note)
+for t in sorted(at): print(' '.join(str(n) for n in sorted(at[t])))
+)";
+
+std::string run_python(const EditorTest &, const std::string &dir, const char *script,
+                       const std::string &file) {
+    write_file(dir + "/script.py", script);
+    return read_command(std::string(PYTHON) + " " + shell_quote(dir + "/script.py") + " " +
+                        shell_quote(file) + " 2>&1");
+}
+
+class ReadersTest : public EditorTest {
+  protected:
+    LEGEND legend[16];
+    void SetUp() override {
+        EditorTest::SetUp();
+        ASSERT_TRUE(read_top_symbols(legend));
+        make_song();
+    }
+    std::string python(const char *script, const std::string &file) {
+        return run_python(*this, dir.path(), script, file);
+    }
+};
+
+TEST_F(ReadersTest, MidoReadsTheNotesTimesAndTempo) {
+    if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
+    std::string mid = dir.file("song.mid");
+    put(mid, midi_file_image(90, 0, last_tab_column()));
+    std::vector<std::string> got = lines_of(python(MIDO_DUMP, mid));
+    std::vector<std::string> want = {"type 1 tracks 2 ticks 480", "tempo 0 666667", "program 25",
+                                     // column 1, the G chord, from 0 to 240
+                                     "on 0 43", "on 0 47", "on 0 50", "on 0 55", "on 0 59",
+                                     "on 0 67", "off 240 43", "off 240 47", "off 240 50",
+                                     "off 240 55", "off 240 59", "off 240 67",
+                                     // column 2 a rest; column 3 the 12th fret of the high e
+                                     "on 480 76", "off 720 76",
+                                     // the bar takes no time; column 5 with its lyric
+                                     "lyric 720 la", "on 720 50", "off 960 50",
+                                     // column 6, a space, is a rest; column 7 two notes
+                                     "on 1200 52", "on 1200 57", "off 1440 52", "off 1440 57"};
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(ReadersTest, TimidityRendersSound) {
+    if (!have_program("timidity")) GTEST_SKIP() << "timidity is not installed";
+    if (!have_mido()) GTEST_SKIP() << "python3 is needed to measure the sound";
+    std::string mid = dir.file("song.mid"), wav = dir.file("song.wav");
+    put(mid, midi_file_image(0, 0, last_tab_column()));
+    read_command("timidity -Ow -o " + shell_quote(wav) + " " + shell_quote(mid) +
+                 " >/dev/null 2>&1");
+    if (!file_exists(wav)) GTEST_SKIP() << "timidity made no file (no sound font installed?)";
+    const char *peak = R"(
+import sys, wave, array
+w = wave.open(sys.argv[1])
+a = array.array('h', w.readframes(w.getnframes()))
+print(max(abs(x) for x in a) if a else 0, w.getnframes() / w.getframerate())
+)";
+    std::istringstream in(python(peak, wav));
+    int max = 0;
+    double seconds = 0;
+    in >> max >> seconds;
+    EXPECT_GT(max, 1000) << "silent";
+    EXPECT_GT(seconds, 1.4); // six eighths at 120 beats per minute
+}
+
+TEST_F(ReadersTest, MusicXmlIsWellFormed) {
+    if (!have_program("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+    memcpy(Lyric + 21, "<&>", 3); // text that needs escaping
+    std::string xml = dir.file("song.musicxml");
+    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    EXPECT_EQ(read_command("xmllint --noout " + shell_quote(xml) + " 2>&1; echo rc=$?"), "rc=0\n");
+    std::string text = read_file(xml);
+    EXPECT_NE(text.find("<sign>TAB</sign>"), std::string::npos);
+    EXPECT_NE(text.find("<hammer-on type=\"start\">H</hammer-on>"), std::string::npos);
+    EXPECT_NE(text.find("<hammer-on type=\"stop\"/>"), std::string::npos);
+}
+
+TEST_F(ReadersTest, MuseScoreReadsTheSamePitches) {
+    if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
+    std::string xml = dir.file("song.musicxml"), mid = dir.file("score.mid");
+    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mid) + " " +
+                 shell_quote(xml) + " >/dev/null 2>&1");
+    ASSERT_TRUE(file_exists(mid)) << "MuseScore could not read the score";
+    std::vector<std::string> want;
+    for (int c = 0; c <= last_tab_column(); c++) {
+        std::vector<int> notes = column_midi_notes(c);
+        if (TAB[c][0] == BAR_MARK || notes.empty()) continue;
+        std::sort(notes.begin(), notes.end());
+        std::string l;
+        for (int n : notes) l += (l.empty() ? "" : " ") + std::to_string(n);
+        want.push_back(l);
+    }
+    EXPECT_EQ(lines_of(python(MIDO_CHORDS, mid)), want);
+}
+
+class AlphaTabTest : public ReadersTest {
+  protected:
+    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
+    void SetUp() override {
+        ReadersTest::SetUp();
+        if (!have_program("node")) GTEST_SKIP() << "node is not installed";
+        if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
+            GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+    }
+    // "bar beat string fret" for every note alphaTab reads.
+    std::vector<std::string> read(const std::string &xml) {
+        std::vector<std::string> got =
+            lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") + " " +
+                                  shell_quote(xml) + " 2>&1"));
+        std::sort(got.begin(), got.end());
+        return got;
+    }
+};
+
+TEST_F(AlphaTabTest, ReadsTheSameStringAndFretForEveryNote) {
+    std::string xml = dir.file("song.musicxml");
+    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    // MusicXML counts strings from the high e (1) down to the low E (6).
+    std::vector<std::string> want = {"0 0 1 3", "0 0 2 0",  "0 0 3 0", "0 0 4 0", "0 0 5 2",
+                                     "0 0 6 3", "0 2 1 12", "1 0 5 5", "1 2 3 2", "1 2 4 2"};
+    EXPECT_EQ(read(xml), want);
+}
+
+TEST_F(AlphaTabTest, AStretchWithoutBarsIsCutIntoFullMeasures) {
+    Init_TAB();
+    for (int c = 0; c < 20; c++) TAB[c][0] = (short)(c % 5); // twenty eighths, no bar
+    std::string xml = dir.file("long.musicxml");
+    put(xml, musicxml_image(legend, 0, 0, 19));
+    std::map<std::string, int> per_bar;
+    for (const std::string &l : read(xml)) per_bar[l.substr(0, l.find(' '))]++;
+    EXPECT_EQ(per_bar, (std::map<std::string, int>{{"0", 8}, {"1", 8}, {"2", 4}}));
+    std::string text = read_file(xml);
+    EXPECT_NE(text.find("<beats>4</beats><beat-type>8</beat-type>"),
+              std::string::npos); // the short last one
+}
+
+} // namespace

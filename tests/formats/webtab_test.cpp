@@ -1,0 +1,306 @@
+// The web tab reader on real-world snippets, its writer, and the round trip
+// between them.
+#include "support/harness.h"
+
+#include "files/files.h"
+#include "formats/notes.h"
+#include "formats/webtab.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The six string lines of a system, high e first, each with its label.
+std::string system(const std::vector<std::string> &strings, const std::string &labels = "eBGDAE") {
+    std::string out;
+    for (size_t i = 0; i < strings.size(); i++)
+        out += std::string(1, labels[i]) + "|" + strings[i] + "\n";
+    return out;
+}
+
+// The cells of the columns read: "|" for a bar, else the six strings from
+// the low E up, '-' for an empty one.
+std::string cells(const std::vector<Column> &cols) {
+    std::string out;
+    for (const Column &c : cols) {
+        if (!out.empty()) out += ' ';
+        if (c.tab[0] == BAR_MARK) {
+            out += '|';
+            continue;
+        }
+        for (int s = 0; s < 6; s++) {
+            if (s) out += ',';
+            out += c.tab[s] == NO_NOTE ? std::string("-") : std::to_string(c.tab[s]);
+        }
+    }
+    return out;
+}
+
+// The 7th-line (or lyric) text of each column, trimmed, '.' for none.
+std::string texts(const std::vector<Column> &cols, bool lyric) {
+    std::string out;
+    for (const Column &c : cols) {
+        std::string t(lyric ? c.lyric : c.seventh, COLUMN_TEXT);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        if (!out.empty()) out += ' ';
+        out += t.empty() ? "." : t;
+    }
+    return out;
+}
+
+// The song tables, to compare a song before and after.
+struct Snapshot {
+    std::vector<short> tab;
+    std::string lyric, seventh;
+    Snapshot()
+        : tab(&TAB[0][0], &TAB[0][0] + NUM_COLUMNS * 6), lyric(Lyric, TEXT_CHARS),
+          seventh(_7th, TEXT_CHARS) {}
+    bool operator==(const Snapshot &) const = default;
+};
+
+class WebTabTest : public EditorTest {
+  protected:
+    LEGEND legend[16];
+    void SetUp() override {
+        EditorTest::SetUp();
+        ASSERT_TRUE(read_top_symbols(legend)); // the default symbols: h, p, b, ~, pm, ...
+    }
+    WebTab read(const std::string &text) { return read_web_tab(text.data(), text.size(), legend); }
+};
+
+struct Snippet {
+    const char *name;
+    std::string text;
+    const char *cells;
+    const char *seventh;
+    const char *lyric;
+    int dropped;
+};
+
+TEST_F(WebTabTest, RealWorldSnippetsGiveTheirCells) {
+    const std::string dash6 = "------";
+    const Snippet snippets[] = {
+        {"bars and frets",
+         system({"--3--|--5--|", "-----|-----|", "-----|-----|", "-----|-----|", "-----|-----|",
+                 "-----|-----|"}),
+         "-,-,-,-,-,3 | -,-,-,-,-,5 |", ". . . .", ". . . .", 0},
+        {"two-digit frets widen their chord",
+         system({"-12--10-|", "-13--10-|", "-12--11-|", "-14--12-|", "--------|", "--------|"}),
+         "-,-,14,12,13,12 -,-,12,11,10,10 |", ". . .", ". . .", 0},
+        {"techniques kept as 7th-line symbols, tapping dropped",
+         system({"-5h7p5--7b9--12/14-5~~-3t5-|", std::string(27, '-') + "|",
+                 std::string(27, '-') + "|", std::string(27, '-') + "|", std::string(27, '-') + "|",
+                 std::string(27, '-') + "|"}),
+         "-,-,-,-,-,5 -,-,-,-,-,7 -,-,-,-,-,5 -,-,-,-,-,7 -,-,-,-,-,9 -,-,-,-,-,12 -,-,-,-,-,14 "
+         "-,-,-,-,-,5 -,-,-,-,-,3 -,-,-,-,-,5 |",
+         ". h p b . . / ~ . . .", ". . . . . . . . . . .", 1},
+        {"CR LF, a heading with a tab, palm muting above, a lyric below",
+         "Verse\t1\r\nPM-------\r\n" +
+             [] {
+                 std::string s = system(
+                     {"-0--3--|", "-1--0--|", "-0--0--|", "-2--0--|", "-3--2--|", "-------|"});
+                 std::string crlf;
+                 for (char c : s) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                 return crlf;
+             }() +
+             "   la di\r\n",
+         "-,3,2,0,1,0 -,2,0,0,0,3 |", "pm . .", "la di .", 0},
+        {"UTF-8 box lines, a ragged string, text between systems, a half-step bend",
+         "Intro:\n"
+         "e\u2502\u2500\u25000\u2500\u2500\u2502\n"
+         "B\u2502\u2500\u25001\u2500\u2500\n"
+         "G\u2502\u2500\u25000\u2500\u2500\u2502\n"
+         "D\u2502\u2500\u25002\u2500\u2500\u2502\n"
+         "A\u2502\u2500\u25003\u2500\u2500\u2502\n"
+         "E\u2502\u2500\u2500\u2500\u2500\u2500\u2502\n"
+         "\n(repeat twice)\n\n" +
+             system({"-7b8-|", "-----|", "-----|", "-----|", "-----|", "-----|"}),
+         "-,3,2,0,1,0 | -,-,-,-,-,7 -,-,-,-,-,8 |", ". . b1/ . .", ". . . . .", 0},
+        {"x: a muted string in a chord, a dead note alone",
+         system({"-0--x-|", "-1--x-|", "-0--x-|", "-2----|", "-3----|", "-x----|"}),
+         "-,3,2,0,1,0 -,-,-,-,-,- |", ". x .", ". . .", 0},
+        {"a triplet bracket over a long line; wide gaps are rests",
+         "   |--3--|\n" + system({"-5-7-8-|---------0-----|", "-------|---------------|",
+                                  "-------|---------------|", "-------|---------------|",
+                                  "-------|---------------|", "-------|---------------|"},
+                                 "EBGDAE"),
+         "-,-,-,-,-,5 -,-,-,-,-,7 -,-,-,-,-,8 | -,-,-,-,-,- -,-,-,-,-,0 -,-,-,-,-,- |",
+         ". . . . . . . .", ". . . . . . . .", 0},
+    };
+    for (const Snippet &s : snippets) {
+        SCOPED_TRACE(s.name);
+        WebTab tab = read(s.text);
+        EXPECT_EQ(cells(tab.cols), s.cells);
+        EXPECT_EQ(texts(tab.cols, false), s.seventh);
+        EXPECT_EQ(texts(tab.cols, true), s.lyric);
+        EXPECT_EQ(tab.dropped, s.dropped);
+        EXPECT_FALSE(tab.truncated);
+    }
+}
+
+TEST_F(WebTabTest, WhatIsNoTabGivesNoColumns) {
+    for (std::string text :
+         {std::string(""), std::string("Just a song text\nwith words\n"),
+          std::string("e|--3--|\nB|--3--|\n\nG|--3--|\n"), // broken up: no system
+          std::string("\xff\xfe\x00garbage\x80\xc3", 11)}) {
+        WebTab tab = read(text);
+        EXPECT_TRUE(tab.cols.empty()) << text;
+        EXPECT_FALSE(tab.truncated);
+    }
+}
+
+TEST_F(WebTabTest, ScrambledTabsStayInsideTheTable) {
+    // Pieces of real tabs in random order: whatever comes, the columns stay
+    // within the song and hold frets, bars or nothing.
+    const char *pieces[] = {
+        "|", "-", "--", "---", "3",  "12", "99",           "h",    "p",    "b",  "~", "x", "t", "/",
+        "(", "<", "PM", " ",   "\t", "\r", "\xe2\x94\x82", "\xe2", "\xc4", "la", "e|"};
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    auto noise = [&](int n) {
+        std::string line;
+        for (int i = 0; i < n; i++) line += pieces[next(sizeof pieces / sizeof *pieces)];
+        return line;
+    };
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        for (int block = next(8); block >= 0; block--) {
+            if (next(3) == 0) {
+                text += noise(next(30)) + "\n";
+                continue;
+            }
+            for (char name : std::string("eBGDAE"))
+                text += std::string(1, name) + "|" + noise(next(90)) + "\n";
+        }
+        WebTab tab = read(text);
+        ASSERT_LE(tab.cols.size(), (size_t)NUM_COLUMNS);
+        for (const Column &c : tab.cols)
+            for (short v : c.tab)
+                ASSERT_TRUE(v == NO_NOTE || v == BAR_MARK || (v >= 0 && v <= 21)) << v;
+    }
+}
+
+TEST_F(WebTabTest, ALongTabStopsAtTheLastColumn) {
+    std::string line;
+    for (int i = 0; i < 500; i++) line += "-1-";
+    WebTab tab = read(system({line, line, line, line, line, line}));
+    EXPECT_TRUE(tab.truncated);
+    ASSERT_EQ(tab.cols.size(), (size_t)NUM_COLUMNS);
+    EXPECT_EQ(tab.cols[431].tab[0], 1);
+    EXPECT_EQ(apply_web_tab(tab), NUM_COLUMNS);
+}
+
+// A song with bars, chords, two-digit frets, rests, 7th-line symbols side
+// by side and a lyric, long enough to wrap into several systems.
+void make_song(int bar_every) {
+    Init_TAB();
+    memset(Lyric, ' ', TEXT_CHARS);
+    memset(_7th, ' ', TEXT_CHARS);
+    const char *symbols[] = {"h", "p", "b1/", "~", "/", "pm", "x", "<>"};
+    const char *words[] = {"la", "di", "da", "oh", "my"};
+    for (int c = 0; c < 200; c++) {
+        if (bar_every && c % bar_every == 0) {
+            for (short &v : TAB[c]) v = BAR_MARK;
+            continue;
+        }
+        if (c % 7 == 3) continue; // a rest
+        TAB[c][c % 6] = (short)((c * 5) % 22);
+        if (c % 4 == 0) TAB[c][(c + 2) % 6] = (short)(c % 13);
+        if (c % 3 == 0) memcpy(_7th + 3 * c, symbols[c % 8], strlen(symbols[c % 8]));
+        if (c % 2 == 0) memcpy(Lyric + 3 * c, words[c % 5], 2);
+    }
+    memcpy(_7th + 3 * 4, "b1/", 3); // symbols in neighbouring columns
+    memcpy(_7th + 3 * 5, "h", 1);
+}
+
+TEST_F(WebTabTest, ExportReadBackGivesTheSameSong) {
+    // Short measures end their systems; without bars a system is cut where
+    // it is full.
+    for (int bar_every : {9, 0}) {
+        SCOPED_TRACE(bar_every);
+        make_song(bar_every);
+        Snapshot before;
+        std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+
+        std::string s(text.begin(), text.end());
+        size_t width = 0, at = 0;
+        for (size_t nl; (nl = s.find('\n', at)) != std::string::npos; at = nl + 1)
+            width = std::max(width, nl - at);
+        EXPECT_LE(width, 80u);
+        EXPECT_EQ(s.find('\r'), std::string::npos);
+        for (unsigned char c : text) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << (int)c;
+        EXPECT_GT(std::count(s.begin(), s.end(), '\n'), 20); // several systems
+
+        WebTab tab = read(s);
+        EXPECT_EQ(tab.dropped, 0) << s;
+        Init_TAB();
+        memset(Lyric, 'z', TEXT_CHARS);
+        memset(_7th, 'z', TEXT_CHARS);
+        EXPECT_EQ(apply_web_tab(tab), 199) << s; // column 199 is a rest: the song ends before it
+        EXPECT_TRUE(Snapshot() == before) << s;
+        EXPECT_EQ(display, DISPLAY_TAB);
+    }
+}
+
+TEST_F(WebTabTest, TwoDigitFretsWidenTheirColumnOnEveryString) {
+    Init_TAB();
+    TAB[0][0] = 12;
+    TAB[0][3] = 2;
+    TAB[1][5] = 3;
+    std::vector<unsigned char> text = web_tab_image(0, 1);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "e|-----3-\n"
+                                                     "B|-------\n"
+                                                     "G|-2-----\n"
+                                                     "D|-------\n"
+                                                     "A|-------\n"
+                                                     "E|-12----\n");
+}
+
+TEST_F(WebTabTest, AHandWrittenFileReadsAsExpected) {
+    std::string text =
+        read_file(std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/data/hand_written.txt");
+    ASSERT_FALSE(text.empty());
+    WebTab tab = read(text);
+    // Wide runs of dashes are rests; the chord names over the first system
+    // and the words around the systems are no part of the song.
+    EXPECT_EQ(cells(tab.cols),
+              "-,-,-,-,-,- -,-,-,-,-,- -,-,2,2,3,0 -,-,-,-,-,2 -,-,-,-,-,3 -,-,-,-,-,2 | "
+              "3,2,0,0,0,3 -,-,-,-,-,- -,-,-,-,3,- -,-,-,-,5,- -,-,-,-,-,- | "
+              "-,-,-,-,-,12 -,-,-,-,-,15 -,-,-,-,-,12 |");
+    EXPECT_EQ(texts(tab.cols, true), ". . Hey . Joe . . whe re . . . . . . . .");
+    EXPECT_EQ(texts(tab.cols, false), ". . . . . . . . . . . . . . h ~ .");
+    EXPECT_EQ(tab.dropped, 0);
+}
+
+TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
+    write_file(dir.file("riff.txt"),
+               system({"-3-5-|", "-----|", "-----|", "-----|", "-----|", "-----|"}));
+    Init_TAB();
+    EXPECT_EQ(Load_Input_File("riff"), 3);
+    EXPECT_EQ(TAB[0][5], 3);
+    EXPECT_EQ(TAB[1][5], 5);
+    EXPECT_EQ(TAB[2][0], BAR_MARK);
+    EXPECT_EQ(display, DISPLAY_TAB);
+    // Marks that have no symbol are counted on the screen.
+    write_file(dir.file("tap.txt"),
+               system({"-5t7-|", "-----|", "-----|", "-----|", "-----|", "-----|"}));
+    start_editor();
+    RunResult r = run_with(Script().key(13), [] { num_chords = Load_Input_File("tap"); });
+    EXPECT_FALSE(r.script_ran_out);
+    expect_text(10, 22, "1 marks dropped: no 7th-line symbol for them", 15);
+    EXPECT_EQ(num_chords, 3);
+    // A .asc of the same name comes first.
+    write_file(dir.file("riff.asc"),
+               "e|-7------|\nB|--------|\nG|--------|\nD|--------|\nA|--------|\nE|--------|\n");
+    Init_TAB();
+    Load_Input_File("riff");
+    EXPECT_EQ(TAB[0][5], 7);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+// Fuzzes the web tab reader on any text, and writes back what it read.
+#include "formats/webtab.h"
+#include "song/global.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    LEGEND legend[16] = {};
+    const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
+                            "p",    "()", "pm", "tr", "<>", "ah", "x"};
+    for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
+    WebTab tab = read_web_tab(reinterpret_cast<const char *>(data), size, legend);
+    if (tab.cols.size() > (size_t)NUM_COLUMNS) abort();
+    short len = apply_web_tab(tab);
+    if (len < 0 || len > NUM_COLUMNS) abort();
+    // Every cell is a fret of 0 to 21, a bar or empty.
+    for (auto &col : TAB)
+        for (short v : col)
+            if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
+    std::vector<unsigned char> text = web_tab_image(0, len - 1);
+    for (unsigned char c : text)
+        if (c != '\n' && (c < 32 || c >= 127)) abort();
+    return 0;
+}
