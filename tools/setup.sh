@@ -15,7 +15,7 @@ build_packages=(cmake make g++)
 test_packages=(
   clang libclang-rt-14-dev pkg-config libgtest-dev libbenchmark-dev libvterm-dev libpng-dev tmux
   libfluidsynth-dev fluidsynth timgm6mb-soundfont python3-mido timidity musescore3
-  libxml2-utils nodejs npm
+  libxml2-utils nodejs npm clang-format
 )
 
 what="${1:-test}"

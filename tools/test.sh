@@ -7,6 +7,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh" test
+# alphaTab, the MusicXML reader the format tests check against, from npm.
+node_dir="$root/tests/formats/node"
+if [ ! -d "$node_dir/node_modules/@coderline/alphatab" ]; then
+  npm ci --prefix "$node_dir" --no-audit --no-fund >/dev/null
+fi
 if [ "${FRETPAD_SANITIZE:-0}" = 1 ]; then
   build="$root/build-asan"
   flags=(-DCMAKE_BUILD_TYPE=Debug -DFRETPAD_SANITIZE=ON -DFRETPAD_BENCH=OFF)
