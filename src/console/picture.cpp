@@ -96,9 +96,9 @@ const Rgb ANSI16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85,
                         {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
                         {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
 
-int nearest_ansi16(Rgb c) {
+int nearest_ansi16(Rgb c, int count = 16) {
     int best = 0;
-    for (int i = 1; i < 16; i++)
+    for (int i = 1; i < count; i++)
         if (dist2(c, ANSI16[i]) < dist2(c, ANSI16[best])) best = i;
     return best;
 }
@@ -110,8 +110,12 @@ std::string colour_code(bool background, Rgb c, const TermCaps &caps) {
     } else if (caps.color256) {
         snprintf(buf, sizeof buf, "%d;5;%d", background ? 48 : 38, nearest_xterm(c));
     } else {
-        int i = nearest_ansi16(c);
-        snprintf(buf, sizeof buf, "%d", (i < 8 ? 30 : 82) + (background ? 10 : 0) + i);
+        // The Linux console has no bright backgrounds.
+        int i = nearest_ansi16(c, caps.bright_by_bold && background ? 8 : 16);
+        if (caps.bright_by_bold && !background)
+            snprintf(buf, sizeof buf, "%s;%d", i < 8 ? "22" : "1", 30 + (i & 7));
+        else
+            snprintf(buf, sizeof buf, "%d", (i < 8 ? 30 : 82) + (background ? 10 : 0) + i);
     }
     return buf;
 }

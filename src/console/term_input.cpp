@@ -216,7 +216,7 @@ size_t InputDecoder::decode_escape(const uint8_t *p, size_t n, bool flush) {
         // over, so the final byte is never typed as text.
         size_t i = 2;
         while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) i++;
-        if (i == n) return flush ? n : 0;
+        if (i == n) return flush || n > MAX_SEQUENCE ? n : 0; // bounded, like CSI
         ss3(p[i]);
         return i + 1;
     }

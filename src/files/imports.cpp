@@ -102,8 +102,10 @@ bool is_bar_glyph(unsigned char c) {
 }
 
 struct AsciiReader {
-    short cnter[6] = {0, 0, 0, 0, 0, 0};
-    short string = 0;
+    short cnter[6] = {0, 0, 0, 0, 0, 0}; // at most NUM_COLUMNS
+    // String lines read: a file may hold any number of them that never fill
+    // the table, so this must not wrap (a short did past 32,767).
+    size_t string = 0;
     short rem = 0;
 
     // Writes one cell of string s; a cell past the table is dropped.
@@ -115,7 +117,7 @@ struct AsciiReader {
 
     // One string line; false when the table is full.
     bool string_line(const unsigned char *chars, int count) {
-        int s = 5 - string % 6;
+        int s = 5 - (int)(string % 6);
         for (int i = 0; i < count; i++) {
             unsigned char c = chars[i];
             bool two_digits = (c == '1' || c == '2') && i + 1 < count && is_digit(chars[i + 1]);

@@ -1,7 +1,9 @@
 #include "console/asm.h"
+#include "console/regular_file.h"
 #include "song/global.h"
 
 #include <cstdio>
+#include <fcntl.h>
 
 const char *const EFFECT_NAMES[15] = {
     "Bend(half step)",
@@ -23,6 +25,15 @@ const char *const EFFECT_NAMES[15] = {
 
 namespace {
 
+// search.prf is 11 bytes and top.prf 85; anything far larger, or not a
+// plain file (a FIFO would hang the start), is not a preference file.
+constexpr size_t PREF_FILE_LIMIT = 4096;
+
+FILE *open_pref(const char *name, int flags) {
+    FileCheck why;
+    return fopen_regular(name, flags, PREF_FILE_LIMIT, why);
+}
+
 [[noreturn]] void fatal(const char *message) {
     con_printf("%s", message);
     SetExitMessage(message);
@@ -43,7 +54,7 @@ void write_short(FILE *f, short v) {
 } // namespace
 
 void Get_Pref() {
-    FILE *f = fopen("search.prf", "rb");
+    FILE *f = open_pref("search.prf", O_RDONLY);
     if (!f) fatal("Fatal error opening file!!!!  Terminating program!");
     fgetc(f); // sync byte
     for (int i = 0; i < 5; i++) SEARCH[i] = read_short(f);
@@ -57,7 +68,7 @@ void Get_Pref() {
 }
 
 void Set_Pref(short *newones) {
-    FILE *f = fopen("search.prf", "rb+");
+    FILE *f = open_pref("search.prf", O_RDWR);
     if (!f) fatal("Fatal error opening file!!!! Terminating program!");
     fseek(f, 1, SEEK_SET);
     for (int i = 0; i < 5; i++) write_short(f, newones[i]);
@@ -66,7 +77,7 @@ void Set_Pref(short *newones) {
 
 // Only reads, so a read-only top.prf is fine here.
 void Get_Top(LEGEND *oldones) {
-    FILE *f = fopen("top.prf", "rb");
+    FILE *f = open_pref("top.prf", O_RDONLY);
     if (!f) fatal("Fatal error opeing file!!!! Terminating program!");
     fseek(f, 5, SEEK_SET);
     for (int i = 0; i < 16; i++)
@@ -75,7 +86,7 @@ void Get_Top(LEGEND *oldones) {
 }
 
 void Save_Top(LEGEND *newones) {
-    FILE *f = fopen("top.prf", "rb+");
+    FILE *f = open_pref("top.prf", O_RDWR);
     if (!f) fatal("Fatal error opening file!!!! Terminating program!");
     fseek(f, 5, SEEK_SET);
     for (int i = 0; i < 16; i++) fwrite(newones[i].aid, 1, 5, f);
