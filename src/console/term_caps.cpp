@@ -36,7 +36,7 @@ TermCaps probe_caps(const char *term, const char *colorterm, const char *locale)
     std::string ct = lower(colorterm);
     bool says_truecolor = ct == "truecolor" || ct == "24bit";
     caps.bright_by_bold = family == "linux";
-    if (!sixteen) {
+    if (!sixteen && caps.addressable) {
         caps.truecolor = says_truecolor || ends_with(t, "-direct");
         caps.color256 = caps.truecolor || t.find("256color") != std::string::npos;
     }

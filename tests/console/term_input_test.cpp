@@ -243,6 +243,27 @@ TEST(TermInput, AnIncompleteSequenceIsSwallowedAfterTheWait) {
     EXPECT_EQ(out, keys({'z'}));
 }
 
+TEST(TermInput, EveryPendingSequenceHasTheSameBound) {
+    // Parameter bytes that never reach a final byte, all at once or one
+    // read at a time, clock standing still: nothing past the bound is held.
+    for (const char *start : {"\x1b[", "\x1bO", "\x1b[?", "\x1b[<"})
+        for (bool bytewise : {false, true}) {
+            SCOPED_TRACE(std::string(start + 1) + (bytewise ? " byte by byte" : " at once"));
+            InputDecoder d;
+            std::string runaway = start + std::string(100000, '1');
+            if (bytewise)
+                for (char c : runaway) d.feed(std::string(1, c), 0);
+            else
+                d.feed(runaway, 0);
+            EXPECT_FALSE(d.waiting()) << "still holding input";
+            d.take();
+            d.feed("z", 0);
+            Decoded out;
+            collect(d, out);
+            EXPECT_TRUE(out == keys({'z'})) << "a key after it comes at once";
+        }
+}
+
 TEST(TermInput, LatinOneTerminal) {
     InputDecoder d(false);
     Decoded out;
