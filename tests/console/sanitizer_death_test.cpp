@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -36,6 +37,9 @@ std::string run_on_terminal(void (*finding)(), bool &cooked) {
     if (pid == 0) {
         setenv("TERM", "xterm", 1);
         if (!open_terminal_backend()) _exit(2);
+        // Whether the sanitizer then aborts (abort_on_error) or exits, the
+        // signal handlers must not be what saves the terminal here.
+        signal(SIGABRT, SIG_DFL);
         finding();
         _exit(0);
     }
