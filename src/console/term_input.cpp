@@ -152,6 +152,7 @@ void InputDecoder::character(char32_t cp) {
 }
 
 void InputDecoder::click(int col, int row) {
+    if (col < 0 || row < 0) return; // a report of column or row 0 names no cell
     TermEvent e;
     e.click = true;
     e.col = col;

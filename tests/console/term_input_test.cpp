@@ -150,6 +150,8 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"X10 release ignored", x10(3, 9, 4), nothing},
         {"X10 right press ignored", x10(2, 9, 4), nothing},
         {"X10 wheel ignored", x10(64, 9, 4), nothing},
+        {"SGR press off the screen", "\x1b[<0;0;5M", nothing},
+        {"X10 press off the screen", "\x1b[M  %", nothing},
         {"X10 press then a key", x10(0, 79, 24) + "z", {{'z'}, {{79, 24}}}},
     };
     for (const Case &c : cases) EXPECT_EQ(decode(c.bytes), c.want) << c.what;
