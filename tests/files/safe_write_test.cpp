@@ -115,12 +115,12 @@ TEST_F(SafeWriteTest, AWritableSongInAReadOnlyFolderIsWrittenInPlace) {
             write_file("song.gtr", old);
             chmod("song.gtr", c.file_mode);
         }
-        std::string dir = here.path();
-        bool ok = as_user(dir, [&] {
-            if (chmod(dir.c_str(), 0555) != 0) return false;
-            return write_whole_file(dir + "/song.gtr", {'n', 'e', 'w'});
+        std::string folder = here.path();
+        bool ok = as_user(folder, [&] {
+            if (chmod(folder.c_str(), 0555) != 0) return false;
+            return write_whole_file(folder + "/song.gtr", {'n', 'e', 'w'});
         });
-        chmod(dir.c_str(), 0755);
+        chmod(folder.c_str(), 0755);
         EXPECT_EQ(ok, c.written);
         if (c.file_mode) {
             EXPECT_EQ(read_file("song.gtr"), c.written ? "new" : old);
