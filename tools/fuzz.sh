@@ -1,40 +1,82 @@
 #!/usr/bin/env bash
 # Builds every fuzz target (tests/fuzz/*.cpp) with clang into build-fuzz and
-# runs each for a bounded time. Fails when a target crashes or the build
-# fails.
+# runs each for a bounded time, with its dictionary (tests/fuzz/NAME.dict),
+# the seeds of tools/fuzz_seeds.py and an input length that reaches the
+# reader's limits. Fails when a target crashes or the build fails.
 #
-#   tools/fuzz.sh [SECONDS_PER_TARGET]   (default 20)
+#   tools/fuzz.sh [SECONDS_PER_TARGET] [NAME...]   (default 20 s, all targets)
 #
-# Corpora are kept in build-fuzz/corpus/NAME between runs; a crashing input
-# is left in build-fuzz/artifacts/.
+# FUZZ_PARALLEL=N runs N targets at once (default 1). Corpora are kept in
+# build-fuzz/corpus/NAME between runs; a crashing input is left in
+# build-fuzz/artifacts/.
 set -euo pipefail
 
 seconds="${1:-20}"
+shift || true
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 jobs="$(nproc 2>/dev/null || echo 2)"
+[ "$jobs" -gt 8 ] && jobs=8
+parallel="${FUZZ_PARALLEL:-1}"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DFRETPAD_FUZZ=ON -DFRETPAD_WERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
+rm -rf "$build/seeds"
+/usr/bin/python3 "$root/tools/fuzz_seeds.py" "$build/seeds"
 
-status=0
-for src in "$root"/tests/fuzz/*.cpp; do
-    name="$(basename "$src" .cpp)"
-    bin="$build/fuzz_$name"
-    corpus="$build/corpus/$name"
-    artifacts="$build/artifacts"
+# The longest input of each target: past its reader's limits.
+max_len() {
+    case "$1" in
+    ascii | songview) echo 262144 ;; # more than 32,768 string lines
+    pcx) echo 163840 ;;              # a whole 320x200 picture is 128,897 bytes
+    numeric) echo 65536 ;;           # a full table is about 10 KiB
+    songfile) echo 20000 ;;          # a whole song is 7,777 bytes
+    term_input) echo 16384 ;;        # many sequences, each past its 64-byte bound
+    prefs) echo 8192 ;;              # past the 4 KiB a preference file may be
+    *) echo 16384 ;;
+    esac
+}
+
+run_one() {
+    local name="$1"
+    local bin="$build/fuzz_$name" corpus="$build/corpus/$name" artifacts="$build/artifacts"
+    local log="$build/fuzz_$name.log" args=()
     mkdir -p "$corpus" "$artifacts"
-    echo "fuzz_$name: ${seconds}s"
-    # Inputs up to 16 KiB: a whole song file is 7,777 bytes.
-    if "$bin" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "$corpus" \
-        >"$build/fuzz_$name.log" 2>&1; then
-        grep -E "^stat::number_of_executed_units" "$build/fuzz_$name.log" || true
+    [ -f "$root/tests/fuzz/$name.dict" ] && args+=(-dict="$root/tests/fuzz/$name.dict")
+    local seeds=()
+    [ -d "$build/seeds/$name" ] && seeds+=("$build/seeds/$name")
+    if "$bin" -max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=20 \
+        -rss_limit_mb=2048 -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
+        "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+        local execs cov
+        execs="$(grep -E "^stat::number_of_executed_units" "$log" | awk '{print $2}')"
+        cov="$(grep -E "^#[0-9]+" "$log" | tail -n 1 | grep -oE "cov: [0-9]+ ft: [0-9]+" || true)"
+        echo "fuzz_$name: ${seconds}s, $execs executions, $cov"
     else
         echo "fuzz_$name FAILED; its log:"
-        tail -n 60 "$build/fuzz_$name.log"
-        status=1
+        tail -n 60 "$log"
+        return 1
     fi
+}
+
+names=("$@")
+if [ "${#names[@]}" -eq 0 ]; then
+    for src in "$root"/tests/fuzz/*.cpp; do names+=("$(basename "$src" .cpp)"); done
+fi
+
+status=0
+running=0
+for name in "${names[@]}"; do
+    run_one "$name" &
+    running=$((running + 1))
+    if [ "$running" -ge "$parallel" ]; then
+        wait -n || status=1
+        running=$((running - 1))
+    fi
+done
+while [ "$running" -gt 0 ]; do
+    wait -n || status=1
+    running=$((running - 1))
 done
 exit "$status"

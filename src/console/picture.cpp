@@ -97,9 +97,9 @@ const Rgb ANSI16[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85,
                         {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
                         {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
 
-int nearest_ansi16(Rgb c) {
+int nearest_ansi16(Rgb c, int count = 16) {
     int best = 0;
-    for (int i = 1; i < 16; i++)
+    for (int i = 1; i < count; i++)
         if (dist2(c, ANSI16[i]) < dist2(c, ANSI16[best])) best = i;
     return best;
 }
@@ -115,13 +115,21 @@ int emitted_colour(Rgb c, const TermCaps &caps) {
 
 std::string colour_param(bool background, int code, const TermCaps &caps) {
     char buf[48];
-    if (caps.truecolor)
+    if (caps.truecolor) {
         snprintf(buf, sizeof buf, "%d;2;%d;%d;%d", background ? 48 : 38, code >> 16 & 255,
                  code >> 8 & 255, code & 255);
-    else if (caps.color256)
+    } else if (caps.color256) {
         snprintf(buf, sizeof buf, "%d;5;%d", background ? 48 : 38, code);
-    else
+    } else if (caps.bright_by_bold) {
+        // The Linux console has no bright backgrounds, and its bright
+        // foregrounds are bold ones.
+        if (background)
+            snprintf(buf, sizeof buf, "%d", 40 + nearest_ansi16(ANSI16[code & 15], 8));
+        else
+            snprintf(buf, sizeof buf, "%s;%d", code < 8 ? "22" : "1", 30 + (code & 7));
+    } else {
         snprintf(buf, sizeof buf, "%d", (code < 8 ? 30 : 82) + (background ? 10 : 0) + code);
+    }
     return buf;
 }
 

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/term_caps.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -12,13 +12,34 @@ std::string lower(const char *s) {
     return r;
 }
 
+bool ends_with(const std::string &s, const char *tail) {
+    std::string t = tail;
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// Terminals that take the cursor sequences but know nothing of COLORTERM's
+// extended colours.
+const char *const SIXTEEN_ONLY[] = {"linux", "vt100", "vt102", "vt220", "vt320", "ansi", "cons25"};
+const char *const NOT_ADDRESSABLE[] = {"", "dumb", "unknown", "vt52"};
+
 } // namespace
 
 TermCaps probe_caps(const char *term, const char *colorterm, const char *locale) {
     TermCaps caps;
+    std::string t = lower(term);
+    std::string family = t.substr(0, t.find('-'));
+    for (const char *name : NOT_ADDRESSABLE)
+        if (t == name) caps.addressable = false;
+    bool sixteen = false;
+    for (const char *name : SIXTEEN_ONLY)
+        if (family == name) sixteen = true;
     std::string ct = lower(colorterm);
-    caps.truecolor = ct == "truecolor" || ct == "24bit";
-    caps.color256 = caps.truecolor || lower(term).find("256color") != std::string::npos;
+    bool says_truecolor = ct == "truecolor" || ct == "24bit";
+    caps.bright_by_bold = family == "linux";
+    if (!sixteen && caps.addressable) {
+        caps.truecolor = says_truecolor || ends_with(t, "-direct");
+        caps.color256 = caps.truecolor || t.find("256color") != std::string::npos;
+    }
     // No locale, or the bare C one, says nothing about the terminal, and
     // terminals today are UTF-8; a locale naming another charset is meant.
     std::string loc = lower(locale);

@@ -179,6 +179,7 @@ void InputDecoder::glyph(int code) {
 }
 
 void InputDecoder::click(int col, int row, bool drag) {
+    if (col < 0 || row < 0) return; // a report of column or row 0 names no cell
     TermEvent e;
     e.click = true;
     e.drag = drag;
@@ -244,7 +245,7 @@ size_t InputDecoder::decode_escape(const uint8_t *p, size_t n, bool flush) {
         // over, so the final byte is never typed as text.
         size_t i = 2;
         while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) i++;
-        if (i == n) return flush ? n : 0;
+        if (i == n) return flush || n > MAX_SEQUENCE ? n : 0; // bounded, like CSI
         ss3(p[i]);
         return i + 1;
     }

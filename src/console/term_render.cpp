@@ -214,6 +214,8 @@ std::string sgr_colour(int c, bool background, const TermCaps &caps) {
         return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb[0]) + ";" +
                std::to_string(rgb[1]) + ";" + std::to_string(rgb[2]);
     }
+    if (caps.bright_by_bold && !background)
+        return std::string(c < 8 ? "22;" : "1;") + std::to_string(30 + ANSI_OF_VGA[c & 7]);
     int base = c < 8 ? (background ? 40 : 30) : (background ? 100 : 90);
     return std::to_string(base + ANSI_OF_VGA[c & 7]);
 }

@@ -22,6 +22,18 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define FRETPAD_HAS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FRETPAD_HAS_SANITIZER 1
+#endif
+#ifdef FRETPAD_HAS_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
 
 // Handing the terminal back, reports still on their way are read and
@@ -174,6 +186,15 @@ class TerminalBackend : public Backend {
 
 bool TerminalBackend::open() {
     if (!isatty(tty_in) || !isatty(tty_out)) return false;
+    caps_ = probe_caps_from_env();
+    if (!caps_.addressable) {
+        const char *term = getenv("TERM");
+        fprintf(stderr,
+                "fretpad: this terminal (TERM=%s) cannot move its cursor; set TERM to the "
+                "terminal's type, e.g. TERM=xterm\n",
+                term ? term : "");
+        std::exit(1);
+    }
     if (tcgetattr(tty_in, &saved_mode) != 0) return false;
     if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return false;
     raw_mode = saved_mode;
@@ -186,7 +207,6 @@ bool TerminalBackend::open() {
     raw_mode.c_cc[VMIN] = 1;
     raw_mode.c_cc[VTIME] = 0;
 
-    caps_ = probe_caps_from_env();
     decoder_ = InputDecoder(caps_.utf8);
 
     for (int sig : FATAL_SIGNALS) install(sig, on_fatal_signal, SA_RESETHAND, &old_action[sig]);
@@ -198,6 +218,11 @@ bool TerminalBackend::open() {
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
 
+#ifdef FRETPAD_HAS_SANITIZER
+    // A sanitizer report ends the program without a signal: hand the
+    // terminal back from its death callback too.
+    __sanitizer_set_death_callback(give_back);
+#endif
     take_over();
     read_size();
     return true;

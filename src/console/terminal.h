@@ -4,21 +4,14 @@
 #pragma once
 
 #include "console/backend.h"
+#include "console/term_caps.h"
 
 #include <string>
 
-// What the terminal can do, from TERM, COLORTERM and the locale.
-struct TermCaps {
-    bool truecolor = false; // 24-bit colour sequences
-    bool color256 = false;  // the xterm 256-colour palette
-    bool utf8 = true;       // UTF-8 output
-};
-
-TermCaps probe_caps(const char *term, const char *colorterm, const char *locale);
-TermCaps probe_caps_from_env();
-
 // Takes over the terminal on stdin/stdout (raw mode, alternate screen,
 // mouse reporting). Returns nullptr when stdin/stdout is not a terminal.
+// A terminal that cannot move its cursor (TERM dumb or unset) is refused
+// with a message on standard error and exit status 1, before raw mode.
 Backend *open_terminal_backend();
 
 // Called, once the terminal is handed back, when the program is told to end

@@ -1,6 +1,7 @@
 // The command-line conversion and its table of output formats.
 #include "editor/export.h"
 
+#include "console/regular_file.h"
 #include "console/asm.h"
 #include "console/backend.h"
 #include "console/headless.h"
@@ -75,9 +76,18 @@ bool load_song_quietly(const std::string &path, std::string &error,
         error = path + ": not a song the editor opens (.gtr, .tab, .stf, .asc or .txt)";
         return false;
     }
+    size_t limit = ext == ".gtr"                   ? SONG_FILE_LIMIT
+                   : ext == ".tab" || ext == ".stf" ? NUMERIC_LIST_LIMIT
+                                                    : ASCII_TAB_LIMIT;
     std::vector<unsigned char> bytes;
-    if (!read_whole_file(path, bytes)) {
-        error = "cannot read " + path + ": " + strerror(errno);
+    errno = 0;
+    FileCheck got = read_whole_file(path, limit, bytes);
+    if (got == FileCheck::REFUSED) {
+        error = path + ": not a plain file, or larger than any " + ext + " file could be";
+        return false;
+    }
+    if (got != FileCheck::OK) {
+        error = "cannot read " + path + (errno ? std::string(": ") + strerror(errno) : "");
         return false;
     }
     const char *text = reinterpret_cast<const char *>(bytes.data());

@@ -1,6 +1,8 @@
 // Song files, text imports and the file-name prompts.
 #pragma once
 
+#include "files/safe_write.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -53,13 +55,13 @@ std::vector<unsigned char> song_file_image();
 // returns its size.
 size_t song_file_image_into(unsigned char *out);
 
-// Writes `bytes` to `path` through a temporary file in the same folder that
-// replaces the target only once everything reached the disk; on failure the
-// old file is left as it was. Returns whether the file was written.
-bool write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes);
-
-// Reads a file whole; false when it cannot be opened or read.
-bool read_whole_file(const std::string &path, std::vector<unsigned char> &bytes);
+// The largest files Load_Input_File reads; larger ones are refused before
+// anything is read. A whole song is 7,777 bytes. A full numeric list is
+// 2,592 numbers (about 10 KiB); real ASCII tabs, lyrics and many verses
+// included, stay well under 1 MiB.
+constexpr size_t SONG_FILE_LIMIT = 64 * 1024;
+constexpr size_t NUMERIC_LIST_LIMIT = 4 * 1024 * 1024;
+constexpr size_t ASCII_TAB_LIMIT = 16 * 1024 * 1024;
 
 // The readers of Load_Input_File, each on the whole file in memory. They set
 // `display` and the tables and return what Load_Input_File returns.

@@ -102,20 +102,27 @@ bool is_bar_glyph(unsigned char c) {
 }
 
 struct AsciiReader {
-    short cnter[6] = {0, 0, 0, 0, 0, 0};
-    short string = 0;
+    short cnter[6] = {0, 0, 0, 0, 0, 0}; // at most NUM_COLUMNS
+    // String lines read: a file may hold any number of them that never fill
+    // the table, so this must not wrap (a short did past 32,767).
+    size_t string = 0;
     short rem = 0;
 
     // Writes one cell of string s; a cell past the table is dropped.
+    // Every column from `filled_below` on is empty: the old song's columns
+    // count until the first tidy-up has looked at them.
+    int filled_below = NUM_COLUMNS;
+
     void put(int s, short v) {
         if (cnter[s] >= NUM_COLUMNS) return;
         TAB[cnter[s]][s] = v;
         cnter[s]++;
+        if (cnter[s] > filled_below) filled_below = cnter[s];
     }
 
     // One string line; false when the table is full.
     bool string_line(const unsigned char *chars, int count) {
-        int s = 5 - string % 6;
+        int s = 5 - (int)(string % 6);
         for (int i = 0; i < count; i++) {
             unsigned char c = chars[i];
             bool two_digits = (c == '1' || c == '2') && i + 1 < count && is_digit(chars[i + 1]);
@@ -137,27 +144,33 @@ struct AsciiReader {
     }
 
     // After a block: close the gaps left by columns with nothing in them,
-    // then continue every string after the last filled column.
+    // then continue every string after the last filled column. Gaps are
+    // closed in one pass and only the filled part of the table is moved,
+    // so a long file of empty lines costs little per line.
     void tidy_up() {
-        int limit = cnter[0];
-        for (int c = 0; c < limit;) {
-            bool empty = true;
-            for (int s = 0; s < 6; s++) empty = empty && TAB[c][s] == NO_NOTE;
-            if (!empty) {
-                c++;
-                continue;
-            }
-            for (int k = c; k < NUM_COLUMNS - 1; k++)
-                for (int s = 0; s < 6; s++) TAB[k][s] = TAB[k + 1][s];
-            for (int s = 0; s < 6; s++) TAB[NUM_COLUMNS - 1][s] = NO_NOTE;
-            limit--;
-        }
-        int last = -1;
-        for (int c = 0; c < NUM_COLUMNS; c++)
+        auto empty = [](int c) {
             for (int s = 0; s < 6; s++)
-                if (TAB[c][s] != NO_NOTE) last = c;
+                if (TAB[c][s] != NO_NOTE) return false;
+            return true;
+        };
+        auto move = [](int from, int to) {
+            for (int s = 0; s < 6; s++) TAB[to][s] = TAB[from][s];
+        };
+        int limit = cnter[0], kept = 0;
+        for (int c = 0; c < limit; c++)
+            if (!empty(c)) move(c, kept++);
+        int removed = limit - kept;
+        if (removed > 0) {
+            for (int c = limit; c < filled_below; c++) move(c, c - removed);
+            for (int c = filled_below - removed; c < filled_below; c++)
+                for (int s = 0; s < 6; s++) TAB[c][s] = NO_NOTE;
+            filled_below -= removed;
+        }
+        int last = filled_below - 1;
+        while (last >= 0 && empty(last)) last--;
         rem = (short)(last < 0 ? 1 : last + 1);
         for (short &c : cnter) c = rem;
+        filled_below = rem;
     }
 };
 

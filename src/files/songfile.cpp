@@ -3,26 +3,18 @@
 #include "files/files.h"
 
 #include "console/asm.h"
+#include "console/regular_file.h"
 #include "display/graph.h"
 #include "console/message.h"
+#include "files/safe_write.h"
 #include "history/history.h"
 #include "song/global.h"
 
-#include <climits>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
-#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE *f) const { fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 unsigned char *put_cell(unsigned char *out, short v) {
     // Little-endian whatever the host: files move between machines.
@@ -50,36 +42,6 @@ const unsigned char *read_table(short (&table)[NUM_COLUMNS][W], const unsigned c
 void copy_text_in(const unsigned char *p) {
     memcpy(Lyric, p, SONG_TEXT_CHARS);
     memcpy(_7th, p + SONG_TEXT_CHARS, SONG_TEXT_CHARS);
-}
-
-// The temporary file of a save; removed unless it became the target.
-struct TempFile {
-    std::string path;
-    int fd = -1;
-    FILE *f = nullptr;
-    bool renamed = false;
-    ~TempFile() {
-        if (f)
-            fclose(f);
-        else if (fd >= 0)
-            close(fd);
-        if (!path.empty() && !renamed) unlink(path.c_str());
-    }
-};
-
-mode_t new_file_mode(const std::string &path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-void sync_folder(const std::string &folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd); // best effort: the rename itself already happened
-    close(fd);
 }
 
 bool is_tab_song(const unsigned char *data, size_t n) {
@@ -116,56 +78,6 @@ std::vector<unsigned char> song_file_image() {
     std::vector<unsigned char> out(TAB_SONG_BYTES);
     out.resize(song_file_image_into(out.data()));
     return out;
-}
-
-bool write_whole_file(const std::string &target, const std::vector<unsigned char> &bytes) {
-    // Through a link to the file it names, as opening the link would.
-    std::string path = target;
-    struct stat link;
-    char real[PATH_MAX];
-    if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-        realpath(target.c_str(), real))
-        path = real;
-    // A file its owner made read-only stays as it is: opening it for
-    // writing would have been refused.
-    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
-
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-
-    TempFile tmp;
-    std::string tmpl = (slash == std::string::npos ? "" : folder) + "." + base + ".XXXXXX";
-    tmp.fd = mkstemp(tmpl.data());
-    if (tmp.fd < 0) return false;
-    tmp.path = tmpl;
-    if (fchmod(tmp.fd, new_file_mode(path)) != 0) return false;
-    tmp.f = fdopen(tmp.fd, "wb");
-    if (!tmp.f) return false;
-
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), tmp.f) == bytes.size();
-    ok = fflush(tmp.f) == 0 && ok;
-    ok = fsync(tmp.fd) == 0 && ok;
-    ok = fclose(tmp.f) == 0 && ok;
-    tmp.f = nullptr;
-    tmp.fd = -1;
-    if (!ok) return false;
-    if (rename(tmp.path.c_str(), path.c_str()) != 0) return false;
-    tmp.renamed = true;
-    sync_folder(folder);
-    return true;
-}
-
-bool read_whole_file(const std::string &path, std::vector<unsigned char> &bytes) {
-    FilePtr f(fopen(path.c_str(), "rb"));
-    if (!f) return false;
-    bytes.clear();
-    unsigned char buf[8192];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, f.get())) > 0)
-        bytes.insert(bytes.end(), buf, buf + got);
-    // A folder opens but cannot be read: it is no file of ours.
-    return !ferror(f.get());
 }
 
 bool save_file(const char *name) {
@@ -227,15 +139,30 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     Loaded dummy;
     Loaded &found = kind ? *kind : dummy;
     found = Loaded::IMPORT;
-    if (read_whole_file(name + ".gtr", bytes)) {
+    FileCheck song = read_whole_file(name + ".gtr", SONG_FILE_LIMIT, bytes);
+    // A FIFO, a device or a huge file under the song's name is no song.
+    if (song == FileCheck::REFUSED) {
+        found = Loaded::NOTHING;
+        return load_song_data(nullptr, 0, name.c_str());
+    }
+    if (song == FileCheck::OK) {
         short r = load_song_data(bytes.data(), bytes.size(), name.c_str());
         found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::NOTHING;
         return r;
     }
-    if (read_whole_file(name + ".tab", bytes)) return import_tab_list(text(), bytes.size());
-    if (read_whole_file(name + ".stf", bytes)) return import_staff_list(text(), bytes.size());
-    if (read_whole_file(name + ".asc", bytes)) return import_ascii(text(), bytes.size());
-    if (read_whole_file(name + ".txt", bytes)) return import_web_tab(text(), bytes.size());
+    const char *const imports[] = {".tab", ".stf", ".asc", ".txt"};
+    const size_t limits[] = {NUMERIC_LIST_LIMIT, NUMERIC_LIST_LIMIT, ASCII_TAB_LIMIT,
+                             ASCII_TAB_LIMIT};
+    for (int i = 0; i < 4; i++) {
+        // A refused import is not passed over for the next kind.
+        FileCheck got = read_whole_file(name + imports[i], limits[i], bytes);
+        if (got == FileCheck::REFUSED) break;
+        if (got == FileCheck::MISSING) continue;
+        if (i == 0) return import_tab_list(text(), bytes.size());
+        if (i == 1) return import_staff_list(text(), bytes.size());
+        if (i == 2) return import_ascii(text(), bytes.size());
+        return import_web_tab(text(), bytes.size());
+    }
     // A file of that name that cannot be read is not the typed name's to
     // take over: a save would overwrite it.
     for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"})

@@ -2,6 +2,7 @@
 #include "files/files.h"
 
 #include "console/message.h"
+#include "console/regular_file.h"
 #include "formats/webtab.h"
 #include "song/global.h"
 
@@ -12,7 +13,7 @@ bool read_top_symbols(LEGEND *slots) {
     // an import or an export must not end the program.
     memset(slots, 0, 16 * sizeof(LEGEND));
     std::vector<unsigned char> bytes;
-    if (!read_whole_file("top.prf", bytes) || bytes.size() < 85) return false;
+    if (read_whole_file("top.prf", 4096, bytes) != FileCheck::OK || bytes.size() < 85) return false;
     for (int i = 0; i < 16; i++) memcpy(slots[i].aid, bytes.data() + 5 + 5 * i, 5);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "display/graph.h"
 #include "console/message.h"
 #include "files/files.h"
+#include "files/safe_write.h"
 #include "song/global.h"
 
 #include <cstdio>

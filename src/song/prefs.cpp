@@ -1,5 +1,6 @@
 // The preference files: the search weights (search.prf) and the 7th-line symbols (top.prf).
 #include "console/asm.h"
+#include "console/regular_file.h"
 #include "song/global.h"
 
 #include <climits>
@@ -8,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fcntl.h>
 
 const char *const EFFECT_NAMES[15] = {
     "Bend(half step)",
@@ -28,6 +30,15 @@ const char *const EFFECT_NAMES[15] = {
 };
 
 namespace {
+
+// search.prf is 11 bytes and top.prf 85; anything far larger, or not a
+// plain file (a FIFO would hang the start), is not a preference file.
+constexpr size_t PREF_FILE_LIMIT = 4096;
+
+FILE *open_pref(const char *name, int flags) {
+    FileCheck why;
+    return fopen_regular(name, flags, PREF_FILE_LIMIT, why);
+}
 
 bool holds_defaults(const std::string &folder) {
     struct stat st;
@@ -79,7 +90,7 @@ void write_short(FILE *f, short v) {
 } // namespace
 
 void Get_Pref() {
-    FILE *f = fopen("search.prf", "rb");
+    FILE *f = open_pref("search.prf", O_RDONLY);
     if (!f) fatal("Fatal error opening file!!!!  Terminating program!", "search.prf");
     fgetc(f); // sync byte
     for (int i = 0; i < 5; i++) SEARCH[i] = read_short(f);
@@ -93,7 +104,7 @@ void Get_Pref() {
 }
 
 void Set_Pref(short *newones) {
-    FILE *f = fopen("search.prf", "rb+");
+    FILE *f = open_pref("search.prf", O_RDWR);
     if (!f) fatal("Fatal error opening file!!!! Terminating program!", "search.prf");
     fseek(f, 1, SEEK_SET);
     for (int i = 0; i < 5; i++) write_short(f, newones[i]);
@@ -102,7 +113,7 @@ void Set_Pref(short *newones) {
 
 // Only reads, so a read-only top.prf is fine here.
 void Get_Top(LEGEND *oldones) {
-    FILE *f = fopen("top.prf", "rb");
+    FILE *f = open_pref("top.prf", O_RDONLY);
     if (!f) fatal("Fatal error opeing file!!!! Terminating program!", "top.prf");
     fseek(f, 5, SEEK_SET);
     for (int i = 0; i < 16; i++)
@@ -111,7 +122,7 @@ void Get_Top(LEGEND *oldones) {
 }
 
 void Save_Top(LEGEND *newones) {
-    FILE *f = fopen("top.prf", "rb+");
+    FILE *f = open_pref("top.prf", O_RDWR);
     if (!f) fatal("Fatal error opening file!!!! Terminating program!", "top.prf");
     fseek(f, 5, SEEK_SET);
     for (int i = 0; i < 16; i++) fwrite(newones[i].aid, 1, 5, f);

@@ -2,14 +2,19 @@
 #include "title/view.h"
 
 #include "console/asm.h"
+#include "console/regular_file.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 static_assert(sizeof(PCXHEAD) == 128, "the header is read whole from the file");
 
 namespace {
 
+// A 320x200 picture is at most 128,897 bytes (every pixel a run of one);
+// far larger files are no title picture.
+constexpr size_t TITLE_FILE_LIMIT = 4 * 1024 * 1024;
 constexpr long PCX_DATA_START = 128;
 constexpr long PALETTE_SECTION = 769; // the marker byte 12 and 768 palette bytes
 constexpr int PALETTE_MARKER = 12;
@@ -66,12 +71,21 @@ void put_pixels(long pos, long count, unsigned char v) {
 } // namespace
 
 void Get_Title() {
-    FILE *fp = fopen("title", "rb");
-    if (!fp) {
+    // Read whole, as a plain file of bounded size: a FIFO or a device named
+    // "title" must not hang or flood the start.
+    std::vector<unsigned char> bytes;
+    FileCheck got = read_whole_file("title", TITLE_FILE_LIMIT, bytes);
+    if (got == FileCheck::MISSING) {
         con_printf("Error file title not found!\n");
         return;
     }
-    Show_PCX(fp);
+    FILE *f = got == FileCheck::OK && !bytes.empty() ? fmemopen(bytes.data(), bytes.size(), "rb")
+                                                     : nullptr;
+    if (!f) {
+        con_printf("Error reading file title\n");
+        return;
+    }
+    Show_PCX(f);
 }
 
 void Show_PCX(FILE *file) {

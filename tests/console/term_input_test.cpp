@@ -191,6 +191,8 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"X10 release ignored", x10(3, 9, 4), nothing},
         {"X10 right press ignored", x10(2, 9, 4), nothing},
         {"X10 wheel ignored", x10(64, 9, 4), nothing},
+        {"SGR press off the screen", "\x1b[<0;0;5M", nothing},
+        {"X10 press off the screen", "\x1b[M  %", nothing},
         {"X10 press then a key", x10(0, 79, 24) + "z", {{'z'}, {{79, 24}}, {}}},
     };
     for (const Case &c : cases) EXPECT_EQ(decode(c.bytes), c.want) << c.what;
@@ -282,6 +284,27 @@ TEST(TermInput, AnIncompleteSequenceIsSwallowedAfterTheWait) {
     d.feed("z", 1);
     collect(d, out);
     EXPECT_EQ(out, keys({'z'}));
+}
+
+TEST(TermInput, EveryPendingSequenceHasTheSameBound) {
+    // Parameter bytes that never reach a final byte, all at once or one
+    // read at a time, clock standing still: nothing past the bound is held.
+    for (const char *start : {"\x1b[", "\x1bO", "\x1b[?", "\x1b[<"})
+        for (bool bytewise : {false, true}) {
+            SCOPED_TRACE(std::string(start + 1) + (bytewise ? " byte by byte" : " at once"));
+            InputDecoder d;
+            std::string runaway = start + std::string(100000, '1');
+            if (bytewise)
+                for (char c : runaway) d.feed(std::string(1, c), 0);
+            else
+                d.feed(runaway, 0);
+            EXPECT_FALSE(d.waiting()) << "still holding input";
+            d.take();
+            d.feed("z", 0);
+            Decoded out;
+            collect(d, out);
+            EXPECT_TRUE(out == keys({'z'})) << "a key after it comes at once";
+        }
 }
 
 TEST(TermInput, LatinOneTerminal) {

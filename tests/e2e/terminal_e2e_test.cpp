@@ -134,6 +134,23 @@ TEST_F(TerminalE2E, SignalsAndCrashesHandTheTerminalBack) {
     }
 }
 
+TEST_F(TerminalE2E, ATerminalThatCannotMoveItsCursorIsRefusedBeforeRawMode) {
+    Workdir dir;
+    ShellPane t(dir.path());
+    ASSERT_TRUE(eventually([&] { return t.shows("$"); }));
+    for (const char *env : {"TERM=dumb", "TERM=", "-u TERM"}) {
+        SCOPED_TRACE(env);
+        t.type_line("clear");
+        t.type_line("env " + std::string(env) + " " + shell_quote(FRETPAD_BINARY) +
+                    "; echo fretpad-ended $?");
+        ASSERT_TRUE(eventually([&] { return t.ended_status() >= 0; })) << t.screen();
+        EXPECT_EQ(t.ended_status(), 1);
+        EXPECT_TRUE(t.shows("cannot move its cursor")) << t.screen();
+        EXPECT_FALSE(t.alternate());
+        EXPECT_EQ(t.raw_flags_left(), 0);
+    }
+}
+
 TEST_F(TerminalE2E, MousePressesMoveTheCursor) {
     Workdir dir;
     ShellPane t(dir.path());

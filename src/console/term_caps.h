@@ -1,0 +1,28 @@
+// What the terminal can do, from TERM, COLORTERM and the locale.
+#pragma once
+
+struct TermCaps {
+    bool addressable = true; // can move its cursor: the editor can run at all
+    bool truecolor = false;  // 24-bit colour sequences
+    bool color256 = false;   // the xterm 256-colour palette
+    bool utf8 = true;        // UTF-8 output
+    // The Linux console: a bright foreground is bold (SGR 90-97 turn bold
+    // on and leave it on), so every foreground says its intensity.
+    bool bright_by_bold = false;
+};
+
+// The TERM table:
+//   unset, empty, "dumb", "unknown", "vt52"   not addressable: refused
+//   "linux" (the Linux console)               its own sixteen colours; COLORTERM
+//                                             is ignored (it is often inherited)
+//   "vt100", "vt102", "vt220", "vt320",       sixteen colours, COLORTERM ignored
+//   "ansi", "cons25"
+//   "...-256color"                            the 256-colour palette, and
+//                                             truecolor when COLORTERM says so
+//   "...-direct"                              truecolor
+//   anything else (xterm, screen, tmux, ...)  sixteen colours, truecolor when
+//                                             COLORTERM says so
+// A name is matched on what comes before its first '-' (linux-16color is
+// linux), except for the -256color and -direct endings.
+TermCaps probe_caps(const char *term, const char *colorterm, const char *locale);
+TermCaps probe_caps_from_env();

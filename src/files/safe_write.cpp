@@ -1,0 +1,202 @@
+#include "files/safe_write.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The letters mkstemp puts in place of XXXXXX.
+constexpr const char TEMP_LETTERS[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t TEMP_SUFFIX = 6;
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+mode_t new_file_mode(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+void sync_folder(const std::string &folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd); // best effort: the rename itself already happened
+    close(fd);
+}
+
+bool write_all(int fd, const std::vector<unsigned char> &bytes) {
+    const unsigned char *p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t w = write(fd, p, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        left -= (size_t)w;
+    }
+    return true;
+}
+
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + TEMP_SUFFIX || name.substr(0, prefix.size()) != prefix)
+        return false;
+    for (char c : name.substr(prefix.size()))
+        if (!strchr(TEMP_LETTERS, c) || c == 0) return false;
+    return true;
+}
+
+// Temporaries of this target left by a save that was killed: nobody holds
+// their lock any more (a dead process's locks are released).
+void remove_stale_temporaries(const std::string &folder, const std::string &prefix) {
+    DIR *d = opendir(folder.c_str());
+    if (!d) return;
+    while (dirent *e = readdir(d)) {
+        if (!is_temp_name(e->d_name, prefix)) continue;
+        std::string path = folder + "/" + e->d_name;
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(d);
+}
+
+// A fresh name "<prefix>XXXXXX" in the folder for linkat.
+std::string random_temp_name(const std::string &folder, const std::string &prefix, unsigned n) {
+    unsigned long long x = (unsigned long long)getpid() * 2654435761u ^
+                           (unsigned long long)time(nullptr) * 40503u ^ (n * 97u + 13u);
+    std::string name = folder + "/" + prefix;
+    for (size_t i = 0; i < TEMP_SUFFIX; i++) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        name += TEMP_LETTERS[(x >> 33) % (sizeof TEMP_LETTERS - 1)];
+    }
+    return name;
+}
+
+// Gives the finished unnamed file a temporary name; false when it cannot.
+bool name_tmpfile(int fd, const std::string &folder, const std::string &prefix,
+                  std::string &named) {
+    char proc[64];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        std::string name = random_temp_name(folder, prefix, attempt);
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            named = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// The folder allows no new file: overwrite the target itself. The space is
+// reserved first, so a full disk or a size limit refuses before any byte of
+// the old contents is lost.
+bool write_in_place(const std::string &path, const std::vector<unsigned char> &bytes) {
+    Fd f;
+    f.fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (f.fd < 0) return false;
+    struct stat st;
+    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!bytes.empty()) {
+        int r = posix_fallocate(f.fd, 0, (off_t)bytes.size());
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) return false;
+    }
+    if (!write_all(f.fd, bytes)) return false;
+    if (ftruncate(f.fd, (off_t)bytes.size()) != 0) return false;
+    if (fsync(f.fd) != 0) return false;
+    int fd = f.fd;
+    f.fd = -1;
+    return close(fd) == 0;
+}
+
+} // namespace
+
+bool write_whole_file(const std::string &target, const std::vector<unsigned char> &bytes) {
+    // Through a link to the file it names, as opening the link would.
+    std::string path = target;
+    struct stat link;
+    char real[PATH_MAX];
+    if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+        realpath(target.c_str(), real))
+        path = real;
+    // A file its owner made read-only stays as it is: opening it for
+    // writing would have been refused.
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return false;
+
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string prefix = "." + base + ".";
+    remove_stale_temporaries(folder, prefix);
+
+    mode_t mode = new_file_mode(path);
+    Fd tmp;
+    bool unnamed = true;
+    std::string named; // the temporary's name once it has one
+    tmp.fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (tmp.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No O_TMPFILE here: a named temporary, locked at once so that no
+        // other save takes it for a dead one's.
+        unnamed = false;
+        std::string tmpl = folder + "/" + prefix + "XXXXXX";
+        tmp.fd = mkostemp(tmpl.data(), O_CLOEXEC);
+        if (tmp.fd >= 0) named = tmpl;
+    }
+    if (tmp.fd < 0) {
+        bool folder_refused = errno == EACCES || errno == EPERM;
+        return folder_refused && exists && write_in_place(path, bytes);
+    }
+    struct Unlinker {
+        std::string *name;
+        ~Unlinker() {
+            if (!name->empty()) unlink(name->c_str());
+        }
+    } unlinker{&named};
+    if (flock(tmp.fd, LOCK_EX) != 0) return false;
+    if (fchmod(tmp.fd, mode) != 0) return false;
+    if (!write_all(tmp.fd, bytes) || fsync(tmp.fd) != 0) return false;
+    if (unnamed) {
+        // A new file is linked under its own name in one step; otherwise it
+        // needs a name for the rename that replaces the old file.
+        if (!exists) {
+            char proc[64];
+            snprintf(proc, sizeof proc, "/proc/self/fd/%d", tmp.fd);
+            if (linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                sync_folder(folder);
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        if (!name_tmpfile(tmp.fd, folder, prefix, named)) return false;
+    }
+    if (rename(named.c_str(), path.c_str()) != 0) return false;
+    named.clear();
+    sync_folder(folder);
+    return true;
+}

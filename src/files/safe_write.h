@@ -1,0 +1,20 @@
+// Writing a whole file so that a failed or killed write never damages the
+// old one: for the song files, the printouts and the exports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Writes `bytes` to `path` (through a link, to the file it names) and
+// returns whether the file was written.
+//
+// The new contents go to a file in the same folder that has no name until
+// it is complete and on the disk (O_TMPFILE); it then replaces the target
+// in one rename, so the old file stays as it was on any failure and a
+// killed save leaves nothing behind. Where the file system has no O_TMPFILE
+// a named temporary ".NAME.XXXXXX" is used instead; it is locked while it
+// is written, and a save of the same file removes any such temporary whose
+// writer has died. When the folder refuses new files but the target itself
+// is writable, the target is overwritten in place after its new size has
+// been reserved on the disk.
+bool write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes);

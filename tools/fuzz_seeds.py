@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets: small real-looking inputs,
+and a few long ones that reach the readers' limits at once (an ASCII tab of
+more string lines than a 16-bit counter holds, a numeric list longer than
+the table).
+
+    tools/fuzz_seeds.py OUTDIR      (one folder per target under OUTDIR)
+"""
+import os
+import random
+import struct
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+NUM_COLUMNS = 432
+TEXT_CHARS = 1295
+NO_NOTE = 99  # an empty cell in the song tables
+BAR = 75
+
+
+def write(outdir, target, name, data):
+    d = os.path.join(outdir, target)
+    os.makedirs(d, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def ascii_block(rng, width):
+    """Six string lines, high E first, as tab sites show them."""
+    lines = []
+    cols = []
+    for _ in range(width):
+        kind = rng.random()
+        if kind < 0.15:
+            cols.append(["|"] * 6)
+        elif kind < 0.5:
+            cols.append(["-"] * 6)
+        else:
+            cols.append([rng.choice(["-", "-", str(rng.randrange(10)), "1", "2", "h", "p", "/"])
+                         for _ in range(6)])
+    for s, letter in enumerate("eBGDAE"):
+        lines.append(letter + "|" + "".join(c[s] for c in cols) + "|")
+    return "\n".join(lines) + "\n"
+
+
+def ascii_tabs(rng):
+    seeds = {}
+    seeds["simple"] = ("e|-0---3-|\nB|-1---0-|\nG|-0---0-|\nD|-2---0-|\nA|-3---2-|\nE|-----3-|\n")
+    song = "Song title - Artist\nTabbed by someone\n\n[Verse]\n"
+    for i in range(8):
+        song += ascii_block(rng, rng.randrange(20, 70)) + "\nsome lyric words here\n\n"
+    seeds["song"] = song
+    # The printout's own drawing in UTF-8 line characters.
+    bar = "\u2500" * 3
+    pr = ""
+    for s in range(6):
+        pr += "\u2502" + bar + "3" + bar + "\u253c" + bar + "12" + bar + "\u2502\n"
+    seeds["printout_utf8"] = pr.encode("utf-8").decode("latin-1")
+    seeds["bom"] = "\xef\xbb\xbf" + seeds["simple"]
+    # More string lines than a short counts, none filling the table.
+    seeds["long_dashes"] = "-----\n" * 33000 + seeds["simple"]
+    # Blocks until the table is full.
+    seeds["fills_table"] = "".join(ascii_block(rng, 60) for _ in range(9))
+    return seeds
+
+
+def numeric_lists(rng):
+    tab = "3 2 0 0 0 75\r\n75 3 2 0 1 0\r\n"
+    stf = "3 7 10 15 19\n"
+    full = "".join(" ".join(str(rng.randrange(-1, 25)) for _ in range(6)) + "\n"
+                   for _ in range(NUM_COLUMNS + 20))
+    return {"tab": "\x00" + tab, "stf": "\x01" + stf, "full": "\x00" + full,
+            "signs": "\x01-5 +7 65535 99999 0\n"}
+
+
+def song_file(rng, tag):
+    width = 6 if tag == b"tab" else 5
+    cells = []
+    for c in range(NUM_COLUMNS):
+        for s in range(width):
+            if c < 40:
+                cells.append(rng.choice([NO_NOTE, NO_NOTE, BAR, rng.randrange(0, 25)])
+                             if tag == b"tab" else rng.choice([NO_NOTE, rng.randrange(0, 50)]))
+            else:
+                cells.append(NO_NOTE)
+    body = b"".join(struct.pack("<h", v) for v in cells)
+    text = bytes(rng.choice(b"abc  ") for _ in range(TEXT_CHARS))
+    return tag + body + text + text
+
+
+def term_chunks(rng, sequences, utf8=True):
+    """Chunks as term_input reads them: length, clock step, bytes."""
+    out = bytearray([1 if utf8 else 0])
+    for seq in sequences:
+        seq = seq.encode("latin-1") if isinstance(seq, str) else seq
+        out += bytes([len(seq) - 1, rng.choice([0, 1, 3, 40])]) + seq
+    return bytes(out)
+
+
+def main():
+    outdir = sys.argv[1]
+    rng = random.Random(13)
+    for name, text in ascii_tabs(rng).items():
+        write(outdir, "ascii", name, text)
+    for name, text in numeric_lists(rng).items():
+        write(outdir, "numeric", name, text)
+    tab_song, stf_song = song_file(rng, b"tab"), song_file(rng, b"stf")
+    write(outdir, "songfile", "tab", tab_song)
+    write(outdir, "songfile", "stf", stf_song)
+    with open(os.path.join(ROOT, "data", "title"), "rb") as f:
+        write(outdir, "pcx", "title", f.read())
+    for i, prf in enumerate(["search.prf", "top.prf"]):
+        with open(os.path.join(ROOT, "data", prf), "rb") as f:
+            write(outdir, "prefs", prf, bytes([i]) + f.read())
+    keys = ["\x1b[A", "\x1b[B", "\x1bOP", "\x1b[15~", "\x1b[1;5C", "\x1b[<0;10;5M",
+            "\x1b[<0;10;5m", "\x1b[M !!", "\x1b[[A", "\x1bq", "\x1b", "a", "\xc3\xb1",
+            "\x1bO2P", "\x1b[?1;2c", "\r", "\x7f"]
+    write(outdir, "term_input", "keys", term_chunks(rng, keys))
+    write(outdir, "term_input", "latin1", term_chunks(rng, ["\xe9", "\x1b[D", "\x1b"], False))
+    write(outdir, "term_input", "split", term_chunks(rng, ["\x1b", "[", "1;", "5", "A"]))
+    sv = {"song": b"\x00" + tab_song, "staff_song": b"\x00" + stf_song}
+    for name, text in numeric_lists(rng).items():
+        sv["list_" + name] = ("\x01" if text[0] == "\x00" else "\x02") + text[1:]
+    for name, text in ascii_tabs(rng).items():
+        sv["ascii_" + name] = "\x03" + text
+    for name, data in sv.items():
+        write(outdir, "songview", name, data)
+
+
+if __name__ == "__main__":
+    main()
