@@ -79,6 +79,9 @@ void con_puts(const char *text);
 ushort ReadConsoleByte();
 // Raw console input without waiting: -1 when nothing is waiting.
 int PollConsoleByte();
+// Waits at most `ms` milliseconds for a key byte or a mouse press, showing
+// the screen meanwhile; true when one is waiting.
+bool wait_for_input(int ms);
 
 // A message meant for the user after the terminal is handed back (a fatal
 // error). The terminal backend prints it on the restored terminal.

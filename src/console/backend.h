@@ -12,6 +12,12 @@ class Backend {
     // key byte or a mouse press is queued. Without it, may sleep briefly
     // (an idle editor must not spin) but returns soon either way.
     virtual void pump(bool block) = 0;
+    // Present the screen, then gather input for at most `ms` milliseconds,
+    // returning as soon as some is queued (a timed wait, for playback).
+    virtual void pump_for(int ms) {
+        (void)ms;
+        pump(false);
+    }
     // The program ends: restore whatever the backend took over. Does not
     // return (the headless backend throws ProgramExit).
     [[noreturn]] virtual void finish(int status) = 0;

@@ -144,6 +144,7 @@ class TerminalBackend : public Backend {
     ~TerminalBackend() override { give_back(); }
     bool open();
     void pump(bool block) override;
+    void pump_for(int ms) override;
     [[noreturn]] void finish(int status) override;
 
   private:
@@ -255,6 +256,19 @@ void TerminalBackend::pump(bool block) {
         }
         if (gather(timeout)) return;
         if (!block && now_ms() >= until) return;
+    }
+}
+
+void TerminalBackend::pump_for(int ms) {
+    present();
+    if (console_click_pending()) return;
+    int64_t until = now_ms() + ms;
+    while (true) {
+        int64_t now = now_ms();
+        int timeout = (int)(until > now ? until - now : 0);
+        int64_t due = decoder_.deadline();
+        if (due >= 0 && due - now < timeout) timeout = (int)(due > now ? due - now : 0);
+        if (gather(timeout) || now_ms() >= until) return;
     }
 }
 

@@ -3,11 +3,29 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "editor/selection.h"
 #include "menus/menus.h"
+#include "play/playback.h"
+#include "song/columns.h"
 #include "song/global.h"
 #include "title/view.h"
 
+#include <algorithm>
+
 namespace {
+
+constexpr short PLAY_KEY = 263; // F5
+
+// F5: the selection in a loop, else from the cursor to the song's end.
+void play_from_cursor() {
+    if (selection.active()) {
+        play_columns(selection.first, std::min(selection.last, NUM_COLUMNS - 1), true);
+        return;
+    }
+    int from = cursor_song_column();
+    int to = last_used_column();
+    if (from < NUM_COLUMNS && to >= from) play_columns(from, to, false);
+}
 
 void tab_cursor_up() {
     if (y_cor > TAB_UPPER_TOP_ROW) {
@@ -162,6 +180,10 @@ short Get_Opt() {
         break;
     case KEY_DELETE:
         remove_at_cursor();
+        break;
+    case PLAY_KEY:
+        play_from_cursor();
+        result = 0;
         break;
     case 6:
         result = 0;
