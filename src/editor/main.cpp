@@ -31,7 +31,8 @@ int export_wav(const CmdLine &cmd) {
         return 1;
     }
     std::string base = cmd.export_in;
-    if (size_t dot = base.rfind('.'); dot != std::string::npos && base.find('/', dot) == std::string::npos)
+    if (size_t dot = base.rfind('.');
+        dot != std::string::npos && base.find('/', dot) == std::string::npos)
         base.resize(dot);
     try {
         Load_Input_File(base.c_str());

@@ -160,8 +160,7 @@ void follow_column(int col) {
 
 void play_columns(int first, int last, bool loop) {
     std::string error;
-    std::unique_ptr<PlayOutput> out =
-        output_maker ? output_maker(error) : make_synth_output(error);
+    std::unique_ptr<PlayOutput> out = output_maker ? output_maker(error) : make_synth_output(error);
     if (!out) {
         show_message(error);
         return;

@@ -20,10 +20,10 @@ struct PlayPlan {
     bool loop = false;        // the range again and again until stopped
     int tempo = 120;          // beats per minute, read as each column begins
     ColumnNotes notes = nullptr;
-    int column = -1;          // the song column sounding (or last sounded)
-    double column_end = 0;    // clock time the sounding column ends
+    int column = -1;       // the song column sounding (or last sounded)
+    double column_end = 0; // clock time the sounding column ends
     std::vector<int> sounding;
-    bool finished = false;    // past the last column (never while looping)
+    bool finished = false; // past the last column (never while looping)
 };
 
 // The MIDI notes a column sounds in the view shown: the tab's frets, or the
