@@ -3,14 +3,18 @@
 // one-line message.
 #include "play/synth.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 
 #ifdef HAVE_FLUIDSYNTH
 #include <atomic>
+#include <fcntl.h>
 #include <fluidsynth.h>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -82,6 +86,8 @@ struct Synth {
 struct AudioOut {
     fluid_synth_t *synth = nullptr;
     fluid_audio_driver_t *driver = nullptr;
+    std::thread silent;          // the "null" device's clock
+    std::atomic<bool> stop{false};
     std::atomic<int64_t> frames{0};
     std::atomic<double> first_sound{-1.0};
 };
@@ -110,6 +116,48 @@ int fill_period(void *data, int len, int nfx, float *fx[], int nout, float *out[
     a->frames.fetch_add(len);
     return ret;
 }
+
+// A device that plays nothing but asks for periods in real time, as a sound
+// card does: for machines without one, and for measuring.
+constexpr int NULL_PERIOD = 512;
+
+void run_null_device(AudioOut *a) {
+    std::vector<float> left(NULL_PERIOD), right(NULL_PERIOD);
+    auto next = std::chrono::steady_clock::now();
+    const auto period = std::chrono::microseconds(1000000LL * NULL_PERIOD / SYNTH_SAMPLE_RATE);
+    while (!a->stop.load()) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        float *out[2] = {left.data(), right.data()};
+        fill_period(a, NULL_PERIOD, 0, nullptr, 2, out);
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// Audio libraries print to stderr, which is the editor's terminal: while a
+// device opens or closes, stderr goes nowhere.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        saved_ = dup(2);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+  private:
+    int saved_;
+};
 
 } // namespace
 
@@ -178,6 +226,11 @@ AudioOut *audio_open(Synth *s, std::string &error) {
     else
         drivers = {"pipewire", "pulseaudio", "alsa", "sdl2"}; // never jack: it may start a server
     take_log();
+    if (drivers.size() == 1 && drivers[0] == "null") {
+        a->silent = std::thread(run_null_device, a);
+        return a;
+    }
+    QuietStderr quiet;
     for (const std::string &d : drivers) {
         if (fluid_settings_setstr(s->settings, "audio.driver", d.c_str()) != FLUID_OK) continue;
         if (const char *dev = getenv("FRETPAD_ALSA_DEVICE"); dev && d == "alsa")
@@ -194,7 +247,14 @@ AudioOut *audio_open(Synth *s, std::string &error) {
 
 void audio_close(AudioOut *a) {
     if (!a) return;
-    if (a->driver) delete_fluid_audio_driver(a->driver);
+    if (a->silent.joinable()) {
+        a->stop.store(true);
+        a->silent.join();
+    }
+    if (a->driver) {
+        QuietStderr quiet;
+        delete_fluid_audio_driver(a->driver);
+    }
     delete a;
 }
 

@@ -27,7 +27,8 @@ void synth_all_off(Synth *s);
 void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm);
 
 // The synthesizer's sound through the system's audio (PulseAudio/PipeWire
-// or ALSA, whichever FluidSynth reaches; $FRETPAD_AUDIO_DRIVER names one).
+// or ALSA, whichever FluidSynth reaches; $FRETPAD_AUDIO_DRIVER names one,
+// and "null" a silent device that keeps real time).
 struct AudioOut;
 AudioOut *audio_open(Synth *s, std::string &error);
 void audio_close(AudioOut *a);

@@ -1,0 +1,128 @@
+// Playback's costs: loading the soundfont (the first F5 of a session), the
+// time from F5 to the first sounding sample once it is loaded, and the CPU
+// the synthesizer takes for each second it plays.
+//
+//     build/bench_playback
+//
+// Without a sound device FRETPAD_AUDIO_DRIVER defaults to "null" here: a
+// silent device that asks for periods in real time.
+#include "formats/notes.h"
+#include "play/wav.h"
+#include "song/global.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+double steady_now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool installed(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0;
+}
+
+const char *const FONTS[] = {"/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                             "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+
+// A C major chord in every column.
+void chord_song(int columns) {
+    Init_TAB();
+    for (int c = 0; c < columns; c++) {
+        const short frets[6] = {NO_NOTE, 3, 2, 0, 1, 0};
+        for (int s = 0; s < 6; s++) TAB[c][s] = frets[s];
+    }
+}
+
+void BM_LoadSoundfont(benchmark::State &state) {
+    const char *sf = FONTS[state.range(0)];
+    if (!installed(sf)) {
+        state.SkipWithError("soundfont not installed");
+        return;
+    }
+    state.SetLabel(sf);
+    for (auto _ : state) {
+        std::string error;
+        Synth *s = synth_open(sf, error);
+        if (!s) state.SkipWithError(error.c_str());
+        synth_close(s);
+    }
+}
+BENCHMARK(BM_LoadSoundfont)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What F5 does once the soundfont is loaded: open the device, send the first
+// column's notes, and wait for the device to be handed a sounding sample.
+void BM_FirstSoundAfterF5(benchmark::State &state) {
+    std::string error;
+    Synth *s = synth_open(find_soundfont(""), error);
+    if (!s) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    chord_song(1);
+    double worst = 0;
+    for (auto _ : state) {
+        double pressed = steady_now();
+        AudioOut *a = audio_open(s, error);
+        if (!a) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        for (int n : column_midi_notes(0)) synth_send(s, {0, n, true, 0});
+        while (audio_first_sound(a) < 0 && steady_now() - pressed < 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        double latency = audio_first_sound(a) - pressed;
+        worst = std::max(worst, latency);
+        state.SetIterationTime(latency);
+        synth_all_off(s);
+        audio_close(a);
+    }
+    state.counters["worst_ms"] = worst * 1000;
+    const char *driver = getenv("FRETPAD_AUDIO_DRIVER");
+    state.SetLabel(std::string("driver ") + (driver ? driver : "default"));
+    synth_close(s);
+}
+BENCHMARK(BM_FirstSoundAfterF5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// CPU for one second of chords, rendered as fast as it goes: the share of a
+// core that playing them in real time takes.
+void BM_SynthCpuPerSecondPlayed(benchmark::State &state) {
+    std::string error;
+    Synth *s = synth_open(find_soundfont(""), error);
+    if (!s) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int columns = 16; // 4 s at 120 beats per minute
+    chord_song(columns);
+    std::clock_t cpu0 = std::clock();
+    for (auto _ : state) {
+        std::vector<int16_t> pcm;
+        render_columns(s, 0, columns - 1, DEFAULT_TEMPO, pcm);
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    double played = plan_seconds(0, columns - 1, DEFAULT_TEMPO) * (double)state.iterations();
+    state.counters["cpu_pct_of_a_core"] = 100.0 * cpu / played;
+    state.SetLabel(find_soundfont(""));
+    synth_close(s);
+}
+BENCHMARK(BM_SynthCpuPerSecondPlayed)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    setenv("FRETPAD_AUDIO_DRIVER", "null", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
