@@ -86,7 +86,7 @@ struct Synth {
 struct AudioOut {
     fluid_synth_t *synth = nullptr;
     fluid_audio_driver_t *driver = nullptr;
-    std::thread silent;          // the "null" device's clock
+    std::thread silent; // the "null" device's clock
     std::atomic<bool> stop{false};
     std::atomic<int64_t> frames{0};
     std::atomic<double> first_sound{-1.0};

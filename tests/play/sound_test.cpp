@@ -141,7 +141,9 @@ TEST_P(SoundTest, WavLengthIsColumnsTimesAnEighth) {
 INSTANTIATE_TEST_SUITE_P(Soundfonts, SoundTest,
                          ::testing::Values("/usr/share/sounds/sf2/FluidR3_GM.sf2",
                                            "/usr/share/sounds/sf2/TimGM6mb.sf2"),
-                         [](const auto &param) { return param.index == 0 ? "FluidR3" : "TimGM6mb"; });
+                         [](const auto &param) {
+                             return param.index == 0 ? "FluidR3" : "TimGM6mb";
+                         });
 
 } // namespace
 
