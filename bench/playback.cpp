@@ -6,24 +6,18 @@
 //
 // Without a sound device FRETPAD_AUDIO_DRIVER defaults to "null" here: a
 // silent device that asks for periods in real time.
+#include "play/playback.h"
 #include "formats/notes.h"
 #include "play/wav.h"
 #include "song/global.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
-
-double steady_now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool installed(const char *path) {
     struct stat st;
@@ -58,37 +52,46 @@ void BM_LoadSoundfont(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadSoundfont)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What F5 does once the soundfont is loaded: open the device, send the first
-// column's notes, and wait for the device to be handed a sounding sample.
+// F5 as the editor runs it (no terminal, so nothing stops it but the end of
+// the range): seconds from the key to the first sounding sample handed to
+// the device. The first playback of a session also loads the soundfont.
 void BM_FirstSoundAfterF5(benchmark::State &state) {
+    // Without a synthesizer or a device F5 would wait for a key under its
+    // message: find out first.
     std::string error;
-    Synth *s = synth_open(find_soundfont(""), error);
-    if (!s) {
+    Synth *probe = synth_open(find_soundfont(""), error);
+    AudioOut *device = probe ? audio_open(probe, error) : nullptr;
+    audio_close(device);
+    synth_close(probe);
+    if (!device) {
         state.SkipWithError(error.c_str());
         return;
     }
-    chord_song(1);
-    double worst = 0;
+    chord_song(2);
+    session_tempo = 400; // two columns: 0.15 s a playback
+    double first = -1, warm_sum = 0, warm_worst = 0;
+    int warm = 0;
     for (auto _ : state) {
-        double pressed = steady_now();
-        AudioOut *a = audio_open(s, error);
-        if (!a) {
-            state.SkipWithError(error.c_str());
+        play_columns(0, 1, false);
+        double latency = last_play_latency();
+        if (latency < 0) {
+            state.SkipWithError("no sound came (no soundfont or no device)");
             break;
         }
-        for (int n : column_midi_notes(0)) synth_send(s, {0, n, true, 0});
-        while (audio_first_sound(a) < 0 && steady_now() - pressed < 2)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        double latency = audio_first_sound(a) - pressed;
-        worst = std::max(worst, latency);
+        if (first < 0) {
+            first = latency;
+        } else {
+            warm_sum += latency;
+            warm_worst = std::max(warm_worst, latency);
+            warm++;
+        }
         state.SetIterationTime(latency);
-        synth_all_off(s);
-        audio_close(a);
     }
-    state.counters["worst_ms"] = worst * 1000;
+    state.counters["first_f5_ms"] = first * 1000;
+    state.counters["later_f5_mean_ms"] = warm ? warm_sum / warm * 1000 : 0;
+    state.counters["later_f5_worst_ms"] = warm_worst * 1000;
     const char *driver = getenv("FRETPAD_AUDIO_DRIVER");
     state.SetLabel(std::string("driver ") + (driver ? driver : "default"));
-    synth_close(s);
 }
 BENCHMARK(BM_FirstSoundAfterF5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

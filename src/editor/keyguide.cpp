@@ -11,7 +11,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
     {"Alt+F, Alt+D", "File and Display menus"},
     {"Alt+T, Alt+P", "Tools and Preferences menus"},
-    {"F5", "play from the cursor, or loop the selection; [ ] tempo; any key stops"},
+    {"F5", "play from the cursor or loop the selection; [ ] tempo; a key stops"},
     {"Alt+Q", "quit"},
     {nullptr, nullptr},
 };
