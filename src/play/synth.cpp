@@ -272,7 +272,7 @@ struct Synth {};
 struct AudioOut {};
 
 Synth *synth_open(const std::string &, std::string &error) {
-    error = "Playback is not built in: it needs FluidSynth";
+    error = "Sound is not built in: it needs FluidSynth";
     return nullptr;
 }
 void synth_close(Synth *) {}
@@ -280,7 +280,7 @@ void synth_send(Synth *, const NoteEvent &) {}
 void synth_all_off(Synth *) {}
 void synth_render(Synth *, int, std::vector<int16_t> &) {}
 AudioOut *audio_open(Synth *, std::string &error) {
-    error = "Playback is not built in: it needs FluidSynth";
+    error = "Sound is not built in: it needs FluidSynth";
     return nullptr;
 }
 void audio_close(AudioOut *) {}

@@ -239,7 +239,7 @@ TEST_F(FollowTest, WithNoSoundDeviceTheRealSynthesizerSaysSoInOneLine) {
     EXPECT_TRUE(r.script_ran_out);
     std::string text = screen_text(6, 22, 66);
     bool known = text.rfind("No sound device", 0) == 0 || text.rfind("No soundfont", 0) == 0 ||
-                 text.rfind("Playback is not built in", 0) == 0;
+                 text.rfind("Sound is not built in", 0) == 0;
     EXPECT_TRUE(known) << text;
     // With the key the page is as it was.
     run_with(Script().key(F5).key('k'), [] { Get_Opt(); });

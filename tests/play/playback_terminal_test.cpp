@@ -61,7 +61,7 @@ TEST_F(PlaybackTerminal, WithoutASoundDeviceOneLineSaysSo) {
     ASSERT_TRUE(t.wait_for([](const std::string &s) {
         return s.find("No sound device") != std::string::npos ||
                s.find("No soundfont") != std::string::npos ||
-               s.find("Playback is not built in") != std::string::npos;
+               s.find("Sound is not built in") != std::string::npos;
     })) << t.capture();
     t.keys({"Space"});
     EXPECT_TRUE(t.wait_for([&](const std::string &s) { return s == page; })) << t.capture();
