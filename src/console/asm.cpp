@@ -3,11 +3,13 @@
 
 #include "console/backend.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 
 ScreenModel screen;
 
@@ -239,6 +241,15 @@ int PollConsoleByte() {
     if (key_bytes.empty())
         if (Backend *b = current_backend()) b->poll_now();
     return pop_byte();
+}
+
+bool wait_for_input(int ms) {
+    if (!key_bytes.empty() || click_count > 0) return true;
+    if (Backend *b = current_backend())
+        b->pump_for(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return !key_bytes.empty() || click_count > 0;
 }
 
 void MakeMouse() {

@@ -65,6 +65,7 @@ constexpr ushort KEY_ALT_X = 245;
 constexpr ushort KEY_ALT_C = 246;
 constexpr ushort KEY_ALT_V = 247;
 constexpr ushort KEY_F1 = 259;
+constexpr ushort KEY_F5 = 263;
 constexpr ushort KEY_HOME = 271;
 constexpr ushort KEY_PGUP = 273;
 constexpr ushort KEY_END = 279;
@@ -143,6 +144,9 @@ void con_puts(const char *text);
 ushort ReadConsoleByte();
 // Raw console input without waiting: -1 when nothing is waiting.
 int PollConsoleByte();
+// Waits at most `ms` milliseconds for a key byte or a mouse press, showing
+// the screen meanwhile; true when one is waiting.
+bool wait_for_input(int ms);
 
 // A message meant for the user after the terminal is handed back (a fatal
 // error). The terminal backend prints it on the restored terminal.

@@ -16,6 +16,12 @@ class Backend {
     // Present the screen and take the input already there, without waiting
     // at all: for code that keeps working between polls.
     virtual void poll_now() { pump(false); }
+    // Present the screen, then gather input for at most `ms` milliseconds,
+    // returning as soon as some is queued (a timed wait, for playback).
+    virtual void pump_for(int ms) {
+        (void)ms;
+        pump(false);
+    }
     // The program ends: restore whatever the backend took over. Does not
     // return (the headless backend throws ProgramExit).
     [[noreturn]] virtual void finish(int status) = 0;

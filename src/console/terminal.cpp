@@ -160,6 +160,7 @@ class TerminalBackend : public Backend {
         present();
         gather(0);
     }
+    void pump_for(int ms) override;
     [[noreturn]] void finish(int status) override;
 
   private:
@@ -296,6 +297,19 @@ void TerminalBackend::pump(bool block) {
     // A press not yet asked for is input enough for a polling caller.
     if (!block && console_click_pending()) return;
     while (!gather(wait_timeout_ms(decoder_, now_ms()))) {
+    }
+}
+
+void TerminalBackend::pump_for(int ms) {
+    present();
+    if (console_click_pending()) return;
+    int64_t until = now_ms() + ms;
+    while (true) {
+        int64_t now = now_ms();
+        int timeout = (int)(until > now ? until - now : 0);
+        int64_t due = decoder_.deadline();
+        if (due >= 0 && due - now < timeout) timeout = (int)(due > now ? due - now : 0);
+        if (gather(timeout) || now_ms() >= until) return;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "formats/musicxml.h"
 #include "formats/notes.h"
 #include "formats/webtab.h"
+#include "play/wav.h"
 #include "print/print.h"
 #include "song/columns.h"
 
@@ -43,12 +44,11 @@ std::vector<unsigned char> pnt_image(const ExportOptions &o) {
     return printout_image(sets, o.legend);
 }
 
-// Every output the command line writes. A rendered ".wav" belongs here
-// too, once the renderer is built: {".wav", wav_image}.
+// Every output the command line writes. Sound (no image: it is rendered
+// through the synthesizer, which writes the file itself) comes last.
 const ExportFormat FORMATS[] = {
-    {".gtr", gtr_image}, {".txt", txt_image},
-    {".mid", mid_image}, {".musicxml", musicxml_file_image},
-    {".pnt", pnt_image},
+    {".gtr", gtr_image}, {".txt", txt_image}, {".mid", mid_image},
+    {".musicxml", musicxml_file_image}, {".pnt", pnt_image}, {".wav", nullptr},
 };
 
 std::string extension_of(const std::string &path) {
@@ -146,11 +146,18 @@ int run_export(const CmdLine &cmd) {
     for (const std::string &w : warnings) fprintf(stderr, "fretpad: %s\n", w.c_str());
 
     ExportOptions o;
-    o.tempo = cmd.tempo;
+    o.tempo = cmd.tempo ? cmd.tempo : session_tempo;
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : last_tab_column();
     o.soundfont = cmd.soundfont;
     read_top_symbols(o.legend);
+    if (!format->image) {
+        if (!render_wav(cmd.export_out, o.first, o.last, o.tempo, o.soundfont, error)) {
+            fprintf(stderr, "fretpad: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (!write_whole_file(cmd.export_out, format->image(o))) {
         fprintf(stderr, "fretpad: cannot write %s: %s\n", cmd.export_out.c_str(), strerror(errno));
         return 1;

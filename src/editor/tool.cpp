@@ -11,15 +11,30 @@
 #include "editor/navigate.h"
 #include "editor/selection.h"
 #include "menus/menus.h"
+#include "play/playback.h"
+#include "song/columns.h"
 #include "song/global.h"
 #include "title/view.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 constexpr short KEY_CTRL_Y = 25;
 constexpr short KEY_CTRL_Z = 26;
+
+
+// F5: the selection in a loop, else from the cursor to the song's end.
+void play_from_cursor() {
+    if (selection.active()) {
+        play_columns(selection.first, std::min(selection.last, NUM_COLUMNS - 1), true);
+        return;
+    }
+    int from = cursor_song_column();
+    int to = last_used_column();
+    if (from < NUM_COLUMNS && to >= from) play_columns(from, to, false);
+}
 
 void tab_cursor_up() {
     if (y_cor > TAB_UPPER_TOP_ROW) {
@@ -112,9 +127,9 @@ bool is_semitone_key(short k) {
 }
 
 // Every key but these ends a selection (Esc does nothing else): they grow
-// it, copy or cut it, shift it, or only show the key guide.
+// it, copy or cut it, shift it, play it, or only show the key guide.
 bool keeps_selection(short k) {
-    return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X ||
+    return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X || k == KEY_F5 ||
            k == KEY_F1 || is_semitone_key(k);
 }
 
@@ -324,6 +339,10 @@ short Get_Opt() {
         break;
     case KEY_DELETE:
         remove_at_cursor();
+        break;
+    case KEY_F5:
+        play_from_cursor();
+        result = 0;
         break;
     case 6:
         result = 0;

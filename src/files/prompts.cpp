@@ -196,10 +196,10 @@ void Export_song() {
         bytes = web_tab_image(0, last);
     } else if (k == 'm' || k == 'M') {
         name += ".mid";
-        bytes = midi_file_image(0, 0, last);
+        bytes = midi_file_image(session_tempo, 0, last);
     } else if (k == 'x' || k == 'X') {
         name += ".musicxml";
-        bytes = musicxml_image(slots, 0, 0, last);
+        bytes = musicxml_image(slots, session_tempo, 0, last);
     } else {
         return;
     }

@@ -3,6 +3,8 @@
 
 #include "song/global.h"
 
+int session_tempo = DEFAULT_TEMPO;
+
 std::vector<int> column_midi_notes(int col) {
     std::vector<int> notes;
     if (col < 0 || col >= NUM_COLUMNS) return notes;

@@ -7,6 +7,10 @@
 constexpr int MIDI_PITCH_BASE = 40; // pitch 0 (open low E) is MIDI note 40, E2
 constexpr int DEFAULT_TEMPO = 120;  // beats per minute; a song column is an eighth note
 
+// The tempo of this session: playback starts at it, `[` and `]` change it,
+// and the exports use it when given no other.
+extern int session_tempo;
+
 // MIDI notes of song column col, low string first: each fret 0..21 of the tab
 // as MIDI_PITCH_BASE + open_pitch(string) + fret. Bars, spaces and empty
 // cells sound nothing.

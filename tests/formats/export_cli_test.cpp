@@ -137,7 +137,6 @@ TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
         {"input of no known kind", "in.doc", "x.mid", "not a song the editor opens"},
         {"a .gtr that is no song", "bad.gtr", "x.mid", "not a song file"},
         {"unknown output", "in.txt", "x.doc", "unknown output type"},
-        {"sound is not built yet", "in.txt", "x.wav", "unknown output type"},
         {"output folder missing", "in.txt", "nowhere/x.mid", "cannot write"},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Measures the CPU the whole editor takes while it plays.
+
+Runs fretpad on a pseudo-terminal of 80x25 with FRETPAD_AUDIO_DRIVER=null
+(a silent device that asks for sound in real time, so the synthesizer does
+all its work) unless the environment names a driver, types a six-string
+chord into each of 22 columns, presses F5 and reads the process's CPU time
+over the seconds the line plays, twice (the first F5 of a session loads the
+soundfont); and idle, for comparison.
+
+    python3 bench/measure_playback.py build/fretpad
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measure_terminal as mt  # noqa: E402
+
+import fcntl  # noqa: E402
+import pty  # noqa: E402
+import shutil  # noqa: E402
+import struct  # noqa: E402
+import tempfile  # noqa: E402
+import termios  # noqa: E402
+
+PLAY_SECONDS = 4.0  # of the 5.5 s the 22 columns last at 120 beats per minute
+
+
+def cpu_over(pid, fd, seconds):
+    ticks0, fine0 = mt.cpu_seconds(pid)
+    start = time.monotonic()
+    while time.monotonic() - start < seconds:
+        mt.read_frame(fd, quiet=0.2, limit=0.2)
+    elapsed = time.monotonic() - start
+    ticks1, fine1 = mt.cpu_seconds(pid)
+    fine = None if fine0 is None else 100.0 * (fine1 - fine0) / elapsed
+    return 100.0 * (ticks1 - ticks0) / elapsed, fine
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/fretpad")
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+    work = tempfile.mkdtemp(prefix="fretpad-measure-")
+    for name in ("search.prf", "top.prf"):
+        shutil.copy(os.path.join(data, name), work)
+
+    pid, fd = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.chdir(work)
+        env = dict(os.environ, TERM="xterm-256color")
+        env.setdefault("FRETPAD_AUDIO_DRIVER", "null")
+        os.execve(binary, [binary], env)
+
+    try:
+        mt.read_frame(fd, quiet=0.5)
+        os.write(fd, b"\x1b[C\x1b[D")  # past the title
+        mt.read_frame(fd)
+        # A six-string chord in each of 22 columns: in chord mode each fret
+        # moves the cursor a string down; six Ups go back to the top string.
+        for _ in range(22):
+            os.write(fd, b"034050" + b"\x1b[A" * 6 + b"\x1b[C")
+            mt.read_frame(fd, quiet=0.05)
+        idle, idle_fine = cpu_over(pid, fd, PLAY_SECONDS)
+        rows = [("CPU idle", idle, idle_fine)]
+        for name in ("first F5 (loads the soundfont)", "second F5"):
+            os.write(fd, b"\x1b[15~")  # F5 on column 0
+            rows.append(("CPU playing, " + name,) + cpu_over(pid, fd, PLAY_SECONDS))
+            # The line ends by itself, the cursor on its last column; Right
+            # wraps back to column 0.
+            cpu_over(pid, fd, 5.5 - PLAY_SECONDS + 0.5)
+            os.write(fd, b"\x1b[C")
+            mt.read_frame(fd)
+        os.write(fd, b"\x1bq")
+        mt.read_frame(fd)
+    finally:
+        deadline = time.monotonic() + 3
+        done = False
+        while not done and time.monotonic() < deadline:
+            done = os.waitpid(pid, os.WNOHANG) != (0, 0)
+            time.sleep(0.1)
+        if not done:  # it never quit: do not wait for it for ever
+            os.kill(pid, 15)
+            os.waitpid(pid, 0)
+        os.close(fd)
+        shutil.rmtree(work, ignore_errors=True)
+
+    def fmt(v):
+        return "?" if v is None else "%.2f %%" % v
+
+    print(f"{'measure':<44} {'utime+stime':>12} {'schedstat':>10}")
+    for name, whole, main_thread in rows:
+        print(f"{name + ', %.0f s' % PLAY_SECONDS:<44} {fmt(whole):>12} {fmt(main_thread):>10}")
+    print("(utime+stime counts every thread, the audio one too; schedstat the main thread)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,217 @@
+// The playback loop: the plan on the editor's clock, the cursor on the
+// sounding column, the keys polled between columns.
+#include "play/playback.h"
+
+#include "console/asm.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "formats/notes.h"
+#include "play/synth.h"
+#include "song/global.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Where the tempo shows while it changes: on the bottom border, between the
+// line number and the mode, in the line number's colours.
+constexpr int TEMPO_COL = 25;
+constexpr int TEMPO_ROW = 23;
+constexpr int TEMPO_WIDTH = 11;
+constexpr double TEMPO_SHOWN_SECONDS = 1.5;
+// The audio is taken for gone when the device has asked for nothing this long.
+constexpr double AUDIO_STALL_SECONDS = 1.0;
+// The longest wait between two looks at the clock.
+constexpr int LONGEST_WAIT_MS = 50;
+
+constexpr short LAST_TAB_LINE = 18; // the upper tab line goes no further
+constexpr short LAST_STAFF_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS;
+constexpr int LOWER_HALF_ROWS = TAB_LOWER_TOP_ROW - TAB_UPPER_TOP_ROW; // 9
+
+double steady_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double play_latency = -1;
+
+// The synthesizer stays loaded for the session: a soundfont takes a while.
+Synth *session_synth = nullptr;
+std::string session_soundfont;
+
+Synth *open_session_synth(std::string &error) {
+    std::string sf = find_soundfont("");
+    if (session_synth && sf == session_soundfont) return session_synth;
+    synth_close(session_synth);
+    session_synth = synth_open(sf, error);
+    session_soundfont = session_synth ? sf : "";
+    return session_synth;
+}
+
+class SynthOutput : public PlayOutput {
+  public:
+    SynthOutput(Synth *s, AudioOut *a, double pressed) : synth_(s), audio_(a), pressed_(pressed) {}
+    ~SynthOutput() override {
+        synth_all_off(synth_);
+        double first = audio_first_sound(audio_);
+        play_latency = first >= 0 ? first - pressed_ : -1;
+        audio_close(audio_);
+    }
+    double now() override { return steady_seconds(); }
+    void send(const NoteEvent &e) override { synth_send(synth_, e); }
+    bool wait(int ms) override { return wait_for_input(ms); }
+    std::string trouble() override {
+        int64_t frames = audio_frames(audio_);
+        double t = steady_seconds();
+        if (frames != frames_) {
+            frames_ = frames;
+            moved_ = t;
+        } else if (t - moved_ > AUDIO_STALL_SECONDS) {
+            return "Playback stopped: the sound device went away";
+        }
+        return "";
+    }
+
+  private:
+    Synth *synth_;
+    AudioOut *audio_;
+    double pressed_;
+    int64_t frames_ = -1;
+    double moved_ = steady_seconds();
+};
+
+std::unique_ptr<PlayOutput> make_synth_output(std::string &error) {
+    double pressed = steady_seconds();
+    Synth *s = open_session_synth(error);
+    if (!s) return nullptr;
+    AudioOut *a = audio_open(s, error);
+    if (!a) return nullptr;
+    return std::make_unique<SynthOutput>(s, a, pressed);
+}
+
+PlayOutputMaker output_maker = nullptr;
+
+// A message in the program's way: on the page until a key, then the page
+// drawn again as it was.
+void show_message(const std::string &text) {
+    SetCursorPos(6, 22, 0);
+    con_printf("%s", text.c_str());
+    if (ReadConsoleByte() == 0) ReadConsoleByte();
+    Setup_Page();
+}
+
+void show_tempo(int tempo) {
+    char text[TEMPO_WIDTH + 1];
+    snprintf(text, sizeof text, "Tempo: %-3d ", tempo);
+    SetCursorPos(TEMPO_COL, TEMPO_ROW, 0);
+    WriteStringAtt(text, 14, 0);
+}
+
+void hide_tempo() {
+    SetCursorPos(TEMPO_COL, TEMPO_ROW, 0);
+    WriteCharAtt(205, 15, TEMPO_WIDTH, 0);
+}
+
+void scroll_staff(short line) {
+    cur_Sta_line = line;
+    BoxandBorder(4, 75, 2, 23, 15, 0);
+    Print_File_Name();
+    Print_Staff();
+}
+
+void follow_tab_column(int line, int k) {
+    short upper_row = y_cor >= 12 ? (short)(y_cor - LOWER_HALF_ROWS) : y_cor;
+    if (line < cur_Tab_line) {
+        cur_Tab_line = (short)line;
+        Print_Tab();
+    } else if (line > cur_Tab_line + 1) {
+        cur_Tab_line = (short)std::min(line - 1, (int)LAST_TAB_LINE);
+        Print_Tab();
+    }
+    y_cor = line == cur_Tab_line ? upper_row : (short)(upper_row + LOWER_HALF_ROWS);
+    x_cor = (short)(FIRST_CELL_COL + 3 * k);
+}
+
+} // namespace
+
+void set_play_output_maker(PlayOutputMaker maker) {
+    output_maker = maker;
+}
+
+double last_play_latency() {
+    return play_latency;
+}
+
+void follow_column(int col) {
+    if (col < 0 || col >= NUM_COLUMNS) return;
+    int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
+    if (display == DISPLAY_STAFF) {
+        if (line != cur_Sta_line) scroll_staff((short)std::min(line, (int)LAST_STAFF_LINE));
+        x_cor = (short)(FIRST_CELL_COL + 3 * k);
+    } else {
+        follow_tab_column(line, k);
+    }
+    SetCursorPos(x_cor, y_cor, 0);
+}
+
+void play_columns(int first, int last, bool loop) {
+    std::string error;
+    std::unique_ptr<PlayOutput> out = output_maker ? output_maker(error) : make_synth_output(error);
+    if (!out) {
+        show_message(error);
+        return;
+    }
+    PlayPlan plan;
+    std::vector<NoteEvent> events;
+    double tempo_shown_until = -1;
+    plan_start(plan, first, last, loop, session_tempo, out->now(), events);
+    int shown = -1;
+    std::string trouble;
+    while (true) {
+        for (const NoteEvent &e : events) out->send(e);
+        events.clear();
+        if (plan.finished) break;
+        if (plan.column != shown) {
+            shown = plan.column;
+            follow_column(shown);
+        }
+        double now = out->now();
+        if (tempo_shown_until >= 0 && now >= tempo_shown_until) {
+            hide_tempo();
+            tempo_shown_until = -1;
+        }
+        trouble = out->trouble();
+        if (!trouble.empty()) break;
+        double next = plan.column_end;
+        if (tempo_shown_until >= 0) next = std::min(next, tempo_shown_until);
+        int ms = (int)std::ceil((next - now) * 1000);
+        ms = std::max(0, std::min(ms, LONGEST_WAIT_MS));
+        SetCursorPos(x_cor, y_cor, 0);
+        cursor(1);
+        if (out->wait(ms)) {
+            ushort k = CheckKey();
+            if (k == '[' || k == ']') {
+                int t = session_tempo + (k == ']' ? TEMPO_STEP : -TEMPO_STEP);
+                session_tempo = std::max(TEMPO_MIN, std::min(TEMPO_MAX, t));
+                plan.tempo = session_tempo;
+                show_tempo(session_tempo);
+                tempo_shown_until = out->now() + TEMPO_SHOWN_SECONDS;
+            } else {
+                ushort row, col;
+                if (k == 0) MousePos(0, &row, &col); // a press stops it too
+                break;
+            }
+        }
+        plan_advance(plan, out->now(), events);
+    }
+    plan_stop(plan, out->now(), events);
+    for (const NoteEvent &e : events) out->send(e);
+    if (tempo_shown_until >= 0) hide_tempo();
+    out.reset();
+    if (!trouble.empty()) show_message(trouble);
+    SetCursorPos(x_cor, y_cor, 0);
+}

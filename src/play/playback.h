@@ -1,0 +1,49 @@
+// Playback in the editor: columns sound through the synthesizer in real
+// time, the cursor follows the column that sounds, any key stops.
+#pragma once
+
+#include "play/schedule.h"
+
+#include <memory>
+#include <string>
+
+// Tempo steps of `[` and `]` during playback, and their bounds (those of
+// --tempo).
+constexpr int TEMPO_STEP = 10;
+constexpr int TEMPO_MIN = 20;
+constexpr int TEMPO_MAX = 400;
+
+// Where playback's notes go and what time it is: the synthesizer and a
+// steady clock in the editor, a clock of their own in tests.
+class PlayOutput {
+  public:
+    virtual ~PlayOutput() = default;
+    virtual double now() = 0; // seconds
+    virtual void send(const NoteEvent &e) = 0;
+    // Waits up to `ms` milliseconds for a key or a mouse press; true when
+    // one is waiting.
+    virtual bool wait(int ms) = 0;
+    // "" while the sound goes on; else why it stopped, in one line.
+    virtual std::string trouble() = 0;
+};
+
+// Makes the output for one playback, or nullptr and a one-line reason.
+using PlayOutputMaker = std::unique_ptr<PlayOutput> (*)(std::string &error);
+// Tests put their own output in; nullptr brings back the synthesizer.
+void set_play_output_maker(PlayOutputMaker maker);
+
+// Plays song columns first..last (again and again with `loop`) from the
+// cursor's view, moving the cursor along, until the end or a key. `[` and
+// `]` change session_tempo on the way. The cursor stays on the last column
+// played. When playback cannot start or its sound fails, a one-line message
+// says why and the page is drawn again as it was.
+void play_columns(int first, int last, bool loop);
+
+// Puts the cursor on song column col of the view shown, scrolling the view
+// the way the arrow keys do when the column is not on the page.
+void follow_column(int col);
+
+// Figures of the last playback through the synthesizer, for the benchmark:
+// seconds from the play key to the first sounding sample (negative when
+// none sounded).
+double last_play_latency();

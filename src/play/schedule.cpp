@@ -1,0 +1,71 @@
+// The playback plan: column by column, each an eighth note at the tempo.
+#include "play/schedule.h"
+
+#include "formats/notes.h"
+#include "song/global.h"
+
+namespace {
+
+void begin_column(PlayPlan &p, int col, double at, std::vector<NoteEvent> &out) {
+    p.column = col;
+    p.column_end = at + column_seconds(p.tempo);
+    p.sounding = p.notes ? p.notes(col) : view_column_notes(col);
+    for (int n : p.sounding) out.push_back({at, n, true, col});
+}
+
+void end_column(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
+    for (int n : p.sounding) out.push_back({at, n, false, p.column});
+    p.sounding.clear();
+}
+
+} // namespace
+
+std::vector<int> view_column_notes(int col) {
+    if (display != DISPLAY_STAFF) return column_midi_notes(col);
+    std::vector<int> notes;
+    if (col < 0 || col >= NUM_COLUMNS) return notes;
+    // Pitches count semitones above the open low E, as the tab's do; the
+    // marks (bars, spaces, empty slots) lie far above any pitch.
+    for (short p : test_chords[col])
+        if (p >= 0 && p < BAR_REMOVED) notes.push_back(MIDI_PITCH_BASE + p);
+    return notes;
+}
+
+void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double now,
+                std::vector<NoteEvent> &out) {
+    p.first = first;
+    p.last = last;
+    p.loop = loop;
+    p.tempo = tempo > 0 ? tempo : DEFAULT_TEMPO;
+    p.sounding.clear();
+    p.finished = last < first;
+    p.column = first;
+    p.column_end = now;
+    if (!p.finished) begin_column(p, first, now, out);
+}
+
+void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
+    while (!p.finished && now >= p.column_end) {
+        double at = p.column_end;
+        end_column(p, at, out);
+        if (p.column < p.last)
+            begin_column(p, p.column + 1, at, out);
+        else if (p.loop)
+            begin_column(p, p.first, at, out);
+        else
+            p.finished = true;
+    }
+}
+
+void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
+    end_column(p, now, out);
+    p.finished = true;
+}
+
+int plan_columns(int first, int last) {
+    return last >= first ? last - first + 1 : 0;
+}
+
+double plan_seconds(int first, int last, int tempo) {
+    return plan_columns(first, last) * column_seconds(tempo);
+}

@@ -1,0 +1,44 @@
+// The plan of a playback: which song column sounds at which time and the
+// note-on and note-off events that follow from it, driven by a clock the
+// caller passes in. Real-time playback and the WAV render both run on it,
+// so what is heard live and what is written to a file agree.
+#pragma once
+
+#include <vector>
+
+struct NoteEvent {
+    double time; // seconds on the caller's clock
+    int note;    // MIDI note
+    bool on;
+    int column; // the song column it belongs to
+};
+
+using ColumnNotes = std::vector<int> (*)(int col);
+
+struct PlayPlan {
+    int first = 0, last = -1; // song columns played, inclusive
+    bool loop = false;        // the range again and again until stopped
+    int tempo = 120;          // beats per minute, read as each column begins
+    ColumnNotes notes = nullptr;
+    int column = -1;       // the song column sounding (or last sounded)
+    double column_end = 0; // clock time the sounding column ends
+    std::vector<int> sounding;
+    bool finished = false; // past the last column (never while looping)
+};
+
+// The MIDI notes a column sounds in the view shown: the tab's frets, or the
+// staff's pitches in the staff view.
+std::vector<int> view_column_notes(int col);
+
+// Starts the plan at clock time `now`: column `first` begins there.
+void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double now,
+                std::vector<NoteEvent> &out);
+// Every event due up to clock time `now`, in time order, each at its planned
+// time (a late caller gets them late but never out of step).
+void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out);
+// Ends the plan at `now`: offs for what still sounds.
+void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out);
+
+// Number of columns a range plays and the seconds it lasts at a tempo.
+int plan_columns(int first, int last);
+double plan_seconds(int first, int last, int tempo);

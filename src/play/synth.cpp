@@ -1,0 +1,294 @@
+// FluidSynth, kept behind a few plain functions. Its log goes nowhere near
+// the terminal (the editor owns the screen); the last error is kept for the
+// one-line message.
+#include "play/synth.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#ifdef HAVE_FLUIDSYNTH
+#include <atomic>
+#include <fcntl.h>
+#include <fluidsynth.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool is_file(const std::string &path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+[[maybe_unused]] double steady_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+std::string find_soundfont(const std::string &given) {
+    if (!given.empty()) return given;
+    if (const char *env = getenv("FRETPAD_SOUNDFONT"); env && *env) return env;
+    // Debian's General MIDI soundfonts, the larger and fuller first.
+    static const char *const installed[] = {
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/soundfonts/default.sf2",
+    };
+    for (const char *p : installed)
+        if (is_file(p)) return p;
+    return "";
+}
+
+#ifdef HAVE_FLUIDSYNTH
+
+namespace {
+
+std::mutex log_mutex;
+std::string last_log;
+
+void keep_log(int level, const char *message, void *) {
+    if (level > FLUID_WARN || !message) return;
+    std::lock_guard<std::mutex> lock(log_mutex);
+    last_log = message;
+}
+
+void quiet_log() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, keep_log, nullptr);
+}
+
+std::string take_log() {
+    std::lock_guard<std::mutex> lock(log_mutex);
+    std::string s = last_log;
+    last_log.clear();
+    size_t nl = s.find('\n');
+    if (nl != std::string::npos) s.resize(nl);
+    return s;
+}
+
+} // namespace
+
+struct Synth {
+    fluid_settings_t *settings = nullptr;
+    fluid_synth_t *synth = nullptr;
+};
+
+struct AudioOut {
+    fluid_synth_t *synth = nullptr;
+    fluid_audio_driver_t *driver = nullptr;
+    std::thread silent; // the "null" device's clock
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> frames{0};
+    std::atomic<double> first_sound{-1.0};
+};
+
+namespace {
+
+// Called on the audio thread for every period the device asks for.
+int fill_period(void *data, int len, int nfx, float *fx[], int nout, float *out[]) {
+    AudioOut *a = static_cast<AudioOut *>(data);
+    int ret;
+    if (nfx == 0 && nout >= 2) {
+        float *mix[4] = {out[0], out[1], out[0], out[1]}; // effects into the dry pair
+        ret = fluid_synth_process(a->synth, len, 4, mix, nout, out);
+    } else {
+        ret = fluid_synth_process(a->synth, len, nfx, fx, nout, out);
+    }
+    if (a->first_sound.load(std::memory_order_relaxed) < 0) {
+        for (int c = 0; c < nout; c++)
+            for (int i = 0; i < len; i++)
+                if (out[c][i] != 0.0f) {
+                    a->first_sound.store(steady_seconds());
+                    c = nout;
+                    break;
+                }
+    }
+    a->frames.fetch_add(len);
+    return ret;
+}
+
+// A device that plays nothing but asks for periods in real time, as a sound
+// card does: for machines without one, and for measuring.
+constexpr int NULL_PERIOD = 512;
+
+void run_null_device(AudioOut *a) {
+    std::vector<float> left(NULL_PERIOD), right(NULL_PERIOD);
+    auto next = std::chrono::steady_clock::now();
+    const auto period = std::chrono::microseconds(1000000LL * NULL_PERIOD / SYNTH_SAMPLE_RATE);
+    while (!a->stop.load()) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        float *out[2] = {left.data(), right.data()};
+        fill_period(a, NULL_PERIOD, 0, nullptr, 2, out);
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// Audio libraries print to stderr, which is the editor's terminal: while a
+// device opens or closes, stderr goes nowhere.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        saved_ = dup(2);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+  private:
+    int saved_;
+};
+
+} // namespace
+
+Synth *synth_open(const std::string &soundfont, std::string &error) {
+    quiet_log();
+    if (soundfont.empty()) {
+        error = "No soundfont: install timgm6mb-soundfont or set FRETPAD_SOUNDFONT";
+        return nullptr;
+    }
+    if (!is_file(soundfont)) {
+        error = "No soundfont at " + soundfont;
+        return nullptr;
+    }
+    Synth *s = new Synth;
+    s->settings = new_fluid_settings();
+    if (s->settings) {
+        fluid_settings_setnum(s->settings, "synth.sample-rate", SYNTH_SAMPLE_RATE);
+        fluid_settings_setnum(s->settings, "synth.gain", 0.5);
+        fluid_settings_setint(s->settings, "synth.chorus.active", 0);
+        s->synth = new_fluid_synth(s->settings);
+    }
+    if (!s->synth) {
+        error = "The synthesizer does not start: " + take_log();
+        synth_close(s);
+        return nullptr;
+    }
+    if (fluid_synth_sfload(s->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+        error = "Cannot load soundfont " + soundfont;
+        synth_close(s);
+        return nullptr;
+    }
+    fluid_synth_program_change(s->synth, 0, GUITAR_PROGRAM);
+    return s;
+}
+
+void synth_close(Synth *s) {
+    if (!s) return;
+    if (s->synth) delete_fluid_synth(s->synth);
+    if (s->settings) delete_fluid_settings(s->settings);
+    delete s;
+}
+
+void synth_send(Synth *s, const NoteEvent &e) {
+    if (e.on)
+        fluid_synth_noteon(s->synth, 0, e.note, 100);
+    else
+        fluid_synth_noteoff(s->synth, 0, e.note);
+}
+
+void synth_all_off(Synth *s) {
+    fluid_synth_all_notes_off(s->synth, 0);
+}
+
+void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm) {
+    size_t at = pcm.size();
+    pcm.resize(at + 2 * (size_t)frames);
+    fluid_synth_write_s16(s->synth, frames, pcm.data() + at, 0, 2, pcm.data() + at, 1, 2);
+}
+
+AudioOut *audio_open(Synth *s, std::string &error) {
+    AudioOut *a = new AudioOut;
+    a->synth = s->synth;
+    std::vector<std::string> drivers;
+    if (const char *env = getenv("FRETPAD_AUDIO_DRIVER"); env && *env)
+        drivers.push_back(env);
+    else
+        drivers = {"pipewire", "pulseaudio", "alsa", "sdl2"}; // never jack: it may start a server
+    take_log();
+    if (drivers.size() == 1 && drivers[0] == "null") {
+        a->silent = std::thread(run_null_device, a);
+        return a;
+    }
+    QuietStderr quiet;
+    for (const std::string &d : drivers) {
+        if (fluid_settings_setstr(s->settings, "audio.driver", d.c_str()) != FLUID_OK) continue;
+        if (const char *dev = getenv("FRETPAD_ALSA_DEVICE"); dev && d == "alsa")
+            fluid_settings_setstr(s->settings, "audio.alsa.device", dev);
+        a->driver = new_fluid_audio_driver2(s->settings, fill_period, a);
+        if (a->driver) return a;
+    }
+    std::string why = take_log();
+    error = "No sound device" + (why.empty() ? std::string() : ": " + why);
+    if (error.size() > 66) error.resize(66);
+    delete a;
+    return nullptr;
+}
+
+void audio_close(AudioOut *a) {
+    if (!a) return;
+    if (a->silent.joinable()) {
+        a->stop.store(true);
+        a->silent.join();
+    }
+    if (a->driver) {
+        QuietStderr quiet;
+        delete_fluid_audio_driver(a->driver);
+    }
+    delete a;
+}
+
+int64_t audio_frames(const AudioOut *a) {
+    return a->frames.load();
+}
+
+double audio_first_sound(const AudioOut *a) {
+    return a->first_sound.load();
+}
+
+#else // built without FluidSynth
+
+struct Synth {};
+struct AudioOut {};
+
+Synth *synth_open(const std::string &, std::string &error) {
+    error = "Sound is not built in: it needs FluidSynth";
+    return nullptr;
+}
+void synth_close(Synth *) {}
+void synth_send(Synth *, const NoteEvent &) {}
+void synth_all_off(Synth *) {}
+void synth_render(Synth *, int, std::vector<int16_t> &) {}
+AudioOut *audio_open(Synth *, std::string &error) {
+    error = "Sound is not built in: it needs FluidSynth";
+    return nullptr;
+}
+void audio_close(AudioOut *) {}
+int64_t audio_frames(const AudioOut *) {
+    return 0;
+}
+double audio_first_sound(const AudioOut *) {
+    return -1;
+}
+
+#endif

@@ -1,0 +1,39 @@
+// The software synthesizer behind playback and the WAV render: FluidSynth
+// with a General MIDI soundfont, steel-string guitar on channel 0. Without
+// the library every opening fails with a message and nothing else changes.
+#pragma once
+
+#include "play/schedule.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int SYNTH_SAMPLE_RATE = 44100;
+constexpr int GUITAR_PROGRAM = 25; // General MIDI steel-string guitar, counted from 0
+
+// The soundfont to load: `given` (--soundfont) when set, else
+// $FRETPAD_SOUNDFONT, else the largest General MIDI soundfont installed.
+// "" when none is found.
+std::string find_soundfont(const std::string &given);
+
+struct Synth;
+// A synthesizer with the soundfont loaded, or nullptr and a one-line reason.
+Synth *synth_open(const std::string &soundfont, std::string &error);
+void synth_close(Synth *s);
+void synth_send(Synth *s, const NoteEvent &e);
+void synth_all_off(Synth *s);
+// The next `frames` stereo frames, interleaved 16-bit, appended to `pcm`.
+void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm);
+
+// The synthesizer's sound through the system's audio (PulseAudio/PipeWire
+// or ALSA, whichever FluidSynth reaches; $FRETPAD_AUDIO_DRIVER names one,
+// and "null" a silent device that keeps real time).
+struct AudioOut;
+AudioOut *audio_open(Synth *s, std::string &error);
+void audio_close(AudioOut *a);
+// Frames the device has taken so far: stands still when the audio is gone.
+int64_t audio_frames(const AudioOut *a);
+// Steady-clock seconds at which the first sounding sample was made, or a
+// negative number before that.
+double audio_first_sound(const AudioOut *a);

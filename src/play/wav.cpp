@@ -1,0 +1,87 @@
+// The WAV render: the playback plan on a clock counted in samples.
+#include "play/wav.h"
+
+#include "files/files.h"
+#include "formats/notes.h"
+
+#include <cmath>
+
+namespace {
+
+void put16(std::vector<unsigned char> &b, unsigned v) {
+    b.push_back(v & 0xff);
+    b.push_back((v >> 8) & 0xff);
+}
+
+void put32(std::vector<unsigned char> &b, uint32_t v) {
+    put16(b, v & 0xffff);
+    put16(b, v >> 16);
+}
+
+void put_tag(std::vector<unsigned char> &b, const char *tag) {
+    for (int i = 0; i < 4; i++) b.push_back((unsigned char)tag[i]);
+}
+
+int64_t frame_at(double seconds) {
+    return std::llround(seconds * SYNTH_SAMPLE_RATE);
+}
+
+} // namespace
+
+std::vector<unsigned char> wav_file_bytes(const std::vector<int16_t> &pcm, int channels, int rate) {
+    std::vector<unsigned char> b;
+    uint32_t data = (uint32_t)(pcm.size() * 2);
+    put_tag(b, "RIFF");
+    put32(b, 36 + data);
+    put_tag(b, "WAVE");
+    put_tag(b, "fmt ");
+    put32(b, 16);
+    put16(b, 1); // PCM
+    put16(b, channels);
+    put32(b, rate);
+    put32(b, rate * channels * 2);
+    put16(b, channels * 2);
+    put16(b, 16);
+    put_tag(b, "data");
+    put32(b, data);
+    b.reserve(b.size() + data);
+    for (int16_t s : pcm) put16(b, (uint16_t)s);
+    return b;
+}
+
+void render_columns(Synth *s, int first, int last, int tempo, std::vector<int16_t> &pcm) {
+    PlayPlan plan;
+    std::vector<NoteEvent> events;
+    plan_start(plan, first, last, false, tempo, 0.0, events);
+    int64_t done = 0;
+    auto render_to = [&](double t) {
+        int64_t f = frame_at(t);
+        if (f > done) synth_render(s, (int)(f - done), pcm);
+        done = std::max(done, f);
+    };
+    while (true) {
+        for (const NoteEvent &e : events) {
+            render_to(e.time);
+            synth_send(s, e);
+        }
+        events.clear();
+        if (plan.finished) break;
+        plan_advance(plan, plan.column_end, events);
+    }
+    render_to(plan_seconds(first, last, tempo));
+    synth_all_off(s);
+}
+
+bool render_wav(const std::string &out, int first, int last, int tempo,
+                const std::string &soundfont, std::string &error) {
+    Synth *s = synth_open(find_soundfont(soundfont), error);
+    if (!s) return false;
+    std::vector<int16_t> pcm;
+    render_columns(s, first, last, tempo > 0 ? tempo : session_tempo, pcm);
+    synth_close(s);
+    if (!write_whole_file(out, wav_file_bytes(pcm, 2, SYNTH_SAMPLE_RATE))) {
+        error = "Cannot write " + out;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// Rendering song columns to sound without a device: the WAV export and the
+// way tests hear the song.
+#pragma once
+
+#include "play/synth.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A 16-bit PCM WAV file of interleaved samples.
+std::vector<unsigned char> wav_file_bytes(const std::vector<int16_t> &pcm, int channels, int rate);
+
+// Columns first..last played once at `tempo` through the synthesizer, as
+// interleaved stereo at SYNTH_SAMPLE_RATE: exactly columns x eighth note long.
+void render_columns(Synth *s, int first, int last, int tempo, std::vector<int16_t> &pcm);
+
+// Renders columns first..last of the song in memory to a WAV file at `out`
+// with the soundfont find_soundfont(soundfont) picks. On failure says why in
+// one line and leaves any old file at `out` as it was.
+bool render_wav(const std::string &out, int first, int last, int tempo,
+                const std::string &soundfont, std::string &error);

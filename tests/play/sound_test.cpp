@@ -1,0 +1,175 @@
+// What a listener hears of a rendered song: the real synthesizer and
+// soundfont, the samples examined by frequency.
+#include "formats/notes.h"
+#include "play/wav.h"
+#include "song/global.h"
+#include "support/harness.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Magnitude of one frequency in mono samples (Goertzel, Hann window, so a
+// loud neighbour a semitone away does not leak in), per sample.
+double goertzel(const std::vector<double> &x, double hz) {
+    double w = 2 * M_PI * hz / SYNTH_SAMPLE_RATE, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0, n = (double)x.size();
+    for (size_t i = 0; i < x.size(); i++) {
+        double v = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * (double)i / (n - 1)));
+        double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (double)x.size();
+}
+
+double note_hz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+// Frames from..to of interleaved stereo, mixed to mono.
+std::vector<double> mono(const std::vector<int16_t> &pcm, size_t from, size_t to) {
+    std::vector<double> m;
+    for (size_t f = from; f < to && 2 * f + 1 < pcm.size(); f++)
+        m.push_back((pcm[2 * f] + pcm[2 * f + 1]) / 65536.0);
+    return m;
+}
+
+double rms(const std::vector<double> &x) {
+    double sum = 0;
+    for (double v : x) sum += v * v;
+    return x.empty() ? 0 : std::sqrt(sum / (double)x.size());
+}
+
+// Run on each of Debian's General MIDI soundfonts that is installed.
+class SoundTest : public EditorTest, public ::testing::WithParamInterface<const char *> {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+#ifndef HAVE_FLUIDSYNTH
+        GTEST_SKIP() << "built without FluidSynth";
+#endif
+        soundfont = GetParam();
+        if (!file_exists(soundfont)) GTEST_SKIP() << soundfont << " is not installed";
+        Init_TAB();
+        synth = synth_open(soundfont, error);
+        ASSERT_NE(synth, nullptr) << error;
+    }
+    void TearDown() override {
+        synth_close(synth);
+    }
+
+    // Column col gets frets for strings 0..5 (NO_NOTE for none).
+    void set_column(int col, std::initializer_list<short> frets) {
+        int s = 0;
+        for (short f : frets) TAB[col][s++] = f;
+    }
+    std::vector<int16_t> render(int first, int last, int tempo) {
+        std::vector<int16_t> pcm;
+        render_columns(synth, first, last, tempo, pcm);
+        return pcm;
+    }
+
+    std::string soundfont, error;
+    Synth *synth = nullptr;
+    static constexpr short N = NO_NOTE;
+};
+
+TEST_P(SoundTest, OpenAStringIsStrongestNear110Hz) {
+    set_column(0, {N, 0, N, N, N, N}); // pitch 5: MIDI 45, A2
+    std::vector<int16_t> pcm = render(0, 0, 60);
+    std::vector<double> x = mono(pcm, 0, pcm.size() / 2);
+    // The pitch heard is the strongest harmonic series: a guitar's low A
+    // may carry more energy in its octave (FluidR3's steel string does)
+    // and still sound as A2.
+    double best = 0, best_hz = 0;
+    for (double hz = 40; hz <= 600; hz += 1) {
+        double m = 0;
+        for (int h = 1; h <= 4; h++) m += goertzel(x, h * hz);
+        if (m > best) best = m, best_hz = hz;
+    }
+    EXPECT_NEAR(best_hz, 110.0, 2.0) << soundfont;
+    // And A2 itself sounds: well above the semitones either side of it.
+    EXPECT_GT(goertzel(x, 110.0), 4 * std::max(goertzel(x, note_hz(44)), goertzel(x, note_hz(46))));
+}
+
+TEST_P(SoundTest, CMajorChordHoldsCEAndG) {
+    set_column(0, {N, 3, 2, 0, 1, 0}); // C3 E3 G3 C4 E4
+    std::vector<int16_t> pcm = render(0, 0, 60);
+    std::vector<double> x = mono(pcm, 0, pcm.size() / 2);
+    double off_chord = 0; // D3, F3, A3, B3: no note of the chord nor a harmonic of one
+    for (int midi : {50, 53, 57, 59}) off_chord = std::max(off_chord, goertzel(x, note_hz(midi)));
+    for (int midi : {48, 52, 55})
+        EXPECT_GT(goertzel(x, note_hz(midi)), 4 * off_chord) << "MIDI note " << midi;
+}
+
+TEST_P(SoundTest, AnEmptyColumnIsAnEighthOfSilence) {
+    // An empty column (a space) first, then a note, then a bar: all three
+    // take an eighth; only the note sounds.
+    TAB[0][0] = SPACE_MARK;
+    set_column(1, {N, N, N, 2, N, N});
+    for (int s = 0; s < 6; s++) TAB[2][s] = BAR_MARK;
+    std::vector<int16_t> pcm = render(0, 2, 120);
+    const size_t eighth = SYNTH_SAMPLE_RATE * 30 / 120;
+    ASSERT_EQ(pcm.size(), 2 * 3 * eighth);
+    EXPECT_LT(rms(mono(pcm, 0, eighth)), 1e-4);
+    EXPECT_GT(rms(mono(pcm, eighth, 2 * eighth)), 1e-2);
+}
+
+TEST_P(SoundTest, WavLengthIsColumnsTimesAnEighth) {
+    set_column(0, {0, N, N, N, N, N});
+    set_column(7, {N, N, N, N, N, 3});
+    struct Case {
+        int first, last, tempo;
+    } cases[] = {{0, 7, 120}, {0, 0, 100}, {3, 7, 75}, {0, 21, 400}};
+    for (const Case &c : cases) {
+        std::string out = dir.file("song.wav");
+        ASSERT_TRUE(render_wav(out, c.first, c.last, c.tempo, soundfont, error)) << error;
+        std::string wav = read_file(out);
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+        uint32_t data;
+        memcpy(&data, wav.data() + 40, 4);
+        long frames = std::lround((c.last - c.first + 1) * 30.0 / c.tempo * SYNTH_SAMPLE_RATE);
+        EXPECT_EQ(data, frames * 4u) << c.first << ".." << c.last << " at " << c.tempo;
+        EXPECT_EQ(wav.size(), 44 + data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Soundfonts, SoundTest,
+                         ::testing::Values("/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                           "/usr/share/sounds/sf2/TimGM6mb.sf2"),
+                         [](const auto &param) {
+                             return param.index == 0 ? "FluidR3" : "TimGM6mb";
+                         });
+
+} // namespace
+
+TEST(WavRender, TheSoundfontGivenWinsThenTheEnvironmentThenTheLargestInstalled) {
+    const char *old = getenv("FRETPAD_SOUNDFONT");
+    std::string saved = old ? old : "";
+    setenv("FRETPAD_SOUNDFONT", "/from/env.sf2", 1);
+    EXPECT_EQ(find_soundfont("/given.sf2"), "/given.sf2");
+    EXPECT_EQ(find_soundfont(""), "/from/env.sf2");
+    unsetenv("FRETPAD_SOUNDFONT");
+    std::string found = find_soundfont("");
+    if (file_exists("/usr/share/sounds/sf2/FluidR3_GM.sf2")) {
+        EXPECT_EQ(found, "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    } else if (file_exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) {
+        EXPECT_EQ(found, "/usr/share/sounds/sf2/TimGM6mb.sf2");
+    }
+    if (old) setenv("FRETPAD_SOUNDFONT", saved.c_str(), 1);
+}
+
+TEST(WavRender, AMissingSoundfontWritesNothingAndSaysSo) {
+    Workdir dir;
+    std::string out = dir.file("kept.wav");
+    write_file(out, "old");
+    std::string error;
+    EXPECT_FALSE(render_wav(out, 0, 3, 120, dir.file("none.sf2"), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(read_file(out), "old");
+}
