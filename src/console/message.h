@@ -12,4 +12,5 @@ void wait_in();
 // Puts the text cursor at (col, row), writes the formatted message there in
 // the cells' own colours and waits for a key (wait_in). Redrawing what the
 // message covered is the caller's business.
-void message_wait(ushort col, ushort row, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void message_wait(ushort col, ushort row, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));

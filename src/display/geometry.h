@@ -5,7 +5,7 @@
 
 // Screen rows of the tab view.
 constexpr int TAB_UPPER_7TH_ROW = 4;
-constexpr int TAB_UPPER_TOP_ROW = 5; // string 5 of the upper tab line
+constexpr int TAB_UPPER_TOP_ROW = 5;  // string 5 of the upper tab line
 constexpr int TAB_UPPER_LOW_ROW = 10; // string 0
 constexpr int TAB_UPPER_LYRIC_ROW = 11;
 constexpr int TAB_LOWER_7TH_ROW = 13;
@@ -23,7 +23,9 @@ constexpr int TEXT_FIRST_COL = 7;
 constexpr int TEXT_LAST_COL = 72;
 
 // First screen column of cell k (0..21) of a line.
-constexpr int cell_start_col(int k) { return 7 + 3 * k; }
+constexpr int cell_start_col(int k) {
+    return 7 + 3 * k;
+}
 
 // The tab line a tab-view row belongs to: cur_Tab_line on rows up to 11,
 // cur_Tab_line + 1 from row 12 on.

@@ -40,7 +40,8 @@ void clear_red_marks() {
     for (int row = STAFF_TOP_ROW; row < STAFF_LYRIC_ROW; row++)
         for (int k = 0; k < columns_shown(); k++) {
             SetCursorPos(cell_start_col(k) + 2, row, 0);
-            if (GetCursorAttribute(0) == ATTR_RED) WriteCharAtt(GetCursorCharacter(0), ATTR_WHITE, 1, 0);
+            if (GetCursorAttribute(0) == ATTR_RED)
+                WriteCharAtt(GetCursorCharacter(0), ATTR_WHITE, 1, 0);
         }
 }
 

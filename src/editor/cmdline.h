@@ -9,8 +9,8 @@ struct CmdLine {
     std::string file;      // EDIT: the song to start with ("" for none)
     std::string export_in; // EXPORT: IN and OUT
     std::string export_out;
-    int tempo = 0;         // --tempo BPM; 0 means the default
-    int from_col = -1;     // --from COL / --to COL (song columns); -1 means unset
+    int tempo = 0;     // --tempo BPM; 0 means the default
+    int from_col = -1; // --from COL / --to COL (song columns); -1 means unset
     int to_col = -1;
     std::string soundfont; // --soundfont PATH
     std::string error;     // USAGE_ERROR: what was wrong, one line

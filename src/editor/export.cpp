@@ -1,10 +1,10 @@
 // The command-line conversion and its table of output formats.
 #include "editor/export.h"
 
-#include "console/regular_file.h"
 #include "console/asm.h"
 #include "console/backend.h"
 #include "console/headless.h"
+#include "console/regular_file.h"
 #include "files/files.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
@@ -47,8 +47,9 @@ std::vector<unsigned char> pnt_image(const ExportOptions &o) {
 // Every output the command line writes. Sound (no image: it is rendered
 // through the synthesizer, which writes the file itself) comes last.
 const ExportFormat FORMATS[] = {
-    {".gtr", gtr_image}, {".txt", txt_image}, {".mid", mid_image},
-    {".musicxml", musicxml_file_image}, {".pnt", pnt_image}, {".wav", nullptr},
+    {".gtr", gtr_image}, {".txt", txt_image},
+    {".mid", mid_image}, {".musicxml", musicxml_file_image},
+    {".pnt", pnt_image}, {".wav", nullptr},
 };
 
 std::string extension_of(const std::string &path) {
@@ -76,7 +77,7 @@ bool load_song_quietly(const std::string &path, std::string &error,
         error = path + ": not a song the editor opens (.gtr, .tab, .stf, .asc or .txt)";
         return false;
     }
-    size_t limit = ext == ".gtr"                   ? SONG_FILE_LIMIT
+    size_t limit = ext == ".gtr"                    ? SONG_FILE_LIMIT
                    : ext == ".tab" || ext == ".stf" ? NUMERIC_LIST_LIMIT
                                                     : ASCII_TAB_LIMIT;
     std::vector<unsigned char> bytes;

@@ -43,7 +43,8 @@ short FindMouse() {
         Setup_Page();
         return 0;
     }
-    bool in_tab = display == DISPLAY_TAB && y > 3 * U && y < 21 * U && y != 12 * U && x > 7 * U && x < 73 * U;
+    bool in_tab =
+        display == DISPLAY_TAB && y > 3 * U && y < 21 * U && y != 12 * U && x > 7 * U && x < 73 * U;
     bool in_staff = display == DISPLAY_STAFF && y > 2 * U && y < 22 * U && x > 7 * U && x < 73 * U;
     if (in_tab || in_staff) {
         x_cor = (short)(x / U);

@@ -1,9 +1,9 @@
 // Staff note entry and removal, and the staff cursor's up and down moves,
 // which scroll the staff line at the top and the bottom.
 #include "console/asm.h"
+#include "console/message.h"
 #include "display/geometry.h"
 #include "display/graph.h"
-#include "console/message.h"
 #include "editor/tool.h"
 #include "song/columns.h"
 #include "song/global.h"

@@ -4,12 +4,12 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
-#include "files/files.h"
-#include "history/history.h"
 #include "editor/clipboard.h"
 #include "editor/keyguide.h"
 #include "editor/navigate.h"
 #include "editor/selection.h"
+#include "files/files.h"
+#include "history/history.h"
 #include "menus/menus.h"
 #include "play/playback.h"
 #include "song/columns.h"
@@ -23,7 +23,6 @@ namespace {
 
 constexpr short KEY_CTRL_Y = 25;
 constexpr short KEY_CTRL_Z = 26;
-
 
 // F5: the selection in a loop, else from the cursor to the song's end.
 void play_from_cursor() {
@@ -129,8 +128,8 @@ bool is_semitone_key(short k) {
 // Every key but these ends a selection (Esc does nothing else): they grow
 // it, copy or cut it, shift it, play it, or only show the key guide.
 bool keeps_selection(short k) {
-    return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X || k == KEY_F5 ||
-           k == KEY_F1 || is_semitone_key(k);
+    return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X ||
+           k == KEY_F5 || k == KEY_F1 || is_semitone_key(k);
 }
 
 // The keys of keyboard-only editing; false for every other key.

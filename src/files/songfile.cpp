@@ -3,9 +3,9 @@
 #include "files/files.h"
 
 #include "console/asm.h"
+#include "console/message.h"
 #include "console/regular_file.h"
 #include "display/graph.h"
-#include "console/message.h"
 #include "files/safe_write.h"
 #include "history/history.h"
 #include "song/global.h"

@@ -1,7 +1,7 @@
 // The four pull-down menus and what their items start.
 #include "console/asm.h"
-#include "display/graph.h"
 #include "console/message.h"
+#include "display/graph.h"
 #include "files/files.h"
 #include "menus/menus.h"
 #include "print/print.h"

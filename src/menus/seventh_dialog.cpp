@@ -16,7 +16,8 @@ constexpr int SLOT_BYTES = 5; // what top.prf keeps of a slot
 // A typed symbol is four characters; a slot read from the file may have
 // shown a fifth, which must not stay behind it.
 void show_typed(short row, const char *symbol) {
-    for (short k = 0; k < 4; k++) form_char(SYMBOL_COL + k, row, (unsigned char)symbol[k], ATTR_YELLOW);
+    for (short k = 0; k < 4; k++)
+        form_char(SYMBOL_COL + k, row, (unsigned char)symbol[k], ATTR_YELLOW);
     form_char(SYMBOL_COL + 4, row, ' ', ATTR_RED);
 }
 

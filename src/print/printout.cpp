@@ -7,8 +7,8 @@
 #include "print/print.h"
 
 #include "console/asm.h"
-#include "display/graph.h"
 #include "console/message.h"
+#include "display/graph.h"
 #include "files/files.h"
 #include "files/safe_write.h"
 #include "song/global.h"

@@ -29,11 +29,15 @@ int range_end(int first, int count) {
     return (int)std::min<long long>((long long)first + std::max(count, 0), NUM_COLUMNS);
 }
 
-bool text_blank(char ch) { return ch == ' ' || ch == '\0'; }
+bool text_blank(char ch) {
+    return ch == ' ' || ch == '\0';
+}
 
 } // namespace
 
-bool valid_column(int col) { return col >= 0 && col < NUM_COLUMNS; }
+bool valid_column(int col) {
+    return col >= 0 && col < NUM_COLUMNS;
+}
 
 Column blank_column() {
     Column c;
@@ -87,10 +91,18 @@ void write_columns(int first, const std::vector<Column> &cols) {
     }
 }
 
-void insert_tab_column(int n) { open_column(TAB, n, SPACE_MARK); }
-void delete_tab_column(int n) { close_column(TAB, n); }
-void insert_staff_column(int n) { open_column(test_chords, n, SPACE_MARK); }
-void delete_staff_column(int n) { close_column(test_chords, n); }
+void insert_tab_column(int n) {
+    open_column(TAB, n, SPACE_MARK);
+}
+void delete_tab_column(int n) {
+    close_column(TAB, n);
+}
+void insert_staff_column(int n) {
+    open_column(test_chords, n, SPACE_MARK);
+}
+void delete_staff_column(int n) {
+    close_column(test_chords, n);
+}
 
 void clear_tab_cell(int col, int string) {
     if (valid_column(col) && string >= 0 && string < 6) TAB[col][string] = NO_NOTE;

@@ -6,10 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 const char *const EFFECT_NAMES[15] = {
     "Bend(half step)",

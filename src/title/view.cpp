@@ -106,7 +106,8 @@ void Show_PCX(FILE *file) {
         con_printf("Error seeking to palette\n");
         return;
     }
-    if (fgetc(file) != PALETTE_MARKER || fread(r.palette, 1, sizeof r.palette, file) != sizeof r.palette) {
+    if (fgetc(file) != PALETTE_MARKER ||
+        fread(r.palette, 1, sizeof r.palette, file) != sizeof r.palette) {
         con_printf("Error reading palette\n");
         return;
     }
@@ -121,7 +122,8 @@ void Unpack_PCX_File(PcxReading &r) {
     SetVideoMode(19);
     SetPalette(0, 256, r.palette);
     // Rows below the screen would never show; their decoding is skipped.
-    for (int i = 0; i < r.depth && i < FB_HEIGHT; i++) Read_PCX_Line(r, (unsigned short)(FB_WIDTH * i));
+    for (int i = 0; i < r.depth && i < FB_HEIGHT; i++)
+        Read_PCX_Line(r, (unsigned short)(FB_WIDTH * i));
     GetKey(); // the whole key, so none of it reaches the editor
     SetVideoMode(3);
 }

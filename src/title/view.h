@@ -30,7 +30,7 @@ void Show_PCX(FILE *file);
 // What reading one picture needs, from the open file to the row size; kept
 // by Show_PCX for the length of one showing.
 struct PcxReading {
-    FILE *fp;                    // positioned at the image data
+    FILE *fp; // positioned at the image data
     PCXHEAD header;
     unsigned char palette[768];  // as read; Unpack_PCX_File scales it
     unsigned short depth, bytes; // rows, and bytes per row as stored

@@ -372,8 +372,9 @@ TEST_P(TermRenderVterm, IncrementalPageFramesKeepTheTerminalInStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, TermRenderVterm, ::testing::Bool(),
-                         [](const auto &param_info) { return param_info.param ? "Truecolor" : "Sixteen"; });
+INSTANTIATE_TEST_SUITE_P(Colours, TermRenderVterm, ::testing::Bool(), [](const auto &param_info) {
+    return param_info.param ? "Truecolor" : "Sixteen";
+});
 
 // The cheapest way there: combined moves, the cells in between written
 // again when the colours in force suit them, and no colour change the

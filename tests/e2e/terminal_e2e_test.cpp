@@ -96,8 +96,8 @@ TEST_F(TerminalE2E, InstalledProgramPointsAtItsInstalledDefaults) {
     Workdir prefix(false), dir(false);
     std::string build = FRETPAD_BINARY;
     build = build.substr(0, build.rfind('/'));
-    std::string cmd = "cmake --install " + shell_quote(build) + " --prefix " + shell_quote(prefix.path()) +
-                      " >/dev/null 2>&1";
+    std::string cmd = "cmake --install " + shell_quote(build) + " --prefix " +
+                      shell_quote(prefix.path()) + " >/dev/null 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
     char real[PATH_MAX];
     ASSERT_TRUE(realpath(prefix.path().c_str(), real));

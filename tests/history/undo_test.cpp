@@ -155,8 +155,12 @@ std::vector<Edit> edits() {
              some_frets();
              at(12, 7);
          },
-         Script().key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_RIGHT).key(KEY_ALT_C).key(KEY_RIGHT).key(
-             KEY_ALT_V)},
+         Script()
+             .key(KEY_SHIFT_RIGHT)
+             .key(KEY_SHIFT_RIGHT)
+             .key(KEY_ALT_C)
+             .key(KEY_RIGHT)
+             .key(KEY_ALT_V)},
         {"cut of selected columns",
          [=] {
              some_frets();

@@ -151,7 +151,8 @@ bool read_position(const Json &pos, const std::string &name, int index, Position
     out.pitches.clear();
     out.book_pitches.clear();
     if (const Json *midi = pos.get("midi"))
-        for (const Json &m : midi->items) out.book_pitches.push_back((short)(m.number - LOW_E_MIDI));
+        for (const Json &m : midi->items)
+            out.book_pitches.push_back((short)(m.number - LOW_E_MIDI));
     std::sort(out.book_pitches.begin(), out.book_pitches.end());
     for (int s = 0; s < 6; s++) {
         int f = (int)frets->items[s].number;
@@ -227,7 +228,8 @@ TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
         }
         if (p.index == 0 && std::find(everyday.begin(), everyday.end(), p.name) != everyday.end()) {
             everyday_seen++;
-            EXPECT_TRUE(same) << p.name << ": the book's first position is not what the search chose";
+            EXPECT_TRUE(same) << p.name
+                              << ": the book's first position is not what the search chose";
         }
         playable += any;
         as_in_book += any && same;
