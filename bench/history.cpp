@@ -5,41 +5,18 @@
 #include "song/global.h"
 #include "voicing/transpose.h"
 
+#include "bench_song.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 namespace {
 
-const short CHORDS[][5] = {
-    {8, 12, 15, 20, 24},       // C
-    {3, 7, 10, 15, 19},        // G
-    {5, 12, 17, 21, NO_NOTE},  // A
-    {10, 17, 22, 26, NO_NOTE}, // D
-    {0, 7, 12, 16, 19},        // E
-    {5, 12, 17, 20, NO_NOTE},  // Am
-    {0, 7, 12, 15, 19},        // Em
-    {10, 17, 22, 25, NO_NOTE}, // Dm
-    {1, 8, 13, 17, 20},        // F
-    {7, 14, 19, 23, 26},       // B
-};
-constexpr int NUM_SHAPES = sizeof CHORDS / sizeof CHORDS[0];
-
-void default_weights() {
-    SEARCH1 = 4;
-    SEARCH2 = 2;
-    SEARCH3 = 0;
-    SEARCH4 = 1;
-    SEARCH5 = 8;
-    SEARCH6 = 4;
-}
-
 // A full song: pitches in all 432 columns, lyric and 7th line written.
 void fill_song() {
-    Init_TAB();
     Init_test_chords();
-    for (int c = 0; c < NUM_COLUMNS; c++)
-        std::copy(CHORDS[c % NUM_SHAPES], CHORDS[c % NUM_SHAPES] + 5, test_chords[c]);
+    fill_song_pitches();
     for (int i = 0; i < TEXT_CHARS; i++) {
         Lyric[i] = (char)('a' + i % 26);
         _7th[i] = (char)('0' + i % 10);

@@ -4,41 +4,13 @@
 #include "song/global.h"
 #include "voicing/transpose.h"
 
+#include "bench_song.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 namespace {
-
-// Pitches of common open and barre shapes, lowest first.
-const short CHORDS[][5] = {
-    {8, 12, 15, 20, 24},       // C
-    {3, 7, 10, 15, 19},        // G
-    {5, 12, 17, 21, NO_NOTE},  // A
-    {10, 17, 22, 26, NO_NOTE}, // D
-    {0, 7, 12, 16, 19},        // E
-    {5, 12, 17, 20, NO_NOTE},  // Am
-    {0, 7, 12, 15, 19},        // Em
-    {10, 17, 22, 25, NO_NOTE}, // Dm
-    {1, 8, 13, 17, 20},        // F
-    {7, 14, 19, 23, 26},       // B
-};
-constexpr int NUM_SHAPES = sizeof CHORDS / sizeof CHORDS[0];
-
-void default_weights() {
-    SEARCH1 = 4;
-    SEARCH2 = 2;
-    SEARCH3 = 0;
-    SEARCH4 = 1;
-    SEARCH5 = 8;
-    SEARCH6 = 4;
-}
-
-void fill_song() {
-    Init_TAB();
-    for (int c = 0; c < NUM_COLUMNS; c++)
-        std::copy(CHORDS[c % NUM_SHAPES], CHORDS[c % NUM_SHAPES] + 5, test_chords[c]);
-}
 
 bool all_playable() {
     for (int c = 0; c < NUM_COLUMNS; c++)
@@ -53,7 +25,7 @@ void per_column(benchmark::State &state) {
 
 void BM_StaffToTab(benchmark::State &state) {
     default_weights();
-    fill_song();
+    fill_song_pitches();
     for (auto _ : state) {
         Transpose(NUM_COLUMNS);
         benchmark::DoNotOptimize(TAB);
@@ -65,7 +37,7 @@ BENCHMARK(BM_StaffToTab);
 
 void BM_Refinger(benchmark::State &state) {
     default_weights();
-    fill_song();
+    fill_song_pitches();
     Transpose(NUM_COLUMNS);
     for (auto _ : state) {
         convert_Tab_test();

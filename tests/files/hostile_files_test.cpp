@@ -159,32 +159,7 @@ TEST_F(HostileFileTest, SpecialTitleAndPreferenceFilesAreRefused) {
         EXPECT_EQ(screen_text(0, 0, 24), "Error reading file title");
         unlink("title");
     }
-    struct Case {
-        const char *file;
-        void (*call)();
-        const char *message;
-    } cases[] = {
-        {"search.prf", [] { Get_Pref(); }, "Fatal error opening file!!!!  Terminating program!"},
-        {"search.prf",
-         [] {
-             short v[5] = {};
-             Set_Pref(v);
-         },
-         "Fatal error opening file!!!! Terminating program!"},
-        {"top.prf",
-         [] {
-             LEGEND l[16];
-             Get_Top(l);
-         },
-         "Fatal error opeing file!!!! Terminating program!"},
-        {"top.prf",
-         [] {
-             LEGEND l[16] = {};
-             Save_Top(l);
-         },
-         "Fatal error opening file!!!! Terminating program!"},
-    };
-    for (const Case &c : cases)
+    for (const PrefFileCall &c : pref_file_calls())
         for (Kind kind : {FIFO, DEV_ZERO, HUGE}) {
             SCOPED_TRACE(std::string(c.file) + " as " + kind_name(kind));
             fresh_state();

@@ -29,22 +29,6 @@ void fill_song(int seed) {
     }
 }
 
-struct Snapshot {
-    std::vector<char> bytes;
-    Snapshot() {
-        append(TAB, sizeof TAB);
-        append(test_chords, sizeof test_chords);
-        append(Lyric, sizeof Lyric);
-        append(_7th, sizeof _7th);
-        append(&display, sizeof display);
-    }
-    void append(const void *p, size_t n) {
-        auto c = static_cast<const char *>(p);
-        bytes.insert(bytes.end(), c, c + n);
-    }
-    bool operator==(const Snapshot &o) const { return bytes == o.bytes; }
-};
-
 // Files of the working folder, other than the preference files.
 std::vector<std::string> song_folder_files() {
     std::vector<std::string> names;
@@ -87,7 +71,7 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
         EXPECT_EQ(file.substr(text, 1295), std::string(Lyric, 1295));
         EXPECT_EQ(file.substr(text + 1295), std::string(_7th, 1295));
 
-        Snapshot saved;
+        SongSnapshot saved;
         fill_song(11);
         display = c.view == DISPLAY_TAB ? DISPLAY_STAFF : DISPLAY_TAB;
         Lyric[1295] = '#';
@@ -167,12 +151,12 @@ TEST_F(SongFileTest, RefusedSongFilesLeaveTheSongAsItWas) {
         strcpy(fil_name, "x.gtr");
         write_file("x.gtr", c.bytes);
         write_file("x.tab", "1 1 1 1 1 1\n");
-        Snapshot before;
+        SongSnapshot before;
         RunResult r = run_with(Script(), [] { Load_Input_File("x"); });
         EXPECT_TRUE(r.script_ran_out) << "waits for a key";
         EXPECT_EQ(screen_text(10, 22, 16), "Error opening x ");
         EXPECT_EQ(fil_name[0], 0);
-        EXPECT_TRUE(Snapshot() == before) << "the song in memory is untouched";
+        EXPECT_TRUE(SongSnapshot() == before) << "the song in memory is untouched";
     }
     // With the key, the page is drawn again and the call returns 0.
     short result = -1;
@@ -222,7 +206,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
         if (c.setup == "folder") mkdir(c.target, 0755);
         start_editor();
         fill_song(5);
-        Snapshot before;
+        SongSnapshot before;
         RunResult r;
         {
             FileSizeLimit lim(c.limit_size ? 4096 : RLIM_INFINITY);
@@ -241,7 +225,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
         std::vector<std::string> expected;
         if (!c.setup.empty()) expected.push_back("song.gtr");
         EXPECT_EQ(song_folder_files(), expected) << "the temporary file is gone";
-        EXPECT_TRUE(Snapshot() == before);
+        EXPECT_TRUE(SongSnapshot() == before);
     }
 }
 
@@ -281,12 +265,12 @@ TEST_F(SongFileTest, NothingToOpenSaysSoAndLeavesTheSong) {
     mkdir("folder.gtr", 0755); // opens on some systems, but holds no song
     fill_song(2);
     strcpy(fil_name, "song.gtr");
-    Snapshot before;
+    SongSnapshot before;
     RunResult r = run_with(Script(), [] { Load_Input_File("folder"); });
     EXPECT_TRUE(r.script_ran_out);
     EXPECT_EQ(screen_text(10, 22, 56), "Incompatible file type or file does not exist!!!!!!!!!!!");
     EXPECT_EQ(fil_name[0], 0);
-    EXPECT_TRUE(Snapshot() == before);
+    EXPECT_TRUE(SongSnapshot() == before);
 }
 
 } // namespace

@@ -110,32 +110,7 @@ TEST_F(SongTest, ReadOnlyTopPrefIsReadable) {
 }
 
 TEST_F(SongTest, MissingPreferenceFilesAreFatalWithTheirOwnTexts) {
-    struct Case {
-        const char *file;
-        void (*call)();
-        const char *message;
-    } cases[] = {
-        {"search.prf", [] { Get_Pref(); }, "Fatal error opening file!!!!  Terminating program!"},
-        {"search.prf",
-         [] {
-             short v[5] = {};
-             Set_Pref(v);
-         },
-         "Fatal error opening file!!!! Terminating program!"},
-        {"top.prf",
-         [] {
-             LEGEND l[16];
-             Get_Top(l);
-         },
-         "Fatal error opeing file!!!! Terminating program!"},
-        {"top.prf",
-         [] {
-             LEGEND l[16] = {};
-             Save_Top(l);
-         },
-         "Fatal error opening file!!!! Terminating program!"},
-    };
-    for (const Case &c : cases) {
+    for (const PrefFileCall &c : pref_file_calls()) {
         fresh_state();
         Workdir empty(false);
         RunResult r = run_with(Script(), c.call);

@@ -151,3 +151,40 @@ int marker_row(int col, int first, int last) {
     }
     return found;
 }
+
+SongSnapshot::SongSnapshot() {
+    auto add = [&](const void *p, size_t n) {
+        auto c = static_cast<const char *>(p);
+        bytes.insert(bytes.end(), c, c + n);
+    };
+    add(TAB, sizeof TAB);
+    add(test_chords, sizeof test_chords);
+    add(Lyric, sizeof Lyric);
+    add(_7th, sizeof _7th);
+    add(&display, sizeof display);
+}
+
+const std::vector<PrefFileCall> &pref_file_calls() {
+    static const std::vector<PrefFileCall> calls = {
+        {"search.prf", [] { Get_Pref(); }, "Fatal error opening file!!!!  Terminating program!"},
+        {"search.prf",
+         [] {
+             short v[5] = {};
+             Set_Pref(v);
+         },
+         "Fatal error opening file!!!! Terminating program!"},
+        {"top.prf",
+         [] {
+             LEGEND l[16];
+             Get_Top(l);
+         },
+         "Fatal error opeing file!!!! Terminating program!"},
+        {"top.prf",
+         [] {
+             LEGEND l[16] = {};
+             Save_Top(l);
+         },
+         "Fatal error opening file!!!! Terminating program!"},
+    };
+    return calls;
+}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // A temporary working folder, made current for the object's lifetime.
 class Workdir {
@@ -56,6 +57,23 @@ std::string shared_dir();
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
+
+// The song in memory (its four tables and the view), byte for byte: a
+// test takes one before an action that must change nothing.
+struct SongSnapshot {
+    std::vector<char> bytes;
+    SongSnapshot();
+    bool operator==(const SongSnapshot &o) const { return bytes == o.bytes; }
+};
+
+// The calls that open a preference file, each with the fatal message it
+// gives when it cannot.
+struct PrefFileCall {
+    const char *file;
+    void (*call)();
+    const char *message;
+};
+const std::vector<PrefFileCall> &pref_file_calls();
 
 // Fixture: a fresh state in a temporary working folder.
 class EditorTest : public ::testing::Test {
