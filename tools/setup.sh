@@ -11,10 +11,11 @@
 set -euo pipefail
 
 # One package a word. A feature that needs more adds it here.
-build_packages=(cmake make g++)
+# Playback needs FluidSynth and a General MIDI soundfont in the editor too.
+build_packages=(cmake make g++ pkg-config libfluidsynth-dev timgm6mb-soundfont)
 test_packages=(
-  clang libclang-rt-14-dev pkg-config libgtest-dev libbenchmark-dev libvterm-dev libpng-dev tmux
-  libfluidsynth-dev fluidsynth timgm6mb-soundfont python3-mido timidity musescore3
+  clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libvterm-dev libpng-dev tmux
+  fluidsynth python3-mido timidity musescore3
   libxml2-utils nodejs npm clang-format
 )
 
