@@ -180,7 +180,10 @@ TEST_F(ReadersTest, MuseScoreReadsTheSamePitches) {
         if (TAB[c][0] == BAR_MARK || notes.empty()) continue;
         std::sort(notes.begin(), notes.end());
         std::string l;
-        for (int n : notes) l += (l.empty() ? "" : " ") + std::to_string(n);
+        for (int n : notes) {
+            if (!l.empty()) l += ' '; // not " " + ...: GCC 12 misreads that insert
+            l += std::to_string(n);
+        }
         want.push_back(l);
     }
     EXPECT_EQ(lines_of(python(MIDO_CHORDS, mid)), want);

@@ -153,15 +153,17 @@ int marker_row(int col, int first, int last) {
 }
 
 SongSnapshot::SongSnapshot() {
-    auto add = [&](const void *p, size_t n) {
-        auto c = static_cast<const char *>(p);
-        bytes.insert(bytes.end(), c, c + n);
-    };
-    add(TAB, sizeof TAB);
-    add(test_chords, sizeof test_chords);
-    add(Lyric, sizeof Lyric);
-    add(_7th, sizeof _7th);
-    add(&display, sizeof display);
+    const std::pair<const void *, size_t> parts[] = {{TAB, sizeof TAB},
+                                                     {test_chords, sizeof test_chords},
+                                                     {Lyric, sizeof Lyric},
+                                                     {_7th, sizeof _7th},
+                                                     {&display, sizeof display}};
+    size_t n = 0;
+    for (const auto &p : parts) n += p.second;
+    bytes.resize(n);
+    char *out = bytes.data();
+    for (const auto &p : parts)
+        out = static_cast<char *>(memcpy(out, p.first, p.second)) + p.second;
 }
 
 const std::vector<PrefFileCall> &pref_file_calls() {
