@@ -339,7 +339,9 @@ def session(binary, work):
         frame("", ESC + b"f")
         frame("", b"\r")
         frame("", DOWN)
-        frame("prompt drawn (File open)", b"\r")
+        # The song has unsaved frets: File/open asks first; n goes on.
+        frame("", b"\r")
+        frame("prompt drawn (File open)", b"n")
         idle.append(("prompt", idle_rate(pid, fd)))
         frame("", ESC)
         time.sleep(0.1)
@@ -365,6 +367,8 @@ def session(binary, work):
             chunks.append((25, 80, out))
         os.write(fd, ESC + b"q")
         read_frame(fd)
+        os.write(fd, b"n")  # quit without saving the frets typed above
+        read_frame(fd)
     finally:
         try:
             _, status = os.waitpid(pid, 0)
@@ -385,6 +389,8 @@ def startup_ms(binary, work, runs=7):
         os.write(fd, b" ")
         read_frame(fd)
         os.write(fd, ESC + b"q")
+        read_frame(fd)
+        os.write(fd, b"n")  # quit without saving the frets typed above
         read_frame(fd)
         os.waitpid(pid, 0)
         os.close(fd)

@@ -10,6 +10,7 @@
 
 #ifdef HAVE_FLUIDSYNTH
 #include <atomic>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <mutex>
@@ -48,6 +49,61 @@ std::string find_soundfont(const std::string &given) {
 
 #ifdef HAVE_FLUIDSYNTH
 
+#define FLUID_FUNCTIONS(X)                                                                         \
+    X(new_fluid_settings)                                                                          \
+    X(delete_fluid_settings) X(fluid_settings_setnum) X(fluid_settings_setint)                     \
+        X(fluid_settings_setstr) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)    \
+            X(fluid_synth_program_change) X(fluid_synth_noteon) X(fluid_synth_noteoff)             \
+                X(fluid_synth_all_notes_off) X(fluid_synth_write_s16) X(fluid_synth_process)       \
+                    X(new_fluid_audio_driver2) X(delete_fluid_audio_driver)                        \
+                        X(fluid_set_log_function)
+
+namespace {
+
+// The library is opened at the first F5 or render, not at start-up: it
+// brings some sixty others (sound servers, GLib) that would slow every
+// start and weigh on every run that never plays a note.
+struct FluidApi {
+#define FLUID_FN(name) decltype(&::name) name = nullptr;
+    FLUID_FUNCTIONS(FLUID_FN)
+#undef FLUID_FN
+};
+
+FluidApi fluid_api;
+bool fluid_loaded = false;
+
+bool load_fluidsynth(std::string &error) {
+    if (fluid_loaded) return true;
+    void *lib = nullptr;
+    for (const char *soname : {"libfluidsynth.so.3", "libfluidsynth.so", "libfluidsynth.so.2"})
+        if ((lib = dlopen(soname, RTLD_NOW | RTLD_LOCAL))) break;
+    if (!lib) {
+        error = "Sound needs the FluidSynth library (libfluidsynth3)";
+        return false;
+    }
+    FluidApi api;
+    bool all = true;
+#define FLUID_FN(name)                                                                             \
+    api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                             \
+    all = all && api.name;
+    FLUID_FUNCTIONS(FLUID_FN)
+#undef FLUID_FN
+    if (!all) {
+        dlclose(lib);
+        error = "The FluidSynth library here lacks what sound needs";
+        return false;
+    }
+    fluid_api = api;
+    fluid_loaded = true;
+    return true;
+}
+
+const FluidApi &fl() {
+    return fluid_api;
+}
+
+} // namespace
+
 namespace {
 
 std::mutex log_mutex;
@@ -64,7 +120,7 @@ void quiet_log() {
     if (done) return;
     done = true;
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, keep_log, nullptr);
+        fl().fluid_set_log_function(level, keep_log, nullptr);
 }
 
 std::string take_log() {
@@ -100,9 +156,9 @@ int fill_period(void *data, int len, int nfx, float *fx[], int nout, float *out[
     int ret;
     if (nfx == 0 && nout >= 2) {
         float *mix[4] = {out[0], out[1], out[0], out[1]}; // effects into the dry pair
-        ret = fluid_synth_process(a->synth, len, 4, mix, nout, out);
+        ret = fl().fluid_synth_process(a->synth, len, 4, mix, nout, out);
     } else {
-        ret = fluid_synth_process(a->synth, len, nfx, fx, nout, out);
+        ret = fl().fluid_synth_process(a->synth, len, nfx, fx, nout, out);
     }
     if (a->first_sound.load(std::memory_order_relaxed) < 0) {
         for (int c = 0; c < nout; c++)
@@ -162,6 +218,7 @@ class QuietStderr {
 } // namespace
 
 Synth *synth_open(const std::string &soundfont, std::string &error) {
+    if (!load_fluidsynth(error)) return nullptr;
     quiet_log();
     if (soundfont.empty()) {
         error = "No soundfont: install timgm6mb-soundfont or set FRETPAD_SOUNDFONT";
@@ -172,49 +229,49 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         return nullptr;
     }
     Synth *s = new Synth;
-    s->settings = new_fluid_settings();
+    s->settings = fl().new_fluid_settings();
     if (s->settings) {
-        fluid_settings_setnum(s->settings, "synth.sample-rate", SYNTH_SAMPLE_RATE);
-        fluid_settings_setnum(s->settings, "synth.gain", 0.5);
-        fluid_settings_setint(s->settings, "synth.chorus.active", 0);
-        s->synth = new_fluid_synth(s->settings);
+        fl().fluid_settings_setnum(s->settings, "synth.sample-rate", SYNTH_SAMPLE_RATE);
+        fl().fluid_settings_setnum(s->settings, "synth.gain", 0.5);
+        fl().fluid_settings_setint(s->settings, "synth.chorus.active", 0);
+        s->synth = fl().new_fluid_synth(s->settings);
     }
     if (!s->synth) {
         error = "The synthesizer does not start: " + take_log();
         synth_close(s);
         return nullptr;
     }
-    if (fluid_synth_sfload(s->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+    if (fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
         error = "Cannot load soundfont " + soundfont;
         synth_close(s);
         return nullptr;
     }
-    fluid_synth_program_change(s->synth, 0, GUITAR_PROGRAM);
+    fl().fluid_synth_program_change(s->synth, 0, GUITAR_PROGRAM);
     return s;
 }
 
 void synth_close(Synth *s) {
     if (!s) return;
-    if (s->synth) delete_fluid_synth(s->synth);
-    if (s->settings) delete_fluid_settings(s->settings);
+    if (s->synth) fl().delete_fluid_synth(s->synth);
+    if (s->settings) fl().delete_fluid_settings(s->settings);
     delete s;
 }
 
 void synth_send(Synth *s, const NoteEvent &e) {
     if (e.on)
-        fluid_synth_noteon(s->synth, 0, e.note, 100);
+        fl().fluid_synth_noteon(s->synth, 0, e.note, 100);
     else
-        fluid_synth_noteoff(s->synth, 0, e.note);
+        fl().fluid_synth_noteoff(s->synth, 0, e.note);
 }
 
 void synth_all_off(Synth *s) {
-    fluid_synth_all_notes_off(s->synth, 0);
+    fl().fluid_synth_all_notes_off(s->synth, 0);
 }
 
 void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm) {
     size_t at = pcm.size();
     pcm.resize(at + 2 * (size_t)frames);
-    fluid_synth_write_s16(s->synth, frames, pcm.data() + at, 0, 2, pcm.data() + at, 1, 2);
+    fl().fluid_synth_write_s16(s->synth, frames, pcm.data() + at, 0, 2, pcm.data() + at, 1, 2);
 }
 
 AudioOut *audio_open(Synth *s, std::string &error) {
@@ -232,10 +289,11 @@ AudioOut *audio_open(Synth *s, std::string &error) {
     }
     QuietStderr quiet;
     for (const std::string &d : drivers) {
-        if (fluid_settings_setstr(s->settings, "audio.driver", d.c_str()) != FLUID_OK) continue;
+        if (fl().fluid_settings_setstr(s->settings, "audio.driver", d.c_str()) != FLUID_OK)
+            continue;
         if (const char *dev = getenv("FRETPAD_ALSA_DEVICE"); dev && d == "alsa")
-            fluid_settings_setstr(s->settings, "audio.alsa.device", dev);
-        a->driver = new_fluid_audio_driver2(s->settings, fill_period, a);
+            fl().fluid_settings_setstr(s->settings, "audio.alsa.device", dev);
+        a->driver = fl().new_fluid_audio_driver2(s->settings, fill_period, a);
         if (a->driver) return a;
     }
     std::string why = take_log();
@@ -253,7 +311,7 @@ void audio_close(AudioOut *a) {
     }
     if (a->driver) {
         QuietStderr quiet;
-        delete_fluid_audio_driver(a->driver);
+        fl().delete_fluid_audio_driver(a->driver);
     }
     delete a;
 }
