@@ -92,7 +92,7 @@ std::vector<Note> column_notes(int c) {
     std::vector<Note> notes;
     if (TAB[c][0] == BAR_MARK) return notes;
     for (int s = 0; s < 6; s++)
-        if (TAB[c][s] >= 0 && TAB[c][s] <= 21) notes.push_back({s, TAB[c][s]});
+        if (is_fret(TAB[c][s])) notes.push_back({s, TAB[c][s]});
     return notes;
 }
 

@@ -9,8 +9,7 @@ std::vector<int> column_midi_notes(int col) {
     std::vector<int> notes;
     if (col < 0 || col >= NUM_COLUMNS) return notes;
     for (int s = 0; s < 6; s++) {
-        short f = TAB[col][s];
-        if (f >= 0 && f <= 21) notes.push_back(MIDI_PITCH_BASE + open_pitch(s) + f);
+        if (is_fret(TAB[col][s])) notes.push_back(MIDI_PITCH_BASE + open_pitch(s) + TAB[col][s]);
     }
     return notes;
 }

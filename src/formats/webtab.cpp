@@ -292,7 +292,7 @@ struct Reader {
                     while (e + 1 < content[i].size() && digit(content[i][e + 1]) && e + 1 < p + 2)
                         e++;
                     int v = std::stoi(content[i].substr(p, e - p + 1));
-                    if (v > 21) {
+                    if (v > LAST_FRET) {
                         tab.dropped++;
                         v = NO_NOTE;
                     }
@@ -357,7 +357,7 @@ struct Reader {
                                          [&](const Event &e) { return e.end < (int)p && !e.bar; });
                 if (effect == BEND_WHOLE && prev != events.rend() && next != events.end()) {
                     int s = 5 - i;
-                    if (prev->fret[s] <= 21 && next->fret[s] <= 21 &&
+                    if (prev->fret[s] <= LAST_FRET && next->fret[s] <= LAST_FRET &&
                         next->fret[s] - prev->fret[s] == 1)
                         effect = BEND_HALF;
                 }
@@ -435,14 +435,10 @@ bool is_bar(int c) {
     return TAB[c][0] == BAR_MARK;
 }
 
-bool shows_fret(short v) {
-    return v >= 0 && v <= 21;
-}
-
 int slot_width(int c) {
     if (is_bar(c)) return 3;
     for (int s = 0; s < 6; s++)
-        if (shows_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
+        if (is_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
     return 3;
 }
 
@@ -464,7 +460,7 @@ void put_system(std::string &out, int first, int last) {
             std::string cell(w, '-');
             if (is_bar(c))
                 cell[1] = '|';
-            else if (shows_fret(TAB[c][s]))
+            else if (is_fret(TAB[c][s]))
                 cell.replace(1, TAB[c][s] >= 10 ? 2 : 1, std::to_string(TAB[c][s]));
             if (is_bar(c) && c == last) cell.pop_back(); // a system ends on its bar
             strings[s] += cell;

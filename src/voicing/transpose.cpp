@@ -44,10 +44,6 @@ void forget_kept_columns() {
     std::fill(std::begin(from_tab), std::end(from_tab), false);
 }
 
-bool is_fret(short cell) {
-    return cell >= 0 && cell < 22;
-}
-
 // Re-fingering: pitch column i from tab column i alone, so nothing the user
 // took out of the tab can come back from what the staff held before.
 void tab_to_pitches(int i) {
