@@ -56,7 +56,7 @@ std::string column_lyric(int c) {
 } // namespace
 
 std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
-    if (tempo <= 0) tempo = DEFAULT_TEMPO;
+    tempo = tempo_or_default(tempo);
     first = std::max(first, 0);
     last = std::min(last, NUM_COLUMNS - 1);
     const unsigned eighth = MIDI_TICKS_PER_QUARTER / 2;

@@ -233,7 +233,7 @@ struct Writer {
 } // namespace
 
 std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last) {
-    if (tempo <= 0) tempo = DEFAULT_TEMPO;
+    tempo = tempo_or_default(tempo);
     first = std::max(first, 0);
     last = std::min(last, NUM_COLUMNS - 1);
 

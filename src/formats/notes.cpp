@@ -15,7 +15,7 @@ std::vector<int> column_midi_notes(int col) {
 }
 
 double column_seconds(int tempo) {
-    return 30.0 / (tempo > 0 ? tempo : DEFAULT_TEMPO);
+    return 30.0 / tempo_or_default(tempo);
 }
 
 int last_tab_column() {

@@ -6,6 +6,13 @@
 
 constexpr int MIDI_PITCH_BASE = 40; // pitch 0 (open low E) is MIDI note 40, E2
 constexpr int DEFAULT_TEMPO = 120;  // beats per minute; a song column is an eighth note
+constexpr int TEMPO_MIN = 20;       // the tempos playback and --tempo allow
+constexpr int TEMPO_MAX = 400;
+
+// A tempo given as 0 (or less) means the default.
+constexpr int tempo_or_default(int tempo) {
+    return tempo > 0 ? tempo : DEFAULT_TEMPO;
+}
 
 // The tempo of this session: playback starts at it, `[` and `]` change it,
 // and the exports use it when given no other.

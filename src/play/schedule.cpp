@@ -36,7 +36,7 @@ void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double n
     p.first = first;
     p.last = last;
     p.loop = loop;
-    p.tempo = tempo > 0 ? tempo : DEFAULT_TEMPO;
+    p.tempo = tempo_or_default(tempo);
     p.sounding.clear();
     p.finished = last < first;
     p.column = first;
