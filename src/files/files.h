@@ -73,10 +73,5 @@ short import_staff_list(const char *data, size_t n); // ".stf": five numbers a c
 short import_ascii(const char *data, size_t n);      // ".asc": ASCII tab drawing
 short import_web_tab(const char *data, size_t n);    // ".txt": web tab
 
-struct LEGEND;
-// The 16 symbol slots of top.prf, all empty (and false) when it cannot be
-// read.
-bool read_top_symbols(LEGEND *slots);
-
 // The export prompt: a name, then the format (.txt, .mid or .musicxml).
 void Export_song();
