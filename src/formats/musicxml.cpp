@@ -1,6 +1,7 @@
 // MusicXML export.
 #include "formats/musicxml.h"
 
+#include "formats/effects.h"
 #include "formats/notes.h"
 #include "song/columns.h"
 
@@ -10,48 +11,13 @@
 
 namespace {
 
-// Effect slots of top.prf.
-enum Effect {
-    BEND_HALF,
-    BEND_WHOLE,
-    PRE_BEND,
-    UNISON_BEND,
-    RELEASE,
-    VIBRATO,
-    SLIDE,
-    HAMMER_ON,
-    PULL_OFF,
-    GHOST,
-    PALM_MUTE,
-    TRILL,
-    NATURAL_HARMONIC,
-    ARTIFICIAL_HARMONIC,
-    PERCUSSIVE,
-    NO_EFFECT
-};
-
-std::string trim(std::string s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string column_text(const char *line, int c) {
-    std::string s;
-    for (int k = 0; k < COLUMN_TEXT; k++) {
-        auto ch = (unsigned char)line[COLUMN_TEXT * c + k];
-        s += ch >= 32 && ch < 127 ? (char)ch : ' ';
-    }
-    return trim(s);
-}
-
 // The effect whose symbol the column's 7th line holds (the 7th line keeps
 // three characters of a four-character symbol).
 int column_effect(const LEGEND *legend, int c) {
     std::string text = column_text(_7th, c);
     if (text.empty()) return NO_EFFECT;
     for (int e = 0; e < NO_EFFECT; e++) {
-        std::string sym = trim(std::string(legend[e].aid, strnlen(legend[e].aid, 5)));
+        std::string sym = slot_symbol(legend[e]);
         if (!sym.empty() && (text == sym || text == sym.substr(0, COLUMN_TEXT))) return e;
     }
     return NO_EFFECT;

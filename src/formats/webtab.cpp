@@ -9,6 +9,8 @@
 // filler characters between two of them are one rest.
 #include "formats/webtab.h"
 
+#include "formats/effects.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -19,10 +21,6 @@ constexpr int SYSTEM_WIDTH = 80;
 constexpr int LABEL_WIDTH = 2; // "e|"
 constexpr int CONTENT_WIDTH =
     SYSTEM_WIDTH - LABEL_WIDTH - 1; // the last slot's text may overhang by one
-
-// Effect slots of top.prf.
-constexpr int BEND_HALF = 0, BEND_WHOLE = 1, RELEASE = 4, VIBRATO = 5, SLIDE = 6, HAMMER_ON = 7,
-              PULL_OFF = 8, GHOST = 9, PALM_MUTE = 10, HARMONIC = 12, PERCUSSIVE = 14;
 
 // ---- reading ------------------------------------------------------------
 
@@ -130,7 +128,7 @@ int technique_of(char c) {
     case '(':
         return GHOST;
     case '<':
-        return HARMONIC;
+        return NATURAL_HARMONIC;
     case 't':
     case 'T':
         return -1; // tapping: no effect of the legend stands for it
@@ -143,13 +141,6 @@ int technique_of(char c) {
 // note after them.
 bool follows_note(int effect) {
     return effect == BEND_HALF || effect == BEND_WHOLE || effect == RELEASE || effect == VIBRATO;
-}
-
-std::string trimmed_symbol(const LEGEND &slot) {
-    std::string s(slot.aid, strnlen(slot.aid, 5));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    return s;
 }
 
 struct Event {
@@ -176,7 +167,7 @@ struct Reader {
     }
 
     void put_effect(Column &c, int effect) {
-        std::string sym = effect >= 0 ? trimmed_symbol(legend[effect]) : "";
+        std::string sym = effect >= 0 ? slot_symbol(legend[effect]) : "";
         bool free =
             std::all_of(c.seventh, c.seventh + COLUMN_TEXT, [](char ch) { return ch == ' '; });
         if (sym.empty() || !free) {
@@ -211,7 +202,7 @@ struct Reader {
         while (at < w.size()) {
             size_t best = 0;
             for (int k = 0; k < 15; k++) {
-                std::string s = trimmed_symbol(legend[k]);
+                std::string s = slot_symbol(legend[k]);
                 for (const std::string &form :
                      {s, s.substr(0, std::min(s.size(), (size_t)COLUMN_TEXT))})
                     if (!form.empty() && form.size() > best &&
@@ -227,7 +218,7 @@ struct Reader {
     // The symbol a word repeats ("~~~" gives "~"), or "" for another word.
     std::string single_symbol_run(const std::string &w) const {
         for (int k = 0; k < 15; k++) {
-            std::string s = trimmed_symbol(legend[k]);
+            std::string s = slot_symbol(legend[k]);
             if (s.empty() || w.size() <= s.size() || w.size() % s.size()) continue;
             bool run = true;
             for (size_t at = 0; at < w.size() && run; at += s.size())
