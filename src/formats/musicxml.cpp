@@ -248,7 +248,7 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
             "      <score-instrument id=\"P1-I1\"><instrument-name>Steel Guitar</instrument-name>"
             "</score-instrument>\n"
             "      <midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>" +
-            std::to_string(26) /* General MIDI steel-string guitar, numbered from 1 */ +
+            std::to_string(MIDI_STEEL_GUITAR + 1) /* MusicXML numbers programs from 1 */ +
             "</midi-program></midi-instrument>\n    </score-part>\n  </part-list>\n  <part "
             "id=\"P1\">\n";
     if (measures.empty()) {

@@ -4,9 +4,10 @@
 
 #include <vector>
 
-constexpr int MIDI_PITCH_BASE = 40; // pitch 0 (open low E) is MIDI note 40, E2
-constexpr int DEFAULT_TEMPO = 120;  // beats per minute; a song column is an eighth note
-constexpr int TEMPO_MIN = 20;       // the tempos playback and --tempo allow
+constexpr int MIDI_PITCH_BASE = 40;   // pitch 0 (open low E) is MIDI note 40, E2
+constexpr int MIDI_STEEL_GUITAR = 25; // General MIDI program 26, numbered from 0
+constexpr int DEFAULT_TEMPO = 120;    // beats per minute; a song column is an eighth note
+constexpr int TEMPO_MIN = 20;         // the tempos playback and --tempo allow
 constexpr int TEMPO_MAX = 400;
 
 // A tempo given as 0 (or less) means the default.

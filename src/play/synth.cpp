@@ -3,6 +3,8 @@
 // one-line message.
 #include "play/synth.h"
 
+#include "formats/notes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -189,7 +191,7 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         synth_close(s);
         return nullptr;
     }
-    fluid_synth_program_change(s->synth, 0, GUITAR_PROGRAM);
+    fluid_synth_program_change(s->synth, 0, MIDI_STEEL_GUITAR);
     return s;
 }
 

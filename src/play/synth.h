@@ -10,7 +10,6 @@
 #include <vector>
 
 constexpr int SYNTH_SAMPLE_RATE = 44100;
-constexpr int GUITAR_PROGRAM = 25; // General MIDI steel-string guitar, counted from 0
 
 // The soundfont to load: `given` (--soundfont) when set, else
 // $FRETPAD_SOUNDFONT, else the largest General MIDI soundfont installed.
