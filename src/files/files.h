@@ -49,6 +49,9 @@ constexpr int SONG_TEXT_CHARS = 1295;
 constexpr size_t TAB_SONG_BYTES = 3 + 432 * 6 * 2 + 2 * SONG_TEXT_CHARS; // 7,777
 constexpr size_t STF_SONG_BYTES = 3 + 432 * 5 * 2 + 2 * SONG_TEXT_CHARS; // 6,913
 
+// Whether `data` is a whole song file of either kind: what load_song_data takes.
+bool is_song_file(const unsigned char *data, size_t n);
+
 // The song file of the view shown, as save_file writes it.
 std::vector<unsigned char> song_file_image();
 // The same into a buffer of at least TAB_SONG_BYTES, without allocating;
@@ -72,6 +75,21 @@ short import_tab_list(const char *data, size_t n);   // ".tab": six numbers a co
 short import_staff_list(const char *data, size_t n); // ".stf": five numbers a column
 short import_ascii(const char *data, size_t n);      // ".asc": ASCII tab drawing
 short import_web_tab(const char *data, size_t n);    // ".txt": web tab
+
+// The files a song name stands for, in the order File/open looks for them:
+// the song file, then the imports, each read only up to its limit.
+struct OpenKind {
+    const char *extension;
+    size_t limit;
+    short (*import)(const char *data, size_t n); // nullptr for the song file
+};
+inline constexpr OpenKind OPEN_KINDS[] = {
+    {".gtr", SONG_FILE_LIMIT, nullptr},
+    {".tab", NUMERIC_LIST_LIMIT, import_tab_list},
+    {".stf", NUMERIC_LIST_LIMIT, import_staff_list},
+    {".asc", ASCII_TAB_LIMIT, import_ascii},
+    {".txt", ASCII_TAB_LIMIT, import_web_tab},
+};
 
 // The export prompt: a name, then the format (.txt, .mid or .musicxml).
 void Export_song();

@@ -138,9 +138,9 @@ bool Save_changes_first() {
 
 bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
     base = arg;
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"}) {
-        size_t n = strlen(ext);
-        if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) {
+    for (const OpenKind &k : OPEN_KINDS) {
+        size_t n = strlen(k.extension);
+        if (base.size() > n && base.compare(base.size() - n, n, k.extension) == 0) {
             base.resize(base.size() - n);
             break;
         }
@@ -160,8 +160,8 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
     bool any = false;
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"})
-        if (access((base + ext).c_str(), F_OK) == 0) any = true;
+    for (const OpenKind &k : OPEN_KINDS)
+        if (access((base + k.extension).c_str(), F_OK) == 0) any = true;
     if (any) {
         short kept_length = num_chords;
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());

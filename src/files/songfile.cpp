@@ -50,11 +50,12 @@ bool is_tab_song(const unsigned char *data, size_t n) {
 bool is_stf_song(const unsigned char *data, size_t n) {
     return n >= STF_SONG_BYTES && memcmp(data, "stf", 3) == 0;
 }
+
+} // namespace
+
 bool is_song_file(const unsigned char *data, size_t n) {
     return is_tab_song(data, n) || is_stf_song(data, n);
 }
-
-} // namespace
 
 size_t song_file_image_into(unsigned char *out) {
     unsigned char *p = out;
@@ -139,7 +140,8 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     Loaded dummy;
     Loaded &found = kind ? *kind : dummy;
     found = Loaded::IMPORT;
-    FileCheck song = read_whole_file(name + ".gtr", SONG_FILE_LIMIT, bytes);
+    const OpenKind &song_kind = OPEN_KINDS[0];
+    FileCheck song = read_whole_file(name + song_kind.extension, song_kind.limit, bytes);
     // A FIFO, a device or a huge file under the song's name is no song.
     if (song == FileCheck::REFUSED) {
         found = Loaded::NOTHING;
@@ -150,23 +152,18 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
         found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::NOTHING;
         return r;
     }
-    const char *const imports[] = {".tab", ".stf", ".asc", ".txt"};
-    const size_t limits[] = {NUMERIC_LIST_LIMIT, NUMERIC_LIST_LIMIT, ASCII_TAB_LIMIT,
-                             ASCII_TAB_LIMIT};
-    for (int i = 0; i < 4; i++) {
+    for (const OpenKind &k : OPEN_KINDS) {
+        if (!k.import) continue;
         // A refused import is not passed over for the next kind.
-        FileCheck got = read_whole_file(name + imports[i], limits[i], bytes);
+        FileCheck got = read_whole_file(name + k.extension, k.limit, bytes);
         if (got == FileCheck::REFUSED) break;
         if (got == FileCheck::MISSING) continue;
-        if (i == 0) return import_tab_list(text(), bytes.size());
-        if (i == 1) return import_staff_list(text(), bytes.size());
-        if (i == 2) return import_ascii(text(), bytes.size());
-        return import_web_tab(text(), bytes.size());
+        return k.import(text(), bytes.size());
     }
     // A file of that name that cannot be read is not the typed name's to
     // take over: a save would overwrite it.
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"})
-        if (exists(name + ext)) load_refused = true;
+    for (const OpenKind &k : OPEN_KINDS)
+        if (exists(name + k.extension)) load_refused = true;
     found = Loaded::NOTHING;
     fil_name[0] = 0;
     message_wait(10, 22, "Incompatible file type or file does not exist!!!!!!!!!!!");
