@@ -315,13 +315,19 @@ struct Reader {
             if (std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
                 e.effects.push_back(PERCUSSIVE);
         // Bars: a '|' on at least half the strings where no fret stands.
+        // The note events so far do not overlap and come in order, so the
+        // one that could hold a position is found by halving.
+        const size_t note_events = events.size();
+        auto inside_note = [&](int p) {
+            auto end = events.begin() + (long)note_events;
+            auto it = std::upper_bound(events.begin(), end, p,
+                                       [](int q, const Event &e) { return q < e.start; });
+            return it != events.begin() && std::prev(it)->end >= p;
+        };
         for (size_t p = 0; p < width; p++) {
             int n = 0;
             for (int i = 0; i < 6; i++) n += at(i, p) == '|';
-            bool inside = std::any_of(events.begin(), events.end(), [&](const Event &e) {
-                return e.start <= (int)p && (int)p <= e.end && !e.bar;
-            });
-            if (n >= 3 && !inside) {
+            if (n >= 3 && !inside_note((int)p)) {
                 Event e{(int)p, (int)p, true, {}, {}};
                 std::fill(e.fret, e.fret + 6, BAR_MARK);
                 events.push_back(e);
@@ -330,7 +336,21 @@ struct Reader {
         std::sort(events.begin(), events.end(),
                   [](const Event &a, const Event &b) { return a.start < b.start; });
 
-        // Techniques between the notes, once per run of the same mark.
+        // Techniques between the notes, once per run of the same mark. The
+        // note events (bars left out) are in order of both start and end.
+        std::vector<Event *> notes;
+        for (Event &e : events)
+            if (!e.bar) notes.push_back(&e);
+        auto next_note = [&](int p) -> Event * { // the first starting after p
+            auto it = std::upper_bound(notes.begin(), notes.end(), p,
+                                       [](int q, const Event *e) { return q < e->start; });
+            return it == notes.end() ? nullptr : *it;
+        };
+        auto prev_note = [&](int p) -> Event * { // the last ending before p
+            auto it = std::lower_bound(notes.begin(), notes.end(), p,
+                                       [](const Event *e, int q) { return e->end < q; });
+            return it == notes.begin() ? nullptr : *std::prev(it);
+        };
         for (int i = 0; i < 6; i++) {
             char last = 0;
             for (size_t p = 0; p < content[i].size(); p++) {
@@ -341,20 +361,17 @@ struct Reader {
                     continue;
                 }
                 last = c;
-                auto next = std::find_if(events.begin(), events.end(), [&](const Event &e) {
-                    return e.start > (int)p && !e.bar;
-                });
-                auto prev = std::find_if(events.rbegin(), events.rend(),
-                                         [&](const Event &e) { return e.end < (int)p && !e.bar; });
-                if (effect == BEND_WHOLE && prev != events.rend() && next != events.end()) {
+                Event *next = next_note((int)p);
+                Event *prev = prev_note((int)p);
+                if (effect == BEND_WHOLE && prev && next) {
                     int s = 5 - i;
                     if (prev->fret[s] <= LAST_FRET && next->fret[s] <= LAST_FRET &&
                         next->fret[s] - prev->fret[s] == 1)
                         effect = BEND_HALF;
                 }
-                if (effect >= 0 && follows_note(effect) && prev != events.rend())
+                if (effect >= 0 && follows_note(effect) && prev)
                     prev->effects.push_back(effect);
-                else if (effect >= 0 && next != events.end())
+                else if (effect >= 0 && next)
                     next->effects.push_back(effect);
                 else
                     tab.dropped++;
