@@ -3,6 +3,8 @@
 // cursor through these functions.
 #pragma once
 
+#include "song/global.h"
+
 // Screen rows of the tab view.
 constexpr int TAB_UPPER_7TH_ROW = 4;
 constexpr int TAB_UPPER_TOP_ROW = 5;  // string 5 of the upper tab line
@@ -16,6 +18,11 @@ constexpr int TAB_LOWER_LYRIC_ROW = 20;
 // Staff view rows.
 constexpr int STAFF_TOP_ROW = 3;
 constexpr int STAFF_LYRIC_ROW = 21;
+
+// The last lines the views scroll to: the tab view shows cur_Tab_line and
+// the line after it, the staff view one line (432 columns make lines 0..19).
+constexpr short LAST_TAB_LINE = 18;
+constexpr short LAST_STAFF_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS;
 
 constexpr int FIRST_CELL_COL = 9; // cursor column of a line's first song column
 constexpr int LAST_CELL_COL = 72;

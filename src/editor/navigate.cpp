@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int LAST_COLUMN = NUM_COLUMNS - 1;
-constexpr short TAB_LAST_TOP_LINE = 18;                             // cur_Tab_line's limit
-constexpr short STAFF_LAST_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS; // 19
 constexpr int STAFF_LOW_ROW = STAFF_LYRIC_ROW - 1;
 
 // The row the cursor last left a tab line's strings (or the staff) from by
@@ -97,7 +95,7 @@ void goto_song_column(int col) {
                 cur_Tab_line = (short)line;
                 upper = true;
             } else {
-                cur_Tab_line = (short)std::min(line - 1, (int)TAB_LAST_TOP_LINE);
+                cur_Tab_line = (short)std::min(line - 1, (int)LAST_TAB_LINE);
                 upper = line == cur_Tab_line;
             }
         }
@@ -149,10 +147,10 @@ void line_end() {
 
 void page(int step) {
     if (display == DISPLAY_TAB) {
-        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)TAB_LAST_TOP_LINE);
+        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)LAST_TAB_LINE);
         cur_Tab_line = (short)line;
     } else if (display == DISPLAY_STAFF) {
-        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)STAFF_LAST_LINE);
+        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)LAST_STAFF_LINE);
     }
     // Line 19 is shorter: a cursor past its end comes back to its last cell.
     int cells = cells_in_line(cursor_line());

@@ -56,7 +56,7 @@ void tab_cursor_down() {
         return;
     }
     y_cor = TAB_LOWER_TOP_ROW;
-    if (cur_Tab_line < 18) cur_Tab_line++;
+    if (cur_Tab_line < LAST_TAB_LINE) cur_Tab_line++;
     Print_Tab();
 }
 

@@ -28,8 +28,6 @@ constexpr double AUDIO_STALL_SECONDS = 1.0;
 // The longest wait between two looks at the clock.
 constexpr int LONGEST_WAIT_MS = 50;
 
-constexpr short LAST_TAB_LINE = 18; // the upper tab line goes no further
-constexpr short LAST_STAFF_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS;
 constexpr int LOWER_HALF_ROWS = TAB_LOWER_TOP_ROW - TAB_UPPER_TOP_ROW; // 9
 
 double steady_seconds() {
