@@ -67,13 +67,6 @@ void restore_order(short (&column)[SLOTS]) {
     }
 }
 
-void scroll_staff_to(short line) {
-    cur_Sta_line = line;
-    BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
-    Print_File_Name(); // the frame's redraw cleared it
-    Print_Staff();
-}
-
 } // namespace
 
 short add_stff_note(short sharp) {

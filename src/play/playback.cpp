@@ -114,13 +114,6 @@ void hide_tempo() {
     WriteCharAtt(205, 15, TEMPO_WIDTH, 0);
 }
 
-void scroll_staff(short line) {
-    cur_Sta_line = line;
-    BoxandBorder(4, 75, 2, 23, 15, 0);
-    Print_File_Name();
-    Print_Staff();
-}
-
 void follow_tab_column(int line, int k) {
     short upper_row = y_cor >= 12 ? (short)(y_cor - LOWER_HALF_ROWS) : y_cor;
     if (line < cur_Tab_line) {
@@ -148,7 +141,7 @@ void follow_column(int col) {
     if (col < 0 || col >= NUM_COLUMNS) return;
     int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
     if (display == DISPLAY_STAFF) {
-        if (line != cur_Sta_line) scroll_staff((short)std::min(line, (int)LAST_STAFF_LINE));
+        if (line != cur_Sta_line) scroll_staff_to((short)std::min(line, (int)LAST_STAFF_LINE));
         x_cor = (short)(FIRST_CELL_COL + 3 * k);
     } else {
         follow_tab_column(line, k);
