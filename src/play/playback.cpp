@@ -3,6 +3,7 @@
 #include "play/playback.h"
 
 #include "console/asm.h"
+#include "console/message.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "formats/notes.h"
@@ -96,9 +97,7 @@ PlayOutputMaker output_maker = nullptr;
 // A message in the program's way: on the page until a key, then the page
 // drawn again as it was.
 void show_message(const std::string &text) {
-    SetCursorPos(6, 22, 0);
-    con_printf("%s", text.c_str());
-    if (ReadConsoleByte() == 0) ReadConsoleByte();
+    message_wait(6, 22, "%s", text.c_str());
     Setup_Page();
 }
 
