@@ -57,9 +57,13 @@ constexpr ushort ATTR_NAME_BLANK = 119; // grey on grey: a file-name character r
 // and down.
 constexpr int MOUSE_UNITS_PER_CELL = 8;
 
-// Keys of the keyboard-only editing (PC scan codes, and two free codes for
-// Shift with Left and Right, which the PC keyboard does not tell apart).
+// Keys of the keyboard-only editing and of undo (control bytes, PC scan
+// codes, and two free codes for Shift with Left and Right, which the PC
+// keyboard does not tell apart). Ctrl+F is bound to nothing on purpose.
+constexpr ushort KEY_CTRL_F = 6;
 constexpr ushort KEY_TAB = 9;
+constexpr ushort KEY_CTRL_Y = 25;
+constexpr ushort KEY_CTRL_Z = 26;
 constexpr ushort KEY_SHIFT_TAB = 215;
 constexpr ushort KEY_ALT_X = 245;
 constexpr ushort KEY_ALT_C = 246;
