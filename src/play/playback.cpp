@@ -11,7 +11,6 @@
 #include "song/global.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -30,11 +29,6 @@ constexpr double AUDIO_STALL_SECONDS = 1.0;
 constexpr int LONGEST_WAIT_MS = 50;
 
 constexpr int LOWER_HALF_ROWS = TAB_LOWER_TOP_ROW - TAB_UPPER_TOP_ROW; // 9
-
-double steady_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 double play_latency = -1;
 

@@ -26,12 +26,12 @@ bool is_file(const std::string &path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-[[maybe_unused]] double steady_seconds() {
+} // namespace
+
+double steady_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-} // namespace
 
 std::string find_soundfont(const std::string &given) {
     if (!given.empty()) return given;
