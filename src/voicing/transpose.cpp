@@ -5,6 +5,7 @@
 
 #include "console/asm.h"
 #include "console/message.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 #include <algorithm>
@@ -21,10 +22,6 @@ constexpr short NOT_SET = 30;
 bool keep_tab[NUM_COLUMNS];
 // Columns whose pitches convert_Tab_test took from frets.
 bool from_tab[NUM_COLUMNS];
-
-bool valid_column(short v) {
-    return v >= 0 && v < NUM_COLUMNS;
-}
 
 bool has_pitch(short c) {
     for (short cell : test_chords[c])
