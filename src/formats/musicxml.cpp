@@ -125,7 +125,7 @@ struct Writer {
             const Note &n = notes[i];
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
-            put_pitch(out, MIDI_PITCH_BASE + open_pitch(n.string) + n.fret);
+            put_pitch(out, fret_midi_note(n.string, n.fret));
             out += "        <duration>1</duration>\n        <voice>1</voice>\n        "
                    "<type>eighth</type>\n";
             if (effect == GHOST) out += "        <notehead parentheses=\"yes\">normal</notehead>\n";

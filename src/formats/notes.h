@@ -19,10 +19,17 @@ constexpr int tempo_or_default(int tempo) {
 // and the exports use it when given no other.
 extern int session_tempo;
 
+// The MIDI note of `fret` on string s (0 = low E).
+int fret_midi_note(int s, int fret);
+
 // MIDI notes of song column col, low string first: each fret 0..21 of the tab
-// as MIDI_PITCH_BASE + open_pitch(string) + fret. Bars, spaces and empty
-// cells sound nothing.
+// as fret_midi_note. Bars, spaces and empty cells sound nothing.
 std::vector<int> column_midi_notes(int col);
+
+// MIDI notes of the staff's pitch column col: each pitch (semitones above
+// the open low E, as the tab's) as MIDI_PITCH_BASE + pitch. The marks
+// (bars, spaces, empty slots) sound nothing.
+std::vector<int> staff_midi_notes(int col);
 
 // Seconds one song column lasts at `tempo` beats per minute (an eighth note).
 double column_seconds(int tempo);
