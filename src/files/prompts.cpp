@@ -24,6 +24,11 @@ constexpr int INPUT_COL = 19;
 
 constexpr ushort KEY_DOT = '.';
 
+// The characters a song name may hold: '0' to '|', as the prompt takes them.
+bool name_char(int c) {
+    return c >= 48 && c <= 124;
+}
+
 void prompt_box() {
     BoxandBorder(8, 40, 5, 7, ATTR_MENU, 0); // the menus' box
 }
@@ -50,7 +55,7 @@ ushort read_name(char (&temp)[15]) {
             cnt--;
             SetCursorPos(x, INPUT_ROW, 0);
             WriteCharAtt(79, ATTR_NAME_BLANK, 1, 0);
-        } else if (k >= 48 && k <= 124 && cnt < NAME_CHARS) {
+        } else if (name_char(k) && cnt < NAME_CHARS) {
             WriteCharAtt(k, ATTR_NAME_TYPED, 1, 0);
             temp[cnt++] = (char)k;
             x++;
@@ -148,7 +153,7 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
     // What the name prompt takes: up to eight characters, no folder.
     bool fits = !base.empty() && base.size() <= NAME_CHARS;
     for (char c : base)
-        if (c < 48 || c > 124) fits = false;
+        if (!name_char((unsigned char)c)) fits = false;
     if (!fits) {
         why = arg + ": a song name is one to eight letters or digits, in the working folder";
         return false;
