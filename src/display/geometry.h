@@ -33,10 +33,18 @@ constexpr int TEXT_LAST_COL = 72;
 constexpr int cell_start_col(int k) {
     return 7 + 3 * k;
 }
+// The cursor's column on cell k of a note row.
+constexpr int cell_cursor_col(int k) {
+    return FIRST_CELL_COL + 3 * k;
+}
 
 // The tab line a tab-view row belongs to: cur_Tab_line on rows up to 11,
 // cur_Tab_line + 1 from row 12 on.
 int tab_line_of_row(int row);
+
+// The cur_Tab_line that shows tab line `line` with the least scrolling: as
+// it is when `line` is already on screen.
+short tab_top_line_showing(int line);
 
 // The line (tab or staff, by the view shown) of the cursor row.
 int cursor_line();

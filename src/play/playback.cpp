@@ -109,15 +109,13 @@ void hide_tempo() {
 
 void follow_tab_column(int line, int k) {
     short upper_row = y_cor >= 12 ? (short)(y_cor - LOWER_HALF_ROWS) : y_cor;
-    if (line < cur_Tab_line) {
-        cur_Tab_line = (short)line;
-        Print_Tab();
-    } else if (line > cur_Tab_line + 1) {
-        cur_Tab_line = (short)std::min(line - 1, (int)LAST_TAB_LINE);
+    short top = tab_top_line_showing(line);
+    if (top != cur_Tab_line) {
+        cur_Tab_line = top;
         Print_Tab();
     }
     y_cor = line == cur_Tab_line ? upper_row : (short)(upper_row + LOWER_HALF_ROWS);
-    x_cor = (short)(FIRST_CELL_COL + 3 * k);
+    x_cor = (short)cell_cursor_col(k);
 }
 
 } // namespace
@@ -135,7 +133,7 @@ void follow_column(int col) {
     int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
     if (display == DISPLAY_STAFF) {
         if (line != cur_Sta_line) scroll_staff_to((short)std::min(line, (int)LAST_STAFF_LINE));
-        x_cor = (short)(FIRST_CELL_COL + 3 * k);
+        x_cor = (short)cell_cursor_col(k);
     } else {
         follow_tab_column(line, k);
     }
