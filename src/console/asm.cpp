@@ -329,8 +329,8 @@ void console_push_click(int col, int row) {
 
 void console_push_drag(int col, int row) {
     drag_moved = true;
-    drag_x = col * 8;
-    drag_y = row * 8;
+    drag_x = col * MOUSE_UNITS_PER_CELL;
+    drag_y = row * MOUSE_UNITS_PER_CELL;
 }
 
 bool console_input_pending() {

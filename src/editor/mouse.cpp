@@ -62,7 +62,7 @@ void FollowDrag() {
     ushort y, x;
     if (!MouseDrag(&y, &x)) return;
     Selection before = selection;
-    drag_to(x / 8, y / 8);
+    drag_to(x / MOUSE_UNITS_PER_CELL, y / MOUSE_UNITS_PER_CELL);
     if (selection.first == before.first && selection.last == before.last) return;
     if (before.active()) Setup_Page(); // a drag drawn back shows no more than it holds
     show_selection();
