@@ -188,6 +188,11 @@ void Export_song() {
     char temp[15];
     if (read_name(temp) == KEY_ESC) return;
     prompt_box();
+    if (!temp[0]) {
+        // Nothing typed would make a hidden ".mid" of no name.
+        message_wait(9, INPUT_ROW, "No file name specified!!!");
+        return;
+    }
     SetCursorPos(9, INPUT_ROW, 0);
     con_printf("txt, mid or musicxml? (t/m/x)");
     ushort k = GetKey();
