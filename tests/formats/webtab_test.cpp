@@ -150,6 +150,8 @@ TEST_F(WebTabTest, WhatIsNoTabGivesNoColumns) {
         EXPECT_TRUE(tab.cols.empty()) << text;
         EXPECT_FALSE(tab.truncated);
     }
+    // An empty file read whole is no buffer at all.
+    EXPECT_TRUE(read_web_tab(nullptr, 0, legend).cols.empty());
 }
 
 TEST_F(WebTabTest, ScrambledTabsStayInsideTheTable) {
