@@ -495,7 +495,8 @@ void put_system(std::string &out, int first, int last) {
 
 WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     std::vector<std::string> lines;
-    for (size_t i = 0; i <= n;) {
+    // (An empty file may come as no buffer at all: nothing to search.)
+    for (size_t i = 0; i < n;) {
         const char *nl = static_cast<const char *>(memchr(data + i, '\n', n - i));
         size_t e = nl ? (size_t)(nl - data) : n;
         if (e > i || nl) lines.push_back(decode_line(data + i, e - i));
