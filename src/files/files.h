@@ -10,12 +10,11 @@
 // Saves the song under `name`; false (after "Error saving") when it failed.
 bool save_file(const char *name);
 
-// What Load_Input_File found under the name.
-enum class Loaded { NOTHING, SONG, IMPORT };
+// What Load_Input_File found under the name: no file at all; a file it
+// refused for its tag or could not read (the song in memory, and so its
+// name, stay as they were); a song; an import.
+enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
 short Load_Input_File(const char *file_name, Loaded *kind = nullptr);
-// True when the last Load_Input_File refused a file or found one it could
-// not read: the song in memory, and so its name, stay as they were.
-bool last_load_refused();
 
 void Create_new_song();
 void Save_new_song();

@@ -106,7 +106,7 @@ void Load_new_song() {
     snprintf(fil_name, sizeof fil_name, "%s", temp);
     Loaded kind;
     num_chords = Load_Input_File(fil_name, &kind);
-    if (last_load_refused()) {
+    if (kind == Loaded::REFUSED) {
         // The song stays, so does its name: a save must not land on the
         // file just refused.
         memcpy(fil_name, kept, sizeof kept);
@@ -172,7 +172,7 @@ bool Open_start_file(const std::string &arg, std::string &why) {
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
         Loaded kind;
         num_chords = Load_Input_File(fil_name, &kind);
-        if (last_load_refused()) {
+        if (kind == Loaded::REFUSED) {
             // As File/open: a refused file does not lend the song its name.
             fil_name[0] = 0;
             num_chords = kept_length;

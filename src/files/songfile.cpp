@@ -93,10 +93,6 @@ bool save_file(const char *name) {
 
 namespace {
 
-// Whether the last Load_Input_File met a file it could not take: refused
-// for its tag, or there but unreadable.
-bool load_refused = false;
-
 bool exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -104,12 +100,7 @@ bool exists(const std::string &path) {
 
 } // namespace
 
-bool last_load_refused() {
-    return load_refused;
-}
-
 short load_song_data(const unsigned char *data, size_t n, const char *file_name) {
-    load_refused = false;
     // Checked whole before anything is copied: a short or foreign file
     // leaves the song in memory as it was.
     bool tab = is_tab_song(data, n);
@@ -124,7 +115,6 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
         display = DISPLAY_STAFF;
         return 0;
     }
-    load_refused = true;
     fil_name[0] = 0;
     message_wait(10, 22, "Error opening %s ", file_name);
     Setup_Page();
@@ -134,7 +124,6 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
 short Load_Input_File(const char *file_name, Loaded *kind) {
     // A copy: callers pass fil_name, which a refused file empties.
     const std::string name = file_name;
-    load_refused = false;
     std::vector<unsigned char> bytes;
     auto text = [&] { return reinterpret_cast<const char *>(bytes.data()); };
     Loaded dummy;
@@ -144,12 +133,12 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     FileCheck song = read_whole_file(name + song_kind.extension, song_kind.limit, bytes);
     // A FIFO, a device or a huge file under the song's name is no song.
     if (song == FileCheck::REFUSED) {
-        found = Loaded::NOTHING;
+        found = Loaded::REFUSED;
         return load_song_data(nullptr, 0, name.c_str());
     }
     if (song == FileCheck::OK) {
         short r = load_song_data(bytes.data(), bytes.size(), name.c_str());
-        found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::NOTHING;
+        found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::REFUSED;
         return r;
     }
     for (const OpenKind &k : OPEN_KINDS) {
@@ -162,9 +151,9 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     }
     // A file of that name that cannot be read is not the typed name's to
     // take over: a save would overwrite it.
-    for (const OpenKind &k : OPEN_KINDS)
-        if (exists(name + k.extension)) load_refused = true;
     found = Loaded::NOTHING;
+    for (const OpenKind &k : OPEN_KINDS)
+        if (exists(name + k.extension)) found = Loaded::REFUSED;
     fil_name[0] = 0;
     message_wait(10, 22, "Incompatible file type or file does not exist!!!!!!!!!!!");
     Setup_Page();
