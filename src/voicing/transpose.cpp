@@ -25,7 +25,7 @@ bool from_tab[NUM_COLUMNS];
 
 bool has_pitch(short c) {
     for (short cell : test_chords[c])
-        if (cell < 70) return true;
+        if (cell < BAR_REMOVED) return true; // the marks lie from BAR_REMOVED up
     return false;
 }
 
