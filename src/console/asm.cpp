@@ -237,12 +237,6 @@ ushort ReadConsoleByte() {
     return (ushort)wait_byte();
 }
 
-int PollConsoleByte() {
-    if (key_bytes.empty())
-        if (Backend *b = current_backend()) b->poll_now();
-    return pop_byte();
-}
-
 bool wait_for_input(int ms) {
     if (!key_bytes.empty() || click_count > 0) return true;
     if (Backend *b = current_backend())

@@ -121,8 +121,8 @@ void BoxandBorder(ushort x_s, ushort x_f, ushort y_s, ushort y_f, ushort color, 
 void BlankCol(ushort col, ushort row_s, ushort row_f, ushort color);
 // On a terminal, CheckKey with nothing queued waits for a key or a press:
 // every loop that polls it has nothing else to do meanwhile, and an idle
-// program must not wake up. Code that keeps working between polls uses
-// PollConsoleByte, which never waits.
+// program must not wake up. Code that keeps working between polls waits
+// with wait_for_input, which has a timeout.
 ushort CheckKey();
 ushort GetKey();
 void MakeMouse();
@@ -146,8 +146,6 @@ void con_puts(const char *text);
 
 // Raw console input, one byte: waits until one is there.
 ushort ReadConsoleByte();
-// Raw console input without waiting: -1 when nothing is waiting.
-int PollConsoleByte();
 // Waits at most `ms` milliseconds for a key byte or a mouse press, showing
 // the screen meanwhile; true when one is waiting.
 bool wait_for_input(int ms);

@@ -156,10 +156,6 @@ class TerminalBackend : public Backend {
     ~TerminalBackend() override { give_back(); }
     bool open();
     void pump(bool block) override;
-    void poll_now() override {
-        present();
-        gather(0);
-    }
     void pump_for(int ms) override;
     [[noreturn]] void finish(int status) override;
 
