@@ -150,7 +150,7 @@ void page(int step) {
 
 void song_start() {
     goto_song_column(0);
-    x_cor = (short)(is_text_row(y_cor) ? TEXT_FIRST_COL : FIRST_CELL_COL);
+    line_start();
 }
 
 void song_end() {
