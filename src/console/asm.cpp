@@ -237,12 +237,6 @@ ushort ReadConsoleByte() {
     return (ushort)wait_byte();
 }
 
-int PollConsoleByte() {
-    if (key_bytes.empty())
-        if (Backend *b = current_backend()) b->poll_now();
-    return pop_byte();
-}
-
 bool wait_for_input(int ms) {
     if (!key_bytes.empty() || click_count > 0) return true;
     if (Backend *b = current_backend())
@@ -329,8 +323,8 @@ void console_push_click(int col, int row) {
 
 void console_push_drag(int col, int row) {
     drag_moved = true;
-    drag_x = col * 8;
-    drag_y = row * 8;
+    drag_x = col * MOUSE_UNITS_PER_CELL;
+    drag_y = row * MOUSE_UNITS_PER_CELL;
 }
 
 bool console_input_pending() {

@@ -57,9 +57,13 @@ constexpr ushort ATTR_NAME_BLANK = 119; // grey on grey: a file-name character r
 // and down.
 constexpr int MOUSE_UNITS_PER_CELL = 8;
 
-// Keys of the keyboard-only editing (PC scan codes, and two free codes for
-// Shift with Left and Right, which the PC keyboard does not tell apart).
+// Keys of the keyboard-only editing and of undo (control bytes, PC scan
+// codes, and two free codes for Shift with Left and Right, which the PC
+// keyboard does not tell apart). Ctrl+F is bound to nothing on purpose.
+constexpr ushort KEY_CTRL_F = 6;
 constexpr ushort KEY_TAB = 9;
+constexpr ushort KEY_CTRL_Y = 25;
+constexpr ushort KEY_CTRL_Z = 26;
 constexpr ushort KEY_SHIFT_TAB = 215;
 constexpr ushort KEY_ALT_X = 245;
 constexpr ushort KEY_ALT_C = 246;
@@ -117,8 +121,8 @@ void BoxandBorder(ushort x_s, ushort x_f, ushort y_s, ushort y_f, ushort color, 
 void BlankCol(ushort col, ushort row_s, ushort row_f, ushort color);
 // On a terminal, CheckKey with nothing queued waits for a key or a press:
 // every loop that polls it has nothing else to do meanwhile, and an idle
-// program must not wake up. Code that keeps working between polls uses
-// PollConsoleByte, which never waits.
+// program must not wake up. Code that keeps working between polls waits
+// with wait_for_input, which has a timeout.
 ushort CheckKey();
 ushort GetKey();
 void MakeMouse();
@@ -142,8 +146,6 @@ void con_puts(const char *text);
 
 // Raw console input, one byte: waits until one is there.
 ushort ReadConsoleByte();
-// Raw console input without waiting: -1 when nothing is waiting.
-int PollConsoleByte();
 // Waits at most `ms` milliseconds for a key byte or a mouse press, showing
 // the screen meanwhile; true when one is waiting.
 bool wait_for_input(int ms);

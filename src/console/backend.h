@@ -13,9 +13,6 @@ class Backend {
     // already waiting to be asked for. Nothing runs while the program
     // waits, so neither way wakes up before there is input.
     virtual void pump(bool block) = 0;
-    // Present the screen and take the input already there, without waiting
-    // at all: for code that keeps working between polls.
-    virtual void poll_now() { pump(false); }
     // Present the screen, then gather input for at most `ms` milliseconds,
     // returning as soon as some is queued (a timed wait, for playback).
     virtual void pump_for(int ms) {

@@ -1,3 +1,4 @@
+// Plain files of a bounded size: opening without blocking, checking, reading whole.
 #include "console/regular_file.h"
 
 #include <cerrno>

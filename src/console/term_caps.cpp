@@ -1,3 +1,4 @@
+// The TERM table: what a terminal can do, from its name, COLORTERM and the locale.
 #include "console/term_caps.h"
 
 #include <cctype>

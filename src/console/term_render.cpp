@@ -4,7 +4,6 @@
 #include "console/cp437.h"
 
 #include <algorithm>
-#include <cstring>
 
 const uint8_t VGA_RGB[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xaa}, {0x00, 0xaa, 0x00}, {0x00, 0xaa, 0xaa},
@@ -190,16 +189,6 @@ char ascii_glyph(uint8_t ch) {
 }
 
 } // namespace
-
-TermFrame frame_of(const ScreenModel &s) {
-    TermFrame f;
-    memcpy(f.ch, s.ch, sizeof f.ch);
-    memcpy(f.attr, s.attr, sizeof f.attr);
-    f.cur_col = s.cur_col;
-    f.cur_row = s.cur_row;
-    f.cursor_on = cursor_visible();
-    return f;
-}
 
 std::string cell_glyph(uint8_t ch, const TermCaps &caps) {
     if (!caps.utf8) return std::string(1, ascii_glyph(ch));

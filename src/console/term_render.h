@@ -17,8 +17,6 @@ struct TermFrame {
     bool cursor_on = false;
 };
 
-TermFrame frame_of(const ScreenModel &s);
-
 // What the terminal shows after a frame, as the renderer left it.
 struct TermShown {
     TermFrame frame;

@@ -156,10 +156,6 @@ class TerminalBackend : public Backend {
     ~TerminalBackend() override { give_back(); }
     bool open();
     void pump(bool block) override;
-    void poll_now() override {
-        present();
-        gather(0);
-    }
     void pump_for(int ms) override;
     [[noreturn]] void finish(int status) override;
 
@@ -307,8 +303,8 @@ void TerminalBackend::pump_for(int ms) {
     while (true) {
         int64_t now = now_ms();
         int timeout = (int)(until > now ? until - now : 0);
-        int64_t due = decoder_.deadline();
-        if (due >= 0 && due - now < timeout) timeout = (int)(due > now ? due - now : 0);
+        int esc = wait_timeout_ms(decoder_, now); // sooner when an Esc waits
+        if (esc >= 0 && esc < timeout) timeout = esc;
         if (gather(timeout) || now_ms() >= until) return;
     }
 }

@@ -3,8 +3,16 @@
 
 #include "song/global.h"
 
+#include <algorithm>
+
 int tab_line_of_row(int row) {
     return row < 12 ? cur_Tab_line : cur_Tab_line + 1;
+}
+
+short tab_top_line_showing(int line) {
+    if (line < cur_Tab_line) return (short)line;
+    if (line > cur_Tab_line + 1) return (short)std::min(line - 1, (int)LAST_TAB_LINE);
+    return cur_Tab_line;
 }
 
 int cursor_line() {

@@ -3,6 +3,8 @@
 // cursor through these functions.
 #pragma once
 
+#include "song/global.h"
+
 // Screen rows of the tab view.
 constexpr int TAB_UPPER_7TH_ROW = 4;
 constexpr int TAB_UPPER_TOP_ROW = 5;  // string 5 of the upper tab line
@@ -17,6 +19,11 @@ constexpr int TAB_LOWER_LYRIC_ROW = 20;
 constexpr int STAFF_TOP_ROW = 3;
 constexpr int STAFF_LYRIC_ROW = 21;
 
+// The last lines the views scroll to: the tab view shows cur_Tab_line and
+// the line after it, the staff view one line (432 columns make lines 0..19).
+constexpr short LAST_TAB_LINE = 18;
+constexpr short LAST_STAFF_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS;
+
 constexpr int FIRST_CELL_COL = 9; // cursor column of a line's first song column
 constexpr int LAST_CELL_COL = 72;
 constexpr int TEXT_FIRST_COL = 7;
@@ -26,10 +33,18 @@ constexpr int TEXT_LAST_COL = 72;
 constexpr int cell_start_col(int k) {
     return 7 + 3 * k;
 }
+// The cursor's column on cell k of a note row.
+constexpr int cell_cursor_col(int k) {
+    return FIRST_CELL_COL + 3 * k;
+}
 
 // The tab line a tab-view row belongs to: cur_Tab_line on rows up to 11,
 // cur_Tab_line + 1 from row 12 on.
 int tab_line_of_row(int row);
+
+// The cur_Tab_line that shows tab line `line` with the least scrolling: as
+// it is when `line` is already on screen.
+short tab_top_line_showing(int line);
 
 // The line (tab or staff, by the view shown) of the cursor row.
 int cursor_line();

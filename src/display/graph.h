@@ -31,6 +31,9 @@ void Input_7th(short numb);
 // Staff view.
 // Draws the staff line cur_Sta_line: notes, bars, lyric and line number.
 void Print_Staff();
+// Makes `line` the staff line shown: the frame, the file name on it and
+// the line drawn again.
+void scroll_staff_to(short line);
 // Draws pitch `note` (100: the empty piece of the row) on staff row
 // `line` in the cell at screen column col. `sharp` is Find_Sharp of the
 // pitch above: 0 makes this a sharp with its red mark; 1 leaves an empty

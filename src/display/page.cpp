@@ -74,12 +74,28 @@ void Print_File_Name() {
     con_printf("%.14s", fil_name);
 }
 
+namespace {
+
+// The frame round the views.
+void draw_frame() {
+    BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
+}
+
+} // namespace
+
+void scroll_staff_to(short line) {
+    cur_Sta_line = line;
+    draw_frame();
+    Print_File_Name(); // the frame's redraw cleared it
+    Print_Staff();
+}
+
 void Setup_Page() {
     HideMouse();
     SetCursorPos(0, 0, 0);
     WriteCharAtt(177, ATTR_MENU_BAR, 2000, 0);
     WriteStringAtt(MENU_BAR, ATTR_MENU_BAR, 0);
-    BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
+    draw_frame();
     if (display == DISPLAY_TAB)
         Print_Tab();
     else if (display == DISPLAY_STAFF)

@@ -16,7 +16,6 @@ constexpr short TOP_PITCH = 35;
 // stores 5 (A), which shares that row, so it is drawn as well: a note just
 // entered must never be invisible.
 constexpr short LOW_PITCH = 5;
-constexpr int LAST_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS; // 19
 constexpr short NOT_HERE = 100; // Print_Note: the row's pitch is not in this cell
 
 const char *const NOTE_FORM[12] = {"--E", "--F", "--F", "--G", "--G", "--A",
@@ -91,7 +90,7 @@ void Print_Staff() {
     SetCursorPos(9, 23, 0);
     snprintf(text, sizeof text, "Line: %d", cur_Sta_line + 1);
     WriteStringAtt(text, ATTR_YELLOW, 0);
-    if (cur_Sta_line >= 0 && cur_Sta_line <= LAST_LINE) {
+    if (cur_Sta_line >= 0 && cur_Sta_line <= LAST_STAFF_LINE) {
         clear_red_marks();
         draw_pitch_rows();
         draw_bars();

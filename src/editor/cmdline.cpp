@@ -2,6 +2,9 @@
 // formats and rendering sound, parsed without touching any global.
 #include "editor/cmdline.h"
 
+#include "formats/notes.h"
+#include "song/global.h"
+
 #include <cstdlib>
 
 namespace {
@@ -58,13 +61,14 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
         } else if (a == "--export") {
             c.action = CmdLine::EXPORT;
         } else if (a == "--tempo") {
-            if (!value(v) || !parse_int(v, 20, 400, c.tempo))
-                return usage_error("--tempo needs beats per minute from 20 to 400");
+            if (!value(v) || !parse_int(v, TEMPO_MIN, TEMPO_MAX, c.tempo))
+                return usage_error("--tempo needs beats per minute from " +
+                                   std::to_string(TEMPO_MIN) + " to " + std::to_string(TEMPO_MAX));
         } else if (a == "--from") {
-            if (!value(v) || !parse_int(v, 0, 431, c.from_col))
+            if (!value(v) || !parse_int(v, 0, NUM_COLUMNS - 1, c.from_col))
                 return usage_error("--from needs a song column from 0 to 431");
         } else if (a == "--to") {
-            if (!value(v) || !parse_int(v, 0, 431, c.to_col))
+            if (!value(v) || !parse_int(v, 0, NUM_COLUMNS - 1, c.to_col))
                 return usage_error("--to needs a song column from 0 to 431");
         } else if (a == "--soundfont") {
             if (!value(c.soundfont) || c.soundfont.empty())

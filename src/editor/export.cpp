@@ -73,16 +73,20 @@ const ExportFormat *export_format_for(const std::string &path) {
 bool load_song_quietly(const std::string &path, std::string &error,
                        std::vector<std::string> &warnings) {
     std::string ext = extension_of(path);
-    if (ext != ".gtr" && ext != ".tab" && ext != ".stf" && ext != ".asc" && ext != ".txt") {
-        error = path + ": not a song the editor opens (.gtr, .tab, .stf, .asc or .txt)";
+    const OpenKind *kind = nullptr;
+    std::string known;
+    for (const OpenKind &k : OPEN_KINDS) {
+        if (ext == k.extension) kind = &k;
+        if (!known.empty()) known += &k == std::end(OPEN_KINDS) - 1 ? " or " : ", ";
+        known += k.extension;
+    }
+    if (!kind) {
+        error = path + ": not a song the editor opens (" + known + ")";
         return false;
     }
-    size_t limit = ext == ".gtr"                    ? SONG_FILE_LIMIT
-                   : ext == ".tab" || ext == ".stf" ? NUMERIC_LIST_LIMIT
-                                                    : ASCII_TAB_LIMIT;
     std::vector<unsigned char> bytes;
     errno = 0;
-    FileCheck got = read_whole_file(path, limit, bytes);
+    FileCheck got = read_whole_file(path, kind->limit, bytes);
     if (got == FileCheck::REFUSED) {
         error = path + ": not a plain file, or larger than any " + ext + " file could be";
         return false;
@@ -92,18 +96,12 @@ bool load_song_quietly(const std::string &path, std::string &error,
         return false;
     }
     const char *text = reinterpret_cast<const char *>(bytes.data());
-    if (ext == ".gtr") {
-        bool tab = bytes.size() >= TAB_SONG_BYTES && memcmp(bytes.data(), "tab", 3) == 0;
-        bool stf = bytes.size() >= STF_SONG_BYTES && memcmp(bytes.data(), "stf", 3) == 0;
-        if (!tab && !stf) {
+    if (!kind->import) {
+        if (!is_song_file(bytes.data(), bytes.size())) {
             error = path + ": not a song file";
             return false;
         }
         load_song_data(bytes.data(), bytes.size(), path.c_str());
-    } else if (ext == ".tab") {
-        import_tab_list(text, bytes.size());
-    } else if (ext == ".stf") {
-        import_staff_list(text, bytes.size());
     } else if (ext == ".asc") {
         // Its one message waits for a key: give it one on a screen no one sees.
         HeadlessBackend quiet(Script().key(13));
@@ -111,7 +109,7 @@ bool load_song_quietly(const std::string &path, std::string &error,
         short n = import_ascii(text, bytes.size());
         set_backend(nullptr);
         if (n == NUM_COLUMNS) warnings.push_back(path + ": Maximum amount of memory reached!!!!");
-    } else {
+    } else if (ext == ".txt") {
         LEGEND slots[16];
         read_top_symbols(slots);
         WebTab tab = read_web_tab(text, bytes.size(), slots);
@@ -120,6 +118,8 @@ bool load_song_quietly(const std::string &path, std::string &error,
         if (tab.dropped)
             warnings.push_back(path + ": " + std::to_string(tab.dropped) +
                                " marks dropped: no 7th-line symbol for them");
+    } else {
+        kind->import(text, bytes.size()); // the numeric lists: nothing to say
     }
     return true;
 }

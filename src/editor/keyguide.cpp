@@ -10,6 +10,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Alt+M", "measure bar"},
     {"Alt+E", "export as web tab, MIDI or MusicXML"},
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
+    {"Space", "tab view: as Delete"},
     {"Alt+F, Alt+D", "File and Display menus"},
     {"Alt+T, Alt+P", "Tools and Preferences menus"},
     {"Ctrl+Z, Ctrl+Y", "undo, redo"},

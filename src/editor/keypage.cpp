@@ -31,7 +31,7 @@ int draw_does(int row, const char *does) {
             cut = rest.rfind(' ', DOES_WIDTH);
             if (cut == std::string::npos || cut == 0) cut = DOES_WIDTH;
         }
-        text_at(DOES_COL, row + rows, rest.substr(0, cut), 15);
+        text_at(DOES_COL, row + rows, rest.substr(0, cut), ATTR_WHITE);
         rest.erase(0, cut);
         if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
         rows++;
@@ -46,13 +46,13 @@ void show_key_guide() {
     HideMouse();
     cursor(0);
     SetCursorPos(0, 0, 0);
-    WriteCharAtt(177, 113, 2000, 0);
-    text_at(1, 0, "Keys of the editor", 113);
-    BoxandBorder(LEFT, RIGHT, TOP, BOTTOM, 15, 0);
-    text_at(LEFT + 2, TOP, " Any key returns ", 14);
+    WriteCharAtt(177, ATTR_MENU_BAR, 2000, 0);
+    text_at(1, 0, "Keys of the editor", ATTR_MENU_BAR);
+    BoxandBorder(LEFT, RIGHT, TOP, BOTTOM, ATTR_WHITE, 0);
+    text_at(LEFT + 2, TOP, " Any key returns ", ATTR_YELLOW);
     int row = TOP + 1;
     for (const KeyGuideEntry *e = KEY_GUIDE; e->keys && row < BOTTOM; e++) {
-        text_at(KEYS_COL, row, e->keys, 14);
+        text_at(KEYS_COL, row, e->keys, ATTR_YELLOW);
         row += draw_does(row, e->does);
     }
     MakeMouse();

@@ -1,5 +1,6 @@
 // Mouse presses: on the menu titles, the scroll rows, and in the music to move the cursor.
 #include "console/asm.h"
+#include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/navigate.h"
 #include "editor/selection.h"
@@ -36,7 +37,7 @@ short FindMouse() {
     }
     if (y == 23 * U) {
         if (display == DISPLAY_TAB) {
-            if (cur_Tab_line < 18) cur_Tab_line++;
+            if (cur_Tab_line < LAST_TAB_LINE) cur_Tab_line++;
         } else if (display == DISPLAY_STAFF) {
             if (cur_Sta_line < 17) cur_Sta_line++;
         }
@@ -61,7 +62,7 @@ void FollowDrag() {
     ushort y, x;
     if (!MouseDrag(&y, &x)) return;
     Selection before = selection;
-    drag_to(x / 8, y / 8);
+    drag_to(x / MOUSE_UNITS_PER_CELL, y / MOUSE_UNITS_PER_CELL);
     if (selection.first == before.first && selection.last == before.last) return;
     if (before.active()) Setup_Page(); // a drag drawn back shows no more than it holds
     show_selection();

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr int LAST_COLUMN = NUM_COLUMNS - 1;
-constexpr short TAB_LAST_TOP_LINE = 18;                             // cur_Tab_line's limit
-constexpr short STAFF_LAST_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS; // 19
 constexpr int STAFF_LOW_ROW = STAFF_LYRIC_ROW - 1;
 
 // The row the cursor last left a tab line's strings (or the staff) from by
@@ -86,21 +84,10 @@ void goto_song_column(int col) {
     bool scrolled = false;
     if (display == DISPLAY_TAB) {
         int off = row_in_line(y_cor);
-        bool upper;
-        if (line == cur_Tab_line)
-            upper = true;
-        else if (line == cur_Tab_line + 1)
-            upper = false;
-        else {
-            scrolled = true;
-            if (line < cur_Tab_line) {
-                cur_Tab_line = (short)line;
-                upper = true;
-            } else {
-                cur_Tab_line = (short)std::min(line - 1, (int)TAB_LAST_TOP_LINE);
-                upper = line == cur_Tab_line;
-            }
-        }
+        short top = tab_top_line_showing(line);
+        scrolled = top != cur_Tab_line;
+        cur_Tab_line = top;
+        bool upper = line == cur_Tab_line;
         y_cor = (short)((upper ? TAB_UPPER_7TH_ROW : TAB_LOWER_7TH_ROW) + off);
     } else if (display == DISPLAY_STAFF) {
         if (line != cur_Sta_line) {
@@ -108,7 +95,7 @@ void goto_song_column(int col) {
             scrolled = true;
         }
     }
-    x_cor = (short)(FIRST_CELL_COL + 3 * k);
+    x_cor = (short)cell_cursor_col(k);
     if (scrolled) redraw();
 }
 
@@ -116,7 +103,7 @@ void next_row_kind(int step) {
     if (display == DISPLAY_STAFF) {
         if (y_cor == STAFF_LYRIC_ROW) {
             y_cor = (short)staff_row;
-            x_cor = (short)(FIRST_CELL_COL + 3 * cell_of(x_cor));
+            x_cor = (short)cell_cursor_col(cell_of(x_cor));
         } else {
             staff_row = std::clamp((int)y_cor, STAFF_TOP_ROW, STAFF_LOW_ROW);
             y_cor = STAFF_LYRIC_ROW;
@@ -132,7 +119,7 @@ void next_row_kind(int step) {
     short base = upper_half(y_cor) ? TAB_UPPER_7TH_ROW : TAB_LOWER_7TH_ROW;
     if (kind == 0) {
         y_cor = (short)(base + 1 + string_offset);
-        x_cor = (short)(FIRST_CELL_COL + 3 * cell_of(x_cor));
+        x_cor = (short)cell_cursor_col(cell_of(x_cor));
     } else {
         y_cor = (short)(base + (kind == 1 ? 0 : 7));
     }
@@ -144,27 +131,26 @@ void line_start() {
 
 void line_end() {
     int cells = cells_in_line(cursor_line());
-    x_cor = (short)(FIRST_CELL_COL + 3 * (cells - 1));
+    x_cor = (short)cell_cursor_col(cells - 1);
 }
 
 void page(int step) {
     if (display == DISPLAY_TAB) {
-        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)TAB_LAST_TOP_LINE);
+        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)LAST_TAB_LINE);
         cur_Tab_line = (short)line;
     } else if (display == DISPLAY_STAFF) {
-        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)STAFF_LAST_LINE);
+        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)LAST_STAFF_LINE);
     }
     // Line 19 is shorter: a cursor past its end comes back to its last cell.
     int cells = cells_in_line(cursor_line());
-    int last_x =
-        (is_text_row(y_cor) ? TEXT_FIRST_COL + 3 * cells - 1 : FIRST_CELL_COL + 3 * (cells - 1));
+    int last_x = (is_text_row(y_cor) ? TEXT_FIRST_COL + 3 * cells - 1 : cell_cursor_col(cells - 1));
     if (x_cor > last_x) x_cor = (short)last_x;
     redraw();
 }
 
 void song_start() {
     goto_song_column(0);
-    x_cor = (short)(is_text_row(y_cor) ? TEXT_FIRST_COL : FIRST_CELL_COL);
+    line_start();
 }
 
 void song_end() {

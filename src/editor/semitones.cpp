@@ -17,16 +17,11 @@
 
 namespace {
 
-constexpr int LAST_FRET = 21;
 constexpr int TOP_PITCH = open_pitch(5) + LAST_FRET; // fret 21 of the high E
 constexpr short FIRST_MARK = BAR_REMOVED;            // pitch cells from here on are marks
 
 bool playable_pitch(int p) {
     return p >= 0 && p <= TOP_PITCH;
-}
-
-bool is_fret(short cell) {
-    return cell >= 0 && cell <= LAST_FRET;
 }
 
 int fret_count(int col) {

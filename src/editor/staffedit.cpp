@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int SLOTS = 5;
-constexpr short STAFF_LAST_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS; // 19
 
 // The natural and the sharp of each cursor row, 3 (top) to 21 (lyric row).
 // A sharp shares the row of the natural a semitone below it.
@@ -66,13 +65,6 @@ void restore_order(short (&column)[SLOTS]) {
                 swapped = true;
             }
     }
-}
-
-void scroll_staff_to(short line) {
-    cur_Sta_line = line;
-    BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
-    Print_File_Name(); // the frame's redraw cleared it
-    Print_Staff();
 }
 
 } // namespace
@@ -166,5 +158,5 @@ void staff_down() {
         return;
     }
     y_cor = STAFF_TOP_ROW;
-    if (cur_Sta_line < STAFF_LAST_LINE) scroll_staff_to((short)(cur_Sta_line + 1));
+    if (cur_Sta_line < LAST_STAFF_LINE) scroll_staff_to((short)(cur_Sta_line + 1));
 }

@@ -19,7 +19,7 @@ short add_note(short note) {
         // that would give a fret past 21, is the next key of its own.
         ushort k = GetKey();
         short e = (short)(k - '0');
-        if (k < '0' || k > '9' || 10 * d + e > 21) {
+        if (k < '0' || k > '9' || 10 * d + e > LAST_FRET) {
             unget_key((short)k);
         } else {
             SetCursorPos(x_cor - 1, y_cor, 0);

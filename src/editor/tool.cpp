@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr short KEY_CTRL_Y = 25;
-constexpr short KEY_CTRL_Z = 26;
-
 // F5: the selection in a loop, else from the cursor to the song's end.
 void play_from_cursor() {
     if (selection.active()) {
@@ -56,7 +53,7 @@ void tab_cursor_down() {
         return;
     }
     y_cor = TAB_LOWER_TOP_ROW;
-    if (cur_Tab_line < 18) cur_Tab_line++;
+    if (cur_Tab_line < LAST_TAB_LINE) cur_Tab_line++;
     Print_Tab();
 }
 
@@ -343,9 +340,9 @@ short Get_Opt() {
         play_from_cursor();
         result = 0;
         break;
-    case 6:
+    case KEY_CTRL_F:
         result = 0;
-        break; // Ctrl+F: a slip of the hand must not drop unsaved work
+        break; // a slip of the hand must not drop unsaved work
     default:
         break;
     }

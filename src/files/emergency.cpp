@@ -39,27 +39,8 @@ size_t append_number(char *buf, size_t at, size_t size, unsigned long v) {
 }
 
 void say(const char *a, const char *b, const char *c) {
-    for (const char *s : {a, b, c}) {
-        size_t n = strlen(s);
-        while (n > 0) {
-            ssize_t w = write(2, s, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return;
-            s += w;
-            n -= (size_t)w;
-        }
-    }
-}
-
-bool write_all_fd(int fd, const unsigned char *p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= (size_t)w;
-    }
-    return true;
+    for (const char *s : {a, b, c})
+        if (!write_all_bytes(2, s, strlen(s))) return;
 }
 
 } // namespace
@@ -90,7 +71,7 @@ bool emergency_save(char *written, size_t n) {
         say("fretpad: the song could not be saved: cannot write ", tmp, "\n");
         return false;
     }
-    bool ok = write_all_fd(fd, image, size);
+    bool ok = write_all_bytes(fd, image, size);
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
     char path[PATH_CHARS];

@@ -10,12 +10,11 @@
 // Saves the song under `name`; false (after "Error saving") when it failed.
 bool save_file(const char *name);
 
-// What Load_Input_File found under the name.
-enum class Loaded { NOTHING, SONG, IMPORT };
+// What Load_Input_File found under the name: no file at all; a file it
+// refused for its tag or could not read (the song in memory, and so its
+// name, stay as they were); a song; an import.
+enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
 short Load_Input_File(const char *file_name, Loaded *kind = nullptr);
-// True when the last Load_Input_File refused a file or found one it could
-// not read: the song in memory, and so its name, stay as they were.
-bool last_load_refused();
 
 void Create_new_song();
 void Save_new_song();
@@ -49,6 +48,9 @@ constexpr int SONG_TEXT_CHARS = 1295;
 constexpr size_t TAB_SONG_BYTES = 3 + 432 * 6 * 2 + 2 * SONG_TEXT_CHARS; // 7,777
 constexpr size_t STF_SONG_BYTES = 3 + 432 * 5 * 2 + 2 * SONG_TEXT_CHARS; // 6,913
 
+// Whether `data` is a whole song file of either kind: what load_song_data takes.
+bool is_song_file(const unsigned char *data, size_t n);
+
 // The song file of the view shown, as save_file writes it.
 std::vector<unsigned char> song_file_image();
 // The same into a buffer of at least TAB_SONG_BYTES, without allocating;
@@ -73,10 +75,20 @@ short import_staff_list(const char *data, size_t n); // ".stf": five numbers a c
 short import_ascii(const char *data, size_t n);      // ".asc": ASCII tab drawing
 short import_web_tab(const char *data, size_t n);    // ".txt": web tab
 
-struct LEGEND;
-// The 16 symbol slots of top.prf, all empty (and false) when it cannot be
-// read.
-bool read_top_symbols(LEGEND *slots);
+// The files a song name stands for, in the order File/open looks for them:
+// the song file, then the imports, each read only up to its limit.
+struct OpenKind {
+    const char *extension;
+    size_t limit;
+    short (*import)(const char *data, size_t n); // nullptr for the song file
+};
+inline constexpr OpenKind OPEN_KINDS[] = {
+    {".gtr", SONG_FILE_LIMIT, nullptr},
+    {".tab", NUMERIC_LIST_LIMIT, import_tab_list},
+    {".stf", NUMERIC_LIST_LIMIT, import_staff_list},
+    {".asc", ASCII_TAB_LIMIT, import_ascii},
+    {".txt", ASCII_TAB_LIMIT, import_web_tab},
+};
 
 // The export prompt: a name, then the format (.txt, .mid or .musicxml).
 void Export_song();

@@ -24,6 +24,11 @@ constexpr int INPUT_COL = 19;
 
 constexpr ushort KEY_DOT = '.';
 
+// The characters a song name may hold: '0' to '|', as the prompt takes them.
+bool name_char(int c) {
+    return c >= 48 && c <= 124;
+}
+
 void prompt_box() {
     BoxandBorder(8, 40, 5, 7, ATTR_MENU, 0); // the menus' box
 }
@@ -50,7 +55,7 @@ ushort read_name(char (&temp)[15]) {
             cnt--;
             SetCursorPos(x, INPUT_ROW, 0);
             WriteCharAtt(79, ATTR_NAME_BLANK, 1, 0);
-        } else if (k >= 48 && k <= 124 && cnt < NAME_CHARS) {
+        } else if (name_char(k) && cnt < NAME_CHARS) {
             WriteCharAtt(k, ATTR_NAME_TYPED, 1, 0);
             temp[cnt++] = (char)k;
             x++;
@@ -101,7 +106,7 @@ void Load_new_song() {
     snprintf(fil_name, sizeof fil_name, "%s", temp);
     Loaded kind;
     num_chords = Load_Input_File(fil_name, &kind);
-    if (last_load_refused()) {
+    if (kind == Loaded::REFUSED) {
         // The song stays, so does its name: a save must not land on the
         // file just refused.
         memcpy(fil_name, kept, sizeof kept);
@@ -138,9 +143,9 @@ bool Save_changes_first() {
 
 bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
     base = arg;
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"}) {
-        size_t n = strlen(ext);
-        if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) {
+    for (const OpenKind &k : OPEN_KINDS) {
+        size_t n = strlen(k.extension);
+        if (base.size() > n && base.compare(base.size() - n, n, k.extension) == 0) {
             base.resize(base.size() - n);
             break;
         }
@@ -148,7 +153,7 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
     // What the name prompt takes: up to eight characters, no folder.
     bool fits = !base.empty() && base.size() <= NAME_CHARS;
     for (char c : base)
-        if (c < 48 || c > 124) fits = false;
+        if (!name_char((unsigned char)c)) fits = false;
     if (!fits) {
         why = arg + ": a song name is one to eight letters or digits, in the working folder";
         return false;
@@ -160,14 +165,14 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
     bool any = false;
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"})
-        if (access((base + ext).c_str(), F_OK) == 0) any = true;
+    for (const OpenKind &k : OPEN_KINDS)
+        if (access((base + k.extension).c_str(), F_OK) == 0) any = true;
     if (any) {
         short kept_length = num_chords;
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
         Loaded kind;
         num_chords = Load_Input_File(fil_name, &kind);
-        if (last_load_refused()) {
+        if (kind == Loaded::REFUSED) {
             // As File/open: a refused file does not lend the song its name.
             fil_name[0] = 0;
             num_chords = kept_length;
@@ -183,6 +188,11 @@ void Export_song() {
     char temp[15];
     if (read_name(temp) == KEY_ESC) return;
     prompt_box();
+    if (!temp[0]) {
+        // Nothing typed would make a hidden ".mid" of no name.
+        message_wait(9, INPUT_ROW, "No file name specified!!!");
+        return;
+    }
     SetCursorPos(9, INPUT_ROW, 0);
     con_printf("txt, mid or musicxml? (t/m/x)");
     ushort k = GetKey();

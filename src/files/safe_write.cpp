@@ -1,3 +1,4 @@
+// The whole-file writer: a temporary without a name, then one rename.
 #include "files/safe_write.h"
 
 #include <cerrno>
@@ -39,19 +40,6 @@ void sync_folder(const std::string &folder) {
     if (fd < 0) return;
     fsync(fd); // best effort: the rename itself already happened
     close(fd);
-}
-
-bool write_all(int fd, const std::vector<unsigned char> &bytes) {
-    const unsigned char *p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t w = write(fd, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        left -= (size_t)w;
-    }
-    return true;
 }
 
 bool is_temp_name(std::string_view name, std::string_view prefix) {
@@ -122,7 +110,7 @@ bool write_in_place(const std::string &path, const std::vector<unsigned char> &b
         int r = posix_fallocate(f.fd, 0, (off_t)bytes.size());
         if (r != 0 && r != EOPNOTSUPP && r != EINVAL) return false;
     }
-    if (!write_all(f.fd, bytes)) return false;
+    if (!write_all_bytes(f.fd, bytes.data(), bytes.size())) return false;
     if (ftruncate(f.fd, (off_t)bytes.size()) != 0) return false;
     if (fsync(f.fd) != 0) return false;
     int fd = f.fd;
@@ -131,6 +119,18 @@ bool write_in_place(const std::string &path, const std::vector<unsigned char> &b
 }
 
 } // namespace
+
+bool write_all_bytes(int fd, const void *data, size_t n) {
+    auto p = static_cast<const unsigned char *>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= (size_t)w;
+    }
+    return true;
+}
 
 bool write_whole_file(const std::string &target, const std::vector<unsigned char> &bytes) {
     // Through a link to the file it names, as opening the link would.
@@ -180,7 +180,7 @@ bool write_whole_file(const std::string &target, const std::vector<unsigned char
     } unlinker{&named};
     if (flock(tmp.fd, LOCK_EX) != 0) return false;
     if (fchmod(tmp.fd, mode) != 0) return false;
-    if (!write_all(tmp.fd, bytes) || fsync(tmp.fd) != 0) return false;
+    if (!write_all_bytes(tmp.fd, bytes.data(), bytes.size()) || fsync(tmp.fd) != 0) return false;
     if (unnamed) {
         // A new file is linked under its own name in one step; otherwise it
         // needs a name for the rename that replaces the old file.

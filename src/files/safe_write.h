@@ -2,6 +2,7 @@
 // old one: for the song files, the printouts and the exports.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,8 @@
 // is writable, the target is overwritten in place after its new size has
 // been reserved on the disk.
 bool write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes);
+
+// Writes all n bytes to fd, going on after a signal interrupts the write;
+// false on an error or when nothing more can be written. Only write(2): safe
+// in a signal handler.
+bool write_all_bytes(int fd, const void *data, size_t n);

@@ -50,11 +50,12 @@ bool is_tab_song(const unsigned char *data, size_t n) {
 bool is_stf_song(const unsigned char *data, size_t n) {
     return n >= STF_SONG_BYTES && memcmp(data, "stf", 3) == 0;
 }
+
+} // namespace
+
 bool is_song_file(const unsigned char *data, size_t n) {
     return is_tab_song(data, n) || is_stf_song(data, n);
 }
-
-} // namespace
 
 size_t song_file_image_into(unsigned char *out) {
     unsigned char *p = out;
@@ -92,10 +93,6 @@ bool save_file(const char *name) {
 
 namespace {
 
-// Whether the last Load_Input_File met a file it could not take: refused
-// for its tag, or there but unreadable.
-bool load_refused = false;
-
 bool exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -103,12 +100,7 @@ bool exists(const std::string &path) {
 
 } // namespace
 
-bool last_load_refused() {
-    return load_refused;
-}
-
 short load_song_data(const unsigned char *data, size_t n, const char *file_name) {
-    load_refused = false;
     // Checked whole before anything is copied: a short or foreign file
     // leaves the song in memory as it was.
     bool tab = is_tab_song(data, n);
@@ -123,7 +115,6 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
         display = DISPLAY_STAFF;
         return 0;
     }
-    load_refused = true;
     fil_name[0] = 0;
     message_wait(10, 22, "Error opening %s ", file_name);
     Setup_Page();
@@ -133,41 +124,36 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
 short Load_Input_File(const char *file_name, Loaded *kind) {
     // A copy: callers pass fil_name, which a refused file empties.
     const std::string name = file_name;
-    load_refused = false;
     std::vector<unsigned char> bytes;
     auto text = [&] { return reinterpret_cast<const char *>(bytes.data()); };
     Loaded dummy;
     Loaded &found = kind ? *kind : dummy;
     found = Loaded::IMPORT;
-    FileCheck song = read_whole_file(name + ".gtr", SONG_FILE_LIMIT, bytes);
+    const OpenKind &song_kind = OPEN_KINDS[0];
+    FileCheck song = read_whole_file(name + song_kind.extension, song_kind.limit, bytes);
     // A FIFO, a device or a huge file under the song's name is no song.
     if (song == FileCheck::REFUSED) {
-        found = Loaded::NOTHING;
+        found = Loaded::REFUSED;
         return load_song_data(nullptr, 0, name.c_str());
     }
     if (song == FileCheck::OK) {
         short r = load_song_data(bytes.data(), bytes.size(), name.c_str());
-        found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::NOTHING;
+        found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::REFUSED;
         return r;
     }
-    const char *const imports[] = {".tab", ".stf", ".asc", ".txt"};
-    const size_t limits[] = {NUMERIC_LIST_LIMIT, NUMERIC_LIST_LIMIT, ASCII_TAB_LIMIT,
-                             ASCII_TAB_LIMIT};
-    for (int i = 0; i < 4; i++) {
+    for (const OpenKind &k : OPEN_KINDS) {
+        if (!k.import) continue;
         // A refused import is not passed over for the next kind.
-        FileCheck got = read_whole_file(name + imports[i], limits[i], bytes);
+        FileCheck got = read_whole_file(name + k.extension, k.limit, bytes);
         if (got == FileCheck::REFUSED) break;
         if (got == FileCheck::MISSING) continue;
-        if (i == 0) return import_tab_list(text(), bytes.size());
-        if (i == 1) return import_staff_list(text(), bytes.size());
-        if (i == 2) return import_ascii(text(), bytes.size());
-        return import_web_tab(text(), bytes.size());
+        return k.import(text(), bytes.size());
     }
     // A file of that name that cannot be read is not the typed name's to
     // take over: a save would overwrite it.
-    for (const char *ext : {".gtr", ".tab", ".stf", ".asc", ".txt"})
-        if (exists(name + ext)) load_refused = true;
     found = Loaded::NOTHING;
+    for (const OpenKind &k : OPEN_KINDS)
+        if (exists(name + k.extension)) found = Loaded::REFUSED;
     fil_name[0] = 0;
     message_wait(10, 22, "Incompatible file type or file does not exist!!!!!!!!!!!");
     Setup_Page();

@@ -1,22 +1,9 @@
-// The web tab import of File/open and the 7th-line symbols it needs.
+// The web tab import of File/open, with the 7th-line symbols of top.prf.
 #include "files/files.h"
 
 #include "console/message.h"
-#include "console/regular_file.h"
 #include "formats/webtab.h"
 #include "song/global.h"
-
-#include <cstring>
-
-bool read_top_symbols(LEGEND *slots) {
-    // As Get_Top reads them, but a missing top.prf only means no symbols:
-    // an import or an export must not end the program.
-    memset(slots, 0, 16 * sizeof(LEGEND));
-    std::vector<unsigned char> bytes;
-    if (read_whole_file("top.prf", 4096, bytes) != FileCheck::OK || bytes.size() < 85) return false;
-    for (int i = 0; i < 16; i++) memcpy(slots[i].aid, bytes.data() + 5 + 5 * i, 5);
-    return true;
-}
 
 short import_web_tab(const char *data, size_t n) {
     LEGEND slots[16];

@@ -1,6 +1,7 @@
 // MIDI export, written by hand: the format is small.
 #include "formats/midi.h"
 
+#include "formats/effects.h"
 #include "formats/notes.h"
 #include "song/columns.h"
 #include "song/global.h"
@@ -41,22 +42,10 @@ void put_chunk(Bytes &out, const char *tag, const Bytes &body) {
     out.insert(out.end(), body.begin(), body.end());
 }
 
-// The text of a column, blanks trimmed; only printable ASCII goes out.
-std::string column_lyric(int c) {
-    std::string s;
-    for (int k = 0; k < COLUMN_TEXT; k++) {
-        auto ch = (unsigned char)Lyric[COLUMN_TEXT * c + k];
-        s += ch >= 32 && ch < 127 ? (char)ch : ' ';
-    }
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 } // namespace
 
 std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
-    if (tempo <= 0) tempo = DEFAULT_TEMPO;
+    tempo = tempo_or_default(tempo);
     first = std::max(first, 0);
     last = std::min(last, NUM_COLUMNS - 1);
     const unsigned eighth = MIDI_TICKS_PER_QUARTER / 2;
@@ -79,7 +68,7 @@ std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
     unsigned delta = 0;
     std::string pending_lyric; // a bar's text goes with the next note
     for (int c = first; c <= last; c++) {
-        std::string lyric = column_lyric(c);
+        std::string lyric = column_text(Lyric, c);
         if (TAB[c][0] == BAR_MARK) {
             pending_lyric += lyric;
             continue;

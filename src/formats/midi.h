@@ -4,7 +4,6 @@
 #include <vector>
 
 constexpr int MIDI_TICKS_PER_QUARTER = 480;
-constexpr int MIDI_STEEL_GUITAR = 25; // General MIDI program 26, numbered from 0
 
 // Song columns first..last as a type-1 file: a tempo track and one guitar
 // track. Each column is an eighth note at `tempo` beats per minute (0: the

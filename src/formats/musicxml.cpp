@@ -1,6 +1,7 @@
 // MusicXML export.
 #include "formats/musicxml.h"
 
+#include "formats/effects.h"
 #include "formats/notes.h"
 #include "song/columns.h"
 
@@ -10,48 +11,13 @@
 
 namespace {
 
-// Effect slots of top.prf.
-enum Effect {
-    BEND_HALF,
-    BEND_WHOLE,
-    PRE_BEND,
-    UNISON_BEND,
-    RELEASE,
-    VIBRATO,
-    SLIDE,
-    HAMMER_ON,
-    PULL_OFF,
-    GHOST,
-    PALM_MUTE,
-    TRILL,
-    NATURAL_HARMONIC,
-    ARTIFICIAL_HARMONIC,
-    PERCUSSIVE,
-    NO_EFFECT
-};
-
-std::string trim(std::string s) {
-    size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string column_text(const char *line, int c) {
-    std::string s;
-    for (int k = 0; k < COLUMN_TEXT; k++) {
-        auto ch = (unsigned char)line[COLUMN_TEXT * c + k];
-        s += ch >= 32 && ch < 127 ? (char)ch : ' ';
-    }
-    return trim(s);
-}
-
 // The effect whose symbol the column's 7th line holds (the 7th line keeps
 // three characters of a four-character symbol).
 int column_effect(const LEGEND *legend, int c) {
     std::string text = column_text(_7th, c);
     if (text.empty()) return NO_EFFECT;
     for (int e = 0; e < NO_EFFECT; e++) {
-        std::string sym = trim(std::string(legend[e].aid, strnlen(legend[e].aid, 5)));
+        std::string sym = slot_symbol(legend[e]);
         if (!sym.empty() && (text == sym || text == sym.substr(0, COLUMN_TEXT))) return e;
     }
     return NO_EFFECT;
@@ -92,7 +58,7 @@ std::vector<Note> column_notes(int c) {
     std::vector<Note> notes;
     if (TAB[c][0] == BAR_MARK) return notes;
     for (int s = 0; s < 6; s++)
-        if (TAB[c][s] >= 0 && TAB[c][s] <= 21) notes.push_back({s, TAB[c][s]});
+        if (is_fret(TAB[c][s])) notes.push_back({s, TAB[c][s]});
     return notes;
 }
 
@@ -159,7 +125,7 @@ struct Writer {
             const Note &n = notes[i];
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
-            put_pitch(out, MIDI_PITCH_BASE + open_pitch(n.string) + n.fret);
+            put_pitch(out, fret_midi_note(n.string, n.fret));
             out += "        <duration>1</duration>\n        <voice>1</voice>\n        "
                    "<type>eighth</type>\n";
             if (effect == GHOST) out += "        <notehead parentheses=\"yes\">normal</notehead>\n";
@@ -233,7 +199,7 @@ struct Writer {
 } // namespace
 
 std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last) {
-    if (tempo <= 0) tempo = DEFAULT_TEMPO;
+    tempo = tempo_or_default(tempo);
     first = std::max(first, 0);
     last = std::min(last, NUM_COLUMNS - 1);
 
@@ -282,7 +248,7 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
             "      <score-instrument id=\"P1-I1\"><instrument-name>Steel Guitar</instrument-name>"
             "</score-instrument>\n"
             "      <midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>" +
-            std::to_string(26) /* General MIDI steel-string guitar, numbered from 1 */ +
+            std::to_string(MIDI_STEEL_GUITAR + 1) /* MusicXML numbers programs from 1 */ +
             "</midi-program></midi-instrument>\n    </score-part>\n  </part-list>\n  <part "
             "id=\"P1\">\n";
     if (measures.empty()) {

@@ -9,6 +9,8 @@
 // filler characters between two of them are one rest.
 #include "formats/webtab.h"
 
+#include "formats/effects.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -19,10 +21,6 @@ constexpr int SYSTEM_WIDTH = 80;
 constexpr int LABEL_WIDTH = 2; // "e|"
 constexpr int CONTENT_WIDTH =
     SYSTEM_WIDTH - LABEL_WIDTH - 1; // the last slot's text may overhang by one
-
-// Effect slots of top.prf.
-constexpr int BEND_HALF = 0, BEND_WHOLE = 1, RELEASE = 4, VIBRATO = 5, SLIDE = 6, HAMMER_ON = 7,
-              PULL_OFF = 8, GHOST = 9, PALM_MUTE = 10, HARMONIC = 12, PERCUSSIVE = 14;
 
 // ---- reading ------------------------------------------------------------
 
@@ -130,7 +128,7 @@ int technique_of(char c) {
     case '(':
         return GHOST;
     case '<':
-        return HARMONIC;
+        return NATURAL_HARMONIC;
     case 't':
     case 'T':
         return -1; // tapping: no effect of the legend stands for it
@@ -143,13 +141,6 @@ int technique_of(char c) {
 // note after them.
 bool follows_note(int effect) {
     return effect == BEND_HALF || effect == BEND_WHOLE || effect == RELEASE || effect == VIBRATO;
-}
-
-std::string trimmed_symbol(const LEGEND &slot) {
-    std::string s(slot.aid, strnlen(slot.aid, 5));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    return s;
 }
 
 struct Event {
@@ -176,7 +167,7 @@ struct Reader {
     }
 
     void put_effect(Column &c, int effect) {
-        std::string sym = effect >= 0 ? trimmed_symbol(legend[effect]) : "";
+        std::string sym = effect >= 0 ? slot_symbol(legend[effect]) : "";
         bool free =
             std::all_of(c.seventh, c.seventh + COLUMN_TEXT, [](char ch) { return ch == ' '; });
         if (sym.empty() || !free) {
@@ -211,7 +202,7 @@ struct Reader {
         while (at < w.size()) {
             size_t best = 0;
             for (int k = 0; k < 15; k++) {
-                std::string s = trimmed_symbol(legend[k]);
+                std::string s = slot_symbol(legend[k]);
                 for (const std::string &form :
                      {s, s.substr(0, std::min(s.size(), (size_t)COLUMN_TEXT))})
                     if (!form.empty() && form.size() > best &&
@@ -227,7 +218,7 @@ struct Reader {
     // The symbol a word repeats ("~~~" gives "~"), or "" for another word.
     std::string single_symbol_run(const std::string &w) const {
         for (int k = 0; k < 15; k++) {
-            std::string s = trimmed_symbol(legend[k]);
+            std::string s = slot_symbol(legend[k]);
             if (s.empty() || w.size() <= s.size() || w.size() % s.size()) continue;
             bool run = true;
             for (size_t at = 0; at < w.size() && run; at += s.size())
@@ -292,7 +283,7 @@ struct Reader {
                     while (e + 1 < content[i].size() && digit(content[i][e + 1]) && e + 1 < p + 2)
                         e++;
                     int v = std::stoi(content[i].substr(p, e - p + 1));
-                    if (v > 21) {
+                    if (v > LAST_FRET) {
                         tab.dropped++;
                         v = NO_NOTE;
                     }
@@ -324,13 +315,19 @@ struct Reader {
             if (std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
                 e.effects.push_back(PERCUSSIVE);
         // Bars: a '|' on at least half the strings where no fret stands.
+        // The note events so far do not overlap and come in order, so the
+        // one that could hold a position is found by halving.
+        const size_t note_events = events.size();
+        auto inside_note = [&](int p) {
+            auto end = events.begin() + (long)note_events;
+            auto it = std::upper_bound(events.begin(), end, p,
+                                       [](int q, const Event &e) { return q < e.start; });
+            return it != events.begin() && std::prev(it)->end >= p;
+        };
         for (size_t p = 0; p < width; p++) {
             int n = 0;
             for (int i = 0; i < 6; i++) n += at(i, p) == '|';
-            bool inside = std::any_of(events.begin(), events.end(), [&](const Event &e) {
-                return e.start <= (int)p && (int)p <= e.end && !e.bar;
-            });
-            if (n >= 3 && !inside) {
+            if (n >= 3 && !inside_note((int)p)) {
                 Event e{(int)p, (int)p, true, {}, {}};
                 std::fill(e.fret, e.fret + 6, BAR_MARK);
                 events.push_back(e);
@@ -339,7 +336,21 @@ struct Reader {
         std::sort(events.begin(), events.end(),
                   [](const Event &a, const Event &b) { return a.start < b.start; });
 
-        // Techniques between the notes, once per run of the same mark.
+        // Techniques between the notes, once per run of the same mark. The
+        // note events (bars left out) are in order of both start and end.
+        std::vector<Event *> notes;
+        for (Event &e : events)
+            if (!e.bar) notes.push_back(&e);
+        auto next_note = [&](int p) -> Event * { // the first starting after p
+            auto it = std::upper_bound(notes.begin(), notes.end(), p,
+                                       [](int q, const Event *e) { return q < e->start; });
+            return it == notes.end() ? nullptr : *it;
+        };
+        auto prev_note = [&](int p) -> Event * { // the last ending before p
+            auto it = std::lower_bound(notes.begin(), notes.end(), p,
+                                       [](const Event *e, int q) { return e->end < q; });
+            return it == notes.begin() ? nullptr : *std::prev(it);
+        };
         for (int i = 0; i < 6; i++) {
             char last = 0;
             for (size_t p = 0; p < content[i].size(); p++) {
@@ -350,20 +361,17 @@ struct Reader {
                     continue;
                 }
                 last = c;
-                auto next = std::find_if(events.begin(), events.end(), [&](const Event &e) {
-                    return e.start > (int)p && !e.bar;
-                });
-                auto prev = std::find_if(events.rbegin(), events.rend(),
-                                         [&](const Event &e) { return e.end < (int)p && !e.bar; });
-                if (effect == BEND_WHOLE && prev != events.rend() && next != events.end()) {
+                Event *next = next_note((int)p);
+                Event *prev = prev_note((int)p);
+                if (effect == BEND_WHOLE && prev && next) {
                     int s = 5 - i;
-                    if (prev->fret[s] <= 21 && next->fret[s] <= 21 &&
+                    if (prev->fret[s] <= LAST_FRET && next->fret[s] <= LAST_FRET &&
                         next->fret[s] - prev->fret[s] == 1)
                         effect = BEND_HALF;
                 }
-                if (effect >= 0 && follows_note(effect) && prev != events.rend())
+                if (effect >= 0 && follows_note(effect) && prev)
                     prev->effects.push_back(effect);
-                else if (effect >= 0 && next != events.end())
+                else if (effect >= 0 && next)
                     next->effects.push_back(effect);
                 else
                     tab.dropped++;
@@ -435,14 +443,10 @@ bool is_bar(int c) {
     return TAB[c][0] == BAR_MARK;
 }
 
-bool shows_fret(short v) {
-    return v >= 0 && v <= 21;
-}
-
 int slot_width(int c) {
     if (is_bar(c)) return 3;
     for (int s = 0; s < 6; s++)
-        if (shows_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
+        if (is_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
     return 3;
 }
 
@@ -464,7 +468,7 @@ void put_system(std::string &out, int first, int last) {
             std::string cell(w, '-');
             if (is_bar(c))
                 cell[1] = '|';
-            else if (shows_fret(TAB[c][s]))
+            else if (is_fret(TAB[c][s]))
                 cell.replace(1, TAB[c][s] >= 10 ? 2 : 1, std::to_string(TAB[c][s]));
             if (is_bar(c) && c == last) cell.pop_back(); // a system ends on its bar
             strings[s] += cell;
@@ -491,7 +495,8 @@ void put_system(std::string &out, int first, int last) {
 
 WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     std::vector<std::string> lines;
-    for (size_t i = 0; i <= n;) {
+    // (An empty file may come as no buffer at all: nothing to search.)
+    for (size_t i = 0; i < n;) {
         const char *nl = static_cast<const char *>(memchr(data + i, '\n', n - i));
         size_t e = nl ? (size_t)(nl - data) : n;
         if (e > i || nl) lines.push_back(decode_line(data + i, e - i));

@@ -42,7 +42,7 @@ struct Step {
 };
 
 std::deque<Step> undo_steps;
-std::vector<Step> redo_steps;
+std::deque<Step> redo_steps;
 size_t held_bytes = 0;
 Place action_start;
 // Before the first reset the copies hold nothing to compare with.
@@ -213,32 +213,35 @@ void history_end() {
     action_start = current_place();
 }
 
-bool history_undo() {
+namespace {
+
+// Takes the newest step of `from` back (undo) or does it again (redo), and
+// keeps it on `to` for the way back.
+bool replay(std::deque<Step> &from, std::deque<Step> &to, bool undo) {
     history_end();
-    bool done = !undo_steps.empty();
+    bool done = !from.empty();
     if (done) {
-        Step s = std::move(undo_steps.back());
-        undo_steps.pop_back();
-        apply(s, true);
-        go_to(s.before, s.after);
-        redo_steps.push_back(std::move(s));
+        Step s = std::move(from.back());
+        from.pop_back();
+        apply(s, undo);
+        if (undo)
+            go_to(s.before, s.after);
+        else
+            go_to(s.after, s.before);
+        to.push_back(std::move(s));
     }
     history_begin();
     return done;
 }
 
+} // namespace
+
+bool history_undo() {
+    return replay(undo_steps, redo_steps, true);
+}
+
 bool history_redo() {
-    history_end();
-    bool done = !redo_steps.empty();
-    if (done) {
-        Step s = std::move(redo_steps.back());
-        redo_steps.pop_back();
-        apply(s, false);
-        go_to(s.after, s.before);
-        undo_steps.push_back(std::move(s));
-    }
-    history_begin();
-    return done;
+    return replay(redo_steps, undo_steps, false);
 }
 
 size_t history_undo_count() {

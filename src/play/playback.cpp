@@ -3,6 +3,7 @@
 #include "play/playback.h"
 
 #include "console/asm.h"
+#include "console/message.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "formats/notes.h"
@@ -10,7 +11,6 @@
 #include "song/global.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -28,14 +28,7 @@ constexpr double AUDIO_STALL_SECONDS = 1.0;
 // The longest wait between two looks at the clock.
 constexpr int LONGEST_WAIT_MS = 50;
 
-constexpr short LAST_TAB_LINE = 18; // the upper tab line goes no further
-constexpr short LAST_STAFF_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS;
 constexpr int LOWER_HALF_ROWS = TAB_LOWER_TOP_ROW - TAB_UPPER_TOP_ROW; // 9
-
-double steady_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 double play_latency = -1;
 
@@ -98,9 +91,7 @@ PlayOutputMaker output_maker = nullptr;
 // A message in the program's way: on the page until a key, then the page
 // drawn again as it was.
 void show_message(const std::string &text) {
-    SetCursorPos(6, 22, 0);
-    con_printf("%s", text.c_str());
-    if (ReadConsoleByte() == 0) ReadConsoleByte();
+    message_wait(6, 22, "%s", text.c_str());
     Setup_Page();
 }
 
@@ -116,24 +107,15 @@ void hide_tempo() {
     WriteCharAtt(205, 15, TEMPO_WIDTH, 0);
 }
 
-void scroll_staff(short line) {
-    cur_Sta_line = line;
-    BoxandBorder(4, 75, 2, 23, 15, 0);
-    Print_File_Name();
-    Print_Staff();
-}
-
 void follow_tab_column(int line, int k) {
     short upper_row = y_cor >= 12 ? (short)(y_cor - LOWER_HALF_ROWS) : y_cor;
-    if (line < cur_Tab_line) {
-        cur_Tab_line = (short)line;
-        Print_Tab();
-    } else if (line > cur_Tab_line + 1) {
-        cur_Tab_line = (short)std::min(line - 1, (int)LAST_TAB_LINE);
+    short top = tab_top_line_showing(line);
+    if (top != cur_Tab_line) {
+        cur_Tab_line = top;
         Print_Tab();
     }
     y_cor = line == cur_Tab_line ? upper_row : (short)(upper_row + LOWER_HALF_ROWS);
-    x_cor = (short)(FIRST_CELL_COL + 3 * k);
+    x_cor = (short)cell_cursor_col(k);
 }
 
 } // namespace
@@ -150,8 +132,8 @@ void follow_column(int col) {
     if (col < 0 || col >= NUM_COLUMNS) return;
     int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
     if (display == DISPLAY_STAFF) {
-        if (line != cur_Sta_line) scroll_staff((short)std::min(line, (int)LAST_STAFF_LINE));
-        x_cor = (short)(FIRST_CELL_COL + 3 * k);
+        if (line != cur_Sta_line) scroll_staff_to((short)std::min(line, (int)LAST_STAFF_LINE));
+        x_cor = (short)cell_cursor_col(k);
     } else {
         follow_tab_column(line, k);
     }

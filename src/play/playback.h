@@ -7,11 +7,8 @@
 #include <memory>
 #include <string>
 
-// Tempo steps of `[` and `]` during playback, and their bounds (those of
-// --tempo).
+// Tempo steps of `[` and `]` during playback, within TEMPO_MIN..TEMPO_MAX.
 constexpr int TEMPO_STEP = 10;
-constexpr int TEMPO_MIN = 20;
-constexpr int TEMPO_MAX = 400;
 
 // Where playback's notes go and what time it is: the synthesizer and a
 // steady clock in the editor, a clock of their own in tests.

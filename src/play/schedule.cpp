@@ -21,14 +21,7 @@ void end_column(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
 } // namespace
 
 std::vector<int> view_column_notes(int col) {
-    if (display != DISPLAY_STAFF) return column_midi_notes(col);
-    std::vector<int> notes;
-    if (col < 0 || col >= NUM_COLUMNS) return notes;
-    // Pitches count semitones above the open low E, as the tab's do; the
-    // marks (bars, spaces, empty slots) lie far above any pitch.
-    for (short p : test_chords[col])
-        if (p >= 0 && p < BAR_REMOVED) notes.push_back(MIDI_PITCH_BASE + p);
-    return notes;
+    return display == DISPLAY_STAFF ? staff_midi_notes(col) : column_midi_notes(col);
 }
 
 void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double now,
@@ -36,7 +29,7 @@ void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double n
     p.first = first;
     p.last = last;
     p.loop = loop;
-    p.tempo = tempo > 0 ? tempo : DEFAULT_TEMPO;
+    p.tempo = tempo_or_default(tempo);
     p.sounding.clear();
     p.finished = last < first;
     p.column = first;

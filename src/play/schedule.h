@@ -4,6 +4,8 @@
 // so what is heard live and what is written to a file agree.
 #pragma once
 
+#include "formats/notes.h"
+
 #include <vector>
 
 struct NoteEvent {
@@ -16,9 +18,9 @@ struct NoteEvent {
 using ColumnNotes = std::vector<int> (*)(int col);
 
 struct PlayPlan {
-    int first = 0, last = -1; // song columns played, inclusive
-    bool loop = false;        // the range again and again until stopped
-    int tempo = 120;          // beats per minute, read as each column begins
+    int first = 0, last = -1;  // song columns played, inclusive
+    bool loop = false;         // the range again and again until stopped
+    int tempo = DEFAULT_TEMPO; // beats per minute, read as each column begins
     ColumnNotes notes = nullptr;
     int column = -1;       // the song column sounding (or last sounded)
     double column_end = 0; // clock time the sounding column ends

@@ -3,6 +3,8 @@
 // one-line message.
 #include "play/synth.h"
 
+#include "formats/notes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -25,12 +27,12 @@ bool is_file(const std::string &path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-[[maybe_unused]] double steady_seconds() {
+} // namespace
+
+double steady_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-} // namespace
 
 std::string find_soundfont(const std::string &given) {
     if (!given.empty()) return given;
@@ -246,7 +248,7 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         synth_close(s);
         return nullptr;
     }
-    fl().fluid_synth_program_change(s->synth, 0, GUITAR_PROGRAM);
+    fl().fluid_synth_program_change(s->synth, 0, MIDI_STEEL_GUITAR);
     return s;
 }
 

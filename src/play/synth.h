@@ -10,7 +10,6 @@
 #include <vector>
 
 constexpr int SYNTH_SAMPLE_RATE = 44100;
-constexpr int GUITAR_PROGRAM = 25; // General MIDI steel-string guitar, counted from 0
 
 // The soundfont to load: `given` (--soundfont) when set, else
 // $FRETPAD_SOUNDFONT, else the largest General MIDI soundfont installed.
@@ -34,6 +33,9 @@ AudioOut *audio_open(Synth *s, std::string &error);
 void audio_close(AudioOut *a);
 // Frames the device has taken so far: stands still when the audio is gone.
 int64_t audio_frames(const AudioOut *a);
-// Steady-clock seconds at which the first sounding sample was made, or a
-// negative number before that.
+// Seconds on steady_seconds' clock at which the first sounding sample was
+// made, or a negative number before that.
 double audio_first_sound(const AudioOut *a);
+
+// The steady clock, in seconds, that playback and the audio thread share.
+double steady_seconds();

@@ -54,10 +54,6 @@ void put_text_row(FILE *f, const char *text, int first) {
     end_line(f);
 }
 
-bool is_fret(short v) {
-    return v >= 0 && v < 22;
-}
-
 bool column_has_bar(int k) {
     for (int s = 0; s < 6; s++)
         if (TAB[k][s] == BAR_MARK) return true;

@@ -18,6 +18,12 @@ constexpr short DISPLAY_STAFF = 10;
 constexpr short CHORD_MODE = 0;
 constexpr short SOLO_MODE = 10;
 
+// A tab cell that holds a fret (0..LAST_FRET) rather than a mark or nothing.
+constexpr short LAST_FRET = 21;
+constexpr bool is_fret(short cell) {
+    return cell >= 0 && cell <= LAST_FRET;
+}
+
 // Open pitch of string s (0 = low E): 0, 5, 10, 15, 19, 24.
 constexpr short open_pitch(int s) {
     return (short)(5 * s - s / 4);
@@ -64,6 +70,10 @@ short Calc_Chord_number();
 void Get_Pref();
 void Set_Pref(short *newones);
 void Get_Top(LEGEND *oldones);
+// The same without ending the program: a missing or short top.prf leaves
+// all 16 slots empty and gives false. For imports and exports, to which the
+// symbols are only a help.
+bool read_top_symbols(LEGEND *slots);
 void Save_Top(LEGEND *newones);
 
 // Every global back to its value at program start (before start-up runs).

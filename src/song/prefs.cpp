@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -111,14 +112,35 @@ void Set_Pref(short *newones) {
     fclose(f);
 }
 
+namespace {
+
+// Reads the 16 five-byte symbol slots after top.prf's five-byte head into
+// `slots`, as far as the file goes; returns how many it read.
+int read_top_slots(FILE *f, LEGEND *slots) {
+    fseek(f, 5, SEEK_SET);
+    int i = 0;
+    while (i < 16 && fread(slots[i].aid, 1, 5, f) == 5) i++;
+    return i;
+}
+
+} // namespace
+
 // Only reads, so a read-only top.prf is fine here.
 void Get_Top(LEGEND *oldones) {
     FILE *f = open_pref("top.prf", O_RDONLY);
     if (!f) fatal("Fatal error opeing file!!!! Terminating program!", "top.prf");
-    fseek(f, 5, SEEK_SET);
-    for (int i = 0; i < 16; i++)
-        if (fread(oldones[i].aid, 1, 5, f) != 5) break;
+    read_top_slots(f, oldones);
     fclose(f);
+}
+
+bool read_top_symbols(LEGEND *slots) {
+    memset(slots, 0, 16 * sizeof(LEGEND));
+    FILE *f = open_pref("top.prf", O_RDONLY);
+    if (!f) return false;
+    bool whole = read_top_slots(f, slots) == 16;
+    fclose(f);
+    if (!whole) memset(slots, 0, 16 * sizeof(LEGEND));
+    return whole;
 }
 
 void Save_Top(LEGEND *newones) {

@@ -5,6 +5,7 @@
 
 #include "console/asm.h"
 #include "console/message.h"
+#include "song/columns.h"
 #include "song/global.h"
 
 #include <algorithm>
@@ -22,13 +23,9 @@ bool keep_tab[NUM_COLUMNS];
 // Columns whose pitches convert_Tab_test took from frets.
 bool from_tab[NUM_COLUMNS];
 
-bool valid_column(short v) {
-    return v >= 0 && v < NUM_COLUMNS;
-}
-
 bool has_pitch(short c) {
     for (short cell : test_chords[c])
-        if (cell < 70) return true;
+        if (cell < BAR_REMOVED) return true; // the marks lie from BAR_REMOVED up
     return false;
 }
 
@@ -42,10 +39,6 @@ bool anything_to_convert(short num) {
 void forget_kept_columns() {
     std::fill(std::begin(keep_tab), std::end(keep_tab), false);
     std::fill(std::begin(from_tab), std::end(from_tab), false);
-}
-
-bool is_fret(short cell) {
-    return cell >= 0 && cell < 22;
 }
 
 // Re-fingering: pitch column i from tab column i alone, so nothing the user

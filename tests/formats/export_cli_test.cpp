@@ -165,13 +165,18 @@ TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
         run_loop(Script().key(KEY_ALT_E).keys("song").key(13).key(c.key));
         EXPECT_EQ(read_file(dir.file(c.file)).substr(0, strlen(c.starts)), c.starts) << c.file;
     }
-    // Esc at the name, or another key at the format, writes nothing.
+    // Esc at the name, or another key at the format, writes nothing; nor
+    // does an empty name, which says so (and the key after it only
+    // dismisses the message).
     std::vector<std::string> before = folder_files(dir.path());
     fresh_state();
     start_editor();
     run_loop(Script().key(KEY_ALT_E).keys("other").key(27));
     run_loop(Script().key(KEY_ALT_E).keys("other").key(13).key('q'));
+    run_loop(Script().key(KEY_ALT_E).key(13).key('m'));
     EXPECT_EQ(folder_files(dir.path()), before);
+    run_loop(Script().key(KEY_ALT_E).key(13));
+    EXPECT_NE(screen_dump().find("No file name specified!!!"), std::string::npos);
 }
 
 } // namespace

@@ -150,6 +150,8 @@ TEST_F(WebTabTest, WhatIsNoTabGivesNoColumns) {
         EXPECT_TRUE(tab.cols.empty()) << text;
         EXPECT_FALSE(tab.truncated);
     }
+    // An empty file read whole is no buffer at all.
+    EXPECT_TRUE(read_web_tab(nullptr, 0, legend).cols.empty());
 }
 
 TEST_F(WebTabTest, ScrambledTabsStayInsideTheTable) {
@@ -194,6 +196,18 @@ TEST_F(WebTabTest, ALongTabStopsAtTheLastColumn) {
     ASSERT_EQ(tab.cols.size(), (size_t)NUM_COLUMNS);
     EXPECT_EQ(tab.cols[431].tab[0], 1);
     EXPECT_EQ(apply_web_tab(tab), NUM_COLUMNS);
+}
+
+TEST_F(WebTabTest, AHugeSystemIsReadInOnePass) {
+    // One system of a million characters a string, frets and techniques
+    // packed close: only the first 432 columns fit, and the reader must not
+    // compare every mark with every note on the way.
+    std::string line;
+    while (line.size() < 1000000) line += "1h";
+    WebTab tab = read(system({line, line, line, line, line, line}));
+    EXPECT_TRUE(tab.truncated);
+    ASSERT_EQ(tab.cols.size(), (size_t)NUM_COLUMNS);
+    EXPECT_EQ(tab.cols[0].tab[0], 1);
 }
 
 // A song with bars, chords, two-digit frets, rests, 7th-line symbols side
