@@ -51,25 +51,36 @@ std::string find_soundfont(const std::string &given) {
 
 #ifdef HAVE_FLUIDSYNTH
 
-#define FLUID_FUNCTIONS(X)                                                                         \
-    X(new_fluid_settings)                                                                          \
-    X(delete_fluid_settings) X(fluid_settings_setnum) X(fluid_settings_setint)                     \
-        X(fluid_settings_setstr) X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload)    \
-            X(fluid_synth_program_change) X(fluid_synth_noteon) X(fluid_synth_noteoff)             \
-                X(fluid_synth_all_notes_off) X(fluid_synth_write_s16) X(fluid_synth_process)       \
-                    X(new_fluid_audio_driver2) X(delete_fluid_audio_driver)                        \
-                        X(fluid_set_log_function)
-
 namespace {
 
 // The library is opened at the first F5 or render, not at start-up: it
 // brings some sixty others (sound servers, GLib) that would slow every
 // start and weigh on every run that never plays a note.
 struct FluidApi {
-#define FLUID_FN(name) decltype(&::name) name = nullptr;
-    FLUID_FUNCTIONS(FLUID_FN)
-#undef FLUID_FN
+    decltype(&::new_fluid_settings) new_fluid_settings = nullptr;
+    decltype(&::delete_fluid_settings) delete_fluid_settings = nullptr;
+    decltype(&::fluid_settings_setnum) fluid_settings_setnum = nullptr;
+    decltype(&::fluid_settings_setint) fluid_settings_setint = nullptr;
+    decltype(&::fluid_settings_setstr) fluid_settings_setstr = nullptr;
+    decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
+    decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
+    decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
+    decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
+    decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
+    decltype(&::fluid_synth_noteoff) fluid_synth_noteoff = nullptr;
+    decltype(&::fluid_synth_all_notes_off) fluid_synth_all_notes_off = nullptr;
+    decltype(&::fluid_synth_write_s16) fluid_synth_write_s16 = nullptr;
+    decltype(&::fluid_synth_process) fluid_synth_process = nullptr;
+    decltype(&::new_fluid_audio_driver2) new_fluid_audio_driver2 = nullptr;
+    decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver = nullptr;
+    decltype(&::fluid_set_log_function) fluid_set_log_function = nullptr;
 };
+
+// One function of the library, looked up by its name.
+template <class Fn> bool bind(void *lib, Fn &fn, const char *name) {
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    return fn != nullptr;
+}
 
 FluidApi fluid_api;
 bool fluid_loaded = false;
@@ -84,12 +95,23 @@ bool load_fluidsynth(std::string &error) {
         return false;
     }
     FluidApi api;
-    bool all = true;
-#define FLUID_FN(name)                                                                             \
-    api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                             \
-    all = all && api.name;
-    FLUID_FUNCTIONS(FLUID_FN)
-#undef FLUID_FN
+    bool all = bind(lib, api.new_fluid_settings, "new_fluid_settings") &&
+               bind(lib, api.delete_fluid_settings, "delete_fluid_settings") &&
+               bind(lib, api.fluid_settings_setnum, "fluid_settings_setnum") &&
+               bind(lib, api.fluid_settings_setint, "fluid_settings_setint") &&
+               bind(lib, api.fluid_settings_setstr, "fluid_settings_setstr") &&
+               bind(lib, api.new_fluid_synth, "new_fluid_synth") &&
+               bind(lib, api.delete_fluid_synth, "delete_fluid_synth") &&
+               bind(lib, api.fluid_synth_sfload, "fluid_synth_sfload") &&
+               bind(lib, api.fluid_synth_program_change, "fluid_synth_program_change") &&
+               bind(lib, api.fluid_synth_noteon, "fluid_synth_noteon") &&
+               bind(lib, api.fluid_synth_noteoff, "fluid_synth_noteoff") &&
+               bind(lib, api.fluid_synth_all_notes_off, "fluid_synth_all_notes_off") &&
+               bind(lib, api.fluid_synth_write_s16, "fluid_synth_write_s16") &&
+               bind(lib, api.fluid_synth_process, "fluid_synth_process") &&
+               bind(lib, api.new_fluid_audio_driver2, "new_fluid_audio_driver2") &&
+               bind(lib, api.delete_fluid_audio_driver, "delete_fluid_audio_driver") &&
+               bind(lib, api.fluid_set_log_function, "fluid_set_log_function");
     if (!all) {
         dlclose(lib);
         error = "The FluidSynth library here lacks what sound needs";
