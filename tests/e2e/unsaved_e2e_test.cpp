@@ -118,3 +118,35 @@ TEST_F(UnsavedE2E, AnUnchangedSongLeavesNoSaveFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Closing the window hangs up the terminal under the editor, and the shell
+// that ran it then hangs the editor up a second time: the save begun at the
+// first must not be cut short by the second.
+TEST_F(UnsavedE2E, ClosingTheWindowSavesTheFrets) {
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Workdir dir;
+        {
+            Tmux t(dir.path(), command(dir));
+            ASSERT_TRUE(t.wait_for_text("SONG.gtr")) << t.capture();
+            t.keys({"5"});
+            ASSERT_TRUE(t.wait_for_text("*SONG.gtr")) << t.capture();
+            t.close_window();
+        }
+        std::string saved;
+        EXPECT_TRUE(eventually([&] {
+            saved = read_file(dir.file("SONG.gtr.save"));
+            return saved.size() == TAB_SONG_BYTES;
+        })) << "no SONG.gtr.save";
+        if (saved.size() == TAB_SONG_BYTES) {
+            EXPECT_EQ(saved[3 + 2 * 5], 5);
+        }
+        std::string pid = std::to_string(atoi(read_file(dir.file("pid")).c_str()));
+        EXPECT_FALSE(file_exists(dir.file(".SONG.gtr.save." + pid))) << "a half-made save";
+        EXPECT_EQ(read_file(dir.file("SONG.gtr")), old_song);
+    }
+}
+
+} // namespace
