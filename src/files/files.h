@@ -12,7 +12,8 @@ bool save_file(const char *name);
 
 // What Load_Input_File found under the name.
 enum class Loaded { NOTHING, SONG, IMPORT };
-short Load_Input_File(const char *file_name, Loaded *kind = nullptr);
+// With `only` (".gtr", ".tab", ".stf", ".asc" or ".txt") just that file is read.
+short Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);
 // True when the last Load_Input_File refused a file or found one it could
 // not read: the song in memory, and so its name, stay as they were.
 bool last_load_refused();

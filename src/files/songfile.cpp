@@ -130,7 +130,7 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
     return 0;
 }
 
-short Load_Input_File(const char *file_name, Loaded *kind) {
+short Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
     // A copy: callers pass fil_name, which a refused file empties.
     const std::string name = file_name;
     load_refused = false;
@@ -139,7 +139,9 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     Loaded dummy;
     Loaded &found = kind ? *kind : dummy;
     found = Loaded::IMPORT;
-    FileCheck song = read_whole_file(name + ".gtr", SONG_FILE_LIMIT, bytes);
+    auto wanted = [&](const char *ext) { return !only || strcmp(only, ext) == 0; };
+    FileCheck song = wanted(".gtr") ? read_whole_file(name + ".gtr", SONG_FILE_LIMIT, bytes)
+                                    : FileCheck::MISSING;
     // A FIFO, a device or a huge file under the song's name is no song.
     if (song == FileCheck::REFUSED) {
         found = Loaded::NOTHING;
@@ -154,6 +156,7 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     const size_t limits[] = {NUMERIC_LIST_LIMIT, NUMERIC_LIST_LIMIT, ASCII_TAB_LIMIT,
                              ASCII_TAB_LIMIT};
     for (int i = 0; i < 4; i++) {
+        if (!wanted(imports[i])) continue;
         // A refused import is not passed over for the next kind.
         FileCheck got = read_whole_file(name + imports[i], limits[i], bytes);
         if (got == FileCheck::REFUSED) break;

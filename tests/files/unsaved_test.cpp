@@ -205,6 +205,9 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
     TAB[4][2] = 9;
     save_file("SONG.gtr");
     write_file("LIST.tab", "1 2 3 4 5 6\n");
+    // Beside SONG.gtr, files of other kinds under the same name.
+    write_file("SONG.tab", "1 2 3 4 5 6\n");
+    write_file("SONG.txt", "e|---|\nB|---|\nG|---|\nD|-7-|\nA|---|\nE|---|\n");
     struct Case {
         const char *arg, *name;
         short tab_0_2, tab_4_2; // what the tables hold after the start
@@ -213,6 +216,8 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
         {"SONG.gtr", "SONG.gtr", BAR_MARK, 9, 0}, // the opening bar
         {"SONG", "SONG.gtr", BAR_MARK, 9, 0},
         {"LIST.tab", "LIST.gtr", 3, NO_NOTE, 1},
+        {"SONG.tab", "SONG.gtr", 3, NO_NOTE, 1}, // the file named, not SONG.gtr
+        {"SONG.txt", "SONG.gtr", 7, NO_NOTE, 1},
         {"NEW.gtr", "NEW.gtr", BAR_MARK, NO_NOTE, 0},
     };
     for (const Case &c : cases) {
