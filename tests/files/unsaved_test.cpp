@@ -166,6 +166,11 @@ TEST_F(UnsavedTest, TheMarkBesideTheNameShowsUnsavedChanges) {
     EXPECT_FALSE(song_modified());
     run_loop(Script().key('7').key(CTRL_Z));
     EXPECT_EQ(screen_text(49, 22, 9), " SONG.gtr") << "back as saved";
+    x_cor = 12; // song column 1, empty
+    y_cor = 5;
+    run_loop(Script().key('7').key(KEY_UP).key(KEY_DELETE));
+    EXPECT_FALSE(song_modified());
+    EXPECT_EQ(screen_text(49, 22, 9), " SONG.gtr") << "a fret typed and taken out again";
 }
 
 TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
