@@ -56,6 +56,18 @@ const int FATAL_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGB
 struct sigaction old_action[NSIG];
 void (*volatile hangup_hook)(int) = nullptr;
 
+// The signals that end the program from outside. A hang-up often comes in
+// twos (the terminal, then the shell that ran the editor) or with a kill:
+// none of them may cut short the save the first one started.
+sigset_t ending_signals() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig :
+         {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF})
+        sigaddset(&s, sig);
+    return s;
+}
+
 int64_t now_ms() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -142,11 +154,13 @@ void on_tstp(int) {
     errno = saved;
 }
 
-void install(int sig, void (*handler)(int), int flags, struct sigaction *old) {
+void install(int sig, void (*handler)(int), int flags, struct sigaction *old,
+             const sigset_t *blocked = nullptr) {
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
+    if (blocked) sa.sa_mask = *blocked;
     sa.sa_flags = flags;
     sigaction(sig, &sa, old);
 }
@@ -206,7 +220,9 @@ bool TerminalBackend::open() {
 
     decoder_ = InputDecoder(caps_.utf8);
 
-    for (int sig : FATAL_SIGNALS) install(sig, on_fatal_signal, SA_RESETHAND, &old_action[sig]);
+    sigset_t ending = ending_signals();
+    for (int sig : FATAL_SIGNALS)
+        install(sig, on_fatal_signal, SA_RESETHAND, &old_action[sig], &ending);
     install(SIGWINCH, on_winch, SA_RESTART, nullptr);
     install(SIGCONT, on_cont, SA_RESTART, nullptr);
     install(SIGTSTP, on_tstp, SA_RESTART, nullptr);
@@ -393,6 +409,8 @@ void TerminalBackend::finish(int status) {
 }
 
 void TerminalBackend::terminal_gone() {
+    sigset_t ending = ending_signals();
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
     give_back();
     if (hangup_hook) hangup_hook(SIGHUP);
     std::exit(1);

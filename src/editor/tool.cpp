@@ -205,12 +205,12 @@ void drop_selection() {
 namespace {
 
 // Unsaved changes: a mark left of the file name on row 22 (a song with no
-// name shows none). Every redraw of the page clears it; the loop draws it
-// again.
+// name shows none). The loop draws it, or takes it away when the edits have
+// brought the song back to what was saved, before every key.
 void show_modified_mark() {
-    if (!fil_name[0] || !song_modified()) return;
+    if (!fil_name[0]) return;
     SetCursorPos(49, 22, 0);
-    con_printf("*");
+    con_printf(song_modified() ? "*" : " ");
 }
 
 void run_main_loop() {

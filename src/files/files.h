@@ -14,7 +14,8 @@ bool save_file(const char *name);
 // refused for its tag or could not read (the song in memory, and so its
 // name, stay as they were); a song; an import.
 enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
-short Load_Input_File(const char *file_name, Loaded *kind = nullptr);
+// With `only` (".gtr", ".tab", ".stf", ".asc" or ".txt") just that file is read.
+short Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);
 
 void Create_new_song();
 void Save_new_song();

@@ -141,15 +141,22 @@ bool Save_changes_first() {
     return end == KEY_ENTER && save_file(fil_name);
 }
 
-bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
-    base = arg;
+namespace {
+
+// The extension of a command-line FILE, or nullptr when it has none of ours.
+const char *start_file_ext(const std::string &arg) {
     for (const OpenKind &k : OPEN_KINDS) {
         size_t n = strlen(k.extension);
-        if (base.size() > n && base.compare(base.size() - n, n, k.extension) == 0) {
-            base.resize(base.size() - n);
-            break;
-        }
+        if (arg.size() > n && arg.compare(arg.size() - n, n, k.extension) == 0) return k.extension;
     }
+    return nullptr;
+}
+
+} // namespace
+
+bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
+    base = arg;
+    if (const char *ext = start_file_ext(arg)) base.resize(base.size() - strlen(ext));
     // What the name prompt takes: up to eight characters, no folder.
     bool fits = !base.empty() && base.size() <= NAME_CHARS;
     for (char c : base)
@@ -170,8 +177,12 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     if (any) {
         short kept_length = num_chords;
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
+        // A file named with its extension is that file, not another kind
+        // under the same name.
+        const char *ext = start_file_ext(arg);
+        if (ext && access(arg.c_str(), F_OK) != 0) ext = nullptr;
         Loaded kind;
-        num_chords = Load_Input_File(fil_name, &kind);
+        num_chords = Load_Input_File(fil_name, &kind, ext);
         if (kind == Loaded::REFUSED) {
             // As File/open: a refused file does not lend the song its name.
             fil_name[0] = 0;

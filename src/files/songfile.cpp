@@ -121,7 +121,7 @@ short load_song_data(const unsigned char *data, size_t n, const char *file_name)
     return 0;
 }
 
-short Load_Input_File(const char *file_name, Loaded *kind) {
+short Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
     // A copy: callers pass fil_name, which a refused file empties.
     const std::string name = file_name;
     std::vector<unsigned char> bytes;
@@ -129,8 +129,11 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
     Loaded dummy;
     Loaded &found = kind ? *kind : dummy;
     found = Loaded::IMPORT;
+    auto wanted = [&](const char *ext) { return !only || strcmp(only, ext) == 0; };
     const OpenKind &song_kind = OPEN_KINDS[0];
-    FileCheck song = read_whole_file(name + song_kind.extension, song_kind.limit, bytes);
+    FileCheck song = wanted(song_kind.extension)
+                         ? read_whole_file(name + song_kind.extension, song_kind.limit, bytes)
+                         : FileCheck::MISSING;
     // A FIFO, a device or a huge file under the song's name is no song.
     if (song == FileCheck::REFUSED) {
         found = Loaded::REFUSED;
@@ -142,7 +145,7 @@ short Load_Input_File(const char *file_name, Loaded *kind) {
         return r;
     }
     for (const OpenKind &k : OPEN_KINDS) {
-        if (!k.import) continue;
+        if (!k.import || !wanted(k.extension)) continue;
         // A refused import is not passed over for the next kind.
         FileCheck got = read_whole_file(name + k.extension, k.limit, bytes);
         if (got == FileCheck::REFUSED) break;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -239,6 +240,27 @@ class QuietStderr {
     int saved_;
 };
 
+// The threads the synthesizer and the audio libraries start take over the
+// signal mask of the thread that starts them. Only the main thread may take
+// a hang-up or a kill: its handler saves the song, and one taken on an
+// audio thread meanwhile would end the program half-way through the save.
+class SignalsStayOnMainThread {
+  public:
+    SignalsStayOnMainThread() {
+        sigset_t all;
+        sigfillset(&all);
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+            sigdelset(&all, sig); // a thread's own faults stay its own
+        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalsStayOnMainThread() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsStayOnMainThread(const SignalsStayOnMainThread &) = delete;
+    SignalsStayOnMainThread &operator=(const SignalsStayOnMainThread &) = delete;
+
+  private:
+    sigset_t saved_;
+};
+
 } // namespace
 
 Synth *synth_open(const std::string &soundfont, std::string &error) {
@@ -252,6 +274,7 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         error = "No soundfont at " + soundfont;
         return nullptr;
     }
+    SignalsStayOnMainThread main_only;
     Synth *s = new Synth;
     s->settings = fl().new_fluid_settings();
     if (s->settings) {
@@ -299,6 +322,7 @@ void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm) {
 }
 
 AudioOut *audio_open(Synth *s, std::string &error) {
+    SignalsStayOnMainThread main_only;
     AudioOut *a = new AudioOut;
     a->synth = s->synth;
     std::vector<std::string> drivers;

@@ -118,3 +118,42 @@ TEST_F(UnsavedE2E, AnUnchangedSongLeavesNoSaveFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Closing the window hangs up the terminal under the editor, and the shell
+// that ran it then hangs the editor up a second time: the save begun at the
+// first must not be cut short by the second.
+// Also while the song plays: the audio threads must leave the hang-up to
+// the editor's own.
+TEST_F(UnsavedE2E, ClosingTheWindowSavesTheFrets) {
+    for (int round = 0; round < 4; round++) {
+        bool playing = round % 2 == 1;
+        SCOPED_TRACE("round " + std::to_string(round) + (playing ? ", playing" : ""));
+        Workdir dir;
+        {
+            Tmux t(dir.path(), (playing ? "FRETPAD_AUDIO_DRIVER=null " : "") + command(dir));
+            ASSERT_TRUE(t.wait_for_text("SONG.gtr")) << t.capture();
+            t.keys({"5"});
+            ASSERT_TRUE(t.wait_for_text("*SONG.gtr")) << t.capture();
+            if (playing) {
+                t.keys({"Up", "F5"}); // four columns: a second at 120
+                usleep(300 * 1000);
+            }
+            t.close_window();
+        }
+        std::string saved;
+        EXPECT_TRUE(eventually([&] {
+            saved = read_file(dir.file("SONG.gtr.save"));
+            return saved.size() == TAB_SONG_BYTES;
+        })) << "no SONG.gtr.save";
+        if (saved.size() == TAB_SONG_BYTES) {
+            EXPECT_EQ(saved[3 + 2 * 5], 5);
+        }
+        std::string pid = std::to_string(atoi(read_file(dir.file("pid")).c_str()));
+        EXPECT_FALSE(file_exists(dir.file(".SONG.gtr.save." + pid))) << "a half-made save";
+        EXPECT_EQ(read_file(dir.file("SONG.gtr")), old_song);
+    }
+}
+
+} // namespace

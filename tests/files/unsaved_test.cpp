@@ -166,6 +166,11 @@ TEST_F(UnsavedTest, TheMarkBesideTheNameShowsUnsavedChanges) {
     EXPECT_FALSE(song_modified());
     run_loop(Script().key('7').key(CTRL_Z));
     EXPECT_EQ(screen_text(49, 22, 9), " SONG.gtr") << "back as saved";
+    x_cor = 12; // song column 1, empty
+    y_cor = 5;
+    run_loop(Script().key('7').key(KEY_UP).key(KEY_DELETE));
+    EXPECT_FALSE(song_modified());
+    EXPECT_EQ(screen_text(49, 22, 9), " SONG.gtr") << "a fret typed and taken out again";
 }
 
 TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
@@ -205,15 +210,18 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
     TAB[4][2] = 9;
     save_file("SONG.gtr");
     write_file("LIST.tab", "1 2 3 4 5 6\n");
+    // Beside SONG.gtr, files of other kinds under the same name.
+    write_file("SONG.tab", "1 2 3 4 5 6\n");
+    write_file("SONG.txt", "e|---|\nB|---|\nG|---|\nD|-7-|\nA|---|\nE|---|\n");
     struct Case {
         const char *arg, *name;
         short tab_0_2, tab_4_2; // what the tables hold after the start
         size_t steps;
     } cases[] = {
         {"SONG.gtr", "SONG.gtr", BAR_MARK, 9, 0}, // the opening bar
-        {"SONG", "SONG.gtr", BAR_MARK, 9, 0},
-        {"LIST.tab", "LIST.gtr", 3, NO_NOTE, 1},
-        {"NEW.gtr", "NEW.gtr", BAR_MARK, NO_NOTE, 0},
+        {"SONG", "SONG.gtr", BAR_MARK, 9, 0},     {"LIST.tab", "LIST.gtr", 3, NO_NOTE, 1},
+        {"SONG.tab", "SONG.gtr", 3, NO_NOTE, 1}, // the file named, not SONG.gtr
+        {"SONG.txt", "SONG.gtr", 7, NO_NOTE, 1},  {"NEW.gtr", "NEW.gtr", BAR_MARK, NO_NOTE, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arg);

@@ -49,6 +49,10 @@ Tmux::~Tmux() {
     run("kill-server");
 }
 
+void Tmux::close_window() {
+    run("kill-server");
+}
+
 std::string Tmux::run(const std::string &args) const {
     return read_command("tmux -L " + socket_ + " " + args + " 2>/dev/null");
 }

@@ -48,6 +48,9 @@ class Tmux {
 
     // Resizes the window (and with it the pane) to cols x rows.
     void resize(int cols, int rows);
+    // Closes the window as a user closes a terminal: the pane's terminal
+    // hangs up under its programs.
+    void close_window();
 
     std::string capture(bool with_escapes = false) const;
     PaneCells cells() const { return parse_capture(capture(true)); }
