@@ -13,6 +13,8 @@
 #include "play/wav.h"
 #include "print/print.h"
 #include "song/columns.h"
+#include "song/global.h"
+#include "voicing/transpose.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,10 +49,44 @@ std::vector<unsigned char> pnt_image(const ExportOptions &o) {
 // Every output the command line writes. Sound (no image: it is rendered
 // through the synthesizer, which writes the file itself) comes last.
 const ExportFormat FORMATS[] = {
-    {".gtr", gtr_image}, {".txt", txt_image},
-    {".mid", mid_image}, {".musicxml", musicxml_file_image},
-    {".pnt", pnt_image}, {".wav", nullptr},
+    {".gtr", gtr_image, false}, {".txt", txt_image, true},
+    {".mid", mid_image, true},  {".musicxml", musicxml_file_image, true},
+    {".pnt", pnt_image, false}, {".wav", nullptr, true},
 };
+
+// A staff song has no tab until it is fingered: the formats made from the
+// tab get one from the voicing search, as Tools/Staff-->Tab makes it, with
+// the search's weights from search.prf and its messages answered on a
+// screen no one sees. Chords it cannot finger stay silent, and are counted.
+bool finger_staff_quietly(std::string &error, std::vector<std::string> &warnings) {
+    short extent = song_extent();
+    if (extent == 0) return true;
+    HeadlessBackend quiet(Script().repeat(KEY_ENTER, NUM_COLUMNS + 2));
+    set_backend(&quiet);
+    bool ok = true;
+    try {
+        Get_Pref();
+        display = DISPLAY_TAB;
+        Transpose(extent);
+    } catch (const ProgramExit &) {
+        ok = false;
+    }
+    set_backend(nullptr);
+    if (!ok) {
+        error = "a staff song is fingered with the weights in search.prf, and there is none here";
+        return false;
+    }
+    int silent = 0;
+    for (int c = 0; c < extent; c++) {
+        bool notes = false, frets = false;
+        for (short p : test_chords[c]) notes = notes || p < BAR_REMOVED;
+        for (short f : TAB[c]) frets = frets || is_fret(f);
+        if (notes && !frets) silent++;
+    }
+    if (silent)
+        warnings.push_back(std::to_string(silent) + " staff chords have no fingering: left silent");
+    return true;
+}
 
 std::string extension_of(const std::string &path) {
     size_t slash = path.rfind('/');
@@ -141,6 +177,10 @@ int run_export(const CmdLine &cmd) {
     std::string error;
     std::vector<std::string> warnings;
     if (!load_song_quietly(cmd.export_in, error, warnings)) {
+        fprintf(stderr, "fretpad: %s\n", error.c_str());
+        return 1;
+    }
+    if (format->from_tab && display == DISPLAY_STAFF && !finger_staff_quietly(error, warnings)) {
         fprintf(stderr, "fretpad: %s\n", error.c_str());
         return 1;
     }

@@ -20,6 +20,7 @@ struct ExportOptions {
 struct ExportFormat {
     const char *extension;
     std::vector<unsigned char> (*image)(const ExportOptions &);
+    bool from_tab; // made from the tab table: a staff song is fingered first
 };
 
 // The format that writes `path`, by its extension; nullptr for none.

@@ -180,3 +180,32 @@ TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
 }
 
 } // namespace
+
+namespace {
+
+// A staff song has no tab of its own: the formats of the tab get the
+// voicing search's fingering, the pitches the staff holds.
+TEST_F(ExportCliTest, AStaffSongIsFingeredForTheFormatsOfTheTab) {
+    write_file(dir.file("in.stf"), "80 80 80 80 80\n3 7 10 15 19\n80 80 80 80 80\n");
+    Exit r = fretpad("--export " + dir.file("in.stf") + " " + dir.file("g.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string txt = read_file(dir.file("g.txt"));
+    LEGEND legend[16];
+    read_top_symbols(legend);
+    apply_web_tab(read_web_tab(txt.data(), txt.size(), legend));
+    std::vector<std::vector<int>> chords;
+    for (int c = 0; c <= last_tab_column(); c++)
+        if (!column_midi_notes(c).empty()) chords.push_back(column_midi_notes(c));
+    ASSERT_EQ(chords.size(), 1u) << txt;
+    std::sort(chords[0].begin(), chords[0].end());
+    EXPECT_EQ(chords[0], (std::vector<int>{43, 47, 50, 55, 59})) << txt;
+
+    // The fingering needs the search's weights; without them nothing is written.
+    unlink(dir.file("search.prf").c_str());
+    Exit none = fretpad("--export " + dir.file("in.stf") + " " + dir.file("g.mid"));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("search.prf"), std::string::npos) << none.err;
+    EXPECT_FALSE(file_exists(dir.file("g.mid")));
+}
+
+} // namespace
