@@ -3,6 +3,8 @@
 // second key, selection, copy/cut/paste, semitone shifts and the key guide.
 #include "support/harness.h"
 
+#include "editor/cursor_pos.h"
+
 #include "display/graph.h"
 #include "editor/keyguide.h"
 #include "editor/selection.h"
@@ -16,34 +18,15 @@
 
 namespace {
 
-struct Pos {
-    short x, y, line;
-    bool operator==(const Pos &) const = default;
-};
-std::ostream &operator<<(std::ostream &o, const Pos &p) {
-    return o << "(" << p.x << ", " << p.y << ") line " << p.line;
-}
-
 class KeyboardTest : public EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
         start_editor();
     }
-    Pos at() const { return {x_cor, y_cor, display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line}; }
-    void put(Pos p) {
-        x_cor = p.x;
-        y_cor = p.y;
-        if (display == DISPLAY_TAB)
-            cur_Tab_line = p.line;
-        else
-            cur_Sta_line = p.line;
-    }
-    Pos move(Pos from, const Script &keys) {
-        put(from);
-        run_loop(keys);
-        return at();
-    }
+    static Pos at() { return cursor_at(); }
+    static void put(Pos p) { put_cursor(p); }
+    static Pos move(Pos from, const Script &keys) { return move_cursor(from, keys); }
     // Whether row `row` of the screen shows `text` anywhere.
     static bool row_shows(int row, const std::string &text) {
         return screen_text(row).find(text) != std::string::npos;

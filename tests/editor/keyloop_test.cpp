@@ -2,16 +2,13 @@
 #include "support/harness.h"
 
 #include "console/message.h"
-#include <string>
-
 #include "display/graph.h"
+#include "editor/cursor_pos.h"
 #include "editor/tool.h"
 
-namespace {
+#include <string>
 
-struct Pos {
-    short x, y, line;
-};
+namespace {
 
 class KeyLoopTest : public EditorTest {
   protected:
@@ -19,22 +16,8 @@ class KeyLoopTest : public EditorTest {
         EditorTest::SetUp();
         start_editor();
     }
-    // Runs keys from a cursor position and tab line; returns where it ended.
-    Pos move(Pos from, const Script &keys) {
-        x_cor = from.x;
-        y_cor = from.y;
-        cur_Tab_line = from.line;
-        run_loop(keys);
-        return {x_cor, y_cor, cur_Tab_line};
-    }
+    static Pos move(Pos from, const Script &keys) { return move_cursor(from, keys); }
 };
-
-bool operator==(const Pos &a, const Pos &b) {
-    return a.x == b.x && a.y == b.y && a.line == b.line;
-}
-std::ostream &operator<<(std::ostream &o, const Pos &p) {
-    return o << "(" << p.x << ", " << p.y << ") line " << p.line;
-}
 
 } // namespace
 
