@@ -4,6 +4,7 @@
 
 #include "support/harness.h"
 
+#include <initializer_list>
 #include <ostream>
 
 struct Pos {
@@ -34,4 +35,17 @@ inline Pos move_cursor(Pos from, const Script &keys) {
     put_cursor(from);
     run_loop(keys);
     return cursor_at();
+}
+
+// One key from one place, and where it must leave the cursor.
+struct KeyMove {
+    const char *what;
+    Pos from;
+    int key;
+    Pos to;
+};
+
+inline void expect_moves(std::initializer_list<KeyMove> cases) {
+    for (const KeyMove &c : cases)
+        EXPECT_EQ(move_cursor(c.from, Script().key(c.key)), c.to) << c.what;
 }

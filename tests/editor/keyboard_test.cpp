@@ -102,20 +102,14 @@ TEST_F(KeyboardTest, TabReachesTheTextRowsAndTypesOnThemWithoutAClick) {
     EXPECT_EQ(Lyric[66 * 2 + 12], 'o');
     EXPECT_EQ(move(at(), Script().key(KEY_TAB)), (Pos{21, 7, 2})) << "the cell of the text column";
 
-    struct Case {
-        const char *what;
-        Pos from;
-        int key;
-        Pos to;
-    } cases[] = {
+    expect_moves({
         {"Shift+Tab: string to lyric", {30, 8, 0}, KEY_SHIFT_TAB, {30, 11, 0}},
         {"Shift+Tab: lyric to 7th line", {30, 11, 0}, KEY_SHIFT_TAB, {30, 4, 0}},
         {"Shift+Tab: 7th line to the string it left", {30, 4, 0}, KEY_SHIFT_TAB, {30, 8, 0}},
         {"lower line: string to its 7th line", {72, 17, 5}, KEY_TAB, {72, 13, 5}},
         {"lower line: 7th line to lyric", {72, 13, 5}, KEY_TAB, {72, 20, 5}},
         {"lower line: lyric back to the string it left", {8, 20, 5}, KEY_TAB, {9, 17, 5}},
-    };
-    for (const Case &c : cases) EXPECT_EQ(move(c.from, Script().key(c.key)), c.to) << c.what;
+    });
 
     display = DISPLAY_STAFF;
     EXPECT_EQ(move({27, 12, 3}, Script().key(KEY_TAB)), (Pos{27, 21, 3}));

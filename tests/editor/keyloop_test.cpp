@@ -22,12 +22,7 @@ class KeyLoopTest : public EditorTest {
 } // namespace
 
 TEST_F(KeyLoopTest, CursorKeysMoveWrapAndScrollTheTabView) {
-    struct Case {
-        const char *what;
-        Pos from;
-        int key;
-        Pos to;
-    } cases[] = {
+    expect_moves({
         {"Right wraps on the line", {72, 7, 0}, KEY_RIGHT, {9, 7, 0}},
         {"Left wraps on the line", {9, 7, 3}, KEY_LEFT, {72, 7, 3}},
         {"Right moves a cell", {30, 7, 0}, KEY_RIGHT, {33, 7, 0}},
@@ -41,8 +36,7 @@ TEST_F(KeyLoopTest, CursorKeysMoveWrapAndScrollTheTabView) {
         {"Up from the 7th-line row 13", {9, 13, 0}, KEY_UP, {9, 10, 0}},
         {"Up on row 4 as on row 5", {9, 4, 3}, KEY_UP, {9, 10, 2}},
         {"Down from the lyric row 20 scrolls", {9, 20, 1}, KEY_DOWN, {9, 14, 2}},
-    };
-    for (const Case &c : cases) EXPECT_EQ(move(c.from, Script().key(c.key)), c.to) << c.what;
+    });
 }
 
 TEST_F(KeyLoopTest, ColumnSnapsBackToACellAfterTextRows) {

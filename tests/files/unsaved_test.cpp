@@ -30,8 +30,10 @@ Script join(Script a, const Script &b) {
 
 class UnsavedTest : public EditorTest {
   protected:
-    void SetUp() override {
-        EditorTest::SetUp();
+    void SetUp() override { restart(); }
+    // A fresh editor, its cursor on the first cell of the top string.
+    static void restart() {
+        fresh_state();
         start_editor();
         x_cor = 9;
         y_cor = 5;
@@ -73,10 +75,7 @@ TEST_F(UnsavedTest, QuittingAsksFirstWhenTheSongChanged) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_state();
-        start_editor();
-        x_cor = 9;
-        y_cor = 5;
+        restart();
         strcpy(fil_name, c.name);
         unlink("SONG.gtr");
         unlink("NEW.gtr");
@@ -137,10 +136,7 @@ TEST_F(UnsavedTest, NewAndOpenAskBeforeTheSongIsReplaced) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        fresh_state();
-        start_editor();
-        x_cor = 9;
-        y_cor = 5;
+        restart();
         strcpy(fil_name, "SONG.gtr");
         unlink("SONG.gtr");
         // For "open": NEW.gtr, an empty song of its own.
