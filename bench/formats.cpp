@@ -20,9 +20,7 @@ void full_song() {
     static bool made = false;
     if (made) return;
     made = true;
-    Init_TAB();
-    memset(Lyric, ' ', TEXT_CHARS);
-    memset(_7th, ' ', TEXT_CHARS);
+    edited_song() = Song();
     const char *symbols[] = {"h", "p", "b", "~", "/", "pm"};
     const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
                             "p",    "()", "pm", "tr", "<>", "ah", "x"};
@@ -38,8 +36,9 @@ void full_song() {
         } else {
             TAB[c][c % 6] = (short)(c % 22);
         }
-        if (c % 3 == 0) memcpy(_7th + 3 * c, symbols[c % 6], strlen(symbols[c % 6]));
-        memcpy(Lyric + 3 * c, "la ", 3);
+        Column &col = *edited_song().edit(c);
+        if (c % 3 == 0) memcpy(col.seventh, symbols[c % 6], strlen(symbols[c % 6]));
+        memcpy(col.lyric, "la ", 3);
     }
     display = DISPLAY_TAB;
 }

@@ -5,13 +5,24 @@
 
 #include <algorithm>
 
+short last_tab_line() {
+    return (short)(page_lines() - 2);
+}
+short last_staff_line() {
+    return (short)(page_lines() - 1);
+}
+
+int cells_in_line(int line) {
+    return std::clamp(page_columns() - LINE_COLUMNS * line, 0, LINE_COLUMNS);
+}
+
 int tab_line_of_row(int row) {
     return row < 12 ? cur_Tab_line : cur_Tab_line + 1;
 }
 
 short tab_top_line_showing(int line) {
     if (line < cur_Tab_line) return (short)line;
-    if (line > cur_Tab_line + 1) return (short)std::min(line - 1, (int)LAST_TAB_LINE);
+    if (line > cur_Tab_line + 1) return (short)std::min(line - 1, (int)last_tab_line());
     return cur_Tab_line;
 }
 

@@ -20,9 +20,13 @@ constexpr int STAFF_TOP_ROW = 3;
 constexpr int STAFF_LYRIC_ROW = 21;
 
 // The last lines the views scroll to: the tab view shows cur_Tab_line and
-// the line after it, the staff view one line (432 columns make lines 0..19).
-constexpr short LAST_TAB_LINE = 18;
-constexpr short LAST_STAFF_LINE = (NUM_COLUMNS - 1) / LINE_COLUMNS;
+// the line after it, the staff view one line (a page of 432 columns makes
+// lines 0..19; a longer song more).
+short last_tab_line();
+short last_staff_line();
+// Song columns of line `line` the page shows: 22, fewer on the last line of
+// a page of 432 columns (line 19 holds 14), none past the page.
+int cells_in_line(int line);
 
 constexpr int FIRST_CELL_COL = 9; // cursor column of a line's first song column
 constexpr int LAST_CELL_COL = 72;

@@ -40,7 +40,7 @@ void draw_tab_line(int line, int top_row) {
         int row = top_row + (5 - s);
         for (int k = 0; k < LINE_COLUMNS; k++) {
             int j = LINE_COLUMNS * line + k;
-            if (j >= NUM_COLUMNS) break;
+            if (j >= page_columns()) break;
             int x = cell_start_col(k);
             draw_tab_cell(TAB[j][s], x, row);
             if (s == 0 && TAB[j][0] == BAR_MARK) CalMeasure(x + 2, row);
@@ -51,7 +51,7 @@ void draw_tab_line(int line, int top_row) {
 void draw_text_rows(int line, int lyric_row, int seventh_row) {
     for (int i = 0; i < LINE_CHARS; i++) {
         int index = LINE_CHARS * line + i;
-        if (index >= TEXT_CHARS) break;
+        if (index >= COLUMN_TEXT * page_columns()) break;
         SetCursorPos(TEXT_FIRST_COL + i, lyric_row, 0);
         WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
         SetCursorPos(TEXT_FIRST_COL + i, seventh_row, 0);
@@ -117,9 +117,12 @@ void Print_Tab() {
     WriteStringAtt(text, ATTR_YELLOW, 0);
     SetCursorPos(49, 23, 0);
     WriteStringAtt(run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
-    if (cur_Tab_line < 9) {
-        SetCursorPos(16, 23, 0);
-        WriteCharAtt(205, ATTR_WHITE, 1, 0);
+    // The border again where a longer number stood.
+    int digits = snprintf(nullptr, 0, "%d", page_lines());
+    int end = 9 + 6 + digits, from = 9 + (int)strlen(text);
+    if (from < end) {
+        SetCursorPos(from, 23, 0);
+        WriteCharAtt(205, ATTR_WHITE, end - from, 0);
     }
     draw_tab_line(cur_Tab_line, TAB_UPPER_TOP_ROW);
     draw_tab_line(cur_Tab_line + 1, TAB_LOWER_TOP_ROW);

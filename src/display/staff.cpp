@@ -27,8 +27,7 @@ int first_column_shown() {
 
 // Cells of the line shown that lie inside the song: 22, or 14 on line 19.
 int columns_shown() {
-    int n = NUM_COLUMNS - first_column_shown();
-    return n < LINE_COLUMNS ? n : LINE_COLUMNS;
+    return cells_in_line(cur_Sta_line);
 }
 
 // A red mark belongs to a sharp of the cell's column. Columns that moved
@@ -75,7 +74,7 @@ void draw_bars() {
 void draw_lyric() {
     for (int i = 0; i < LINE_CHARS; i++) {
         int index = LINE_CHARS * cur_Sta_line + i;
-        if (index >= TEXT_CHARS) break;
+        if (index >= COLUMN_TEXT * page_columns()) break;
         SetCursorPos(TEXT_FIRST_COL + i, STAFF_LYRIC_ROW, 0);
         WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
     }
@@ -90,7 +89,7 @@ void Print_Staff() {
     SetCursorPos(9, 23, 0);
     snprintf(text, sizeof text, "Line: %d", cur_Sta_line + 1);
     WriteStringAtt(text, ATTR_YELLOW, 0);
-    if (cur_Sta_line >= 0 && cur_Sta_line <= LAST_STAFF_LINE) {
+    if (cur_Sta_line >= 0 && cur_Sta_line <= last_staff_line()) {
         clear_red_marks();
         draw_pitch_rows();
         draw_bars();

@@ -7,7 +7,7 @@
 namespace {
 
 // One typed character on a text row, into `text` at `index`.
-void type_text(char *text, int index, short numb) {
+void type_text(const TextRow &text, int index, short numb) {
     if (x_cor > TEXT_LAST_COL) { // the row was typed to its end: leave it
         x_cor = 9;
         y_cor = 5;
@@ -19,7 +19,7 @@ void type_text(char *text, int index, short numb) {
         SetCursorPos(x_cor, y_cor, 0);
         return;
     }
-    if (numb < 32 || index < 0 || index >= TEXT_CHARS) return;
+    if (numb < 32 || index < 0 || index >= COLUMN_TEXT * page_columns()) return;
     SetCursorPos(x_cor, y_cor, 0);
     WriteCharAtt((uint8_t)numb, ATTR_YELLOW, 1, 0);
     text[index] = (char)numb;

@@ -65,11 +65,13 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
                 return usage_error("--tempo needs beats per minute from " +
                                    std::to_string(TEMPO_MIN) + " to " + std::to_string(TEMPO_MAX));
         } else if (a == "--from") {
-            if (!value(v) || !parse_int(v, 0, NUM_COLUMNS - 1, c.from_col))
-                return usage_error("--from needs a song column from 0 to 431");
+            if (!value(v) || !parse_int(v, 0, MAX_COLUMNS - 1, c.from_col))
+                return usage_error("--from needs a song column from 0 to " +
+                                   std::to_string(MAX_COLUMNS - 1));
         } else if (a == "--to") {
-            if (!value(v) || !parse_int(v, 0, NUM_COLUMNS - 1, c.to_col))
-                return usage_error("--to needs a song column from 0 to 431");
+            if (!value(v) || !parse_int(v, 0, MAX_COLUMNS - 1, c.to_col))
+                return usage_error("--to needs a song column from 0 to " +
+                                   std::to_string(MAX_COLUMNS - 1));
         } else if (a == "--soundfont") {
             if (!value(c.soundfont) || c.soundfont.empty())
                 return usage_error("--soundfont needs a file");

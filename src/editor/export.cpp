@@ -6,6 +6,7 @@
 #include "console/headless.h"
 #include "console/regular_file.h"
 #include "files/files.h"
+#include "formats/fret.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
 #include "formats/notes.h"
@@ -24,6 +25,11 @@ namespace {
 
 std::vector<unsigned char> gtr_image(const ExportOptions &) {
     return song_file_image();
+}
+
+std::vector<unsigned char> fret_image(const ExportOptions &) {
+    std::string text = fret_text(edited_song(), display == DISPLAY_STAFF);
+    return std::vector<unsigned char>(text.begin(), text.end());
 }
 
 std::vector<unsigned char> txt_image(const ExportOptions &o) {
@@ -49,9 +55,13 @@ std::vector<unsigned char> pnt_image(const ExportOptions &o) {
 // Every output the command line writes. Sound (no image: it is rendered
 // through the synthesizer, which writes the file itself) comes last.
 const ExportFormat FORMATS[] = {
-    {".gtr", gtr_image, false}, {".txt", txt_image, true},
-    {".mid", mid_image, true},  {".musicxml", musicxml_file_image, true},
-    {".pnt", pnt_image, false}, {".wav", nullptr, true},
+    {".gtr", gtr_image, false},
+    {".fret", fret_image, false},
+    {".txt", txt_image, true},
+    {".mid", mid_image, true},
+    {".musicxml", musicxml_file_image, true},
+    {".pnt", pnt_image, false},
+    {".wav", nullptr, true},
 };
 
 // A staff song has no tab until it is fingered: the formats made from the
@@ -59,9 +69,9 @@ const ExportFormat FORMATS[] = {
 // the search's weights from search.prf and its messages answered on a
 // screen no one sees. Chords it cannot finger stay silent, and are counted.
 bool finger_staff_quietly(std::string &error, std::vector<std::string> &warnings) {
-    short extent = song_extent();
+    int extent = song_extent();
     if (extent == 0) return true;
-    HeadlessBackend quiet(Script().repeat(KEY_ENTER, NUM_COLUMNS + 2));
+    HeadlessBackend quiet(Script().repeat(KEY_ENTER, extent + 2));
     set_backend(&quiet);
     bool ok = true;
     try {
@@ -132,7 +142,16 @@ bool load_song_quietly(const std::string &path, std::string &error,
         return false;
     }
     const char *text = reinterpret_cast<const char *>(bytes.data());
-    if (!kind->import) {
+    if (ext == ".fret") {
+        FretRead r = read_fret(text, bytes.size());
+        if (!r.ok) {
+            error = path + " line " + std::to_string(r.line) + ": " + r.error;
+            return false;
+        }
+        r.song.format = SongFormat::FRET;
+        edited_song() = std::move(r.song);
+        display = r.staff_view ? DISPLAY_STAFF : DISPLAY_TAB;
+    } else if (!kind->import) {
         if (!is_song_file(bytes.data(), bytes.size())) {
             error = path + ": not a song file";
             return false;
@@ -142,9 +161,9 @@ bool load_song_quietly(const std::string &path, std::string &error,
         // Its one message waits for a key: give it one on a screen no one sees.
         HeadlessBackend quiet(Script().key(13));
         set_backend(&quiet);
-        short n = import_ascii(text, bytes.size());
+        int n = import_ascii(text, bytes.size());
         set_backend(nullptr);
-        if (n == NUM_COLUMNS) warnings.push_back(path + ": Maximum amount of memory reached!!!!");
+        if (n == MAX_COLUMNS) warnings.push_back(path + ": Maximum amount of memory reached!!!!");
     } else if (ext == ".txt") {
         LEGEND slots[16];
         read_top_symbols(slots);
@@ -198,6 +217,12 @@ int run_export(const CmdLine &cmd) {
             return 1;
         }
         return 0;
+    }
+    if (std::string(format->extension) == ".gtr" &&
+        !gtr_holds(edited_song(), display == DISPLAY_STAFF)) {
+        fprintf(stderr, "fretpad: %s would not hold the whole song: write a .fret\n",
+                cmd.export_out.c_str());
+        return 1;
     }
     if (!write_whole_file(cmd.export_out, format->image(o))) {
         fprintf(stderr, "fretpad: cannot write %s: %s\n", cmd.export_out.c_str(), strerror(errno));

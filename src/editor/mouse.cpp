@@ -37,7 +37,7 @@ short FindMouse() {
     }
     if (y == 23 * U) {
         if (display == DISPLAY_TAB) {
-            if (cur_Tab_line < LAST_TAB_LINE) cur_Tab_line++;
+            if (cur_Tab_line < last_tab_line()) cur_Tab_line++;
         } else if (display == DISPLAY_STAFF) {
             if (cur_Sta_line < 17) cur_Sta_line++;
         }

@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr int LAST_COLUMN = NUM_COLUMNS - 1;
+int last_column() {
+    return page_columns() - 1;
+}
 constexpr int STAFF_LOW_ROW = STAFF_LYRIC_ROW - 1;
 
 // The row the cursor last left a tab line's strings (or the staff) from by
@@ -43,12 +45,7 @@ int row_in_line(short row) {
 }
 
 int clamp_column(int col) {
-    return std::clamp(col, 0, LAST_COLUMN);
-}
-
-// Cells of line `line` that lie in the song (line 19 holds only 14).
-int cells_in_line(int line) {
-    return std::min(LINE_COLUMNS, NUM_COLUMNS - LINE_COLUMNS * line);
+    return std::clamp(col, 0, last_column());
 }
 
 void redraw() {
@@ -136,10 +133,10 @@ void line_end() {
 
 void page(int step) {
     if (display == DISPLAY_TAB) {
-        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)LAST_TAB_LINE);
+        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)last_tab_line());
         cur_Tab_line = (short)line;
     } else if (display == DISPLAY_STAFF) {
-        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)LAST_STAFF_LINE);
+        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)last_staff_line());
     }
     // Line 19 is shorter: a cursor past its end comes back to its last cell.
     int cells = cells_in_line(cursor_line());
@@ -159,7 +156,8 @@ void song_end() {
 
 void solo_advance() {
     int col = cursor_song_column();
-    if (col >= LAST_COLUMN) return;
+    // At the end of the page the song goes on: a typist writes past it.
+    if (col >= last_column() && !edited_song().edit(col + 1)) return;
     if (x_cor < LAST_CELL_COL) {
         x_cor = (short)(x_cor + 3);
         return;
@@ -173,7 +171,7 @@ void extend_selection(int step) {
     int next = clamp_column(cur + step);
     if (next == cur && step > 0) {
         // The song's last column: selected without a column to move on to.
-        set_selection(std::min(anchor, cur), LAST_COLUMN);
+        set_selection(std::min(anchor, cur), last_column());
         return;
     }
     goto_song_column(next);
@@ -197,7 +195,7 @@ void drag_to(int col, int row) {
         return;
     }
     int line = drag_anchor / LINE_COLUMNS;
-    int at = std::min(line * LINE_COLUMNS + cell_of((short)col), LAST_COLUMN);
+    int at = std::min(line * LINE_COLUMNS + cell_of((short)col), last_column());
     set_selection(std::min(drag_anchor, at), std::max(drag_anchor, at));
     anchor = drag_anchor; // Shift with an arrow goes on from the press
 }

@@ -24,7 +24,7 @@ void reverse_cell(int col, int row) {
 void reverse_line(int line, int top, int bottom) {
     for (int k = 0; k < LINE_COLUMNS; k++) {
         int col = LINE_COLUMNS * line + k;
-        if (col < selection.first || col > selection.last || col >= NUM_COLUMNS) continue;
+        if (col < selection.first || col > selection.last || col >= page_columns()) continue;
         for (int row = top; row <= bottom; row++)
             for (int x = cell_start_col(k); x < cell_start_col(k) + 3; x++) reverse_cell(x, row);
     }

@@ -77,7 +77,7 @@ short add_stff_note(short sharp) {
     if (display != DISPLAY_STAFF) return 0;
     int x = cursor_song_column();
     int r = y_cor;
-    if (x < 0 || x >= NUM_COLUMNS || !on_staff_row(r)) return 0;
+    if (x < 0 || x >= page_columns() || !on_staff_row(r)) return 0;
 
     // Marks fill a column too: a bar or an opened space takes no note.
     if (test_chords[x][SLOTS - 1] != NO_NOTE) {
@@ -107,7 +107,7 @@ void remove_staff() {
     if (display != DISPLAY_STAFF) return;
     int x = cursor_song_column();
     int r = y_cor;
-    if (x < 0 || x >= NUM_COLUMNS || !on_staff_row(r)) return;
+    if (x < 0 || x >= page_columns() || !on_staff_row(r)) return;
     short p;
     if (!red)
         p = ROW_NATURAL[r - STAFF_TOP_ROW];
@@ -158,5 +158,5 @@ void staff_down() {
         return;
     }
     y_cor = STAFF_TOP_ROW;
-    if (cur_Sta_line < LAST_STAFF_LINE) scroll_staff_to((short)(cur_Sta_line + 1));
+    if (cur_Sta_line < last_staff_line()) scroll_staff_to((short)(cur_Sta_line + 1));
 }

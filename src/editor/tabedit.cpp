@@ -10,7 +10,7 @@ short add_note(short note) {
     short d = (short)(note - '0');
     int i = cursor_song_column();
     int s = cursor_string();
-    if (display != DISPLAY_TAB || i < 0 || i >= NUM_COLUMNS || s < 0) return 25;
+    if (display != DISPLAY_TAB || i < 0 || i >= page_columns() || s < 0) return 25;
     SetCursorPos(x_cor, y_cor, 0);
     con_printf("%d", d);
     TAB[i][s] = d;

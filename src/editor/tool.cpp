@@ -24,12 +24,12 @@ namespace {
 // F5: the selection in a loop, else from the cursor to the song's end.
 void play_from_cursor() {
     if (selection.active()) {
-        play_columns(selection.first, std::min(selection.last, NUM_COLUMNS - 1), true);
+        play_columns(selection.first, std::min(selection.last, page_columns() - 1), true);
         return;
     }
     int from = cursor_song_column();
     int to = last_used_column();
-    if (from < NUM_COLUMNS && to >= from) play_columns(from, to, false);
+    if (from < page_columns() && to >= from) play_columns(from, to, false);
 }
 
 void tab_cursor_up() {
@@ -53,7 +53,7 @@ void tab_cursor_down() {
         return;
     }
     y_cor = TAB_LOWER_TOP_ROW;
-    if (cur_Tab_line < LAST_TAB_LINE) cur_Tab_line++;
+    if (cur_Tab_line < last_tab_line()) cur_Tab_line++;
     Print_Tab();
 }
 
@@ -76,7 +76,7 @@ void snap_cursor_column() {
 // a column of notes never holds (and an opened staff song has no tab bars).
 void take_out_bar() {
     int col = cursor_song_column();
-    if (col < 0 || col >= NUM_COLUMNS) return;
+    if (col < 0 || col >= page_columns()) return;
     if (display == DISPLAY_TAB) {
         if (TAB[col][0] == BAR_MARK) TAB[col][0] = BAR_REMOVED;
         return;

@@ -2,20 +2,26 @@
 #pragma once
 
 #include "files/safe_write.h"
+#include "formats/fret.h"
+#include "song/song.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Saves the song under `name`; false (after "Error saving") when it failed.
+// Saves the song under `name` (NAME.gtr or NAME.fret): as .gtr where a
+// .gtr holds the whole song, else, once the user agrees, as NAME.fret.
+// False (after "Error saving") when it failed or was declined.
 bool save_file(const char *name);
+// Asks in the prompt box whether to save as `fret_name`; true for y.
+bool Ask_fret_save(const std::string &fret_name);
 
 // What Load_Input_File found under the name: no file at all; a file it
 // refused for its tag or could not read (the song in memory, and so its
 // name, stay as they were); a song; an import.
 enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
 // With `only` (".gtr", ".tab", ".stf", ".asc" or ".txt") just that file is read.
-short Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);
+int Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);
 
 void Create_new_song();
 void Save_new_song();
@@ -52,6 +58,19 @@ constexpr size_t STF_SONG_BYTES = 3 + 432 * 5 * 2 + 2 * SONG_TEXT_CHARS; // 6,91
 // Whether `data` is a whole song file of either kind: what load_song_data takes.
 bool is_song_file(const unsigned char *data, size_t n);
 
+// The .gtr image of a song: the tab table (or, with `staff`, the pitch
+// table) of its first 432 columns and 1,295 characters of each text row,
+// into a buffer of at least TAB_SONG_BYTES; returns its size. Allocates
+// nothing.
+size_t gtr_image_into(const Song &song, bool staff, unsigned char *out);
+// Whether that file gives back the whole song: no more than 432 columns,
+// the settings as a new song's, nothing in the text the file leaves out,
+// and the table it leaves out empty or, for the pitches, what the tab
+// sounds (a staff file's bars stand in both tables).
+bool gtr_holds(const Song &song, bool staff);
+// The song a whole .gtr image holds; false for anything else.
+bool read_gtr(const unsigned char *data, size_t n, Song &song, bool &staff);
+
 // The song file of the view shown, as save_file writes it.
 std::vector<unsigned char> song_file_image();
 // The same into a buffer of at least TAB_SONG_BYTES, without allocating;
@@ -70,25 +89,26 @@ constexpr size_t ASCII_TAB_LIMIT = 16 * 1024 * 1024;
 // `display` and the tables and return what Load_Input_File returns.
 // A song file that is neither a whole "tab" nor a whole "stf" song is refused
 // ("Error opening <file_name> ") and changes nothing but `fil_name`.
-short load_song_data(const unsigned char *data, size_t n, const char *file_name);
-short import_tab_list(const char *data, size_t n);   // ".tab": six numbers a column
-short import_staff_list(const char *data, size_t n); // ".stf": five numbers a column
-short import_ascii(const char *data, size_t n);      // ".asc": ASCII tab drawing
-short import_web_tab(const char *data, size_t n);    // ".txt": web tab
+int load_song_data(const unsigned char *data, size_t n, const char *file_name);
+// A .fret song; -1 (after a message naming the line) when it is refused.
+int load_fret_data(const char *data, size_t n, const char *file_name);
+int import_tab_list(const char *data, size_t n);   // ".tab": six numbers a column
+int import_staff_list(const char *data, size_t n); // ".stf": five numbers a column
+int import_ascii(const char *data, size_t n);      // ".asc": ASCII tab drawing
+int import_web_tab(const char *data, size_t n);    // ".txt": web tab
 
 // The files a song name stands for, in the order File/open looks for them:
-// the song file, then the imports, each read only up to its limit.
+// the song files (the native one first), then the imports, each read only
+// up to its limit.
 struct OpenKind {
     const char *extension;
     size_t limit;
-    short (*import)(const char *data, size_t n); // nullptr for the song file
+    int (*import)(const char *data, size_t n); // nullptr for the song file
 };
 inline constexpr OpenKind OPEN_KINDS[] = {
-    {".gtr", SONG_FILE_LIMIT, nullptr},
-    {".tab", NUMERIC_LIST_LIMIT, import_tab_list},
-    {".stf", NUMERIC_LIST_LIMIT, import_staff_list},
-    {".asc", ASCII_TAB_LIMIT, import_ascii},
-    {".txt", ASCII_TAB_LIMIT, import_web_tab},
+    {".fret", FRET_FILE_LIMIT, nullptr},           {".gtr", SONG_FILE_LIMIT, nullptr},
+    {".tab", NUMERIC_LIST_LIMIT, import_tab_list}, {".stf", NUMERIC_LIST_LIMIT, import_staff_list},
+    {".asc", ASCII_TAB_LIMIT, import_ascii},       {".txt", ASCII_TAB_LIMIT, import_web_tab},
 };
 
 // The export prompt: a name, then the format (.txt, .mid or .musicxml).

@@ -2,6 +2,8 @@
 // tab drawings, each read from the whole file in memory.
 #include "files/files.h"
 
+#include <algorithm>
+
 #include "console/asm.h"
 #include "console/cp437.h"
 #include "console/message.h"
@@ -53,14 +55,13 @@ struct Reader {
 };
 
 // Groups of W numbers into table[0], table[1], ...; a last, incomplete
-// group still counts as a column whose other cells keep their values. Ends
-// at the end of the text, at anything that is not a number, or at the end
-// of the table.
-template <int W> short import_list(const char *data, size_t n, short (&table)[NUM_COLUMNS][W]) {
+// group still counts as a column whose other cells stay empty. Ends at the
+// end of the text, at anything that is not a number, or at the longest song.
+template <int W, class Table> int import_list(const char *data, size_t n, const Table &table) {
     Reader in{data, data + n};
-    short cols = 0;
+    int cols = 0;
     while (!in.at_end()) {
-        if (cols == NUM_COLUMNS) {
+        if (cols == MAX_COLUMNS) {
             short ignored;
             if (in.number(ignored)) memory_full();
             break;
@@ -102,19 +103,19 @@ bool is_bar_glyph(unsigned char c) {
 }
 
 struct AsciiReader {
-    short cnter[6] = {0, 0, 0, 0, 0, 0}; // at most NUM_COLUMNS
+    int cnter[6] = {0, 0, 0, 0, 0, 0}; // at most MAX_COLUMNS
     // String lines read: a file may hold any number of them that never fill
     // the table, so this must not wrap (a short did past 32,767).
     size_t string = 0;
-    short rem = 0;
+    int rem = 0;
 
-    // Writes one cell of string s; a cell past the table is dropped.
-    // Every column from `filled_below` on is empty: the old song's columns
-    // count until the first tidy-up has looked at them.
-    int filled_below = NUM_COLUMNS;
+    // Writes one cell of string s; a cell past the longest song is dropped.
+    // Every column from `filled_below` on is empty.
+    int filled_below = 0;
+    int clean = 0;
 
     void put(int s, short v) {
-        if (cnter[s] >= NUM_COLUMNS) return;
+        if (cnter[s] >= MAX_COLUMNS) return;
         TAB[cnter[s]][s] = v;
         cnter[s]++;
         if (cnter[s] > filled_below) filled_below = cnter[s];
@@ -137,7 +138,7 @@ struct AsciiReader {
             } else {
                 put(s, NO_NOTE);
             }
-            if (cnter[s] >= NUM_COLUMNS) return false;
+            if (cnter[s] >= MAX_COLUMNS) return false;
         }
         string++;
         return true;
@@ -156,9 +157,13 @@ struct AsciiReader {
         auto move = [](int from, int to) {
             for (int s = 0; s < 6; s++) TAB[to][s] = TAB[from][s];
         };
-        int limit = cnter[0], kept = 0;
-        for (int c = 0; c < limit; c++)
+        // The columns before `clean` hold something since the last tidy-up:
+        // a long tab costs each block only its own columns.
+        int limit = cnter[0];
+        int kept = std::min(clean, limit);
+        for (int c = kept; c < limit; c++)
             if (!empty(c)) move(c, kept++);
+        clean = kept;
         int removed = limit - kept;
         if (removed > 0) {
             for (int c = limit; c < filled_below; c++) move(c, c - removed);
@@ -168,25 +173,39 @@ struct AsciiReader {
         }
         int last = filled_below - 1;
         while (last >= 0 && empty(last)) last--;
-        rem = (short)(last < 0 ? 1 : last + 1);
-        for (short &c : cnter) c = rem;
+        rem = last < 0 ? 1 : last + 1;
+        for (int &c : cnter) c = rem;
         filled_below = rem;
     }
 };
 
 } // namespace
 
-short import_tab_list(const char *data, size_t n) {
+namespace {
+
+// An import makes a new song: nothing of the one before stays in it.
+void new_song() {
+    Song song;
+    song.settings = edited_song().settings;
+    edited_song() = std::move(song);
+}
+
+} // namespace
+
+int import_tab_list(const char *data, size_t n) {
+    new_song();
     display = DISPLAY_TAB;
-    return import_list(data, n, TAB);
+    return import_list<6>(data, n, TAB);
 }
 
-short import_staff_list(const char *data, size_t n) {
+int import_staff_list(const char *data, size_t n) {
+    new_song();
     display = DISPLAY_STAFF;
-    return import_list(data, n, test_chords);
+    return import_list<5>(data, n, test_chords);
 }
 
-short import_ascii(const char *data, size_t n) {
+int import_ascii(const char *data, size_t n) {
+    new_song();
     display = DISPLAY_TAB;
     const char *p = data, *end = data + n;
     // A byte-order mark would count as columns of the first string line.
@@ -210,7 +229,7 @@ short import_ascii(const char *data, size_t n) {
         }
         if (dash > 4 && !r.string_line(chars, count)) {
             memory_full();
-            return NUM_COLUMNS;
+            return MAX_COLUMNS;
         }
         if (r.cnter[0] > r.rem) r.tidy_up();
     }

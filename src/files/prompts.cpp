@@ -65,14 +65,28 @@ ushort read_name(char (&temp)[15]) {
 }
 
 void set_song_name(const char *name) {
-    snprintf(fil_name, sizeof fil_name, "%.8s.gtr", name);
+    const char *ext = edited_song().format == SongFormat::FRET ? "fret" : "gtr";
+    snprintf(fil_name, sizeof fil_name, "%.8s.%s", name, ext);
 }
 
 } // namespace
 
+bool Ask_fret_save(const std::string &fret_name) {
+    // Wider than the name prompt: the question names the file.
+    BoxandBorder(8, 50, 5, 7, ATTR_MENU, 0);
+    SetCursorPos(9, INPUT_ROW, 0);
+    con_printf("Song needs %.13s. Save it?(y/n)", fret_name.c_str());
+    while (true) {
+        ushort k = GetKey();
+        if (k == 'Y' || k == 'y') return true;
+        if (k == 'N' || k == 'n' || k == KEY_ESC) return false;
+    }
+}
+
 void Create_new_song() {
     char temp[15];
     if (read_name(temp) == KEY_ESC) return;
+    edited_song().format = SongFormat::GTR;
     set_song_name(temp);
     Init_test_chords();
     Init_TAB();
@@ -102,7 +116,7 @@ void Load_new_song() {
     if (read_name(temp) == KEY_ESC) return;
     char kept[sizeof fil_name];
     memcpy(kept, fil_name, sizeof kept);
-    short kept_length = num_chords;
+    int kept_length = num_chords;
     snprintf(fil_name, sizeof fil_name, "%s", temp);
     Loaded kind;
     num_chords = Load_Input_File(fil_name, &kind);
@@ -175,7 +189,7 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     for (const OpenKind &k : OPEN_KINDS)
         if (access((base + k.extension).c_str(), F_OK) == 0) any = true;
     if (any) {
-        short kept_length = num_chords;
+        int kept_length = num_chords;
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
         // A file named with its extension is that file, not another kind
         // under the same name.

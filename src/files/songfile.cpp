@@ -7,8 +7,13 @@
 #include "console/regular_file.h"
 #include "display/graph.h"
 #include "files/safe_write.h"
+#include "formats/fret.h"
 #include "history/history.h"
 #include "song/global.h"
+#include "voicing/transpose.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstring>
 #include <initializer_list>
@@ -28,27 +33,18 @@ short get_cell(const unsigned char *p) {
     return (short)(unsigned short)(p[0] | (p[1] << 8));
 }
 
-// Fills a table from its file image; returns the bytes after it.
-template <int W>
-const unsigned char *read_table(short (&table)[NUM_COLUMNS][W], const unsigned char *p) {
-    for (auto &col : table)
-        for (short &v : col) {
-            v = get_cell(p);
-            p += 2;
-        }
-    return p;
-}
-
-void copy_text_in(const unsigned char *p) {
-    memcpy(Lyric, p, SONG_TEXT_CHARS);
-    memcpy(_7th, p + SONG_TEXT_CHARS, SONG_TEXT_CHARS);
-}
-
 bool is_tab_song(const unsigned char *data, size_t n) {
     return n >= TAB_SONG_BYTES && memcmp(data, "tab", 3) == 0;
 }
 bool is_stf_song(const unsigned char *data, size_t n) {
     return n >= STF_SONG_BYTES && memcmp(data, "stf", 3) == 0;
+}
+
+// The tab a staff song file gives back: empty, with the bars the staff view
+// marks on strings 0..4.
+void tab_of_staff_column(const Column &c, short *tab) {
+    bool bar = c.pitch[0] == BAR_MARK;
+    for (int s = 0; s < 6; s++) tab[s] = bar && s < 5 ? BAR_MARK : NO_NOTE;
 }
 
 } // namespace
@@ -57,22 +53,72 @@ bool is_song_file(const unsigned char *data, size_t n) {
     return is_tab_song(data, n) || is_stf_song(data, n);
 }
 
-size_t song_file_image_into(unsigned char *out) {
+size_t gtr_image_into(const Song &song, bool staff, unsigned char *out) {
     unsigned char *p = out;
-    if (display == DISPLAY_STAFF) {
-        memcpy(p, "stf", 3);
-        p += 3;
-        for (auto &col : test_chords)
-            for (short v : col) p = put_cell(p, v);
-    } else {
-        memcpy(p, "tab", 3);
-        p += 3;
-        for (auto &col : TAB)
-            for (short v : col) p = put_cell(p, v);
+    memcpy(p, staff ? "stf" : "tab", 3);
+    p += 3;
+    for (int c = 0; c < NUM_COLUMNS; c++) {
+        const Column &col = song.at(c);
+        if (staff)
+            for (short v : col.pitch) p = put_cell(p, v);
+        else
+            for (short v : col.tab) p = put_cell(p, v);
     }
-    memcpy(p, Lyric, SONG_TEXT_CHARS);
-    memcpy(p + SONG_TEXT_CHARS, _7th, SONG_TEXT_CHARS);
-    return (size_t)(p - out) + 2 * SONG_TEXT_CHARS;
+    for (const bool lyric : {true, false})
+        for (int i = 0; i < SONG_TEXT_CHARS; i++) {
+            const Column &col = song.at(i / COLUMN_TEXT);
+            *p++ = (unsigned char)(lyric ? col.lyric : col.seventh)[i % COLUMN_TEXT];
+        }
+    return (size_t)(p - out);
+}
+
+bool gtr_holds(const Song &song, bool staff) {
+    if (!(song.settings == SongSettings{})) return false;
+    if (song.used() > NUM_COLUMNS) return false;
+    const Column &last = song.at(NUM_COLUMNS - 1);
+    if (last.lyric[COLUMN_TEXT - 1] != ' ' || last.seventh[COLUMN_TEXT - 1] != ' ') return false;
+    for (int c = 0; c < NUM_COLUMNS; c++) {
+        const Column &col = song.at(c);
+        if (staff) {
+            // Empty, or the bars the staff view marks in the tab too.
+            short tab[6];
+            tab_of_staff_column(col, tab);
+            bool none = std::all_of(col.tab, col.tab + 6, [](short v) { return v == NO_NOTE; });
+            if (!none && memcmp(tab, col.tab, sizeof tab) != 0) return false;
+        } else {
+            // Pitches the tab sounds are not lost: Tools/Transpose gives them back.
+            short pitch[5];
+            tab_column_pitches(col.tab, pitch);
+            bool none = std::all_of(col.pitch, col.pitch + 5, [](short v) { return v == NO_NOTE; });
+            if (!none && memcmp(pitch, col.pitch, sizeof pitch) != 0) return false;
+        }
+    }
+    return true;
+}
+
+bool read_gtr(const unsigned char *data, size_t n, Song &song, bool &staff) {
+    bool tab = is_tab_song(data, n);
+    staff = is_stf_song(data, n);
+    if (!tab && !staff) return false;
+    song = Song();
+    const unsigned char *p = data + 3;
+    for (int c = 0; c < NUM_COLUMNS; c++) {
+        Column *col = song.edit(c);
+        short *cells = staff ? col->pitch : col->tab;
+        for (int k = 0; k < (staff ? 5 : 6); k++, p += 2) cells[k] = get_cell(p);
+        if (staff) tab_of_staff_column(*col, col->tab);
+    }
+    for (const bool lyric : {true, false})
+        for (int i = 0; i < SONG_TEXT_CHARS; i++) {
+            Column *col = song.edit(i / COLUMN_TEXT);
+            (lyric ? col->lyric : col->seventh)[i % COLUMN_TEXT] = (char)*p++;
+        }
+    song.take_touched();
+    return true;
+}
+
+size_t song_file_image_into(unsigned char *out) {
+    return gtr_image_into(edited_song(), display == DISPLAY_STAFF, out);
 }
 
 std::vector<unsigned char> song_file_image() {
@@ -82,11 +128,41 @@ std::vector<unsigned char> song_file_image() {
 }
 
 bool save_file(const char *name) {
-    if (write_whole_file(name, song_file_image())) {
+    std::string path = name;
+    const Song &song = edited_song();
+    bool staff = display == DISPLAY_STAFF;
+    auto ends_with = [&](const char *ext) {
+        size_t n = strlen(ext);
+        return path.size() >= n && path.compare(path.size() - n, n, ext) == 0;
+    };
+    bool fret = ends_with(".fret");
+    if (!fret && !gtr_holds(song, staff)) {
+        // The .gtr would drop part of the song: say so, and offer the file
+        // that holds all of it.
+        if (ends_with(".gtr")) path.resize(path.size() - 4);
+        path += ".fret";
+        if (!Ask_fret_save(path)) {
+            Setup_Page();
+            return false;
+        }
+        fret = true;
+    }
+    std::vector<unsigned char> bytes;
+    if (fret) {
+        std::string text = fret_text(song, staff);
+        bytes.assign(text.begin(), text.end());
+    } else {
+        bytes = song_file_image();
+    }
+    if (write_whole_file(path, bytes)) {
+        if (fret) {
+            edited_song().format = SongFormat::FRET;
+            snprintf(fil_name, sizeof fil_name, "%s", path.c_str());
+        }
         history_mark_saved();
         return true;
     }
-    message_wait(5, 23, "Error saving %s ", name);
+    message_wait(5, 23, "Error saving %s ", path.c_str());
     Setup_Page();
     return false;
 }
@@ -100,28 +176,38 @@ bool exists(const std::string &path) {
 
 } // namespace
 
-short load_song_data(const unsigned char *data, size_t n, const char *file_name) {
+int load_song_data(const unsigned char *data, size_t n, const char *file_name) {
     // Checked whole before anything is copied: a short or foreign file
     // leaves the song in memory as it was.
-    bool tab = is_tab_song(data, n);
-    bool stf = is_stf_song(data, n);
-    if (tab) {
-        copy_text_in(read_table(TAB, data + 3));
-        display = DISPLAY_TAB;
+    Song song;
+    bool staff = false;
+    if (read_gtr(data, n, song, staff)) {
+        song.format = SongFormat::GTR;
+        edited_song() = std::move(song);
+        display = staff ? DISPLAY_STAFF : DISPLAY_TAB;
         return 0;
     }
-    if (stf) {
-        copy_text_in(read_table(test_chords, data + 3));
-        display = DISPLAY_STAFF;
-        return 0;
-    }
-    fil_name[0] = 0;
     message_wait(10, 22, "Error opening %s ", file_name);
     Setup_Page();
     return 0;
 }
 
-short Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
+int load_fret_data(const char *data, size_t n, const char *file_name) {
+    FretRead r = read_fret(data, n);
+    if (!r.ok) {
+        std::string why =
+            std::string(file_name) + ".fret line " + std::to_string(r.line) + ": " + r.error;
+        message_wait(5, 22, "%.68s", why.c_str());
+        Setup_Page();
+        return -1;
+    }
+    r.song.format = SongFormat::FRET;
+    edited_song() = std::move(r.song);
+    display = r.staff_view ? DISPLAY_STAFF : DISPLAY_TAB;
+    return 0;
+}
+
+int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
     // A copy: callers pass fil_name, which a refused file empties.
     const std::string name = file_name;
     std::vector<unsigned char> bytes;
@@ -130,19 +216,35 @@ short Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
     Loaded &found = kind ? *kind : dummy;
     found = Loaded::IMPORT;
     auto wanted = [&](const char *ext) { return !only || strcmp(only, ext) == 0; };
-    const OpenKind &song_kind = OPEN_KINDS[0];
+    // The native song file first: what a .gtr beside it cannot hold.
+    if (wanted(".fret")) {
+        FileCheck got = read_whole_file(name + ".fret", FRET_FILE_LIMIT, bytes);
+        if (got != FileCheck::MISSING) {
+            found = Loaded::REFUSED;
+            if (got == FileCheck::REFUSED) {
+                message_wait(10, 22, "Error opening %s ", (name + ".fret").c_str());
+                Setup_Page();
+                return 0;
+            }
+            if (load_fret_data(text(), bytes.size(), name.c_str()) < 0) return 0;
+            found = Loaded::SONG;
+            return 0;
+        }
+    }
+    const OpenKind &song_kind = OPEN_KINDS[1];
     FileCheck song = wanted(song_kind.extension)
                          ? read_whole_file(name + song_kind.extension, song_kind.limit, bytes)
                          : FileCheck::MISSING;
     // A FIFO, a device or a huge file under the song's name is no song.
     if (song == FileCheck::REFUSED) {
         found = Loaded::REFUSED;
+        fil_name[0] = 0;
         return load_song_data(nullptr, 0, name.c_str());
     }
     if (song == FileCheck::OK) {
-        short r = load_song_data(bytes.data(), bytes.size(), name.c_str());
         found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::REFUSED;
-        return r;
+        if (found == Loaded::REFUSED) fil_name[0] = 0;
+        return load_song_data(bytes.data(), bytes.size(), name.c_str());
     }
     for (const OpenKind &k : OPEN_KINDS) {
         if (!k.import || !wanted(k.extension)) continue;
@@ -150,7 +252,9 @@ short Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
         FileCheck got = read_whole_file(name + k.extension, k.limit, bytes);
         if (got == FileCheck::REFUSED) break;
         if (got == FileCheck::MISSING) continue;
-        return k.import(text(), bytes.size());
+        short length = k.import(text(), bytes.size());
+        edited_song().format = SongFormat::IMPORT;
+        return length;
     }
     // A file of that name that cannot be read is not the typed name's to
     // take over: a save would overwrite it.

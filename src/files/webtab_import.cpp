@@ -5,7 +5,7 @@
 #include "formats/webtab.h"
 #include "song/global.h"
 
-short import_web_tab(const char *data, size_t n) {
+int import_web_tab(const char *data, size_t n) {
     LEGEND slots[16];
     read_top_symbols(slots);
     WebTab tab = read_web_tab(data, n, slots);

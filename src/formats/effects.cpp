@@ -19,7 +19,7 @@ std::string slot_symbol(const LEGEND &slot) {
     return trimmed(std::string(slot.aid, strnlen(slot.aid, 5)));
 }
 
-std::string column_text(const char *row, int c) {
+std::string column_text(const TextRow &row, int c) {
     std::string s;
     for (int k = 0; k < COLUMN_TEXT; k++) {
         auto ch = (unsigned char)row[COLUMN_TEXT * c + k];

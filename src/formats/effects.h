@@ -31,4 +31,4 @@ std::string slot_symbol(const LEGEND &slot);
 
 // The text of song column c on a text row (Lyric or _7th), blanks trimmed;
 // only printable ASCII, anything else is a blank.
-std::string column_text(const char *row, int c);
+std::string column_text(const TextRow &row, int c);

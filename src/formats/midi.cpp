@@ -47,7 +47,7 @@ void put_chunk(Bytes &out, const char *tag, const Bytes &body) {
 std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
     tempo = tempo_or_default(tempo);
     first = std::max(first, 0);
-    last = std::min(last, NUM_COLUMNS - 1);
+    last = std::min(last, song_columns() - 1);
     const unsigned eighth = MIDI_TICKS_PER_QUARTER / 2;
 
     Bytes head;

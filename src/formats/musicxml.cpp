@@ -201,12 +201,12 @@ struct Writer {
 std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last) {
     tempo = tempo_or_default(tempo);
     first = std::max(first, 0);
-    last = std::min(last, NUM_COLUMNS - 1);
+    last = std::min(last, song_columns() - 1);
 
     // The measures: runs of note and rest columns between bars, cut to
     // full 4/4 measures where no bar comes.
     std::vector<std::vector<int>> measures(1);
-    std::vector<std::string> lyrics(NUM_COLUMNS);
+    std::vector<std::string> lyrics((size_t)song_columns());
     std::string pending; // a bar's lyric goes with the next column
     for (int c = first; c <= last; c++) {
         std::string text = column_text(Lyric, c);
@@ -222,11 +222,12 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
     }
     if (measures.back().empty()) measures.pop_back();
 
-    std::vector<int> effect(NUM_COLUMNS, NO_EFFECT);
+    std::vector<int> effect((size_t)song_columns(), NO_EFFECT);
     for (int c = first; c <= last; c++) effect[c] = column_effect(legend, c);
     // A hammer-on, pull-off or slide marked on a column leads into it from
     // the note column before it.
-    std::vector<int> link_out(NUM_COLUMNS, NO_EFFECT), link_in(NUM_COLUMNS, NO_EFFECT);
+    std::vector<int> link_out((size_t)song_columns(), NO_EFFECT),
+        link_in((size_t)song_columns(), NO_EFFECT);
     int prev = -1;
     for (const auto &m : measures)
         for (int c : m) {

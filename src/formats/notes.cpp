@@ -11,7 +11,7 @@ int fret_midi_note(int s, int fret) {
 
 std::vector<int> column_midi_notes(int col) {
     std::vector<int> notes;
-    if (col < 0 || col >= NUM_COLUMNS) return notes;
+    if (col < 0 || col >= song_columns()) return notes;
     for (int s = 0; s < 6; s++)
         if (is_fret(TAB[col][s])) notes.push_back(fret_midi_note(s, TAB[col][s]));
     return notes;
@@ -19,7 +19,7 @@ std::vector<int> column_midi_notes(int col) {
 
 std::vector<int> staff_midi_notes(int col) {
     std::vector<int> notes;
-    if (col < 0 || col >= NUM_COLUMNS) return notes;
+    if (col < 0 || col >= song_columns()) return notes;
     // The marks lie far above any pitch.
     for (short p : test_chords[col])
         if (p >= 0 && p < BAR_REMOVED) notes.push_back(MIDI_PITCH_BASE + p);
@@ -31,7 +31,7 @@ double column_seconds(int tempo) {
 }
 
 int last_tab_column() {
-    for (int c = NUM_COLUMNS - 1; c >= 0; c--) {
+    for (int c = song_columns() - 1; c >= 0; c--) {
         for (int s = 0; s < 6; s++)
             if (TAB[c][s] != NO_NOTE) return c;
         for (int k = 0; k < 3; k++)

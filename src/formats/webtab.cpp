@@ -156,9 +156,9 @@ struct Reader {
 
     bool full() const { return tab.truncated; }
 
-    // Adds one song column; refuses the 433rd.
+    // Adds one song column; refuses one past the longest song.
     Column *add_column() {
-        if ((int)tab.cols.size() >= NUM_COLUMNS) {
+        if ((int)tab.cols.size() >= MAX_COLUMNS) {
             tab.truncated = true;
             return nullptr;
         }
@@ -186,7 +186,7 @@ struct Reader {
             if (line[i] == ' ') continue;
             int q = (int)i - content_start;
             auto it =
-                std::upper_bound(origins.begin(), origins.end(), std::make_pair(q, NUM_COLUMNS));
+                std::upper_bound(origins.begin(), origins.end(), std::make_pair(q, MAX_COLUMNS));
             if (it == origins.begin()) continue;
             --it;
             int off = q - it->first;
@@ -427,7 +427,7 @@ struct Reader {
                     (void)len;
                     int q = pos - starts[0];
                     auto it = std::upper_bound(sorted.begin(), sorted.end(),
-                                               std::make_pair(q, NUM_COLUMNS));
+                                               std::make_pair(q, MAX_COLUMNS));
                     if (it != sorted.begin()) --it;
                     if (it != sorted.end()) put_effect(tab.cols[it->second], PALM_MUTE);
                 }
@@ -530,22 +530,18 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     return r.tab;
 }
 
-short apply_web_tab(const WebTab &tab) {
-    Init_TAB();
-    memset(Lyric, ' ', TEXT_CHARS);
-    memset(_7th, ' ', TEXT_CHARS);
-    for (size_t c = 0; c < tab.cols.size() && c < (size_t)NUM_COLUMNS; c++) {
-        std::copy(tab.cols[c].tab, tab.cols[c].tab + 6, TAB[c]);
-        memcpy(Lyric + COLUMN_TEXT * c, tab.cols[c].lyric, COLUMN_TEXT);
-        memcpy(_7th + COLUMN_TEXT * c, tab.cols[c].seventh, COLUMN_TEXT);
-    }
+int apply_web_tab(const WebTab &tab) {
+    Song song;
+    song.settings = edited_song().settings;
+    song.insert(0, tab.cols);
+    edited_song() = song;
     display = DISPLAY_TAB;
-    return tab.truncated ? (short)NUM_COLUMNS : (short)tab.cols.size();
+    return tab.truncated ? MAX_COLUMNS : (int)tab.cols.size();
 }
 
 std::vector<unsigned char> web_tab_image(int first, int last) {
     first = std::max(first, 0);
-    last = std::min(last, NUM_COLUMNS - 1);
+    last = std::min(last, song_columns() - 1);
     std::string out;
     int c = first;
     while (c <= last) {

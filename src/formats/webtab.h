@@ -12,7 +12,7 @@
 // What a web tab gives: the song columns from column 0 on (tab cells and the
 // lyric and 7th-line text; the pitch slots are not used), how many marks had
 // to be dropped (techniques with no 7th-line symbol in the legend, frets
-// past 21), and whether the tab ran past column 431.
+// past 21), and whether the tab ran past the longest song.
 struct WebTab {
     std::vector<Column> cols;
     int dropped = 0;
@@ -23,10 +23,10 @@ struct WebTab {
 // 7th-line symbol of its effect, when that slot holds one.
 WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend);
 
-// Replaces the tab table, the lyric and the 7th line with what was read
-// (the pitch table is left alone) and shows the tab view. Returns the song
-// length (432 when the tab was cut off).
-short apply_web_tab(const WebTab &tab);
+// Makes what was read the edited song (its pitches empty, its settings
+// kept) and shows the tab view. Returns the song length (MAX_COLUMNS when
+// the tab was cut off).
+int apply_web_tab(const WebTab &tab);
 
 // Song columns first..last of the tab table, lyric and 7th line as a web
 // tab: 7-bit ASCII, LF, systems of at most 80 characters.

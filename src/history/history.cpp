@@ -1,148 +1,79 @@
-// The song tables are compared with a copy of themselves after every
-// action; a step keeps only the bytes that changed, before and after, so its
-// size follows the change and not the song.
+// The session keeps, beside the song, the song as the last step left it (the
+// shadow); a step holds only the columns an action changed, before and
+// after, so its size follows the change and not the song.
 #include "history/history.h"
 
 #include "song/global.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <vector>
 
 namespace {
 
-struct Region {
-    unsigned char *live;
-    size_t size;
-};
-
-// Everything a song is made of. A table added to the song goes here too.
-const Region REGIONS[] = {
-    {reinterpret_cast<unsigned char *>(&TAB[0][0]), sizeof TAB},
-    {reinterpret_cast<unsigned char *>(&test_chords[0][0]), sizeof test_chords},
-    {reinterpret_cast<unsigned char *>(Lyric), sizeof Lyric},
-    {reinterpret_cast<unsigned char *>(_7th), sizeof _7th},
-};
-
-constexpr size_t SONG_BYTES = sizeof TAB + sizeof test_chords + sizeof Lyric + sizeof _7th;
-
-// Two changed runs closer than a run's header are kept as one.
-constexpr size_t MERGE_GAP = 8;
-
-// The tables as the last step left them, and as last opened or saved.
-unsigned char shadow[SONG_BYTES];
-unsigned char baseline[SONG_BYTES];
-
-// One run of a step: OFFSET (4 bytes), LENGTH (4 bytes), then LENGTH bytes
-// before and LENGTH bytes after.
+// Columns first .. first+before.size()-1 became `after` (of any length).
 struct Step {
     Place before, after;
-    std::vector<unsigned char> runs;
+    int first = 0;
+    std::vector<Column> was, now;
 };
 
-std::deque<Step> undo_steps;
-std::deque<Step> redo_steps;
-size_t held_bytes = 0;
-Place action_start;
-// Before the first reset the copies hold nothing to compare with.
-volatile bool started = false;
+// The editing session: the song it edits, its shadow and saved copies and
+// its steps. One per program, as there is one page.
+struct Session {
+    Song song, shadow, saved;
+    // Columns changed since the song was last saved (or opened), beyond
+    // what song.touched() still holds.
+    Song::Touched since_saved;
+    std::deque<Step> undo_steps, redo_steps;
+    size_t held_bytes = 0;
+    Place action_start{};
+    bool took_oldest = false;
+    Session() { set_edited_song(&song); }
+};
+
+Session &session() {
+    static Session s;
+    return s;
+}
+
+// The session's song is the edited one from the start.
+const bool session_made = (session(), true);
 
 size_t step_bytes(const Step &s) {
-    return sizeof(Step) + s.runs.capacity();
+    return sizeof(Step) + sizeof(Column) * (s.was.capacity() + s.now.capacity());
 }
 
-void copy_live_to(unsigned char *copy) {
-    size_t at = 0;
-    for (const Region &r : REGIONS) {
-        memcpy(copy + at, r.live, r.size);
-        at += r.size;
+// The part of the song that differs from the shadow, within what the action
+// touched: a step, or none when nothing changed.
+bool make_step(const Song::Touched &t, Step &step) {
+    Session &ss = session();
+    const Song &a = ss.shadow, &b = ss.song;
+    if (t.lo < 0) return false;
+    int lo = t.lo;
+    if (!t.moved) {
+        int hi = t.hi;
+        while (lo < hi && a.at(lo) == b.at(lo)) lo++;
+        while (hi > lo && a.at(hi - 1) == b.at(hi - 1)) hi--;
+        if (lo == hi) return false;
+        step.first = lo;
+        step.was = a.slice(lo, hi - lo);
+        step.now = b.slice(lo, hi - lo);
+        return true;
     }
-}
-
-bool live_differs_from(const unsigned char *copy) {
-    size_t at = 0;
-    for (const Region &r : REGIONS) {
-        if (memcmp(copy + at, r.live, r.size) != 0) return true;
-        at += r.size;
+    // Columns moved: the common part at the end is found from the ends.
+    int end_a = std::max(a.size(), lo), end_b = std::max(b.size(), lo);
+    while (lo < end_a && lo < end_b && a.at(lo) == b.at(lo)) lo++;
+    while (end_a > lo && end_b > lo && a.at(end_a - 1) == b.at(end_b - 1)) {
+        end_a--;
+        end_b--;
     }
-    return false;
-}
-
-void put_u32(std::vector<unsigned char> &out, uint32_t v) {
-    unsigned char b[4];
-    memcpy(b, &v, 4);
-    out.insert(out.end(), b, b + 4);
-}
-
-uint32_t get_u32(const unsigned char *p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-// The runs in which the live tables differ from the shadow, region by
-// region so that no run crosses from one table into the next.
-std::vector<unsigned char> changed_runs() {
-    struct Run {
-        size_t first, end;
-    };
-    std::vector<Run> found;
-    size_t base = 0;
-    for (const Region &r : REGIONS) {
-        const unsigned char *old = shadow + base;
-        size_t i = 0;
-        while (i < r.size) {
-            if (old[i] == r.live[i]) {
-                i++;
-                continue;
-            }
-            size_t first = i, end = i + 1;
-            // The bound moves with `end`: a change within the gap extends the run.
-            for (size_t j = end; j < r.size && j < end + MERGE_GAP; j++)
-                if (old[j] != r.live[j]) end = j + 1;
-            found.push_back({base + first, base + end});
-            i = end;
-        }
-        base += r.size;
-    }
-    size_t total = 0;
-    for (const Run &r : found) total += 8 + 2 * (r.end - r.first);
-    std::vector<unsigned char> out;
-    out.reserve(total);
-    unsigned char now[SONG_BYTES];
-    copy_live_to(now);
-    for (const Run &r : found) {
-        size_t n = r.end - r.first;
-        put_u32(out, (uint32_t)r.first);
-        put_u32(out, (uint32_t)n);
-        out.insert(out.end(), shadow + r.first, shadow + r.end);
-        out.insert(out.end(), now + r.first, now + r.end);
-    }
-    return out;
-}
-
-void write_live(size_t offset, const unsigned char *bytes, size_t n) {
-    size_t base = 0;
-    for (const Region &r : REGIONS) {
-        if (offset >= base && offset + n <= base + r.size) {
-            memcpy(r.live + (offset - base), bytes, n);
-            return;
-        }
-        base += r.size;
-    }
-}
-
-// Puts the before (or after) bytes of every run into the tables and the shadow.
-void apply(const Step &s, bool before) {
-    const unsigned char *p = s.runs.data(), *end = p + s.runs.size();
-    while (p < end) {
-        uint32_t offset = get_u32(p), n = get_u32(p + 4);
-        const unsigned char *bytes = p + 8 + (before ? 0 : n);
-        write_live(offset, bytes, n);
-        memcpy(shadow + offset, bytes, n);
-        p += 8 + 2 * (size_t)n;
-    }
+    if (lo == end_a && lo == end_b) return false;
+    step.first = lo;
+    step.was = a.slice(lo, end_a - lo);
+    step.now = b.slice(lo, end_b - lo);
+    return true;
 }
 
 // The view and cursor of `to`; the name and the extent only where the step
@@ -158,17 +89,28 @@ void go_to(const Place &to, const Place &other) {
 }
 
 void drop_oldest() {
-    while (!undo_steps.empty() &&
-           (undo_steps.size() > HISTORY_MAX_STEPS ||
-            (held_bytes > HISTORY_MAX_BYTES && undo_steps.size() > HISTORY_MIN_STEPS))) {
-        held_bytes -= step_bytes(undo_steps.front());
-        undo_steps.pop_front();
+    Session &ss = session();
+    while (!ss.undo_steps.empty() &&
+           (ss.undo_steps.size() > HISTORY_MAX_STEPS ||
+            (ss.held_bytes > HISTORY_MAX_BYTES && ss.undo_steps.size() > HISTORY_MIN_STEPS))) {
+        ss.held_bytes -= step_bytes(ss.undo_steps.front());
+        ss.undo_steps.pop_front();
+        ss.took_oldest = true;
     }
 }
 
 void clear_redo() {
-    for (const Step &s : redo_steps) held_bytes -= step_bytes(s);
-    redo_steps.clear();
+    Session &ss = session();
+    for (const Step &s : ss.redo_steps) ss.held_bytes -= step_bytes(s);
+    ss.redo_steps.clear();
+}
+
+// The song's touched columns go to the record since the save.
+Song::Touched take_touched() {
+    Session &ss = session();
+    Song::Touched t = ss.song.take_touched();
+    ss.since_saved.add(t);
+    return t;
 }
 
 } // namespace
@@ -186,31 +128,35 @@ Place current_place() {
 }
 
 void history_reset() {
-    undo_steps.clear();
-    redo_steps.clear();
-    held_bytes = 0;
-    copy_live_to(shadow);
-    copy_live_to(baseline);
-    action_start = current_place();
-    started = true;
+    Session &ss = session();
+    ss.undo_steps.clear();
+    ss.redo_steps.clear();
+    ss.held_bytes = 0;
+    ss.took_oldest = false;
+    ss.song.take_touched();
+    ss.since_saved = Song::Touched{};
+    ss.shadow = ss.song;
+    ss.saved = ss.song;
+    ss.action_start = current_place();
 }
 
 void history_begin() {
-    action_start = current_place();
+    session().action_start = current_place();
 }
 
 void history_end() {
-    if (!live_differs_from(shadow)) return;
+    Session &ss = session();
     Step s;
-    s.before = action_start;
+    if (!make_step(take_touched(), s)) return;
+    s.before = ss.action_start;
     s.after = current_place();
-    s.runs = changed_runs();
-    copy_live_to(shadow);
+    ss.shadow.replace(s.first, (int)s.was.size(), s.now);
+    ss.shadow.take_touched();
     clear_redo();
-    held_bytes += step_bytes(s);
-    undo_steps.push_back(std::move(s));
+    ss.held_bytes += step_bytes(s);
+    ss.undo_steps.push_back(std::move(s));
     drop_oldest();
-    action_start = current_place();
+    ss.action_start = current_place();
 }
 
 namespace {
@@ -218,12 +164,18 @@ namespace {
 // Takes the newest step of `from` back (undo) or does it again (redo), and
 // keeps it on `to` for the way back.
 bool replay(std::deque<Step> &from, std::deque<Step> &to, bool undo) {
+    Session &ss = session();
     history_end();
     bool done = !from.empty();
     if (done) {
         Step s = std::move(from.back());
         from.pop_back();
-        apply(s, undo);
+        const auto &put = undo ? s.was : s.now;
+        int present = (int)(undo ? s.now : s.was).size();
+        ss.song.replace(s.first, present, put);
+        ss.shadow.replace(s.first, present, put);
+        ss.shadow.take_touched();
+        take_touched();
         if (undo)
             go_to(s.before, s.after);
         else
@@ -237,27 +189,48 @@ bool replay(std::deque<Step> &from, std::deque<Step> &to, bool undo) {
 } // namespace
 
 bool history_undo() {
-    return replay(undo_steps, redo_steps, true);
+    Session &ss = session();
+    return replay(ss.undo_steps, ss.redo_steps, true);
 }
 
 bool history_redo() {
-    return replay(redo_steps, undo_steps, false);
+    Session &ss = session();
+    return replay(ss.redo_steps, ss.undo_steps, false);
 }
 
 size_t history_undo_count() {
-    return undo_steps.size();
+    return session().undo_steps.size();
 }
 size_t history_redo_count() {
-    return redo_steps.size();
+    return session().redo_steps.size();
 }
 size_t history_bytes() {
-    return held_bytes;
+    return session().held_bytes;
+}
+
+bool history_took_oldest() {
+    bool took = session().took_oldest;
+    session().took_oldest = false;
+    return took;
 }
 
 bool song_modified() {
-    return started && live_differs_from(baseline);
+    Session &ss = session();
+    if (!(ss.song.settings == ss.saved.settings)) return true;
+    Song::Touched t = ss.since_saved;
+    t.add(ss.song.touched());
+    if (t.lo < 0) return false;
+    int hi = t.moved ? std::max(ss.song.size(), ss.saved.size()) : t.hi;
+    return !ss.song.same_columns(ss.saved, t.lo, hi);
 }
 
 void history_mark_saved() {
-    copy_live_to(baseline);
+    Session &ss = session();
+    take_touched();
+    ss.since_saved = Song::Touched{};
+    ss.saved = ss.song;
+}
+
+const Song &saved_song() {
+    return session().saved;
 }

@@ -1,15 +1,18 @@
-// Undo and redo of whole user actions, and whether the song holds changes
-// that were never saved. The key loop brackets every action; whatever the
-// action did to the song tables becomes one step, so any key or menu item
-// that changes a table can be undone without knowing about it.
+// The editing session's song, the copy of it last opened or saved, and the
+// undo history of whole user actions. The key loop brackets every action;
+// whatever the action did to the song becomes one step, so any key or menu
+// item that changes the song can be undone without knowing about it.
 #pragma once
+
+#include "song/song.h"
 
 #include <cstddef>
 
 // Where the user was: the view, the cursor, the lines shown, the song's
 // name and the conversion extent, as an undo brings them back.
 struct Place {
-    short display, x, y, tab_line, sta_line, num_chords;
+    short display, x, y, tab_line, sta_line;
+    int num_chords;
     char name[15];
 };
 
@@ -37,8 +40,15 @@ constexpr size_t HISTORY_MIN_STEPS = 1000;     // always kept
 constexpr size_t HISTORY_MAX_STEPS = 10000;    // never more than this
 constexpr size_t HISTORY_MAX_BYTES = 64 << 20; // beyond the minimum steps
 
-// The tables differ from what was last opened, saved or made new.
-// Async-signal-safe (it reads static tables only).
+// The song differs from what was last opened, saved or made new. Looks only
+// at the columns changed since then. Async-signal-safe (it allocates
+// nothing and only reads).
 bool song_modified();
-// The tables as they are now count as saved.
+// The song as it is now counts as saved.
 void history_mark_saved();
+// The song as last opened, saved or made new.
+const Song &saved_song();
+
+// Whether steps have been dropped for the bound since the last call: the
+// editor says so once.
+bool history_took_oldest();

@@ -129,10 +129,10 @@ double last_play_latency() {
 }
 
 void follow_column(int col) {
-    if (col < 0 || col >= NUM_COLUMNS) return;
+    if (col < 0 || col >= page_columns()) return;
     int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
     if (display == DISPLAY_STAFF) {
-        if (line != cur_Sta_line) scroll_staff_to((short)std::min(line, (int)LAST_STAFF_LINE));
+        if (line != cur_Sta_line) scroll_staff_to((short)std::min(line, (int)last_staff_line()));
         x_cor = (short)cell_cursor_col(k);
     } else {
         follow_tab_column(line, k);

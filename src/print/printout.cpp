@@ -46,10 +46,10 @@ void put_blanks(FILE *f, int n) {
 
 // One 7th-line or lyric row: 66 characters from `first`. The last line of a
 // full song reaches past the table; those positions print as blanks.
-void put_text_row(FILE *f, const char *text, int first) {
+void put_text_row(FILE *f, const TextRow &text, int first) {
     for (int i = 0; i < LINE_CHARS; i++) {
         int at = first + i;
-        fputc(at < TEXT_CHARS ? (unsigned char)text[at] : ' ', f);
+        fputc(at < COLUMN_TEXT * song_columns() ? (unsigned char)text[at] : ' ', f);
     }
     end_line(f);
 }
@@ -144,7 +144,7 @@ void write_title_block(FILE *f, const char (*fields)[FIELD_CUT + 1]) {
     }
 }
 
-void write_blocks(FILE *f, short n, bool with_7th) {
+void write_blocks(FILE *f, int n, bool with_7th) {
     for (int b = 0; b <= n / LINE_COLUMNS; b++) {
         int first = LINE_COLUMNS * b;
         int last = first + LINE_COLUMNS < n ? first + LINE_COLUMNS : n; // one past
@@ -183,7 +183,7 @@ std::vector<unsigned char> printout_image(LEGEND1 *sets, const LEGEND *slots) {
     if (!f) return {};
 
     write_title_block(f, fields);
-    short n = Calc_Chord_number();
+    int n = Calc_Chord_number();
     num_chords = n;
     write_blocks(f, n, with_7th);
     for (int i = 0; i < 4; i++) end_line(f);

@@ -3,19 +3,11 @@
 // these, so a column always moves with everything that belongs to it.
 #pragma once
 
+#include "song/song.h"
+
 #include <vector>
 
-constexpr int COLUMN_TEXT = 3; // lyric and 7th-line characters per song column
-
-// Everything that belongs to one song column.
-struct Column {
-    short tab[6];
-    short pitch[5];
-    char lyric[COLUMN_TEXT];
-    char seventh[COLUMN_TEXT];
-    bool operator==(const Column &) const = default;
-};
-
+// A column the edited song holds or can grow to (0..MAX_COLUMNS-1).
 bool valid_column(int col);
 
 // Column col of the tables (a blank column for one outside the song).
@@ -25,15 +17,12 @@ void write_column(int col, const Column &c);
 
 // Columns first .. first+count-1, clipped to the song.
 std::vector<Column> read_columns(int first, int count);
-// Writes cols from column first on; what would pass column 431 is dropped.
+// Writes cols from column first on; what would pass MAX_COLUMNS is dropped.
 void write_columns(int first, const std::vector<Column> &cols);
 
-// A column with no frets, notes, bar, mark or text.
-Column blank_column();
-bool column_is_blank(const Column &c);
-
 // The tab table alone, as S and Delete change it in the tab view: opens
-// column n with SPACE_MARK (column 431 drops off the end), or closes it up
+// column n with SPACE_MARK (the song grows when its last column holds a
+// fret or a mark, unless it is as long as a song can be), or closes it up
 // (the last column becomes NO_NOTE).
 void insert_tab_column(int n);
 void delete_tab_column(int n);
@@ -54,11 +43,10 @@ void clear_stray_cells(int first, int count);
 void mark_bar(int col, bool staff_view);
 
 // Whole columns (tab, pitches and text together), for cut and paste.
-// insert_columns refuses (returns false, changes nothing) when columns that
-// hold anything would be pushed past column 431.
+// insert_columns refuses (returns false, changes nothing) when the song
+// would pass MAX_COLUMNS.
 bool insert_columns(int at, const std::vector<Column> &cols);
-// Removes count columns from first on; the song closes up and blank
-// columns fill the end.
+// Removes count columns from first on; the song closes up.
 void delete_columns(int first, int count);
 
 // Last column that holds anything (a fret, a note, a bar, a mark or text),

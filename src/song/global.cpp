@@ -5,10 +5,79 @@
 
 #include <cstring>
 
-short TAB[NUM_COLUMNS][6];
-short test_chords[NUM_COLUMNS][5];
-char Lyric[TEXT_CHARS];
-char _7th[TEXT_CHARS];
+namespace {
+
+// The song of a program that has not yet made one of its own (tests that set
+// up the tables directly, the tools).
+Song *current = nullptr;
+
+Song &start_song() {
+    static Song song;
+    return song;
+}
+
+// Where writes outside the song go, so that no index reaches past a table.
+Column scratch;
+
+Column &column_for(long col) {
+    Column *c = col >= 0 && col < MAX_COLUMNS ? edited_song().edit((int)col) : nullptr;
+    if (c) return *c;
+    scratch = blank_column();
+    return scratch;
+}
+
+} // namespace
+
+Song &edited_song() {
+    return current ? *current : start_song();
+}
+
+void set_edited_song(Song *song) {
+    current = song;
+}
+
+TabCells &TabTable::operator[](long col) const {
+    return column_for(col).tab;
+}
+PitchCells &PitchTable::operator[](long col) const {
+    return column_for(col).pitch;
+}
+char &TextRow::operator[](long index) const {
+    Column &c = column_for(index < 0 ? -1 : index / COLUMN_TEXT);
+    long k = index < 0 ? 0 : index % COLUMN_TEXT;
+    return lyric ? c.lyric[k] : c.seventh[k];
+}
+
+TableIter<TabTable, TabCells> TabTable::end() const {
+    return {this, song_columns()};
+}
+TableIter<PitchTable, PitchCells> PitchTable::end() const {
+    return {this, song_columns()};
+}
+
+std::string TextRow::run(long first, long n) const {
+    std::string s;
+    const Song &song = edited_song();
+    for (long i = first; i < first + n; i++) {
+        const Column &c = song.at(i < 0 ? -1 : (int)(i / COLUMN_TEXT));
+        s += i < 0 ? ' ' : (lyric ? c.lyric : c.seventh)[i % COLUMN_TEXT];
+    }
+    return s;
+}
+
+void TextRow::put(long first, const std::string &text) const {
+    for (size_t k = 0; k < text.size(); k++) (*this)[first + (long)k] = text[k];
+}
+
+int song_columns() {
+    return edited_song().size();
+}
+int page_columns() {
+    return edited_song().extent();
+}
+int page_lines() {
+    return (page_columns() + LINE_COLUMNS - 1) / LINE_COLUMNS;
+}
 CHORD chord;
 short SEARCH[7];
 short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
@@ -18,13 +87,10 @@ short display = DISPLAY_TAB;
 short x_cor = 9, y_cor = 5;
 short cur_Tab_line, cur_Sta_line;
 short run_mode = CHORD_MODE;
-short num_chords;
+int num_chords;
 
 void reset_program_state() {
-    memset(TAB, 0, sizeof TAB);
-    memset(test_chords, 0, sizeof test_chords);
-    memset(Lyric, 0, sizeof Lyric);
-    memset(_7th, 0, sizeof _7th);
+    edited_song() = Song();
     memset(&chord, 0, sizeof chord);
     memset(SEARCH, 0, sizeof SEARCH);
     SEARCH1 = SEARCH2 = SEARCH3 = SEARCH4 = SEARCH5 = SEARCH6 = 0;
@@ -39,15 +105,22 @@ void reset_program_state() {
 }
 
 void Init_TAB() {
-    for (auto &col : TAB)
-        for (short &cell : col) cell = NO_NOTE;
+    Song &song = edited_song();
+    for (int c = 0; c < song.size(); c++)
+        for (short &cell : song.edit(c)->tab) cell = NO_NOTE;
 }
 
 void Init_test_chords() {
-    for (auto &col : test_chords)
-        for (short &cell : col) cell = NO_NOTE;
-    memset(Lyric, ' ', sizeof Lyric);
-    memset(_7th, ' ', sizeof _7th);
+    // The pitches and the text: with Init_TAB the whole song is new, and as
+    // long as a new song.
+    Song &song = edited_song();
+    song.erase(NUM_COLUMNS, song.size());
+    for (int c = 0; c < song.size(); c++) {
+        Column *col = song.edit(c);
+        for (short &cell : col->pitch) cell = NO_NOTE;
+        memset(col->lyric, ' ', sizeof col->lyric);
+        memset(col->seventh, ' ', sizeof col->seventh);
+    }
     x_cor = 9;
     y_cor = 5;
     // The opening bar, in the first column of the line in view: where the
@@ -64,9 +137,10 @@ void Init_test() {
     }
 }
 
-short Calc_Chord_number() {
-    for (int c = NUM_COLUMNS - 1; c >= 0; c--)
+int Calc_Chord_number() {
+    const Song &song = edited_song();
+    for (int c = song.size() - 1; c >= 0; c--)
         for (int s = 0; s < 6; s++)
-            if (TAB[c][s] < 22) return (short)(c + 1);
+            if (song.at(c).tab[s] < 22) return c + 1;
     return 1;
 }

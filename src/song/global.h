@@ -1,17 +1,10 @@
-// The song and the editor's state: fixed-size global tables shared by every
-// part of the program.
+// The song being edited, seen through the tables the editor's code has
+// always named (TAB, test_chords, Lyric, _7th), and the editor's state.
 #pragma once
 
-constexpr int NUM_COLUMNS = 432; // song columns 0..431
-constexpr int LINE_COLUMNS = 22; // song columns per line
-constexpr int TEXT_CHARS = 1296; // lyric and 7th-line characters
-constexpr int LINE_CHARS = 66;   // text characters per line
+#include "song/song.h"
 
-// Cell values of TAB and test_chords.
-constexpr short BAR_REMOVED = 70;
-constexpr short SPACE_MARK = 71;
-constexpr short NO_NOTE = 75;
-constexpr short BAR_MARK = 80;
+#include <string>
 
 constexpr short DISPLAY_TAB = 5;
 constexpr short DISPLAY_STAFF = 10;
@@ -46,10 +39,58 @@ struct LEGEND {
 // The effects of symbol slots 0..14 of top.prf (slot 15 names none).
 extern const char *const EFFECT_NAMES[15];
 
-extern short TAB[NUM_COLUMNS][6];
-extern short test_chords[NUM_COLUMNS][5];
-extern char Lyric[TEXT_CHARS];
-extern char _7th[TEXT_CHARS];
+// The song the editor works on. The editing session owns it and makes it
+// the edited one; the views and the editing keys reach it through the
+// tables below instead of being handed it at every call. A song outside the
+// editor (an export's, a reader's) is a Song of its own.
+Song &edited_song();
+void set_edited_song(Song *song);
+
+// TAB[c][s]: the fret of string s in column c. test_chords[c][v]: pitch
+// slot v. Lyric[i], _7th[i]: text character i, three to a column. Writing
+// a column past the end makes the song that long; a column outside
+// 0..MAX_COLUMNS-1 reads blank and takes no writes.
+using TabCells = short[6];
+using PitchCells = short[5];
+// Walks a table's cells column by column over the whole song.
+template <class Table, class Cells> struct TableIter {
+    const Table *table;
+    long col;
+    Cells &operator*() const { return (*table)[col]; }
+    TableIter &operator++() {
+        col++;
+        return *this;
+    }
+    bool operator!=(const TableIter &o) const { return col != o.col; }
+};
+struct TabTable {
+    TabCells &operator[](long col) const;
+    TableIter<TabTable, TabCells> begin() const { return {this, 0}; }
+    TableIter<TabTable, TabCells> end() const;
+};
+struct PitchTable {
+    PitchCells &operator[](long col) const;
+    TableIter<PitchTable, PitchCells> begin() const { return {this, 0}; }
+    TableIter<PitchTable, PitchCells> end() const;
+};
+struct TextRow {
+    bool lyric;
+    char &operator[](long index) const;
+    // Characters first .. first+n-1 as a string, and written from a string.
+    std::string run(long first, long n) const;
+    void put(long first, const std::string &text) const;
+};
+inline constexpr TabTable TAB{};
+inline constexpr PitchTable test_chords{};
+inline constexpr TextRow Lyric{true};
+inline constexpr TextRow _7th{false};
+
+// Columns of the edited song (at least NUM_COLUMNS) and how many the page
+// shows.
+int song_columns();
+int page_columns();
+// Lines of 22 columns the page shows.
+int page_lines();
 extern CHORD chord;
 extern short SEARCH[7];
 extern short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
@@ -59,12 +100,12 @@ extern short display;
 extern short x_cor, y_cor;
 extern short cur_Tab_line, cur_Sta_line;
 extern short run_mode;
-extern short num_chords;
+extern int num_chords;
 
 void Init_TAB();
 void Init_test_chords();
 void Init_test();
-short Calc_Chord_number();
+int Calc_Chord_number();
 
 // Preference files in the working folder.
 void Get_Pref();

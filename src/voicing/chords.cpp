@@ -14,8 +14,8 @@ namespace {
 
 constexpr short NOT_SET = 30;
 
-bool valid_column(short v) {
-    return v >= 0 && v < NUM_COLUMNS;
+bool valid_column(int v) {
+    return v >= 0 && v < song_columns();
 }
 
 void fresh_slot(short cc) {
@@ -25,7 +25,7 @@ void fresh_slot(short cc) {
 
 } // namespace
 
-short Find_First_String(short cnt) {
+short Find_First_String(int cnt) {
     if (!valid_column(cnt)) return 5;
     short p = test_chords[cnt][0];
     if (p < 20) return 0;
@@ -36,7 +36,7 @@ short Find_First_String(short cnt) {
     return 5;
 }
 
-void Create_All_Chords(short cnt, short first) {
+void Create_All_Chords(int cnt, short first) {
     Init_test();
     if (!valid_column(cnt)) return;
     short num = 0;
@@ -56,7 +56,7 @@ void Create_All_Chords(short cnt, short first) {
     }
 }
 
-short GetTestChord(short v, short fs, short cc) {
+short GetTestChord(int v, short fs, short cc) {
     if (!valid_column(v) || fs < 0 || fs > 5 || cc < 0 || cc > 4) return 0;
     const short *p = test_chords[v];
     short *T = chord.test[cc];

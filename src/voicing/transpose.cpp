@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -19,37 +20,40 @@ constexpr short NOT_SET = 30;
 
 // Tab columns with six notes: their pitches do not fit a pitch column, so
 // convert_Tab_test marks them and the next Transpose leaves them as they are.
-bool keep_tab[NUM_COLUMNS];
+std::vector<bool> keep_tab;
 // Columns whose pitches convert_Tab_test took from frets.
-bool from_tab[NUM_COLUMNS];
+std::vector<bool> from_tab;
 
-bool has_pitch(short c) {
+bool marked(const std::vector<bool> &marks, int c) {
+    return c >= 0 && (size_t)c < marks.size() && marks[(size_t)c];
+}
+
+bool has_pitch(int c) {
     for (short cell : test_chords[c])
         if (cell < BAR_REMOVED) return true; // the marks lie from BAR_REMOVED up
     return false;
 }
 
-bool anything_to_convert(short num) {
-    short end = std::min<short>(num, NUM_COLUMNS);
-    for (short c = 0; c < end; c++)
+bool anything_to_convert(int num) {
+    int end = std::min(num, song_columns());
+    for (int c = 0; c < end; c++)
         if (has_pitch(c)) return true;
     return false;
 }
 
 void forget_kept_columns() {
-    std::fill(std::begin(keep_tab), std::end(keep_tab), false);
-    std::fill(std::begin(from_tab), std::end(from_tab), false);
+    keep_tab.assign((size_t)song_columns(), false);
+    from_tab.assign((size_t)song_columns(), false);
 }
 
 // Re-fingering: pitch column i from tab column i alone, so nothing the user
 // took out of the tab can come back from what the staff held before.
-void tab_to_pitches(int i) {
-    short *pitch = test_chords[i];
-    const short *tab = TAB[i];
+// Returns how many frets the column holds.
+int column_pitches(const short *tab, short *pitch) {
     std::fill(pitch, pitch + 5, NO_NOTE);
     if (tab[0] == BAR_MARK) {
         std::fill(pitch, pitch + 5, BAR_MARK);
-        return;
+        return 0;
     }
     // Only what the tab view shows as a fret is a note. The pitches go in
     // ascending order: the search places the lowest one first.
@@ -66,19 +70,29 @@ void tab_to_pitches(int i) {
         // An opened space stays one; anything else without frets (an empty
         // column, a bar taken out) holds no note and shows no bar.
         if (std::find(tab, tab + 6, SPACE_MARK) != tab + 6) std::fill(pitch, pitch + 5, SPACE_MARK);
-        return;
+        return 0;
     }
-    // A pitch column holds five: a six-note chord keeps its tab column and
-    // the staff gets its five lowest pitches. The other fretted columns are
-    // marked so that one the search finds no fingering for keeps its own.
-    if (n == 6) keep_tab[i] = true;
-    from_tab[i] = true;
+    // A pitch column holds five: a six-note chord gets its five lowest.
     std::copy(notes, notes + std::min(n, 5), pitch);
+    return n;
+}
+
+void tab_to_pitches(int i) {
+    int n = column_pitches(TAB[i], test_chords[i]);
+    if (n == 0) return;
+    // A six-note chord keeps its tab column. The other fretted columns are
+    // marked so that one the search finds no fingering for keeps its own.
+    if (n == 6) keep_tab[(size_t)i] = true;
+    from_tab[(size_t)i] = true;
 }
 
 } // namespace
 
-void Transpose(short num) {
+void tab_column_pitches(const short *tab, short *pitch) {
+    column_pitches(tab, pitch);
+}
+
+void Transpose(int num) {
     if (!anything_to_convert(num)) {
         message_wait(10, 22, "No chords loaded!");
         forget_kept_columns();
@@ -88,21 +102,21 @@ void Transpose(short num) {
     short start_string = Find_Start_String(average_location);
     start_fret = Find_Fret(start_string, average_location);
 
-    short end = std::min<short>(num, NUM_COLUMNS);
-    for (short i = 0; i < end; i++) {
-        if (keep_tab[i]) continue;
+    int end = std::min(num, song_columns());
+    for (int i = 0; i < end; i++) {
+        if (marked(keep_tab, i)) continue;
         short best = Find_Best_Tab(start_fret, i);
         // Frets the user typed are a fingering: when the search finds
         // none, re-fingering keeps them rather than emptying the column.
-        if (from_tab[i] && best != NO_PITCH && chord.occ == 0) continue;
+        if (marked(from_tab, i) && best != NO_PITCH && chord.occ == 0) continue;
         LoadTab(i, best);
     }
     forget_kept_columns();
 }
 
-short Find_Avg_Loc(short beg, short end) {
-    int first = std::max<int>(beg, 0);
-    int last = std::min<int>(end, NUM_COLUMNS - 1);
+short Find_Avg_Loc(int beg, int end) {
+    int first = std::max(beg, 0);
+    int last = std::min(end, song_columns() - 1);
     long sum = 0;
     long count = 0;
     for (int c = first; c <= last; c++)
@@ -129,7 +143,7 @@ short Find_Fret(short string, short loc) {
     return (short)(std::abs(t + SEARCH5) / 2);
 }
 
-short Find_Best_Tab(short c_fret, short cnt) {
+short Find_Best_Tab(short c_fret, int cnt) {
     if (!valid_column(cnt) || !has_pitch(cnt)) return NO_PITCH;
 
     int smallest = NOT_SET;
@@ -157,7 +171,7 @@ short Find_Best_Tab(short c_fret, short cnt) {
     return best;
 }
 
-void LoadTab(short v, short good) {
+void LoadTab(int v, short good) {
     if (!valid_column(v)) return;
     if (good == NO_PITCH) {
         for (int s = 0; s < 5; s++) TAB[v][s] = test_chords[v][s];
@@ -173,12 +187,13 @@ void LoadTab(short v, short good) {
 
 void convert_Tab_test() {
     forget_kept_columns();
-    for (int i = 0; i < NUM_COLUMNS; i++) tab_to_pitches(i);
+    for (int i = 0; i < song_columns(); i++) tab_to_pitches(i);
 }
 
-short song_extent() {
-    for (int c = NUM_COLUMNS - 1; c >= 0; c--)
-        for (short cell : test_chords[c])
-            if (cell != NO_NOTE) return (short)(c + 1);
+int song_extent() {
+    const Song &song = edited_song();
+    for (int c = song.size() - 1; c >= 0; c--)
+        for (short cell : song.at(c).pitch)
+            if (cell != NO_NOTE) return c + 1;
     return 0;
 }

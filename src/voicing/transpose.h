@@ -2,19 +2,24 @@
 // conversion of the pitch table into tab.
 #pragma once
 
-short Find_First_String(short cnt);
-void Create_All_Chords(short cnt, short first);
-short GetTestChord(short v, short fs, short cc);
+short Find_First_String(int cnt);
+void Create_All_Chords(int cnt, short first);
+short GetTestChord(int v, short fs, short cc);
 
-void Transpose(short num);
-short Find_Avg_Loc(short beg, short end);
+void Transpose(int num);
+short Find_Avg_Loc(int beg, int end);
 short Find_Start_String(short note);
 short Find_Fret(short string, short loc);
-short Find_Best_Tab(short c_fret, short cnt);
-void LoadTab(short v, short good);
+short Find_Best_Tab(short c_fret, int cnt);
+void LoadTab(int v, short good);
 void convert_Tab_test();
+
+// The pitches a tab column sounds, as convert_Tab_test puts them into the
+// staff: ascending, the five lowest of a six-note chord; a bar or a space
+// as its mark, anything else NO_NOTE.
+void tab_column_pitches(const short *tab, short *pitch);
 
 // One more than the last song column of the pitch table holding anything
 // but NO_NOTE: the extent that a conversion must cover (num_chords falls
 // short of it, and is 0 after a song file is loaded).
-short song_extent();
+int song_extent();

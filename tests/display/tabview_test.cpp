@@ -183,14 +183,13 @@ TEST_F(TabViewTest, DeleteOnTextRowsChangesNothing) {
 TEST_F(TabViewTest, SpaceThenDeleteRestoresTheSong) {
     for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][c % 6] = (short)(c % 20);
     for (short &cell : TAB[431]) cell = NO_NOTE;
-    short before[NUM_COLUMNS][6];
-    memcpy(before, TAB, sizeof TAB);
+    const Song before = edited_song();
     at(30, 8, 3);
     run_loop(Script().key('S'));
     EXPECT_EQ(TAB[73][0], SPACE_MARK);
     EXPECT_EQ(TAB[74][73 % 6], 73 % 20);
     run_loop(Script().key(KEY_DELETE));
-    EXPECT_EQ(memcmp(before, TAB, sizeof TAB), 0);
+    EXPECT_TRUE(edited_song() == before);
 }
 
 TEST_F(TabViewTest, SpaceOnTheLastColumnOnlyMarksIt) {

@@ -170,9 +170,10 @@ TEST_F(KeyboardTest, SoloModeGoesOnToTheNextLine) {
     // From the lower line the view scrolls, as Down does.
     EXPECT_EQ(move({72, 17, 4}, Script().key('5')), (Pos{9, 17, 5}));
     EXPECT_EQ(TAB[5 * 22 + 21][2], 5);
-    // Song column 431 is the end: the cursor stays.
-    EXPECT_EQ(move({48, 14, 18}, Script().key('7')), (Pos{48, 14, 18}));
+    // Past column 431, the page's end, the song goes on: line 19 fills up.
+    EXPECT_EQ(move({48, 14, 18}, Script().key('7')), (Pos{51, 14, 18}));
     EXPECT_EQ(TAB[431][5], 7);
+    EXPECT_EQ(move({51, 14, 18}, Script().key(KEY_END)), (Pos{72, 14, 18}));
 }
 
 TEST_F(KeyboardTest, NoTypedFretIsLost) {
@@ -208,8 +209,8 @@ TEST_F(KeyboardTest, NoTypedFretIsLost) {
 TEST_F(KeyboardTest, CopyAndPasteARiffWithItsBarAndText) {
     riff_column(2, 3, 5, "la-", "~~ ");
     bar_column(3);
-    memcpy(Lyric + 9, "lu ", 3);
-    memcpy(_7th + 9, " b ", 3);
+    Lyric.put(9, "lu ");
+    _7th.put(9, " b ");
     riff_column(4, 2, 7, "li!", "  /");
     const std::vector<Column> riff = read_columns(2, 3);
     const std::vector<Column> after = read_columns(5, 427);
@@ -284,15 +285,20 @@ TEST_F(KeyboardTest, SelectionInTheStaffViewAndByDraggingTheMouse) {
     EXPECT_EQ(screen_attr(13, 7), 15);
 }
 
-TEST_F(KeyboardTest, PasteRefusedAtTheEndOfTheSong) {
+TEST_F(KeyboardTest, PasteGrowsTheSongAndIsRefusedOnlyPastTheLongest) {
     riff_column(0, 1, 3, "a  ", "   ");
     TAB[431][0] = 1;
     put({9, 7, 0});
     run_loop(Script().key(KEY_SHIFT_RIGHT).key(KEY_ALT_C));
-    const std::vector<Column> song = read_columns(0, NUM_COLUMNS);
     run_loop(Script().key(KEY_RIGHT).key(KEY_ALT_V));
+    EXPECT_EQ(TAB[432][0], 1) << "the last column moved on, past the page";
+    EXPECT_EQ(read_column(2), read_column(0));
+
+    TAB[MAX_COLUMNS - 1][0] = 1;
+    const Song song = edited_song();
+    run_loop(Script().key(KEY_ALT_V));
     EXPECT_TRUE(row_shows(23, "Not enough room to paste!"));
-    EXPECT_EQ(read_columns(0, NUM_COLUMNS), song);
+    EXPECT_TRUE(edited_song() == song);
 }
 
 TEST_F(KeyboardTest, TwelveSemitonesUpGiveTheSamePitchesAnOctaveUp) {

@@ -15,21 +15,7 @@
 
 namespace {
 
-struct Tables {
-    std::vector<char> bytes;
-    Tables() {
-        add(TAB, sizeof TAB);
-        add(test_chords, sizeof test_chords);
-        add(Lyric, sizeof Lyric);
-        add(_7th, sizeof _7th);
-        add(&display, sizeof display);
-    }
-    void add(const void *p, size_t n) {
-        auto c = static_cast<const char *>(p);
-        bytes.insert(bytes.end(), c, c + n);
-    }
-    bool operator==(const Tables &o) const { return bytes == o.bytes; }
-};
+using Tables = SongSnapshot;
 
 // Kinds of file that must not be read as they stand.
 enum Kind { FIFO, DEV_ZERO, HUGE };

@@ -27,7 +27,7 @@ std::vector<Column> tab_columns(int from, int to) {
     return cols;
 }
 
-short import_text(short (*reader)(const char *, size_t), const std::string &text) {
+int import_text(int (*reader)(const char *, size_t), const std::string &text) {
     return reader(text.data(), text.size());
 }
 
@@ -55,12 +55,12 @@ class ImportTest : public EditorTest {
 // --- Numeric lists -------------------------------------------------------------
 
 TEST_F(ImportTest, TabListFillsColumnsInStringOrder) {
-    for (short &v : TAB[2]) v = 9; // beyond the import: kept
+    for (short &v : TAB[2]) v = 9; // the old song's: an import is a new song
     display = DISPLAY_STAFF;
     EXPECT_EQ(import_text(import_tab_list, "3 2 0 0 0 75\r\n75 3 2 0 1 0\r\n"), 2);
     EXPECT_EQ(display, DISPLAY_TAB);
     EXPECT_EQ(tab_columns(0, 3),
-              (std::vector<Column>{{3, 2, 0, 0, 0, X}, {X, 3, 2, 0, 1, 0}, {9, 9, 9, 9, 9, 9}}));
+              (std::vector<Column>{{3, 2, 0, 0, 0, X}, {X, 3, 2, 0, 1, 0}, {X, X, X, X, X, X}}));
 }
 
 TEST_F(ImportTest, StaffListFillsPitchColumns) {
@@ -72,32 +72,32 @@ TEST_F(ImportTest, StaffListFillsPitchColumns) {
 }
 
 TEST_F(ImportTest, NumericListsEndAtTheirLastNumber) {
-    // The last group may be short: its other cells keep their values. A word
-    // ends the import where it stands.
+    // The last group may be short: its other cells stay empty, whatever the
+    // old song held there. A word ends the import where it stands.
     struct Case {
         const char *text;
         short result;
         std::vector<Column> first_three;
     } cases[] = {
-        {"1 2 3 4 5 6 7 8", 2, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+        {"1 2 3 4 5 6 7 8", 2, {{1, 2, 3, 4, 5, 6}, {7, 8, X, X, X, X}, {X, X, X, X, X, X}}},
         {"1 2 3 4 5 6\n7 8 word 1 1 1\n5 5 5 5 5 5\n",
          2,
-         {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+         {{1, 2, 3, 4, 5, 6}, {7, 8, X, X, X, X}, {X, X, X, X, X, X}}},
         {"1 2 3 4 5 6 x 5 5 5 5 5 5",
          1,
-         {{1, 2, 3, 4, 5, 6}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
-        {"title\n1 2 3 4 5 6", 0, {{9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
-        {"-1 +2 3 4- 5 6", 1, {{-1, 2, 3, 4, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+         {{1, 2, 3, 4, 5, 6}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
+        {"title\n1 2 3 4 5 6", 0, {{X, X, X, X, X, X}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
+        {"-1 +2 3 4- 5 6", 1, {{-1, 2, 3, 4, X, X}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
         {"70000 80 80 80 80 80",
          1,
-         {{4464, 80, 80, 80, 80, 80}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
-        {"", 0, {{9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
+         {{4464, 80, 80, 80, 80, 80}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
+        {"", 0, {{X, X, X, X, X, X}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         for (auto &col : TAB)
             for (short &v : col) v = 9;
-        short result = -1;
+        int result = -1;
         RunResult r = run_with(Script(), [&] { result = import_text(import_tab_list, c.text); });
         EXPECT_FALSE(r.script_ran_out) << "no message";
         EXPECT_EQ(result, c.result);
@@ -105,23 +105,23 @@ TEST_F(ImportTest, NumericListsEndAtTheirLastNumber) {
     }
 }
 
-TEST_F(ImportTest, NumericListsStopAtTheEndOfTheTable) {
+TEST_F(ImportTest, NumericListsStopAtTheLongestSong) {
     struct Case {
-        short (*reader)(const char *, size_t);
+        int (*reader)(const char *, size_t);
         const char *line;
         int lines;
         bool message;
     } cases[] = {
-        {import_tab_list, "1 2 3 4 5 6\n", 500, true},
-        {import_staff_list, "1 2 3 4 5\n", 500, true},
-        {import_tab_list, "1 2 3 4 5 6\n", 432, false},
-        {import_staff_list, "1 2 3 4 5\n", 432, false},
+        {import_tab_list, "1 2 3 4 5 6\n", MAX_COLUMNS + 68, true},
+        {import_staff_list, "1 2 3 4 5\n", MAX_COLUMNS + 68, true},
+        {import_tab_list, "1 2 3 4 5 6\n", MAX_COLUMNS, false},
+        {import_staff_list, "1 2 3 4 5\n", MAX_COLUMNS, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.line << " x " << c.lines);
         start_editor();
         SetCursorPos(3, 12, 0);
-        short result = -1;
+        int result = -1;
         std::string text = repeat(c.line, c.lines);
         RunResult r = run_with(Script(), [&] { result = import_text(c.reader, text); });
         EXPECT_EQ(r.script_ran_out, c.message) << "waits for a key after the message";
@@ -130,11 +130,11 @@ TEST_F(ImportTest, NumericListsStopAtTheEndOfTheTable) {
             start_editor();
             r = run_with(Script().key(' '), [&] { result = import_text(c.reader, text); });
         }
-        EXPECT_EQ(result, 432);
+        EXPECT_EQ(result, MAX_COLUMNS);
         if (c.reader == import_tab_list)
-            EXPECT_EQ(tab_column(431), (Column{1, 2, 3, 4, 5, 6}));
+            EXPECT_EQ(tab_column(MAX_COLUMNS - 1), (Column{1, 2, 3, 4, 5, 6}));
         else
-            EXPECT_EQ(test_chords[431][4], 5);
+            EXPECT_EQ(test_chords[MAX_COLUMNS - 1][4], 5);
     }
 }
 
@@ -239,32 +239,36 @@ TEST_F(ImportTest, AsciiLooksAtTheFirst99CharactersOfAToken) {
     }
 }
 
-TEST_F(ImportTest, AsciiTabLongerThanTheTableStopsAtItsEnd) {
-    // Blocks of 94 fret columns; the fifth reaches past column 431.
+TEST_F(ImportTest, AsciiTabLongerThanTheLongestSongStopsAtItsEnd) {
+    // Blocks of 94 fret columns; the last one reaches past the longest song.
+    constexpr int BLOCKS = MAX_COLUMNS / 94 + 1, FULL = MAX_COLUMNS / 94 * 94;
     std::string line = "-----" + repeat("3", 94);
-    std::string text = repeat(block({line, line, line, line, line, line}), 5);
+    std::string text = repeat(block({line, line, line, line, line, line}), BLOCKS);
     SetCursorPos(2, 14, 0);
-    short result = -1;
+    int result = -1;
     RunResult r = run_with(Script(), [&] { result = import_text(import_ascii, text); });
     EXPECT_TRUE(r.script_ran_out) << "waits for a key";
     EXPECT_EQ(screen_text(2, 14, 36), "Maximum amount of memory reached!!!!");
     start_editor();
     r = run_with(Script().key(' '), [&] { result = import_text(import_ascii, text); });
-    EXPECT_EQ(result, 432);
-    EXPECT_EQ(TAB[431][5], 3) << "the high string's line reached the end";
-    EXPECT_EQ(TAB[375][0], 3) << "the last column of the fourth block";
-    EXPECT_EQ(TAB[431][4], X) << "the next string line was never read";
+    EXPECT_EQ(result, MAX_COLUMNS);
+    EXPECT_EQ(TAB[MAX_COLUMNS - 1][5], 3) << "the high string's line reached the end";
+    EXPECT_EQ(TAB[FULL - 1][0], 3) << "the last column of the last whole block";
+    EXPECT_EQ(TAB[MAX_COLUMNS - 1][4], X) << "the next string line was never read";
 }
 
-TEST_F(ImportTest, AsciiContinuesAfterTheOldSongsLastColumn) {
+TEST_F(ImportTest, AnImportIsANewSongWithNothingOfTheOldOne) {
     for (short &v : TAB[20]) v = 5;
+    test_chords[3][0] = 12;
+    Lyric[9] = 'a';
     std::string text = block({"--0---", "--0---", "--0---", "--0---", "--0---", "--0---"});
-    // The five empty columns of the block close up, and the old song's
-    // columns after them move up with them.
-    EXPECT_EQ(import_text(import_ascii, text), 16);
+    // The five empty columns of the block close up.
+    EXPECT_EQ(import_text(import_ascii, text), 1);
     EXPECT_EQ(tab_column(0), (Column{0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(tab_column(1), (Column{X, X, X, X, X, X})) << "the old bar column was overwritten";
-    EXPECT_EQ(tab_column(15), (Column{5, 5, 5, 5, 5, 5}));
+    EXPECT_EQ(tab_column(20), (Column{X, X, X, X, X, X}));
+    EXPECT_EQ(test_chords[3][0], NO_NOTE);
+    EXPECT_EQ(Lyric[9], ' ');
+    EXPECT_EQ(edited_song().used(), 1);
 }
 
 } // namespace

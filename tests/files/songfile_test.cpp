@@ -29,6 +29,21 @@ void fill_song(int seed) {
     }
 }
 
+// Leaves in the song only what a .gtr of the view holds, so the save
+// writes one: the other table as that file gives it back, the text's last
+// character blank.
+void fit_for_gtr(short view) {
+    for (int c = 0; c < NUM_COLUMNS; c++) {
+        if (view == DISPLAY_TAB) {
+            for (short &p : test_chords[c]) p = NO_NOTE;
+        } else {
+            bool bar = test_chords[c][0] == BAR_MARK;
+            for (int s = 0; s < 6; s++) TAB[c][s] = bar && s < 5 ? BAR_MARK : NO_NOTE;
+        }
+    }
+    Lyric[TEXT_CHARS - 1] = _7th[TEXT_CHARS - 1] = ' ';
+}
+
 // Files of the working folder, other than the preference files.
 std::vector<std::string> song_folder_files() {
     std::vector<std::string> names;
@@ -58,6 +73,7 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tag);
         fill_song(0);
+        fit_for_gtr(c.view);
         display = c.view;
         save_file("song.gtr");
         std::string file = read_file("song.gtr");
@@ -68,33 +84,42 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
         std::string cell = file.substr(at, 2);
         EXPECT_EQ(cell, c.view == DISPLAY_TAB ? std::string("\x34\x12") : std::string("\x21\x43"));
         size_t text = c.size - 2 * 1295;
-        EXPECT_EQ(file.substr(text, 1295), std::string(Lyric, 1295));
-        EXPECT_EQ(file.substr(text + 1295), std::string(_7th, 1295));
+        EXPECT_EQ(file.substr(text, 1295), Lyric.run(0, 1295));
+        EXPECT_EQ(file.substr(text + 1295), _7th.run(0, 1295));
 
         SongSnapshot saved;
         fill_song(11);
         display = c.view == DISPLAY_TAB ? DISPLAY_STAFF : DISPLAY_TAB;
         Lyric[1295] = '#';
         _7th[1295] = '%';
-        std::vector<short> other_table =
-            c.view == DISPLAY_TAB
-                ? std::vector<short>(&test_chords[0][0], &test_chords[0][0] + 2160)
-                : std::vector<short>(&TAB[0][0], &TAB[0][0] + 2592);
         EXPECT_EQ(Load_Input_File("song"), 0);
         EXPECT_EQ(display, c.view);
-        if (c.view == DISPLAY_TAB) {
-            EXPECT_EQ(memcmp(TAB, saved.bytes.data(), sizeof TAB), 0);
-            EXPECT_EQ(std::vector<short>(&test_chords[0][0], &test_chords[0][0] + 2160),
-                      other_table);
-        } else {
-            EXPECT_EQ(memcmp(test_chords, saved.bytes.data() + sizeof TAB, sizeof test_chords), 0);
-            EXPECT_EQ(std::vector<short>(&TAB[0][0], &TAB[0][0] + 2592), other_table);
+        // The song is the file's alone: the table it leaves out is empty (a
+        // staff file's bars stand in the tab too), as is the text it cannot hold.
+        const Song &was = saved.song;
+        for (int col = 0; col < NUM_COLUMNS; col++) {
+            SCOPED_TRACE(col);
+            const Column &now = edited_song().at(col);
+            if (c.view == DISPLAY_TAB) {
+                EXPECT_EQ(memcmp(now.tab, was.at(col).tab, sizeof now.tab), 0);
+                for (short p : now.pitch) EXPECT_EQ(p, NO_NOTE);
+            } else {
+                EXPECT_EQ(memcmp(now.pitch, was.at(col).pitch, sizeof now.pitch), 0);
+                bool bar = now.pitch[0] == BAR_MARK;
+                for (int s = 0; s < 6; s++)
+                    EXPECT_EQ(now.tab[s], bar && s < 5 ? BAR_MARK : NO_NOTE);
+            }
         }
-        const char *lyric = saved.bytes.data() + sizeof TAB + sizeof test_chords;
-        EXPECT_EQ(std::string(Lyric, 1295), std::string(lyric, 1295));
-        EXPECT_EQ(std::string(_7th, 1295), std::string(lyric + TEXT_CHARS, 1295));
-        EXPECT_EQ(Lyric[1295], '#') << "the last character is not in the file";
-        EXPECT_EQ(_7th[1295], '%');
+        SongSnapshot loaded;
+        std::string lyric, seventh;
+        for (int i = 0; i < 1295; i++) {
+            lyric += was.at(i / 3).lyric[i % 3];
+            seventh += was.at(i / 3).seventh[i % 3];
+        }
+        EXPECT_EQ(Lyric.run(0, 1295), lyric);
+        EXPECT_EQ(_7th.run(0, 1295), seventh);
+        EXPECT_EQ(Lyric[1295], ' ') << "the last character is not in the file";
+        EXPECT_EQ(_7th[1295], ' ');
     }
     EXPECT_EQ(song_folder_files(), std::vector<std::string>{"song.gtr"})
         << "no temporary file left";
@@ -206,6 +231,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
         if (c.setup == "folder") mkdir(c.target, 0755);
         start_editor();
         fill_song(5);
+        fit_for_gtr(DISPLAY_TAB);
         SongSnapshot before;
         RunResult r;
         {

@@ -107,21 +107,25 @@ TEST_F(ExportCliTest, TempoAndColumnRangeReachTheTimedFormats) {
     EXPECT_EQ(read_file(dir.file("b.txt")).substr(0, 8), "e|-0--|\n");
 }
 
-TEST_F(ExportCliTest, AnInputPastTheLastColumnWarnsAndStillConverts) {
+TEST_F(ExportCliTest, AnInputLongerThanAPageConvertsWhole) {
     std::string txt, asc, line = "-1";
     for (int i = 0; i < 48; i++) line += "-1";
-    std::string long_line; // 490 frets: more than the song holds
+    std::string long_line; // 490 frets: more than a page of 432 columns
     for (int i = 0; i < 10; i++) long_line += line;
     for (char name : std::string("eBGDAE")) txt += std::string(1, name) + "|" + long_line + "\n";
     for (int i = 0; i < 60; i++) asc += line + "\n";
     write_file(dir.file("long.txt"), txt);
     write_file(dir.file("long.asc"), asc);
     for (const char *in : {"long.txt", "long.asc"}) {
-        Exit r = fretpad("--export " + dir.file(in) + " " + dir.file(std::string(in) + ".mid"));
-        EXPECT_EQ(r.status, 0) << in;
-        EXPECT_NE(r.err.find("Maximum amount of memory reached!!!!"), std::string::npos)
-            << in << ": " << r.err;
-        EXPECT_TRUE(file_exists(dir.file(std::string(in) + ".mid")));
+        std::string fret = dir.file(std::string(in) + ".fret");
+        Exit r = fretpad("--export " + dir.file(in) + " " + fret);
+        EXPECT_EQ(r.status, 0) << in << ": " << r.err;
+        EXPECT_EQ(r.err, "") << in;
+        EXPECT_NE(read_file(fret).find("\ncolumns 490\n"), std::string::npos) << in;
+        // A .gtr cannot hold it: refused, not cut.
+        r = fretpad("--export " + dir.file(in) + " " + dir.file("long.gtr"));
+        EXPECT_EQ(r.status, 1) << in;
+        EXPECT_FALSE(file_exists(dir.file("long.gtr")));
     }
 }
 

@@ -45,8 +45,8 @@ std::vector<std::string> lines_of(const std::string &text) {
 // a lyric, a space column and a two-note chord.
 void make_song() {
     Init_TAB();
-    memset(Lyric, ' ', TEXT_CHARS);
-    memset(_7th, ' ', TEXT_CHARS);
+    Lyric.put(0, std::string(TEXT_CHARS, ' '));
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
     auto bar = [](int c) {
         for (short &v : TAB[c]) v = BAR_MARK;
     };
@@ -56,7 +56,7 @@ void make_song() {
     TAB[3][5] = 12;
     bar(4);
     TAB[5][1] = 5;
-    memcpy(Lyric + 15, "la", 2);
+    Lyric.put(15, std::string("la", 2));
     for (short &v : TAB[6]) v = SPACE_MARK;
     TAB[7][2] = 2;
     TAB[7][3] = 2;
@@ -156,7 +156,7 @@ print(max(abs(x) for x in a) if a else 0, w.getnframes() / w.getframerate())
 
 TEST_F(ReadersTest, MusicXmlIsWellFormed) {
     if (!have_program("xmllint")) GTEST_SKIP() << "xmllint is not installed";
-    memcpy(Lyric + 21, "<&>", 3); // text that needs escaping
+    Lyric.put(21, std::string("<&>", 3)); // text that needs escaping
     std::string xml = dir.file("song.musicxml");
     put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
     EXPECT_EQ(read_command("xmllint --noout " + shell_quote(xml) + " 2>&1; echo rc=$?"), "rc=0\n");

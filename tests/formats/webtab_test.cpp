@@ -55,9 +55,9 @@ std::string texts(const std::vector<Column> &cols, bool lyric) {
 struct Snapshot {
     std::vector<short> tab;
     std::string lyric, seventh;
-    Snapshot()
-        : tab(&TAB[0][0], &TAB[0][0] + NUM_COLUMNS * 6), lyric(Lyric, TEXT_CHARS),
-          seventh(_7th, TEXT_CHARS) {}
+    Snapshot() : lyric(Lyric.run(0, TEXT_CHARS)), seventh(_7th.run(0, TEXT_CHARS)) {
+        for (int c = 0; c < NUM_COLUMNS; c++) tab.insert(tab.end(), TAB[c], TAB[c] + 6);
+    }
     bool operator==(const Snapshot &) const = default;
 };
 
@@ -188,34 +188,36 @@ TEST_F(WebTabTest, ScrambledTabsStayInsideTheTable) {
     }
 }
 
-TEST_F(WebTabTest, ALongTabStopsAtTheLastColumn) {
+TEST_F(WebTabTest, ALongTabIsReadWhole) {
     std::string line;
     for (int i = 0; i < 500; i++) line += "-1-";
     WebTab tab = read(system({line, line, line, line, line, line}));
-    EXPECT_TRUE(tab.truncated);
-    ASSERT_EQ(tab.cols.size(), (size_t)NUM_COLUMNS);
-    EXPECT_EQ(tab.cols[431].tab[0], 1);
-    EXPECT_EQ(apply_web_tab(tab), NUM_COLUMNS);
+    EXPECT_FALSE(tab.truncated);
+    ASSERT_EQ(tab.cols.size(), 500u);
+    EXPECT_EQ(tab.cols[499].tab[0], 1);
+    EXPECT_EQ(apply_web_tab(tab), 500);
+    EXPECT_EQ(TAB[499][5], 1);
 }
 
 TEST_F(WebTabTest, AHugeSystemIsReadInOnePass) {
     // One system of a million characters a string, frets and techniques
-    // packed close: only the first 432 columns fit, and the reader must not
+    // packed close: only the longest song fits, and the reader must not
     // compare every mark with every note on the way.
     std::string line;
     while (line.size() < 1000000) line += "1h";
     WebTab tab = read(system({line, line, line, line, line, line}));
     EXPECT_TRUE(tab.truncated);
-    ASSERT_EQ(tab.cols.size(), (size_t)NUM_COLUMNS);
+    ASSERT_EQ(tab.cols.size(), (size_t)MAX_COLUMNS);
     EXPECT_EQ(tab.cols[0].tab[0], 1);
+    EXPECT_EQ(apply_web_tab(tab), MAX_COLUMNS);
 }
 
 // A song with bars, chords, two-digit frets, rests, 7th-line symbols side
 // by side and a lyric, long enough to wrap into several systems.
 void make_song(int bar_every) {
     Init_TAB();
-    memset(Lyric, ' ', TEXT_CHARS);
-    memset(_7th, ' ', TEXT_CHARS);
+    Lyric.put(0, std::string(TEXT_CHARS, ' '));
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
     const char *symbols[] = {"h", "p", "b1/", "~", "/", "pm", "x", "<>"};
     const char *words[] = {"la", "di", "da", "oh", "my"};
     for (int c = 0; c < 200; c++) {
@@ -226,11 +228,11 @@ void make_song(int bar_every) {
         if (c % 7 == 3) continue; // a rest
         TAB[c][c % 6] = (short)((c * 5) % 22);
         if (c % 4 == 0) TAB[c][(c + 2) % 6] = (short)(c % 13);
-        if (c % 3 == 0) memcpy(_7th + 3 * c, symbols[c % 8], strlen(symbols[c % 8]));
-        if (c % 2 == 0) memcpy(Lyric + 3 * c, words[c % 5], 2);
+        if (c % 3 == 0) _7th.put(3 * c, symbols[c % 8]);
+        if (c % 2 == 0) Lyric.put(3 * c, std::string(words[c % 5], 2));
     }
-    memcpy(_7th + 3 * 4, "b1/", 3); // symbols in neighbouring columns
-    memcpy(_7th + 3 * 5, "h", 1);
+    _7th.put(3 * 4, std::string("b1/", 3)); // symbols in neighbouring columns
+    _7th.put(3 * 5, std::string("h", 1));
 }
 
 TEST_F(WebTabTest, ExportReadBackGivesTheSameSong) {
@@ -254,8 +256,8 @@ TEST_F(WebTabTest, ExportReadBackGivesTheSameSong) {
         WebTab tab = read(s);
         EXPECT_EQ(tab.dropped, 0) << s;
         Init_TAB();
-        memset(Lyric, 'z', TEXT_CHARS);
-        memset(_7th, 'z', TEXT_CHARS);
+        Lyric.put(0, std::string(TEXT_CHARS, 'z'));
+        _7th.put(0, std::string(TEXT_CHARS, 'z'));
         EXPECT_EQ(apply_web_tab(tab), 199) << s; // column 199 is a rest: the song ends before it
         EXPECT_TRUE(Snapshot() == before) << s;
         EXPECT_EQ(display, DISPLAY_TAB);

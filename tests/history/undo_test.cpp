@@ -7,6 +7,7 @@
 #include "files/files.h"
 #include "history/history.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -19,26 +20,30 @@ constexpr int CTRL_Z = 26, CTRL_Y = 25;
 
 // Everything a song is, for byte-for-byte comparison.
 struct Tables {
-    short tab[NUM_COLUMNS][6];
-    short pitches[NUM_COLUMNS][5];
-    char lyric[TEXT_CHARS], seventh[TEXT_CHARS];
+    std::vector<short> tab, pitches;
+    std::string lyric, seventh;
     static Tables now() {
         Tables t;
-        memcpy(t.tab, TAB, sizeof TAB);
-        memcpy(t.pitches, test_chords, sizeof test_chords);
-        memcpy(t.lyric, Lyric, sizeof Lyric);
-        memcpy(t.seventh, _7th, sizeof _7th);
+        const Song &song = edited_song();
+        for (int c = 0; c < NUM_COLUMNS; c++) {
+            const Column &col = song.at(c);
+            t.tab.insert(t.tab.end(), col.tab, col.tab + 6);
+            t.pitches.insert(t.pitches.end(), col.pitch, col.pitch + 5);
+            t.lyric.append(col.lyric, COLUMN_TEXT);
+            t.seventh.append(col.seventh, COLUMN_TEXT);
+        }
         return t;
     }
-    bool operator==(const Tables &o) const { return memcmp(this, &o, sizeof o) == 0; }
+    bool operator==(const Tables &o) const = default;
 };
 
 // The first song column where two songs differ, for the failure message.
 std::string first_difference(const Tables &a, const Tables &b) {
     for (int c = 0; c < NUM_COLUMNS; c++) {
-        if (memcmp(a.tab[c], b.tab[c], sizeof a.tab[c]) != 0)
+        if (!std::equal(a.tab.begin() + 6 * c, a.tab.begin() + 6 * c + 6, b.tab.begin() + 6 * c))
             return "tab column " + std::to_string(c);
-        if (memcmp(a.pitches[c], b.pitches[c], sizeof a.pitches[c]) != 0)
+        if (!std::equal(a.pitches.begin() + 5 * c, a.pitches.begin() + 5 * c + 5,
+                        b.pitches.begin() + 5 * c))
             return "pitch column " + std::to_string(c);
     }
     for (int i = 0; i < TEXT_CHARS; i++) {

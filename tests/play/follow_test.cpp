@@ -101,8 +101,7 @@ class FollowTest : public EditorTest {
 
 TEST_F(FollowTest, TheCursorFollowsTheSoundingColumnAndAKeyStopsIt) {
     cursor_at(20, 7); // song column 20, string 3 of the upper line
-    short before[NUM_COLUMNS][6];
-    memcpy(before, TAB, sizeof TAB);
+    const SongSnapshot before;
     fake.keys[at_column(26.5)] = '5'; // column 46 sounds: tab line 2
     run_loop(Script().key(F5));
     EXPECT_EQ(fake.misplaced, 0) << "of " << fake.waits;
@@ -116,7 +115,7 @@ TEST_F(FollowTest, TheCursorFollowsTheSoundingColumnAndAKeyStopsIt) {
     EXPECT_EQ(cur_Tab_line, 1);
     EXPECT_EQ(y_cor, 7 + 9) << "the same string, on the lower line";
     EXPECT_EQ(fake.ons, fake.offs) << "a note left sounding";
-    EXPECT_EQ(memcmp(before, TAB, sizeof TAB), 0) << "the stopping key typed";
+    EXPECT_TRUE(SongSnapshot() == before) << "the stopping key typed";
     EXPECT_EQ(screen_text(cell_start_col(2), 15, 3), "──1") << "the page shows column 46's line";
 }
 
@@ -208,8 +207,7 @@ TEST_F(FollowTest, FailingSoundLeavesSongAndScreenAsTheyWere) {
         fake.trouble_at = c.trouble_at;
         cursor_at(0, 5);
         std::string page = screen_dump();
-        short before[NUM_COLUMNS][6];
-        memcpy(before, TAB, sizeof TAB);
+        const SongSnapshot before;
         // The run ends while the message waits for its key.
         EXPECT_TRUE(run_with(Script().key(F5), [] { Get_Opt(); }).script_ran_out);
         EXPECT_EQ(screen_text(6, 22, (int)strlen(c.message)), c.message);
@@ -220,7 +218,7 @@ TEST_F(FollowTest, FailingSoundLeavesSongAndScreenAsTheyWere) {
         fake.t = 0;
         cursor_at(0, 5);
         run_with(Script().key(F5).key('k'), [] { Get_Opt(); });
-        EXPECT_EQ(memcmp(before, TAB, sizeof TAB), 0);
+        EXPECT_TRUE(SongSnapshot() == before);
         if (c.trouble_at < 0) {
             EXPECT_EQ(screen_dump(), page);
         }

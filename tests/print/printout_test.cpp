@@ -195,8 +195,8 @@ TEST_F(PrintoutTest, CellsAtLineStartsBarsAndLineEnds) {
 
 TEST_F(PrintoutTest, TwentyTwoColumnsGiveASecondEmptyBlock) {
     set_column(21, {5, -1, -1, -1, -1, -1});
-    memcpy(_7th + 66, "second seventh", 14);
-    memcpy(Lyric + 66, "second lyric", 12);
+    _7th.put(66, std::string("second seventh", 14));
+    Lyric.put(66, std::string("second lyric", 12));
     std::vector<std::string> lines = print(Fields("", "", "", "yes", "no"));
     EXPECT_EQ(num_chords, 22);
     ASSERT_EQ(lines.size(), 2u * 9 + 4);
@@ -210,8 +210,8 @@ TEST_F(PrintoutTest, TwentyTwoColumnsGiveASecondEmptyBlock) {
 // The last block of a full song reaches 24 characters past the text tables.
 TEST_F(PrintoutTest, FullSongReadsNothingPastTheTextTables) {
     for (int c = 0; c < NUM_COLUMNS; c++) set_column(c, {c % 10, -1, -1, -1, -1, -1});
-    memset(Lyric, 'L', TEXT_CHARS);
-    memset(_7th, 'S', TEXT_CHARS);
+    Lyric.put(0, std::string(TEXT_CHARS, 'L'));
+    _7th.put(0, std::string(TEXT_CHARS, 'S'));
     std::vector<std::string> lines = print(Fields("", "", "", "yes", "no"));
     EXPECT_EQ(num_chords, 432);
     ASSERT_EQ(lines.size(), 20u * 9 + 4);
@@ -333,8 +333,8 @@ TEST_F(PrintoutTest, PrintoutImportsBackAsTheSameFretsAndBars) {
         fret_columns.push_back(frets);
     }
     // (A 7th line with a run of five dashes would read as a string line.)
-    memcpy(_7th, "~~~    b  ~~~~~~~ -/-", 21);
-    memcpy(Lyric, "la  la  laa", 11);
+    _7th.put(0, "~~~    b  ~~~~~~~ -/-");
+    Lyric.put(0, "la  la  laa");
     LEGEND1 sets[6] = {};
     strcpy(sets[0].aid, "Round trip");
     strcpy(sets[1].aid, "Someone");

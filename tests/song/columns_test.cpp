@@ -174,17 +174,26 @@ TEST_F(ColumnsTest, WholeColumnsInsertAndDelete) {
     delete_columns(9, 1000); // clipped: to the end
     EXPECT_EQ(last_used_column(), -1);
 
-    // Refused whole: something would be pushed past column 431, or the
-    // columns themselves would not fit.
+    // A full page grows: what is pushed past column 431 is still the song's.
     write_column(431, two[0]);
+    EXPECT_TRUE(insert_columns(0, two));
+    EXPECT_EQ(read_column(0), two[0]);
+    EXPECT_EQ(read_column(433), two[0]);
+    EXPECT_EQ(last_used_column(), 433);
+    delete_columns(0, 2);
+    EXPECT_EQ(read_column(431), two[0]);
+    EXPECT_EQ(song_columns(), NUM_COLUMNS) << "closing up gives the columns back";
+
+    // Refused whole only where the song would pass its longest.
+    write_column(MAX_COLUMNS - 1, two[1]);
     EXPECT_FALSE(insert_columns(0, two));
     EXPECT_EQ(read_column(0), blank_column());
-    EXPECT_EQ(read_column(431), two[0]);
-    write_column(431, blank_column());
-    EXPECT_FALSE(insert_columns(431, two));
-    EXPECT_FALSE(insert_columns(432, two));
-    EXPECT_TRUE(insert_columns(430, two));
-    EXPECT_EQ(read_column(431), two[1]);
+    EXPECT_EQ(read_column(MAX_COLUMNS - 1), two[1]);
+    write_column(MAX_COLUMNS - 1, blank_column());
+    EXPECT_FALSE(insert_columns(MAX_COLUMNS - 1, two));
+    EXPECT_FALSE(insert_columns(MAX_COLUMNS, two));
+    EXPECT_TRUE(insert_columns(MAX_COLUMNS - 2, two));
+    EXPECT_EQ(read_column(MAX_COLUMNS - 1), two[1]);
 }
 
 TEST_F(ColumnsTest, LastUsedColumnSeesEveryKindOfContent) {

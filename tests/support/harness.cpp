@@ -152,19 +152,7 @@ int marker_row(int col, int first, int last) {
     return found;
 }
 
-SongSnapshot::SongSnapshot() {
-    const std::pair<const void *, size_t> parts[] = {{TAB, sizeof TAB},
-                                                     {test_chords, sizeof test_chords},
-                                                     {Lyric, sizeof Lyric},
-                                                     {_7th, sizeof _7th},
-                                                     {&display, sizeof display}};
-    size_t n = 0;
-    for (const auto &p : parts) n += p.second;
-    bytes.resize(n);
-    char *out = bytes.data();
-    for (const auto &p : parts)
-        out = static_cast<char *>(memcpy(out, p.first, p.second)) + p.second;
-}
+SongSnapshot::SongSnapshot() : song(edited_song()), view(display) {}
 
 const std::vector<PrefFileCall> &pref_file_calls() {
     static const std::vector<PrefFileCall> calls = {

@@ -58,12 +58,13 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
 
-// The song in memory (its four tables and the view), byte for byte: a
-// test takes one before an action that must change nothing.
+// The song in memory (its columns and settings, and the view): a test
+// takes one before an action that must change nothing.
 struct SongSnapshot {
-    std::vector<char> bytes;
+    Song song;
+    short view;
     SongSnapshot();
-    bool operator==(const SongSnapshot &o) const { return bytes == o.bytes; }
+    bool operator==(const SongSnapshot &o) const { return song == o.song && view == o.view; }
 };
 
 // The calls that open a preference file, each with the fatal message it

@@ -174,17 +174,15 @@ Script random_song(std::mt19937 &rng) {
 }
 
 struct Tables {
-    short tab[NUM_COLUMNS][6];
-    short pitches[NUM_COLUMNS][5];
-    static Tables now() {
-        Tables t;
-        std::memcpy(t.tab, TAB, sizeof TAB);
-        std::memcpy(t.pitches, test_chords, sizeof test_chords);
-        return t;
-    }
+    std::vector<Column> cols;
+    static Tables now() { return Tables{edited_song().slice(0, NUM_COLUMNS)}; }
+    // The tab and pitch tables; the text plays no part here.
     bool operator==(const Tables &o) const {
-        return std::memcmp(tab, o.tab, sizeof tab) == 0 &&
-               std::memcmp(pitches, o.pitches, sizeof pitches) == 0;
+        for (int c = 0; c < NUM_COLUMNS; c++)
+            if (std::memcmp(cols[c].tab, o.cols[c].tab, sizeof cols[c].tab) != 0 ||
+                std::memcmp(cols[c].pitch, o.cols[c].pitch, sizeof cols[c].pitch) != 0)
+                return false;
+        return true;
     }
 };
 
@@ -206,7 +204,8 @@ TEST_F(RefingerTest, TransposeFollowsTheTabAloneAndTwiceChangesNothing) {
 
         // The same tab over an empty pitch table: what the staff held
         // before has no say.
-        std::memcpy(TAB, typed.tab, sizeof TAB);
+        for (int c = 0; c < NUM_COLUMNS; c++)
+            std::memcpy(TAB[c], typed.cols[c].tab, sizeof(TabCells));
         for (auto &col : test_chords)
             for (short &cell : col) cell = NO_NOTE;
         run_loop(t);

@@ -1,0 +1,504 @@
+// The .fret writer and reader, written by hand: the format is ours and
+// small, and the writer must be safe in a signal handler.
+#include "formats/fret.h"
+
+#include "console/cp437.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+const char MAGIC[] = "fretpad song ";
+const char *const NOTE_NAMES[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                    "F#", "G",  "G#", "A",  "A#", "B"};
+constexpr int LOWEST_OPEN = 23;  // B0
+constexpr int HIGHEST_OPEN = 76; // E5
+
+// --- Writing -----------------------------------------------------------------
+
+// Collects text in a buffer of its own and hands it on in pieces.
+class Out {
+  public:
+    explicit Out(FretSink sink) : sink_(sink) {}
+    void text(const char *s, size_t n) {
+        while (n > 0 && ok_) {
+            size_t room = sizeof buf_ - used_;
+            size_t k = n < room ? n : room;
+            memcpy(buf_ + used_, s, k);
+            used_ += k;
+            s += k;
+            n -= k;
+            if (used_ == sizeof buf_) flush();
+        }
+    }
+    void text(const char *s) { text(s, strlen(s)); }
+    void ch(char c) { text(&c, 1); }
+    void number(long v) {
+        char digits[24];
+        int n = 0;
+        unsigned long u = v < 0 ? 0UL - (unsigned long)v : (unsigned long)v;
+        do {
+            digits[n++] = (char)('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0) ch('-');
+        while (n > 0) ch(digits[--n]);
+    }
+    bool finish() {
+        flush();
+        return ok_;
+    }
+
+  private:
+    void flush() {
+        if (ok_ && used_ > 0) ok_ = sink_.put(sink_.context, buf_, used_);
+        used_ = 0;
+    }
+    FretSink sink_;
+    char buf_[4096];
+    size_t used_ = 0;
+    bool ok_ = true;
+};
+
+void put_cell(Out &out, short v) {
+    switch (v) {
+    case NO_NOTE:
+        out.ch('-');
+        break;
+    case BAR_MARK:
+        out.ch('|');
+        break;
+    case SPACE_MARK:
+        out.ch('s');
+        break;
+    case BAR_REMOVED:
+        out.ch('r');
+        break;
+    default:
+        out.number(v);
+    }
+}
+
+// One page character (code page 437) inside quotes.
+void put_page_char(Out &out, unsigned char b) {
+    if (b == '"' || b == '\\') {
+        out.ch('\\');
+        out.ch((char)b);
+    } else if (b >= 32 && b < 127) {
+        out.ch((char)b);
+    } else if (b < 32 || b == 127) {
+        const char hex[] = "0123456789abcdef";
+        char esc[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+        out.text(esc, 4);
+    } else {
+        // UTF-8 of the character's Unicode, without a string.
+        char32_t cp = CP437_TO_UNICODE[b];
+        char u[3];
+        int n = 0;
+        if (cp < 0x800) {
+            u[n++] = (char)(0xC0 | (cp >> 6));
+        } else {
+            u[n++] = (char)(0xE0 | (cp >> 12));
+            u[n++] = (char)(0x80 | ((cp >> 6) & 0x3F));
+        }
+        u[n++] = (char)(0x80 | (cp & 0x3F));
+        out.text(u, (size_t)n);
+    }
+}
+
+void put_quoted_page(Out &out, const char *text, int n) {
+    out.ch('"');
+    for (int i = 0; i < n; i++) put_page_char(out, (unsigned char)text[i]);
+    out.ch('"');
+}
+
+// A UTF-8 setting (a title) inside quotes: only quotes, backslashes and
+// control characters are escaped.
+void put_quoted_utf8(Out &out, const std::string &s) {
+    out.ch('"');
+    for (unsigned char b : s) {
+        if (b == '"' || b == '\\') {
+            out.ch('\\');
+            out.ch((char)b);
+        } else if (b < 32 || b == 127) {
+            const char hex[] = "0123456789abcdef";
+            char esc[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
+            out.text(esc, 4);
+        } else {
+            out.ch((char)b);
+        }
+    }
+    out.ch('"');
+}
+
+void put_note_name(Out &out, int midi) {
+    out.text(NOTE_NAMES[midi % 12]);
+    out.number(midi / 12 - 1);
+}
+
+bool text_blank(const char *t) {
+    for (int i = 0; i < COLUMN_TEXT; i++)
+        if (t[i] != ' ') return false;
+    return true;
+}
+
+bool append_to_string(void *context, const char *text, size_t n) {
+    static_cast<std::string *>(context)->append(text, n);
+    return true;
+}
+
+// --- Reading -----------------------------------------------------------------
+
+struct Parser {
+    std::string_view rest;
+    int line = 0;
+    std::string_view cur; // the current line, what is left of it
+    std::string error;
+
+    bool next_line() {
+        while (!rest.empty()) {
+            size_t nl = rest.find('\n');
+            std::string_view l = rest.substr(0, nl);
+            rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+            line++;
+            if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+            size_t first = l.find_first_not_of(" \t");
+            // Blank lines and comments are for people.
+            if (first == std::string_view::npos || l[first] == '#') continue;
+            cur = l.substr(first);
+            return true;
+        }
+        return false;
+    }
+    bool fail(const std::string &why) {
+        if (error.empty()) error = why;
+        return false;
+    }
+    void skip_space() {
+        while (!cur.empty() && (cur[0] == ' ' || cur[0] == '\t')) cur.remove_prefix(1);
+    }
+    std::string_view word() {
+        skip_space();
+        size_t n = 0;
+        while (n < cur.size() && cur[n] != ' ' && cur[n] != '\t') n++;
+        std::string_view w = cur.substr(0, n);
+        cur.remove_prefix(n);
+        return w;
+    }
+    bool at_end() {
+        skip_space();
+        return cur.empty();
+    }
+    bool integer(std::string_view w, long lo, long hi, long &v) {
+        if (w.empty() || w.size() > 7) return false;
+        size_t i = 0;
+        bool neg = w[0] == '-';
+        if (neg) i++;
+        if (i == w.size()) return false;
+        long n = 0;
+        for (; i < w.size(); i++) {
+            if (w[i] < '0' || w[i] > '9') return false;
+            n = n * 10 + (w[i] - '0');
+        }
+        v = neg ? -n : n;
+        return v >= lo && v <= hi;
+    }
+    bool cell(short &out) {
+        std::string_view w = word();
+        if (w == "-")
+            out = NO_NOTE;
+        else if (w == "|")
+            out = BAR_MARK;
+        else if (w == "s")
+            out = SPACE_MARK;
+        else if (w == "r")
+            out = BAR_REMOVED;
+        else {
+            long v;
+            if (!integer(w, -32768, 32767, v))
+                return fail(w.empty() ? "a column is short of cells"
+                                      : "a cell is -, |, s, r or a number");
+            out = (short)v;
+        }
+        return true;
+    }
+    // One UTF-8 character or escape of a quoted text; false at its end.
+    bool quoted_char(char32_t &cp, bool &escaped) {
+        escaped = false;
+        if (cur.empty()) return fail("a text has no closing quote");
+        auto b = (unsigned char)cur[0];
+        if (b == '"') {
+            cur.remove_prefix(1);
+            return false;
+        }
+        if (b == '\\') {
+            escaped = true;
+            if (cur.size() >= 2 && (cur[1] == '"' || cur[1] == '\\')) {
+                cp = (unsigned char)cur[1];
+                cur.remove_prefix(2);
+                return true;
+            }
+            auto hex = [](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+            };
+            if (cur.size() >= 4 && cur[1] == 'x' && hex(cur[2]) >= 0 && hex(cur[3]) >= 0) {
+                cp = (char32_t)(hex(cur[2]) * 16 + hex(cur[3]));
+                cur.remove_prefix(4);
+                return true;
+            }
+            return fail("a text holds an unknown escape");
+        }
+        int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || (int)cur.size() < n) return fail("a text is not UTF-8");
+        cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (int i = 1; i < n; i++) {
+            auto c = (unsigned char)cur[(size_t)i];
+            if ((c & 0xC0) != 0x80) return fail("a text is not UTF-8");
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (n == 1 && b < 32) return fail("a text holds a control character");
+        cur.remove_prefix((size_t)n);
+        return true;
+    }
+    bool open_quote() {
+        skip_space();
+        if (cur.empty() || cur[0] != '"') return fail("a text starts with a quote");
+        cur.remove_prefix(1);
+        return true;
+    }
+    // Exactly COLUMN_TEXT page characters.
+    bool page_text(char *out) {
+        if (!open_quote()) return false;
+        int n = 0;
+        char32_t cp;
+        bool escaped;
+        while (quoted_char(cp, escaped)) {
+            int b = escaped ? (int)cp : cp437_from_unicode(cp);
+            if (b < 0) return fail("a text holds a character the page cannot show");
+            if (n == COLUMN_TEXT) return fail("a column's text is three characters");
+            out[n++] = (char)b;
+        }
+        if (!error.empty()) return false;
+        if (n != COLUMN_TEXT) return fail("a column's text is three characters");
+        return true;
+    }
+    bool utf8_text(std::string &out) {
+        if (!open_quote()) return false;
+        out.clear();
+        char32_t cp;
+        bool escaped;
+        while (quoted_char(cp, escaped)) {
+            if (out.size() > 1000) return fail("a text is too long");
+            if (escaped)
+                out += (char)cp;
+            else
+                out += utf8_encode(cp);
+        }
+        return error.empty();
+    }
+};
+
+int note_number(std::string_view w) {
+    for (int k = 11; k >= 0; k--) {
+        size_t n = strlen(NOTE_NAMES[k]);
+        if (w.size() <= n || w.substr(0, n) != NOTE_NAMES[k]) continue;
+        std::string_view oct = w.substr(n);
+        if (oct.size() != 1 || oct[0] < '0' || oct[0] > '9') return -1;
+        return 12 * (oct[0] - '0' + 1) + k;
+    }
+    return -1;
+}
+
+bool fraction(std::string_view w, int &a, int &b) {
+    size_t slash = w.find('/');
+    if (slash == std::string_view::npos) return false;
+    auto num = [](std::string_view d, int &v) {
+        if (d.empty() || d.size() > 3) return false;
+        v = 0;
+        for (char c : d) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    return num(w.substr(0, slash), a) && num(w.substr(slash + 1), b);
+}
+
+bool setting(Parser &p, std::string_view key, SongSettings &s, bool &staff_view) {
+    if (key == "title") return p.utf8_text(s.title) && (p.at_end() || p.fail("after the title"));
+    if (key == "artist") return p.utf8_text(s.artist) && (p.at_end() || p.fail("after the artist"));
+    if (key == "tuning") {
+        for (short &t : s.tuning) {
+            int m = note_number(p.word());
+            if (m < LOWEST_OPEN || m > HIGHEST_OPEN)
+                return p.fail("a tuning is six notes from B0 to E5, low string first");
+            t = (short)m;
+        }
+        return p.at_end() || p.fail("a tuning is six notes");
+    }
+    long v;
+    if (key == "capo") {
+        if (!p.integer(p.word(), 0, 12, v) || !p.at_end()) return p.fail("a capo is 0 to 12");
+        s.capo = (int)v;
+        return true;
+    }
+    if (key == "tempo") {
+        if (!p.integer(p.word(), 20, 400, v) || !p.at_end()) return p.fail("a tempo is 20 to 400");
+        s.tempo = (int)v;
+        return true;
+    }
+    if (key == "grid") {
+        int a, b;
+        if (!fraction(p.word(), a, b) || a != 1 || (b != 4 && b != 8 && b != 16 && b != 32) ||
+            !p.at_end())
+            return p.fail("a grid is 1/4, 1/8, 1/16 or 1/32");
+        s.grid = b;
+        return true;
+    }
+    if (key == "time") {
+        int a, b;
+        if (!fraction(p.word(), a, b) || a < 1 || a > 32 ||
+            (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 32) || !p.at_end())
+            return p.fail("a time signature is like 4/4");
+        s.beats = a;
+        s.beat_type = b;
+        return true;
+    }
+    if (key == "view") {
+        std::string_view w = p.word();
+        if ((w != "tab" && w != "staff") || !p.at_end()) return p.fail("a view is tab or staff");
+        staff_view = w == "staff";
+        return true;
+    }
+    return p.fail("unknown setting " + std::string(key.substr(0, 20)));
+}
+
+} // namespace
+
+bool write_fret(const Song &song, bool staff_view, FretSink sink) {
+    Out out(sink);
+    const SongSettings &s = song.settings;
+    out.text(MAGIC);
+    out.number(FRET_VERSION);
+    out.ch('\n');
+    if (!s.title.empty()) {
+        out.text("title ");
+        put_quoted_utf8(out, s.title);
+        out.ch('\n');
+    }
+    if (!s.artist.empty()) {
+        out.text("artist ");
+        put_quoted_utf8(out, s.artist);
+        out.ch('\n');
+    }
+    out.text("tuning");
+    for (short t : s.tuning) {
+        out.ch(' ');
+        put_note_name(out, t);
+    }
+    out.text("\ncapo ");
+    out.number(s.capo);
+    out.text("\ntempo ");
+    out.number(s.tempo);
+    out.text("\ngrid 1/");
+    out.number(s.grid);
+    out.text("\ntime ");
+    out.number(s.beats);
+    out.ch('/');
+    out.number(s.beat_type);
+    out.text(staff_view ? "\nview staff\n" : "\nview tab\n");
+    int n = song.used();
+    out.text("columns ");
+    out.number(n);
+    out.ch('\n');
+    for (int c = 0; c < n; c++) {
+        const Column &col = song.at(c);
+        for (int k = 0; k < 6; k++) {
+            if (k) out.ch(' ');
+            put_cell(out, col.tab[k]);
+        }
+        out.text(" :");
+        for (short p : col.pitch) {
+            out.ch(' ');
+            put_cell(out, p);
+        }
+        if (!text_blank(col.seventh) || !text_blank(col.lyric)) {
+            out.text(" : ");
+            put_quoted_page(out, col.seventh, COLUMN_TEXT);
+            out.ch(' ');
+            put_quoted_page(out, col.lyric, COLUMN_TEXT);
+        }
+        out.ch('\n');
+    }
+    out.text("end\n");
+    return out.finish();
+}
+
+std::string fret_text(const Song &song, bool staff_view) {
+    std::string text;
+    text.reserve((size_t)song.used() * 32 + 200);
+    write_fret(song, staff_view, FretSink{append_to_string, &text});
+    return text;
+}
+
+FretRead read_fret(const char *data, size_t n) {
+    FretRead r;
+    Parser p;
+    p.rest = std::string_view(data, n);
+    auto failed = [&](const std::string &why) {
+        r.error = p.error.empty() ? why : p.error;
+        r.line = p.line;
+        r.ok = false;
+        return r;
+    };
+    if (n > FRET_FILE_LIMIT) return failed("the file is larger than any song");
+    if (!p.next_line() || p.cur.substr(0, strlen(MAGIC)) != MAGIC)
+        return failed("not a fretpad song");
+    p.cur.remove_prefix(strlen(MAGIC));
+    long version;
+    if (!p.integer(p.word(), 1, 9999, version) || !p.at_end()) return failed("not a fretpad song");
+    if (version > FRET_VERSION) return failed("made by a newer fretpad");
+
+    Song song;
+    long count = -1;
+    while (p.next_line()) {
+        std::string_view key = p.word();
+        if (key == "columns") {
+            if (!p.integer(p.word(), 0, MAX_COLUMNS, count) || !p.at_end())
+                return failed("columns is 0 to " + std::to_string(MAX_COLUMNS));
+            break;
+        }
+        if (!setting(p, key, song.settings, r.staff_view)) return failed("");
+    }
+    if (count < 0) return failed("the song has no columns line");
+    std::vector<Column> cols;
+    cols.reserve((size_t)count);
+    for (long c = 0; c < count; c++) {
+        if (!p.next_line()) return failed("the file ends before its last column");
+        if (p.cur == "end") return failed("fewer columns than the columns line says");
+        Column col = blank_column();
+        for (short &v : col.tab)
+            if (!p.cell(v)) return failed("");
+        if (p.word() != ":") return failed("six frets, then a colon");
+        for (short &v : col.pitch)
+            if (!p.cell(v)) return failed("");
+        if (!p.at_end()) {
+            if (p.word() != ":") return failed("five pitches, then a colon and the texts");
+            if (!p.page_text(col.seventh) || !p.page_text(col.lyric)) return failed("");
+            if (!p.at_end()) return failed("a column ends after its lyric");
+        }
+        cols.push_back(col);
+    }
+    if (!p.next_line() || p.cur != "end") return failed("the file does not end with end");
+    if (p.next_line()) return failed("more after the end");
+    song.insert(0, cols);
+    song.take_touched();
+    r.song = std::move(song);
+    r.ok = true;
+    r.line = 0;
+    return r;
+}

@@ -1,0 +1,181 @@
+// The song value.
+#include "song/song.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool text_blank(char ch) {
+    return ch == ' ' || ch == '\0';
+}
+
+static_assert(sizeof(Column) == 28, "a column's bytes are its members: no padding");
+
+const Column BLANK = blank_column();
+
+} // namespace
+
+Column blank_column() {
+    Column c;
+    for (short &v : c.tab) v = NO_NOTE;
+    for (short &v : c.pitch) v = NO_NOTE;
+    memset(c.lyric, ' ', sizeof c.lyric);
+    memset(c.seventh, ' ', sizeof c.seventh);
+    return c;
+}
+
+bool column_is_blank(const Column &c) {
+    for (short v : c.tab)
+        if (v != NO_NOTE) return false;
+    for (short v : c.pitch)
+        if (v != NO_NOTE) return false;
+    for (int i = 0; i < COLUMN_TEXT; i++)
+        if (!text_blank(c.lyric[i]) || !text_blank(c.seventh[i])) return false;
+    return true;
+}
+
+void Song::Touched::add(int a, int b) {
+    if (a >= b) return;
+    if (lo < 0) {
+        lo = a;
+        hi = b;
+        return;
+    }
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+}
+
+void Song::Touched::add(const Touched &t) {
+    if (t.lo >= 0) add(t.lo, t.hi);
+    moved = moved || t.moved;
+}
+
+Song::Song() : cols_(NUM_COLUMNS, BLANK) {}
+
+Song &Song::operator=(const Song &o) {
+    if (this == &o) return *this;
+    int old = size();
+    cols_ = o.cols_;
+    settings = o.settings;
+    format = o.format;
+    touched_.add(0, std::max(old, size()));
+    touched_.moved = true;
+    return *this;
+}
+
+Song &Song::operator=(Song &&o) {
+    if (this == &o) return *this;
+    int old = size();
+    cols_ = std::move(o.cols_);
+    settings = std::move(o.settings);
+    format = o.format;
+    touched_.add(0, std::max(old, size()));
+    touched_.moved = true;
+    return *this;
+}
+
+const Column &Song::at(int col) const {
+    if (col < 0 || col >= size()) return BLANK;
+    return cols_[(size_t)col];
+}
+
+Column *Song::edit(int col) {
+    if (col < 0 || col >= MAX_COLUMNS) return nullptr;
+    if (col >= size()) cols_.resize((size_t)col + 1, BLANK);
+    touched_.add(col, col + 1);
+    return &cols_[(size_t)col];
+}
+
+int Song::used() const {
+    int c = size();
+    while (c > 0 && column_is_blank(cols_[(size_t)c - 1])) c--;
+    return c;
+}
+
+int Song::extent() const {
+    int n = size();
+    int u = used();
+    if (u > NUM_COLUMNS) n = std::max(n, u + LINE_COLUMNS);
+    if (n <= NUM_COLUMNS) return NUM_COLUMNS;
+    int lines = (n + LINE_COLUMNS - 1) / LINE_COLUMNS;
+    return std::min(lines * LINE_COLUMNS, MAX_COLUMNS);
+}
+
+bool Song::insert(int at, const std::vector<Column> &cols) {
+    if (cols.empty()) return true;
+    if (at < 0 || at > MAX_COLUMNS) return false;
+    int end = std::max(used(), at);
+    if ((long long)end + (long long)cols.size() > MAX_COLUMNS) return false;
+    if (at > size()) cols_.resize((size_t)at, BLANK);
+    cols_.insert(cols_.begin() + at, cols.begin(), cols.end());
+    // Blank columns the insert pushed past the page are not the song's.
+    while (size() > NUM_COLUMNS && size() > end + (int)cols.size()) cols_.pop_back();
+    touched_.add(at, size());
+    touched_.moved = true;
+    return true;
+}
+
+void Song::erase(int first, int count) {
+    if (first < 0 || first >= size() || count <= 0) return;
+    count = std::min(count, size() - first);
+    cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
+    if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
+    touched_.add(first, size());
+    touched_.moved = true;
+}
+
+void Song::replace(int first, int count, const std::vector<Column> &cols) {
+    if (first < 0 || count < 0) return;
+    if (first + count > size()) cols_.resize((size_t)(first + count), BLANK);
+    if ((int)cols.size() == count) {
+        std::copy(cols.begin(), cols.end(), cols_.begin() + first);
+        touched_.add(first, first + count);
+        return;
+    }
+    cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
+    cols_.insert(cols_.begin() + first, cols.begin(), cols.end());
+    if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
+    touched_.add(first, size());
+    touched_.moved = true;
+}
+
+std::vector<Column> Song::slice(int first, int count) const {
+    std::vector<Column> out;
+    if (count <= 0) return out;
+    out.reserve((size_t)count);
+    for (long long c = first; c < (long long)first + count; c++) out.push_back(at((int)c));
+    return out;
+}
+
+void Song::clear() {
+    int old = size();
+    cols_.assign(NUM_COLUMNS, BLANK);
+    touched_.add(0, std::max(old, NUM_COLUMNS));
+    touched_.moved = true;
+}
+
+Song::Touched Song::take_touched() {
+    Touched t = touched_;
+    touched_ = Touched{};
+    return t;
+}
+
+bool Song::same_columns(const Song &o, int lo, int hi) const {
+    lo = std::max(lo, 0);
+    // Both hold lo..common-1; past that, one of them is blank.
+    int common = std::min({hi, size(), o.size()});
+    if (lo < common && memcmp(&cols_[(size_t)lo], &o.cols_[(size_t)lo],
+                              sizeof(Column) * (size_t)(common - lo)) != 0)
+        return false;
+    for (int c = std::max(lo, common); c < hi && c < std::max(size(), o.size()); c++)
+        if (!(at(c) == o.at(c))) return false;
+    return true;
+}
+
+bool Song::operator==(const Song &o) const {
+    if (!(settings == o.settings)) return false;
+    int n = used();
+    if (n != o.used()) return false;
+    return same_columns(o, 0, n);
+}
