@@ -3,6 +3,8 @@
 
 #include "song/global.h"
 
+#include <algorithm>
+
 int session_tempo = DEFAULT_TEMPO;
 
 int fret_midi_note(int s, int fret) {
@@ -28,6 +30,27 @@ std::vector<int> staff_midi_notes(int col) {
 
 double column_seconds(int tempo) {
     return 30.0 / tempo_or_default(tempo);
+}
+
+bool column_is_bar(int col) {
+    return col >= 0 && col < NUM_COLUMNS && TAB[col][0] == BAR_MARK;
+}
+
+bool column_has_note(int col) {
+    if (col < 0 || col >= NUM_COLUMNS) return false;
+    for (short f : TAB[col])
+        if (is_fret(f)) return true;
+    return false;
+}
+
+bool column_takes_time(int col) {
+    return !column_is_bar(col) || column_has_note(col);
+}
+
+int last_note_column(int first, int last) {
+    for (int c = std::min(last, NUM_COLUMNS - 1); c >= std::max(first, 0); c--)
+        if (column_has_note(c)) return c;
+    return -1;
 }
 
 int last_tab_column() {
