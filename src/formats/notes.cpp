@@ -1,6 +1,7 @@
 // The MIDI notes of the tab's and the staff's columns, and the tempo.
 #include "formats/notes.h"
 
+#include "formats/textwords.h"
 #include "song/global.h"
 
 #include <algorithm>
@@ -54,11 +55,18 @@ int last_note_column(int first, int last) {
 }
 
 int last_tab_column() {
-    for (int c = NUM_COLUMNS - 1; c >= 0; c--) {
+    int last = -1;
+    for (int c = NUM_COLUMNS - 1; c >= 0 && last < 0; c--)
         for (int s = 0; s < 6; s++)
-            if (TAB[c][s] != NO_NOTE) return c;
-        for (int k = 0; k < 3; k++)
-            if (Lyric[3 * c + k] != ' ' || _7th[3 * c + k] != ' ') return c;
+            if (TAB[c][s] != NO_NOTE) last = c;
+    // A word of the text rows counts for the column it belongs to, the one
+    // nearest its first character, however far it runs on.
+    for (const char *row : {Lyric, _7th}) {
+        int i = TEXT_CHARS - 1;
+        while (i >= 0 && text_blank((unsigned char)row[i])) i--;
+        if (i < 0) continue;
+        while (i % LINE_CHARS != 0 && !text_blank((unsigned char)row[i - 1])) i--;
+        last = std::max(last, std::max(0, column_nearest_index(i)));
     }
-    return -1;
+    return last;
 }

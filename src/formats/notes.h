@@ -47,6 +47,7 @@ bool column_takes_time(int col);
 int last_note_column(int first, int last);
 
 // Last song column that holds anything the exports write (a tab cell other
-// than NO_NOTE, lyric or 7th-line text), or -1 for none. Unlike
+// than NO_NOTE, or a lyric or 7th-line word beginning nearest its fret), or
+// -1 for none. Unlike
 // last_used_column the pitch table does not count: the exports play the tab.
 int last_tab_column();
