@@ -41,7 +41,11 @@ std::vector<unsigned char> mid_image(const ExportOptions &o) {
 }
 
 std::vector<unsigned char> musicxml_file_image(const ExportOptions &o) {
-    return musicxml_image(o.legend, o.tempo, o.first, o.last);
+    int unwritten = 0;
+    std::vector<unsigned char> bytes =
+        musicxml_image(o.legend, o.tempo, o.first, o.last, &unwritten);
+    if (unwritten && o.warnings) o.warnings->push_back(musicxml_unwritten_message(unwritten));
+    return bytes;
 }
 
 std::vector<unsigned char> pnt_image(const ExportOptions &o) {
@@ -211,6 +215,8 @@ int run_export(const CmdLine &cmd) {
     o.last = cmd.to_col >= 0 ? cmd.to_col : last_tab_column();
     o.soundfont = cmd.soundfont;
     read_top_symbols(o.legend);
+    std::vector<std::string> left_out;
+    o.warnings = &left_out;
     if (!format->image) {
         if (!render_wav(cmd.export_out, o.first, o.last, o.tempo, o.soundfont, error)) {
             fprintf(stderr, "fretpad: %s\n", error.c_str());
@@ -228,5 +234,7 @@ int run_export(const CmdLine &cmd) {
         fprintf(stderr, "fretpad: cannot write %s: %s\n", cmd.export_out.c_str(), strerror(errno));
         return 1;
     }
+    for (const std::string &w : left_out)
+        fprintf(stderr, "fretpad: %s: %s\n", cmd.export_out.c_str(), w.c_str());
     return 0;
 }

@@ -13,7 +13,8 @@ struct ExportOptions {
     int first = 0; // song columns written by .txt, .mid and .musicxml
     int last = -1;
     std::string soundfont;
-    LEGEND legend[16] = {}; // the 7th-line symbols of top.prf
+    LEGEND legend[16] = {};                       // the 7th-line symbols of top.prf
+    std::vector<std::string> *warnings = nullptr; // what a format had to leave out
 };
 
 // One output format: its extension and the bytes of the song in it.

@@ -226,6 +226,7 @@ void Export_song() {
     int last = last_tab_column();
     std::string name = temp;
     std::vector<unsigned char> bytes;
+    int unwritten = 0;
     if (k == 't' || k == 'T') {
         name += ".txt";
         bytes = web_tab_image(0, last);
@@ -234,10 +235,13 @@ void Export_song() {
         bytes = midi_file_image(session_tempo, 0, last);
     } else if (k == 'x' || k == 'X') {
         name += ".musicxml";
-        bytes = musicxml_image(slots, session_tempo, 0, last);
+        bytes = musicxml_image(slots, session_tempo, 0, last, &unwritten);
     } else {
         return;
     }
-    if (write_whole_file(name, bytes)) return;
+    if (write_whole_file(name, bytes)) {
+        if (unwritten) message_wait(5, 23, "%s", musicxml_unwritten_message(unwritten).c_str());
+        return;
+    }
     message_wait(5, 23, "Error saving %s ", name.c_str());
 }

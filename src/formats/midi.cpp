@@ -1,8 +1,8 @@
 // MIDI export, written by hand: the format is small.
 #include "formats/midi.h"
 
-#include "formats/effects.h"
 #include "formats/notes.h"
+#include "formats/textwords.h"
 #include "song/columns.h"
 #include "song/global.h"
 
@@ -65,18 +65,19 @@ std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
     Bytes guitar;
     put_meta(guitar, 0, 0x03, "Guitar");
     guitar.insert(guitar.end(), {0x00, 0xC0, (unsigned char)MIDI_STEEL_GUITAR});
+    // The file ends with the last column that sounds; a word of the lyric
+    // goes with the note column it stands over, or the nearest one.
+    last = last_note_column(first, last);
+    std::vector<std::vector<std::string>> words(last >= first ? last - first + 1 : 0);
+    for (const TextWord &w : text_words(Lyric, COLUMN_TEXT * song_columns(), first, last)) {
+        int c = word_owner(w.start, first, last, column_has_note);
+        if (c >= 0) words[c - first].push_back(page_text_utf8(w.text));
+    }
     unsigned delta = 0;
-    std::string pending_lyric; // a bar's text goes with the next note
     for (int c = first; c <= last; c++) {
-        std::string lyric = column_text(Lyric, c);
-        if (TAB[c][0] == BAR_MARK) {
-            pending_lyric += lyric;
-            continue;
-        }
-        lyric = pending_lyric + lyric;
-        pending_lyric.clear();
-        if (!lyric.empty()) {
-            put_meta(guitar, delta, 0x05, lyric);
+        if (!column_takes_time(c)) continue;
+        for (const std::string &w : words[c - first]) {
+            put_meta(guitar, delta, 0x05, w);
             delta = 0;
         }
         std::vector<int> notes = column_midi_notes(c);

@@ -3,6 +3,7 @@
 
 #include "formats/effects.h"
 #include "formats/notes.h"
+#include "formats/textwords.h"
 #include "song/columns.h"
 
 #include <algorithm>
@@ -11,16 +12,49 @@
 
 namespace {
 
-// The effect whose symbol the column's 7th line holds (the 7th line keeps
-// three characters of a four-character symbol).
-int column_effect(const LEGEND *legend, int c) {
-    std::string text = column_text(_7th, c);
-    if (text.empty()) return NO_EFFECT;
-    for (int e = 0; e < NO_EFFECT; e++) {
-        std::string sym = slot_symbol(legend[e]);
-        if (!sym.empty() && (text == sym || text == sym.substr(0, COLUMN_TEXT))) return e;
+// Let ring has no slot in top.prf; these words on the 7th line mean it.
+constexpr int LET_RING = NO_EFFECT + 1;
+
+bool let_ring_word(const std::string &w) {
+    std::string l;
+    for (char c : w) l += (char)tolower((unsigned char)c);
+    return l == "lr" || l == "l.r." || l == "let-ring";
+}
+
+// The effects a 7th-line word stands for: one symbol of the legend (or the
+// three characters older songs kept of a four-character one), a symbol
+// repeated ("~~~~"), or symbols side by side ("pm~"). False when the word
+// is none of these.
+bool word_effects(const LEGEND *legend, const std::string &w, std::vector<int> &effects) {
+    if (let_ring_word(w)) {
+        effects.push_back(LET_RING);
+        return true;
     }
-    return NO_EFFECT;
+    std::vector<int> found;
+    size_t at = 0;
+    while (at < w.size()) {
+        int best = -1;
+        size_t best_len = 0;
+        for (int e = 0; e < NO_EFFECT; e++) {
+            std::string sym = slot_symbol(legend[e]);
+            for (const std::string &form :
+                 {sym, sym.substr(0, std::min(sym.size(), (size_t)COLUMN_TEXT))})
+                if (!form.empty() && form.size() > best_len &&
+                    w.compare(at, form.size(), form) == 0) {
+                    best = e;
+                    best_len = form.size();
+                }
+        }
+        if (best < 0) return false;
+        if (found.empty() || found.back() != best) found.push_back(best);
+        at += best_len;
+    }
+    effects.insert(effects.end(), found.begin(), found.end());
+    return !found.empty();
+}
+
+bool has(const std::vector<int> &effects, int e) {
+    return std::find(effects.begin(), effects.end(), e) != effects.end();
 }
 
 std::string escaped(const std::string &s) {
@@ -56,7 +90,6 @@ struct Note {
 
 std::vector<Note> column_notes(int c) {
     std::vector<Note> notes;
-    if (TAB[c][0] == BAR_MARK) return notes;
     for (int s = 0; s < 6; s++)
         if (is_fret(TAB[c][s])) notes.push_back({s, TAB[c][s]});
     return notes;
@@ -111,7 +144,8 @@ struct Writer {
 
     // One column: a rest or its notes as a chord. `link_in`/`link_out` carry
     // a hammer-on, pull-off or slide from the column before / to the next.
-    void column(int c, const std::string &lyric, int effect, int link_in, int link_out) {
+    void column(int c, const std::string &lyric, const std::vector<int> &effects, int link_in,
+                int link_out) {
         std::vector<Note> notes = column_notes(c);
         if (notes.empty()) {
             out += "      <note>\n        <rest/>\n        <duration>1</duration>\n        "
@@ -128,21 +162,31 @@ struct Writer {
             put_pitch(out, fret_midi_note(n.string, n.fret));
             out += "        <duration>1</duration>\n        <voice>1</voice>\n        "
                    "<type>eighth</type>\n";
-            if (effect == GHOST) out += "        <notehead parentheses=\"yes\">normal</notehead>\n";
-            if (effect == PERCUSSIVE) out += "        <notehead>x</notehead>\n";
+            if (has(effects, PERCUSSIVE))
+                out += "        <notehead>x</notehead>\n";
+            else if (has(effects, GHOST))
+                out += "        <notehead parentheses=\"yes\">normal</notehead>\n";
             out += "        <notations>\n";
+            if (has(effects, LET_RING)) out += "          <tied type=\"let-ring\"/>\n";
             if (i == 0) put_link(link_in, "stop");
             if (i == 0) put_link(link_out, "start");
             out += "          <technical>\n";
             if (i == 0) put_link_technical(link_in, "stop");
             if (i == 0) put_link_technical(link_out, "start");
-            put_technical(effect);
+            for (int e : effects) put_technical(e);
             out += "            <string>" + std::to_string(6 - n.string) +
                    "</string>\n            <fret>" + std::to_string(n.fret) +
                    "</fret>\n          </technical>\n";
-            if (effect == TRILL) out += "          <ornaments><trill-mark/></ornaments>\n";
+            if (has(effects, TRILL) || has(effects, VIBRATO)) {
+                out += "          <ornaments>";
+                if (has(effects, TRILL)) out += "<trill-mark/>";
+                if (has(effects, VIBRATO))
+                    out += "<wavy-line type=\"start\"/><wavy-line type=\"stop\"/>";
+                out += "</ornaments>\n";
+            }
             out += "        </notations>\n";
             if (i == 0) put_lyric(lyric);
+            if (has(effects, PALM_MUTE)) out += "        <play><mute>palm</mute></play>\n";
             out += "      </note>\n";
         }
     }
@@ -198,46 +242,79 @@ struct Writer {
 
 } // namespace
 
-std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last) {
+std::string musicxml_unwritten_message(int n) {
+    return std::to_string(n) + (n == 1 ? " 7th-line word" : " 7th-line words") +
+           " left out: MusicXML has no mark for it here";
+}
+
+std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last,
+                                          int *unwritten_out) {
+    int unwritten = 0;
     tempo = tempo_or_default(tempo);
     first = std::max(first, 0);
     last = std::min(last, song_columns() - 1);
 
     // The measures: runs of note and rest columns between bars, cut to
-    // full 4/4 measures where no bar comes.
+    // full 4/4 measures where no bar comes. Frets typed into a bar's column
+    // start the measure after it.
     std::vector<std::vector<int>> measures(1);
-    std::vector<std::string> lyrics((size_t)song_columns());
-    std::string pending; // a bar's lyric goes with the next column
     for (int c = first; c <= last; c++) {
-        std::string text = column_text(Lyric, c);
-        if (TAB[c][0] == BAR_MARK) {
-            pending += text;
-            if (!measures.back().empty()) measures.emplace_back();
-            continue;
-        }
-        lyrics[c] = pending + text;
-        pending.clear();
+        if (column_is_bar(c) && !measures.back().empty()) measures.emplace_back();
+        if (!column_takes_time(c)) continue;
         if ((int)measures.back().size() == MUSICXML_MEASURE_COLUMNS) measures.emplace_back();
         measures.back().push_back(c);
     }
     if (measures.back().empty()) measures.pop_back();
 
-    std::vector<int> effect((size_t)song_columns(), NO_EFFECT);
-    for (int c = first; c <= last; c++) effect[c] = column_effect(legend, c);
+    // Lyric words and 7th-line symbols go to the note column they stand
+    // over, or the nearest one; with no note at all, to the nearest column
+    // written.
+    auto owner = [&](int start) {
+        int c = word_owner(start, first, last, column_has_note);
+        return c >= 0 ? c : word_owner(start, first, last, column_takes_time);
+    };
+    std::vector<std::string> lyrics((size_t)song_columns());
+    for (const TextWord &w : text_words(Lyric, COLUMN_TEXT * song_columns(), first, last)) {
+        int c = owner(w.start);
+        if (c < 0) continue;
+        if (!lyrics[c].empty()) lyrics[c] += ' ';
+        lyrics[c] += page_text_utf8(w.text);
+    }
+    std::vector<std::vector<int>> effect((size_t)song_columns());
+    for (const TextWord &w : text_words(_7th, COLUMN_TEXT * song_columns(), first, last)) {
+        int c = word_owner(w.start, first, last, column_has_note);
+        std::vector<int> found;
+        if (c < 0 || !word_effects(legend, w.text, found)) {
+            unwritten++;
+            continue;
+        }
+        for (int e : found)
+            if (!has(effect[c], e)) effect[c].push_back(e);
+    }
     // A hammer-on, pull-off or slide marked on a column leads into it from
-    // the note column before it.
+    // the note column before it; on a note with none before it, on to the
+    // next one.
     std::vector<int> link_out((size_t)song_columns(), NO_EFFECT),
         link_in((size_t)song_columns(), NO_EFFECT);
-    int prev = -1;
-    for (const auto &m : measures)
-        for (int c : m) {
-            bool linked = effect[c] == HAMMER_ON || effect[c] == PULL_OFF || effect[c] == SLIDE;
-            if (linked && prev >= 0 && !column_notes(c).empty()) {
-                link_out[prev] = effect[c];
-                link_in[c] = effect[c];
+    std::vector<int> order;
+    for (const auto &m : measures) order.insert(order.end(), m.begin(), m.end());
+    for (size_t k = 0; k < order.size(); k++) {
+        int c = order[k];
+        for (int e : effect[c]) {
+            if (e != HAMMER_ON && e != PULL_OFF && e != SLIDE) continue;
+            bool before = k > 0 && column_has_note(order[k - 1]);
+            bool after = k + 1 < order.size() && column_has_note(order[k + 1]);
+            if (before) {
+                link_out[order[k - 1]] = e;
+                link_in[c] = e;
+            } else if (after) {
+                link_out[c] = e;
+                link_in[order[k + 1]] = e;
+            } else {
+                unwritten++;
             }
-            prev = column_notes(c).empty() ? -1 : c;
         }
+    }
 
     Writer w;
     w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
@@ -269,5 +346,6 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
         w.out += "    </measure>\n";
     }
     w.out += "  </part>\n</score-partwise>\n";
+    if (unwritten_out) *unwritten_out = unwritten;
     return std::vector<unsigned char>(w.out.begin(), w.out.end());
 }

@@ -3,6 +3,7 @@
 
 #include "song/global.h"
 
+#include <string>
 #include <vector>
 
 // Song columns first..last as a partwise MusicXML 4.0 score: one guitar part
@@ -11,8 +12,22 @@
 // the song's bars; a stretch of more than MUSICXML_MEASURE_COLUMNS columns
 // without a bar is cut every MUSICXML_MEASURE_COLUMNS columns (a 4/4
 // measure of eighths), and every measure gets the time signature of its
-// length (n/8, 4/4 for a full one). 7th-line symbols of `legend` (the 16
-// slots of top.prf) become the matching technical or ornament element.
+// length (n/8, 4/4 for a full one). A bar alone takes no time; frets typed
+// into its column begin the next measure.
+//
+// Lyric words and 7th-line symbols belong to the note column they stand
+// over, or the nearest (textwords.h); the lyric is written as UTF-8, one
+// syllable a word. A 7th-line word made of symbols of `legend` (the 16
+// slots of top.prf), or "lr" for let ring, becomes the matching notation:
+// bends, slides, hammer-ons and pull-offs, harmonics, trills, vibrato (a
+// wavy line), palm mute (<play><mute>palm</mute>), let ring (a let-ring
+// tie), ghost and dead noteheads. `unwritten`, when given, gets how many
+// words could not be written: no symbol of the legend, no note to carry
+// them, or a link with no note on either side.
 constexpr int MUSICXML_MEASURE_COLUMNS = 8;
 
-std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last);
+// What the exports say of `n` such words.
+std::string musicxml_unwritten_message(int n);
+
+std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last,
+                                          int *unwritten = nullptr);

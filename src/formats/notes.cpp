@@ -1,7 +1,10 @@
 // The MIDI notes of the tab's and the staff's columns, and the tempo.
 #include "formats/notes.h"
 
+#include "formats/textwords.h"
 #include "song/global.h"
+
+#include <algorithm>
 
 int session_tempo = DEFAULT_TEMPO;
 
@@ -30,12 +33,41 @@ double column_seconds(int tempo) {
     return 30.0 / tempo_or_default(tempo);
 }
 
-int last_tab_column() {
-    for (int c = song_columns() - 1; c >= 0; c--) {
-        for (int s = 0; s < 6; s++)
-            if (TAB[c][s] != NO_NOTE) return c;
-        for (int k = 0; k < 3; k++)
-            if (Lyric[3 * c + k] != ' ' || _7th[3 * c + k] != ' ') return c;
-    }
+bool column_is_bar(int col) {
+    return col >= 0 && col < song_columns() && edited_song().at(col).tab[0] == BAR_MARK;
+}
+
+bool column_has_note(int col) {
+    if (col < 0 || col >= song_columns()) return false;
+    for (short f : edited_song().at(col).tab)
+        if (is_fret(f)) return true;
+    return false;
+}
+
+bool column_takes_time(int col) {
+    return !column_is_bar(col) || column_has_note(col);
+}
+
+int last_note_column(int first, int last) {
+    for (int c = std::min(last, song_columns() - 1); c >= std::max(first, 0); c--)
+        if (column_has_note(c)) return c;
     return -1;
+}
+
+int last_tab_column() {
+    int last = -1;
+    const Song &song = edited_song();
+    for (int c = song.size() - 1; c >= 0 && last < 0; c--)
+        for (int s = 0; s < 6; s++)
+            if (song.at(c).tab[s] != NO_NOTE) last = c;
+    // A word of the text rows counts for the column it belongs to, the one
+    // nearest its first character, however far it runs on.
+    for (const TextRow *row : {&Lyric, &_7th}) {
+        int i = COLUMN_TEXT * song.size() - 1;
+        while (i >= 0 && text_blank((unsigned char)row->get(i))) i--;
+        if (i < 0) continue;
+        while (i % LINE_CHARS != 0 && !text_blank((unsigned char)row->get(i - 1))) i--;
+        last = std::max(last, std::max(0, column_nearest_index(i)));
+    }
+    return last;
 }

@@ -34,7 +34,20 @@ std::vector<int> staff_midi_notes(int col);
 // Seconds one song column lasts at `tempo` beats per minute (an eighth note).
 double column_seconds(int tempo);
 
+// A song column that shows a measure bar in the tab. It may also hold frets
+// typed into it: those sound, with the bar standing before them.
+bool column_is_bar(int col);
+// A song column whose tab holds a fret.
+bool column_has_note(int col);
+// Whether a song column takes time when played or exported: a bar alone
+// takes none.
+bool column_takes_time(int col);
+// The last column of first..last whose tab holds a fret, or -1 for none:
+// where the timed exports end.
+int last_note_column(int first, int last);
+
 // Last song column that holds anything the exports write (a tab cell other
-// than NO_NOTE, lyric or 7th-line text), or -1 for none. Unlike
+// than NO_NOTE, or a lyric or 7th-line word beginning nearest its fret), or
+// -1 for none. Unlike
 // last_used_column the pitch table does not count: the exports play the tab.
 int last_tab_column();

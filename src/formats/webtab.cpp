@@ -9,7 +9,10 @@
 // filler characters between two of them are one rest.
 #include "formats/webtab.h"
 
+#include "console/cp437.h"
 #include "formats/effects.h"
+#include "formats/notes.h"
+#include "formats/textwords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +28,8 @@ constexpr int CONTENT_WIDTH =
 // ---- reading ------------------------------------------------------------
 
 // One line decoded to one character per position: tabs expanded, UTF-8 and
-// code-page-437 line drawing turned into '-' and '|', anything else outside
-// ASCII into '?'.
+// code-page-437 line drawing turned into '-' and '|', other UTF-8 letters
+// into the page's code page 437, anything else outside ASCII into '?'.
 std::string decode_line(const char *p, size_t n) {
     std::string out;
     size_t i = 0;
@@ -69,6 +72,8 @@ std::string decode_line(const char *p, size_t n) {
                 out += box(cp);
             else if (cp >= 0x2010 && cp <= 0x2015)
                 out += '-'; // dashes of word processors
+            else if (int b = cp437_from_unicode(cp); b >= 128)
+                out += (char)b; // a letter the page can show, as the page stores it
             else
                 out += '?';
             i += len;
@@ -166,33 +171,54 @@ struct Reader {
         return &tab.cols.back();
     }
 
-    void put_effect(Column &c, int effect) {
+    // Words of the lyric and the 7th line, each at the text index it is
+    // meant for; placed when every system is read (place_words).
+    struct Wanted {
+        int index;
+        std::string text;
+    };
+    std::vector<Wanted> lyric_words, seventh_words;
+    std::vector<bool> has_effect; // by column: a symbol stands over its fret
+
+    // An effect's symbol over the fret of column c; one a column.
+    void put_effect(size_t c, int effect) {
         std::string sym = effect >= 0 ? slot_symbol(legend[effect]) : "";
-        bool free =
-            std::all_of(c.seventh, c.seventh + COLUMN_TEXT, [](char ch) { return ch == ' '; });
-        if (sym.empty() || !free) {
+        if (has_effect.size() <= c) has_effect.resize(c + 1);
+        if (sym.empty() || has_effect[c]) {
             tab.dropped++;
             return;
         }
-        for (int k = 0; k < COLUMN_TEXT && k < (int)sym.size(); k++) c.seventh[k] = sym[k];
+        has_effect[c] = true;
+        seventh_words.push_back({fret_text_index((int)c), sym});
     }
 
-    // Text characters of a line (content positions) into the columns whose
-    // slots they stand over or under.
-    static void place_text(const std::string &line, int content_start,
-                           const std::vector<std::pair<int, int>> &origins,
-                           std::vector<Column> &cols, bool lyric) {
-        for (size_t i = 0; i < line.size(); i++) {
-            if (line[i] == ' ') continue;
-            int q = (int)i - content_start;
-            auto it =
-                std::upper_bound(origins.begin(), origins.end(), std::make_pair(q, MAX_COLUMNS));
-            if (it == origins.begin()) continue;
-            --it;
-            int off = q - it->first;
-            if (off >= COLUMN_TEXT) continue;
-            (lyric ? cols[it->second].lyric : cols[it->second].seventh)[off] = line[i];
+    // Words into the text row of the columns read, left to right, each
+    // one blank at least after the one before. A word that runs past the
+    // last column gets blank columns to stand over (only text: the exports
+    // count it for the column it begins at); at the song's end it moves
+    // left as far as that allows.
+    void place_words(std::vector<Wanted> &words, bool lyric) {
+        std::stable_sort(words.begin(), words.end(),
+                         [](const Wanted &a, const Wanted &b) { return a.index < b.index; });
+        std::string row;
+        int prev_end = -2;
+        for (const Wanted &w : words) {
+            int len = (int)w.text.size();
+            int at = std::max(w.index, prev_end + 2);
+            while (COLUMN_TEXT * (int)tab.cols.size() < at + len &&
+                   (int)tab.cols.size() < MAX_COLUMNS)
+                tab.cols.push_back(blank_column());
+            int size = COLUMN_TEXT * (int)tab.cols.size();
+            if (at + len > size) at = std::max(prev_end + 2, size - len);
+            if ((int)row.size() < size) row.resize((size_t)size, ' ');
+            for (int k = 0; k < len && at + k < size; k++)
+                row[(size_t)(at + k)] = w.text[(size_t)k];
+            prev_end = at + len - 1;
         }
+        row.resize(COLUMN_TEXT * tab.cols.size(), ' ');
+        for (size_t c = 0; c < tab.cols.size(); c++)
+            memcpy(lyric ? tab.cols[c].lyric : tab.cols[c].seventh, row.data() + COLUMN_TEXT * c,
+                   COLUMN_TEXT);
     }
 
     // Whether a word is symbols of the legend written side by side (a 7th
@@ -380,16 +406,16 @@ struct Reader {
 
         // Song columns, with a rest for every three spare filler characters.
         size_t first = tab.cols.size();
-        // Where each column's text starts (one right of its slot's start, over
-        // the fret), and the column.
-        std::vector<std::pair<int, int>> origins;
+        // Where each column's fret stands (its last digit; a rest's middle,
+        // a bar's '|'), and the column, in order.
+        std::vector<std::pair<int, int>> anchors;
         std::vector<std::vector<int>> effects;
         int slot_end = 0;
         auto rests_until = [&](int pos) {
             if (pos - slot_end < 3) return true;
             for (int k = 0; k < (pos - slot_end) / 3; k++) {
                 if (!add_column()) return false;
-                origins.push_back({slot_end + 3 * k + 1, (int)tab.cols.size() - 1});
+                anchors.push_back({slot_end + 3 * k + 1, (int)tab.cols.size() - 1});
                 effects.emplace_back();
             }
             slot_end += (pos - slot_end) / 3 * 3;
@@ -401,18 +427,35 @@ struct Reader {
             if (!c) break;
             std::copy(e.fret, e.fret + 6, c->tab);
             int origin = std::max(e.start - 1, slot_end);
-            origins.push_back({origin + 1, (int)tab.cols.size() - 1});
+            anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
             effects.push_back(e.effects);
             slot_end = std::max(e.end + 2, origin + 3);
         }
         if (!full()) rests_until((int)width);
 
         for (size_t k = 0; k < effects.size(); k++)
-            for (int eff : effects[k]) put_effect(tab.cols[first + k], eff);
+            for (int eff : effects[k]) put_effect(first + k, eff);
+        if (anchors.empty()) return;
 
-        // Text above and below, placed by the high e line's label.
-        std::vector<std::pair<int, int>> sorted = origins;
-        std::sort(sorted.begin(), sorted.end());
+        // Text above and below, by the high e line's label: a word keeps its
+        // place beside the fret nearest its first character, so one written
+        // over a fret stands over it on the page.
+        const int lo =
+            anchors.front().second == 0 ? 0 : fret_text_index(anchors.front().second) - 1;
+        const int hi = fret_text_index(anchors.back().second) + 1;
+        auto nearest = [&](int q) { // of two as near, the later
+            auto it = std::lower_bound(anchors.begin(), anchors.end(), std::make_pair(q, 0));
+            if (it == anchors.end() ||
+                (it != anchors.begin() && q - std::prev(it)->first < it->first - q))
+                --it;
+            return it;
+        };
+        auto page_index = [&](int pos) {
+            int q = pos - starts[0];
+            auto it = nearest(q);
+            int i = fret_text_index(it->second) + q - it->first;
+            return std::max(lo, std::min(hi, i));
+        };
         if (above) {
             std::vector<std::pair<int, int>> pm, symbols;
             if (read_seventh_words(*above, pm, symbols)) {
@@ -420,72 +463,112 @@ struct Reader {
                     // A run of one symbol ("~~~~") marks its note once.
                     std::string w = above->substr(pos, len);
                     std::string one = single_symbol_run(w);
-                    place_text(std::string(pos, ' ') + (one.empty() ? w : one), starts[0], sorted,
-                               tab.cols, false);
+                    seventh_words.push_back({page_index(pos), one.empty() ? w : one});
                 }
                 for (auto [pos, len] : pm) {
                     (void)len;
-                    int q = pos - starts[0];
-                    auto it = std::upper_bound(sorted.begin(), sorted.end(),
-                                               std::make_pair(q, MAX_COLUMNS));
-                    if (it != sorted.begin()) --it;
-                    if (it != sorted.end()) put_effect(tab.cols[it->second], PALM_MUTE);
+                    put_effect((size_t)nearest(pos - starts[0])->second, PALM_MUTE);
                 }
             }
         }
-        if (below) place_text(*below, starts[0], sorted, tab.cols, true);
+        if (below) {
+            const std::string &line = *below;
+            for (size_t i = 0; (i = line.find_first_not_of(' ', i)) != std::string::npos;) {
+                size_t e = line.find(' ', i);
+                if (e == std::string::npos) e = line.size();
+                lyric_words.push_back({page_index((int)i), line.substr(i, e - i)});
+                i = e;
+            }
+        }
     }
 };
 
 // ---- writing ------------------------------------------------------------
 
-bool is_bar(int c) {
-    return TAB[c][0] == BAR_MARK;
-}
-
-int slot_width(int c) {
-    if (is_bar(c)) return 3;
+// A column's part of a system: its bar ("-|-"), then its frets or rest
+// ("-3-", "-12-" on every string when a fret has two digits). A bar alone
+// has no second part; frets typed into a bar's column stand after the bar.
+int note_width(int c) {
+    if (column_is_bar(c) && !column_has_note(c)) return 0;
     for (int s = 0; s < 6; s++)
         if (is_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
     return 3;
 }
 
-char ascii(char c) {
-    auto u = (unsigned char)c;
-    if (u < 32) return ' ';
-    if (u >= 127) return '?';
-    return c;
+int slot_width(int c) {
+    return (column_is_bar(c) ? 3 : 0) + note_width(c);
 }
 
-void put_system(std::string &out, int first, int last) {
+// A text word as written: over the fret of `column`, `offset` characters
+// right of it, as it stands on the page.
+struct Placed {
+    int column, offset;
+    std::string text; // code page 437
+};
+
+std::vector<Placed> placed_words(const TextRow &row, int first, int last) {
+    std::vector<Placed> out;
+    for (const TextWord &w : text_words(row, COLUMN_TEXT * song_columns(), first, last)) {
+        int c = std::max(first, std::min(last, column_nearest_index(w.start)));
+        out.push_back({c, w.start - fret_text_index(c), w.text});
+    }
+    return out;
+}
+
+// The words of columns first..last at their frets (`anchor[c - first]`,
+// positions in the line), each one blank at least after the one before and,
+// where there is room, within the system's width.
+std::string text_line(const std::vector<Placed> &words, const std::vector<int> &anchor, int first,
+                      int last) {
+    std::string line;
+    int prev_end = -2;
+    for (const Placed &w : words) {
+        if (w.column < first || w.column > last) continue;
+        int len = (int)w.text.size();
+        int at = std::max(anchor[(size_t)(w.column - first)] + w.offset, prev_end + 2);
+        if (at + len > SYSTEM_WIDTH) at = std::max(prev_end + 2, SYSTEM_WIDTH - len);
+        if ((int)line.size() < at + len) line.resize((size_t)(at + len), ' ');
+        line.replace((size_t)at, (size_t)len, w.text);
+        prev_end = at + len - 1;
+    }
+    return line;
+}
+
+void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
+                const std::vector<Placed> &lyric_words) {
     static const char names[6] = {'E', 'A', 'D', 'G', 'B', 'e'};
-    std::string strings[6], seventh, lyric;
+    std::string strings[6];
     for (int s = 0; s < 6; s++) strings[s] = {names[s], '|'};
-    seventh = lyric = std::string(LABEL_WIDTH + 1, ' '); // text stands over the frets
+    std::vector<int> anchor;
     for (int c = first; c <= last; c++) {
-        int w = slot_width(c);
+        int at = (int)strings[0].size();
+        if (column_is_bar(c)) {
+            bool alone = note_width(c) == 0;
+            for (int s = 0; s < 6; s++)
+                strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
+            if (alone) {
+                anchor.push_back(at + 1);
+                continue;
+            }
+            at += 3;
+        }
+        int w = note_width(c);
+        bool wide = w == 4;
         for (int s = 0; s < 6; s++) {
-            std::string cell(w, '-');
-            if (is_bar(c))
-                cell[1] = '|';
-            else if (is_fret(TAB[c][s]))
+            std::string cell((size_t)w, '-');
+            if (is_fret(TAB[c][s]))
                 cell.replace(1, TAB[c][s] >= 10 ? 2 : 1, std::to_string(TAB[c][s]));
-            if (is_bar(c) && c == last) cell.pop_back(); // a system ends on its bar
             strings[s] += cell;
         }
-        std::string top(w, ' '), bottom(w, ' ');
-        for (int k = 0; k < COLUMN_TEXT; k++) {
-            top[k] = ascii(_7th[COLUMN_TEXT * c + k]);
-            bottom[k] = ascii(Lyric[COLUMN_TEXT * c + k]);
-        }
-        seventh += top;
-        lyric += bottom;
+        anchor.push_back(at + (wide ? 2 : 1));
     }
     auto put = [&](std::string line) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line;
+        out += page_text_utf8(line);
         out += '\n';
     };
+    std::string seventh = text_line(seventh_words, anchor, first, last);
+    std::string lyric = text_line(lyric_words, anchor, first, last);
     if (!blank_line(seventh)) put(seventh);
     for (int s = 5; s >= 0; s--) put(strings[s]);
     if (!blank_line(lyric)) put(lyric);
@@ -503,7 +586,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         i = e + 1;
         if (!nl) break;
     }
-    Reader r{legend, {}};
+    Reader r{legend, {}, {}, {}, {}};
     size_t used_as_lyric = (size_t)-1;
     for (size_t i = 0; i + 6 <= lines.size() && !r.full();) {
         int starts[6];
@@ -527,6 +610,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                       above, below);
         i += 6;
     }
+    r.place_words(r.lyric_words, true);
+    r.place_words(r.seventh_words, false);
     return r.tab;
 }
 
@@ -542,19 +627,23 @@ int apply_web_tab(const WebTab &tab) {
 std::vector<unsigned char> web_tab_image(int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, song_columns() - 1);
+    std::vector<Placed> seventh = placed_words(_7th, first, last);
+    std::vector<Placed> lyric = placed_words(Lyric, first, last);
     std::string out;
     int c = first;
     while (c <= last) {
-        // As many columns as fit; a system ends on its last bar when it has one.
+        // As many columns as fit; a system ends on its last bar when it has
+        // one (before it, when frets stand in the bar's column).
         int width = 0, end = c, last_bar = -1;
         while (end <= last && width + slot_width(end) <= CONTENT_WIDTH) {
             width += slot_width(end);
-            if (is_bar(end) && end > c) last_bar = end;
+            if (column_is_bar(end) && end > c) last_bar = column_has_note(end) ? end - 1 : end;
             end++;
         }
-        if (end <= last && last_bar >= 0) end = last_bar + 1;
+        if (end == c) end = c + 1; // a column wider than a system still goes
+        if (end <= last && last_bar >= c) end = last_bar + 1;
         if (!out.empty()) out += '\n';
-        put_system(out, c, end - 1);
+        put_system(out, c, end - 1, seventh, lyric);
         c = end;
     }
     return std::vector<unsigned char>(out.begin(), out.end());

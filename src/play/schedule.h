@@ -16,14 +16,16 @@ struct NoteEvent {
 };
 
 using ColumnNotes = std::vector<int> (*)(int col);
+using ColumnBar = bool (*)(int col);
 
 struct PlayPlan {
     int first = 0, last = -1;  // song columns played, inclusive
     bool loop = false;         // the range again and again until stopped
     int tempo = DEFAULT_TEMPO; // beats per minute, read as each column begins
     ColumnNotes notes = nullptr;
-    int column = -1;       // the song column sounding (or last sounded)
-    double column_end = 0; // clock time the sounding column ends
+    ColumnBar bar = nullptr; // nullptr: view_column_is_bar
+    int column = -1;         // the song column sounding (or last sounded)
+    double column_end = 0;   // clock time the sounding column ends
     std::vector<int> sounding;
     bool finished = false; // past the last column (never while looping)
 };
@@ -32,7 +34,12 @@ struct PlayPlan {
 // staff's pitches in the staff view.
 std::vector<int> view_column_notes(int col);
 
-// Starts the plan at clock time `now`: column `first` begins there.
+// Whether a column shows a bar in the view shown. A bar with nothing to
+// sound takes no time: the plan goes straight past it.
+bool view_column_is_bar(int col);
+
+// Starts the plan at clock time `now`: the first column of first..last that
+// takes time begins there.
 void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double now,
                 std::vector<NoteEvent> &out);
 // Every event due up to clock time `now`, in time order, each at its planned
@@ -41,6 +48,6 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 // Ends the plan at `now`: offs for what still sounds.
 void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 
-// Number of columns a range plays and the seconds it lasts at a tempo.
-int plan_columns(int first, int last);
+// The seconds columns first..last last at a tempo when played once by the
+// view shown: an eighth for each column but the bars that sound nothing.
 double plan_seconds(int first, int last, int tempo);

@@ -4,7 +4,9 @@
 #include "files/files.h"
 #include "formats/notes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -21,6 +23,9 @@ void put32(std::vector<unsigned char> &b, uint32_t v) {
 void put_tag(std::vector<unsigned char> &b, const char *tag) {
     for (int i = 0; i < 4; i++) b.push_back((unsigned char)tag[i]);
 }
+
+// The quietest a release block may be and still be heard (of 32767).
+constexpr int SILENT_PEAK = 16;
 
 int64_t frame_at(double seconds) {
     return std::llround(seconds * SYNTH_SAMPLE_RATE);
@@ -50,6 +55,9 @@ std::vector<unsigned char> wav_file_bytes(const std::vector<int16_t> &pcm, int c
 }
 
 void render_columns(Synth *s, int first, int last, int tempo, std::vector<int16_t> &pcm) {
+    // The sound ends with the last column that sounds, and its release.
+    while (last >= first && view_column_notes(last).empty()) last--;
+    if (last < first) return;
     PlayPlan plan;
     std::vector<NoteEvent> events;
     plan_start(plan, first, last, false, tempo, 0.0, events);
@@ -68,7 +76,16 @@ void render_columns(Synth *s, int first, int last, int tempo, std::vector<int16_
         if (plan.finished) break;
         plan_advance(plan, plan.column_end, events);
     }
-    render_to(plan_seconds(first, last, tempo));
+    render_to(plan.column_end);
+    // The release, until it falls silent.
+    const int block = SYNTH_SAMPLE_RATE / 100;
+    for (int64_t tail = 0; tail < frame_at(RELEASE_MAX_SECONDS); tail += block) {
+        size_t from = pcm.size();
+        synth_render(s, block, pcm);
+        int peak = 0;
+        for (size_t i = from; i < pcm.size(); i++) peak = std::max(peak, std::abs((int)pcm[i]));
+        if (peak <= SILENT_PEAK) break;
+    }
     synth_all_off(s);
 }
 

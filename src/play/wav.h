@@ -11,8 +11,14 @@
 // A 16-bit PCM WAV file of interleaved samples.
 std::vector<unsigned char> wav_file_bytes(const std::vector<int16_t> &pcm, int channels, int rate);
 
+// The longest release a render keeps after its last note.
+constexpr double RELEASE_MAX_SECONDS = 2.0;
+
 // Columns first..last played once at `tempo` through the synthesizer, as
-// interleaved stereo at SYNTH_SAMPLE_RATE: exactly columns x eighth note long.
+// interleaved stereo at SYNTH_SAMPLE_RATE: an eighth for every column up to
+// the last that sounds (bars that sound nothing take none), then the
+// release until it is silent, RELEASE_MAX_SECONDS at most. Nothing at all
+// when no column sounds.
 void render_columns(Synth *s, int first, int last, int tempo, std::vector<int16_t> &pcm);
 
 // Renders columns first..last of the song in memory to a WAV file at `out`

@@ -3,6 +3,7 @@
 
 #include "song/columns.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -53,6 +54,12 @@ TableIter<TabTable, TabCells> TabTable::end() const {
 }
 TableIter<PitchTable, PitchCells> PitchTable::end() const {
     return {this, song_columns()};
+}
+
+char TextRow::get(long index) const {
+    if (index < 0) return ' ';
+    const Column &c = edited_song().at((int)std::min<long>(index / COLUMN_TEXT, MAX_COLUMNS));
+    return (lyric ? c.lyric : c.seventh)[index % COLUMN_TEXT];
 }
 
 std::string TextRow::run(long first, long n) const {

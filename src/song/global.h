@@ -76,6 +76,8 @@ struct PitchTable {
 struct TextRow {
     bool lyric;
     char &operator[](long index) const;
+    // Character `index` without growing the song (blank past its end).
+    char get(long index) const;
     // Characters first .. first+n-1 as a string, and written from a string.
     std::string run(long first, long n) const;
     void put(long first, const std::string &text) const;

@@ -93,6 +93,35 @@ for track in m.tracks:
 for t in sorted(at): print(' '.join(str(n) for n in sorted(at[t])))
 )";
 
+// "The water is wide" over ten notes and two bars, as a song made in the
+// editor: empty (space) columns to the song's end.
+void make_water_song() {
+    Init_TAB();
+    Lyric.put(0, std::string(TEXT_CHARS, ' '));
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
+    for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][0] = SPACE_MARK;
+    const int bars[] = {5, 11};
+    for (int c : bars)
+        for (short &v : TAB[c]) v = BAR_MARK;
+    for (int c = 0; c < 11; c++)
+        if (c != 5) TAB[c][0] = (short)(c % 4);
+    const char *words[] = {"The", "water", "is", "wide"};
+    const int over[] = {0, 2, 6, 9};
+    for (int k = 0; k < 4; k++) Lyric.put(3 * over[k] + 2, words[k]);
+}
+
+// Each lyric event with its time in seconds, then the file's length.
+const char *MIDO_LYRICS = R"(
+import sys, mido
+m = mido.MidiFile(sys.argv[1])
+for track in m.tracks:
+    t = 0
+    for e in track:
+        t += e.time
+        if e.type == 'lyrics': print('lyric %.3f %s' % (mido.tick2second(t, m.ticks_per_beat, 500000), e.text))
+print('length %.3f' % m.length)
+)";
+
 std::string run_python(const EditorTest &, const std::string &dir, const char *script,
                        const std::string &file) {
     write_file(dir + "/script.py", script);
@@ -189,6 +218,34 @@ TEST_F(ReadersTest, MuseScoreReadsTheSamePitches) {
     EXPECT_EQ(lines_of(python(MIDO_CHORDS, mid)), want);
 }
 
+TEST_F(ReadersTest, MidoFindsEachLyricWordAtItsNoteAndTheEndAtTheLastNote) {
+    if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
+    make_water_song();
+    std::string mid = dir.file("water.mid");
+    put(mid, midi_file_image(120, 0, NUM_COLUMNS - 1));
+    // Bars take no time: ten eighths at 120, 2.5 s.
+    EXPECT_EQ(lines_of(python(MIDO_LYRICS, mid)),
+              (std::vector<std::string>{"lyric 0.000 The", "lyric 0.500 water", "lyric 1.250 is",
+                                        "lyric 2.000 wide", "length 2.500"}));
+}
+
+TEST_F(ReadersTest, MuseScoreShowsTheLyricAsItsWords) {
+    if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    make_water_song();
+    std::string xml = dir.file("water.musicxml"), mscx = dir.file("water.mscx");
+    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mscx) + " " +
+                 shell_quote(xml) + " >/dev/null 2>&1");
+    ASSERT_TRUE(file_exists(mscx)) << "MuseScore could not read the score";
+    std::string score = read_file(mscx);
+    std::vector<std::string> words;
+    for (size_t at = 0; (at = score.find("<Lyrics>", at)) != std::string::npos; at++) {
+        size_t t = score.find("<text>", at) + 6;
+        words.push_back(score.substr(t, score.find("</text>", t) - t));
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"The", "water", "is", "wide"}));
+}
+
 class AlphaTabTest : public ReadersTest {
   protected:
     std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
@@ -215,6 +272,15 @@ TEST_F(AlphaTabTest, ReadsTheSameStringAndFretForEveryNote) {
     std::vector<std::string> want = {"0 0 1 3", "0 0 2 0",  "0 0 3 0", "0 0 4 0", "0 0 5 2",
                                      "0 0 6 3", "0 2 1 12", "1 0 5 5", "1 2 3 2", "1 2 4 2"};
     EXPECT_EQ(read(xml), want);
+}
+
+TEST_F(AlphaTabTest, ReadsTheLyricAsItsWords) {
+    make_water_song();
+    std::string xml = dir.file("water.musicxml");
+    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") + " " +
+                                    shell_quote(xml) + " lyrics 2>&1")),
+              (std::vector<std::string>{"lyric The", "lyric water", "lyric is", "lyric wide"}));
 }
 
 TEST_F(AlphaTabTest, AStretchWithoutBarsIsCutIntoFullMeasures) {

@@ -4,6 +4,7 @@
 
 #include "files/files.h"
 #include "formats/notes.h"
+#include "formats/textwords.h"
 #include "formats/webtab.h"
 
 #include <algorithm>
@@ -39,15 +40,18 @@ std::string cells(const std::vector<Column> &cols) {
     return out;
 }
 
-// The 7th-line (or lyric) text of each column, trimmed, '.' for none.
+// The 7th-line (or lyric) words of each column, those whose first
+// character stands nearest its fret on the page, '.' for none.
 std::string texts(const std::vector<Column> &cols, bool lyric) {
-    std::string out;
-    for (const Column &c : cols) {
-        std::string t(lyric ? c.lyric : c.seventh, COLUMN_TEXT);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        if (!out.empty()) out += ' ';
-        out += t.empty() ? "." : t;
+    std::string row;
+    for (const Column &c : cols) row.append(lyric ? c.lyric : c.seventh, COLUMN_TEXT);
+    std::vector<std::string> by_column(cols.size());
+    for (const TextWord &w : text_words(row.data(), (int)row.size(), 0, (int)cols.size() - 1)) {
+        std::string &t = by_column[(size_t)std::max(0, column_nearest_index(w.start))];
+        t += (t.empty() ? "" : "+") + w.text;
     }
+    std::string out;
+    for (const std::string &t : by_column) out += (out.empty() ? "" : " ") + (t.empty() ? "." : t);
     return out;
 }
 
@@ -118,7 +122,7 @@ TEST_F(WebTabTest, RealWorldSnippetsGiveTheirCells) {
          "E\u2502\u2500\u2500\u2500\u2500\u2500\u2502\n"
          "\n(repeat twice)\n\n" +
              system({"-7b8-|", "-----|", "-----|", "-----|", "-----|", "-----|"}),
-         "-,3,2,0,1,0 | -,-,-,-,-,7 -,-,-,-,-,8 |", ". . b1/ . .", ". . . . .", 0},
+         "-,3,2,0,1,0 | -,-,-,-,-,7 -,-,-,-,-,8 |", ". . b1/2 . .", ". . . . .", 0},
         {"x: a muted string in a chord, a dead note alone",
          system({"-0--x-|", "-1--x-|", "-0--x-|", "-2----|", "-3----|", "-x----|"}),
          "-,3,2,0,1,0 -,-,-,-,-,- |", ". x .", ". . .", 0},
@@ -278,6 +282,72 @@ TEST_F(WebTabTest, TwoDigitFretsWidenTheirColumnOnEveryString) {
                                                      "E|-12----\n");
 }
 
+// A tab as the export writes it: symbols and a lyric over their frets, a
+// chord, a two-digit fret, frets after a bar, words longer than a column.
+const char *const OVER_THE_FRETS = "      h     pm  ~        x\n"
+                                   "e|-5--7--8--10--0--3--|--1--|\n"
+                                   "B|--------------------|-----|\n"
+                                   "G|-------5------------|-----|\n"
+                                   "D|-------5------------|--3--|\n"
+                                   "A|--------------------|-----|\n"
+                                   "E|--------------------|-----|\n"
+                                   "   The   water  is wide  oh\n";
+
+TEST_F(WebTabTest, SymbolsAndWordsStandOverTheirFretsOnThePageAndBack) {
+    WebTab tab = read(OVER_THE_FRETS);
+    ASSERT_EQ(tab.dropped, 0);
+    apply_web_tab(tab);
+    // On the page the character over a fret is the third of its column;
+    // over a two-digit fret, the second and the third.
+    struct Over {
+        int column;
+        bool lyric;
+        const char *text; // from the first digit on
+    } over[] = {{0, true, "The"},  {1, false, "h"}, {2, true, "water"},
+                {3, false, "pm"},  {4, false, "~"}, {4, true, "is"},
+                {5, true, "wide"}, {7, false, "x"}, {7, true, "oh"}};
+    for (const Over &o : over) {
+        SCOPED_TRACE(o.text);
+        int at = fret_text_index(o.column) - (o.column == 3 ? 1 : 0);
+        const TextRow &row = o.lyric ? Lyric : _7th;
+        EXPECT_EQ(row.run(at, (long)strlen(o.text)), o.text);
+        EXPECT_EQ(row[at - 1], ' ');
+    }
+    EXPECT_EQ(TAB[6][0], BAR_MARK);
+    EXPECT_EQ(TAB[7][5], 1);
+    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    EXPECT_EQ(std::string(text.begin(), text.end()), OVER_THE_FRETS);
+}
+
+TEST_F(WebTabTest, FretsInABarsColumnAndLettersBeyondAsciiAreWritten) {
+    Init_TAB();
+    Lyric.put(0, std::string(TEXT_CHARS, ' '));
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
+    for (short &v : TAB[0]) v = BAR_MARK; // a new song's first column
+    TAB[0][5] = 5;                        // typed into it
+    TAB[1][5] = 7;
+    TAB[2][5] = 9;
+    Lyric.put(fret_text_index(0), std::string("a\xa4o", 3)); // "año" in the page's code page
+    Lyric.put(fret_text_index(2), "\x81"
+                                  "ber");
+    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    EXPECT_EQ(std::string(text.begin(), text.end()), "e|-|--5--7--9-\n"
+                                                     "B|-|----------\n"
+                                                     "G|-|----------\n"
+                                                     "D|-|----------\n"
+                                                     "A|-|----------\n"
+                                                     "E|-|----------\n"
+                                                     "      año   über\n");
+    // Read back: a bar, then the frets; the letters in the page's code page,
+    // the last word whole over a blank column it runs into.
+    WebTab tab = read(std::string(text.begin(), text.end()));
+    EXPECT_EQ(cells(tab.cols), "| -,-,-,-,-,5 -,-,-,-,-,7 -,-,-,-,-,9 -,-,-,-,-,-");
+    EXPECT_EQ(texts(tab.cols, true), ". a\xa4o . \x81"
+                                     "ber .");
+    apply_web_tab(tab);
+    EXPECT_EQ(last_tab_column(), 3) << "the blank column is no part of the exports";
+}
+
 TEST_F(WebTabTest, AHandWrittenFileReadsAsExpected) {
     std::string text =
         read_file(std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/data/hand_written.txt");
@@ -289,7 +359,7 @@ TEST_F(WebTabTest, AHandWrittenFileReadsAsExpected) {
               "-,-,-,-,-,- -,-,-,-,-,- -,-,2,2,3,0 -,-,-,-,-,2 -,-,-,-,-,3 -,-,-,-,-,2 | "
               "3,2,0,0,0,3 -,-,-,-,-,- -,-,-,-,3,- -,-,-,-,5,- -,-,-,-,-,- | "
               "-,-,-,-,-,12 -,-,-,-,-,15 -,-,-,-,-,12 |");
-    EXPECT_EQ(texts(tab.cols, true), ". . Hey . Joe . . whe re . . . . . . . .");
+    EXPECT_EQ(texts(tab.cols, true), ". . Hey . Joe . . where . . . . . . . . .");
     EXPECT_EQ(texts(tab.cols, false), ". . . . . . . . . . . . . . h ~ .");
     EXPECT_EQ(tab.dropped, 0);
 }

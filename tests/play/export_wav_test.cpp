@@ -31,24 +31,40 @@ TEST(ExportWav, RendersTheSongOrItsColumnsAndRefusesWhatItCannotRead) {
                            "71 75 75 75 75 75\n75 75 75 75 75 0\n");
     const std::string bin =
         std::string(FRETPAD_BINARY) + " --soundfont " + sf + " --export song.tab ";
+    // Ten notes and two bars: the bars take no time.
+    write_file("tune.txt", "e|-0-0-0-0-0-|-0-0-0-0-0-|\nB|-----------|-----------|\n"
+                           "G|-----------|-----------|\nD|-----------|-----------|\n"
+                           "A|-----------|-----------|\nE|-----------|-----------|\n");
+    const long release = 2 * 44100; // at most, after the last note
     struct Case {
         const char *args;
         int status;
-        long frames; // -1: no file
+        long frames; // up to the end of the last note
     } cases[] = {
         {"all.wav", 0, 5 * 11025},
         {"slow.wav --tempo 60", 0, 5 * 22050},
-        {"part.wav --from 2 --to 3", 0, 2 * 11025},
+        {"part.wav --from 2 --to 3", 0, 11025}, // column 3 is empty
+        {"tune.wav --to 431", 0, 10 * 11025},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
-        ASSERT_EQ(run(bin + c.args), c.status) << read_file("err.txt");
+        std::string args = c.args;
+        if (args.rfind("tune", 0) == 0)
+            args =
+                std::string(FRETPAD_BINARY) + " --soundfont " + sf + " --export tune.txt " + args;
+        else
+            args = bin + args;
+        ASSERT_EQ(run(args), c.status) << read_file("err.txt");
         std::string out = std::string(c.args).substr(0, std::string(c.args).find(' '));
         ASSERT_EQ(run("/usr/bin/python3 -c \"import wave; w = wave.open('" + out +
                       "'); print(w.getnchannels(), w.getsampwidth(), w.getframerate(), "
                       "w.getnframes())\""),
                   0);
-        EXPECT_EQ(read_file("out.txt"), "2 2 44100 " + std::to_string(c.frames) + "\n");
+        std::string got = read_file("out.txt");
+        ASSERT_EQ(got.substr(0, 10), "2 2 44100 ") << got;
+        long frames = std::stol(got.substr(10));
+        EXPECT_GE(frames, c.frames);
+        EXPECT_LE(frames, c.frames + release);
     }
     // A file that is no song: a message, an exit status, no WAV.
     write_file("junk.gtr", "not a song");

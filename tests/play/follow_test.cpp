@@ -119,6 +119,18 @@ TEST_F(FollowTest, TheCursorFollowsTheSoundingColumnAndAKeyStopsIt) {
     EXPECT_EQ(screen_text(cell_start_col(2), 15, 3), "──1") << "the page shows column 46's line";
 }
 
+TEST_F(FollowTest, TheCursorPassesOverABarThatTakesNoTime) {
+    for (int c : {21, 23})
+        for (short &v : TAB[c]) v = BAR_MARK;
+    Print_Tab();
+    cursor_at(20, 5);
+    fake.keys[at_column(3.5)] = 'x';
+    run_loop(Script().key(F5));
+    EXPECT_EQ(fake.columns, (std::vector<int>{20, 22, 24, 25}));
+    EXPECT_EQ(fake.misplaced, 0) << "the cursor rested on a bar";
+    EXPECT_EQ(cursor_song_column(), 25);
+}
+
 TEST_F(FollowTest, WithoutASelectionItPlaysToTheSongsEnd) {
     cursor_at(55, 5);
     run_loop(Script().key(F5));

@@ -2,6 +2,9 @@
 // when, looping and tempo changes.
 #include "formats/notes.h"
 #include "play/schedule.h"
+#include "song/global.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -86,9 +89,65 @@ TEST(PlayPlan, ATempoChangeTakesEffectAtTheNextColumn) {
                 });
 }
 
-TEST(PlayPlan, LengthIsColumnsTimesAnEighth) {
-    EXPECT_EQ(plan_columns(3, 2), 0);
-    EXPECT_DOUBLE_EQ(plan_seconds(0, 7, 120), 2.0);
-    EXPECT_DOUBLE_EQ(plan_seconds(5, 5, 60), 0.5);
-    EXPECT_DOUBLE_EQ(plan_seconds(0, 3, 0), 4 * column_seconds(DEFAULT_TEMPO));
+namespace {
+
+// Columns 2 and 3 are bars; 3 also holds a fret, which sounds after it.
+bool test_bars(int col) {
+    return col == 2 || col == 3;
+}
+std::vector<int> notes_around_bars(int col) {
+    if (col == 2) return {};
+    return {60 + col};
+}
+
+} // namespace
+
+TEST(PlayPlan, ABarAloneTakesNoTimeAndIsNeverTheSoundingColumn) {
+    struct Case {
+        int first, last;
+        bool loop;
+        const char *begins; // "column@time" of every column begun in the first 2 s
+    } cases[] = {
+        {0, 5, false, "0@0.00 1@0.25 3@0.50 4@0.75 5@1.00 end@1.25"},
+        {2, 4, false, "3@0.00 4@0.25 end@0.50"}, // a range that starts on a bar
+        {2, 2, false, "end@0.00"},               // only a bar: nothing to play
+        {2, 2, true, "end@0.00"},                // nor to loop
+        {1, 2, true, "1@0.00 1@0.25 1@0.50 1@0.75 1@1.00 1@1.25 1@1.50 1@1.75"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        PlayPlan p;
+        p.notes = notes_around_bars;
+        p.bar = test_bars;
+        std::vector<NoteEvent> evs;
+        plan_start(p, c.first, c.last, c.loop, 120, 0.0, evs);
+        std::string got;
+        char buf[32];
+        double t = 0;
+        while (!p.finished && t < 1.99) {
+            snprintf(buf, sizeof buf, "%d@%.2f ", p.column, p.column_end - 0.25);
+            got += buf;
+            t = p.column_end;
+            plan_advance(p, t, evs);
+        }
+        if (p.finished) {
+            snprintf(buf, sizeof buf, "end@%.2f", t);
+            got += buf;
+        }
+        while (!got.empty() && got.back() == ' ') got.pop_back();
+        EXPECT_EQ(got, c.begins);
+    }
+}
+
+TEST(PlayPlan, LengthCountsAnEighthForEveryColumnButTheSilentBars) {
+    Init_TAB();
+    display = DISPLAY_TAB;
+    TAB[0][0] = 3;
+    for (short &v : TAB[1]) v = BAR_MARK;
+    for (short &v : TAB[2]) v = BAR_MARK;
+    TAB[2][4] = 5; // frets typed into a bar's column
+    EXPECT_DOUBLE_EQ(plan_seconds(3, 2, 120), 0);
+    EXPECT_DOUBLE_EQ(plan_seconds(0, 7, 120), 7 * 0.25);
+    EXPECT_DOUBLE_EQ(plan_seconds(1, 1, 60), 0);
+    EXPECT_DOUBLE_EQ(plan_seconds(0, 3, 0), 3 * column_seconds(DEFAULT_TEMPO));
 }

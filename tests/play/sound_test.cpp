@@ -104,26 +104,39 @@ TEST_P(SoundTest, CMajorChordHoldsCEAndG) {
         EXPECT_GT(goertzel(x, note_hz(midi)), 4 * off_chord) << "MIDI note " << midi;
 }
 
-TEST_P(SoundTest, AnEmptyColumnIsAnEighthOfSilence) {
-    // An empty column (a space) first, then a note, then a bar: all three
-    // take an eighth; only the note sounds.
-    TAB[0][0] = SPACE_MARK;
-    set_column(1, {N, N, N, 2, N, N});
-    for (int s = 0; s < 6; s++) TAB[2][s] = BAR_MARK;
-    std::vector<int16_t> pcm = render(0, 2, 120);
+TEST_P(SoundTest, ABarAloneTakesNoTimeAndTheSoundEndsWithTheLastNote) {
+    // A bar, an empty column (a space), a note, a bar, frets typed into a
+    // bar's column, then nothing but empty columns to the song's end: the
+    // bars alone take no time, and the sound ends with the last note's
+    // release.
+    for (int s = 0; s < 6; s++) TAB[0][s] = TAB[3][s] = TAB[4][s] = BAR_MARK;
+    TAB[1][0] = SPACE_MARK;
+    set_column(2, {N, N, N, 2, N, N});
+    TAB[4][5] = 0;
+    for (int c = 5; c < NUM_COLUMNS; c++) TAB[c][0] = SPACE_MARK;
+    std::vector<int16_t> pcm = render(0, NUM_COLUMNS - 1, 120);
     const size_t eighth = SYNTH_SAMPLE_RATE * 30 / 120;
-    ASSERT_EQ(pcm.size(), 2 * 3 * eighth);
+    ASSERT_GE(pcm.size(), 2 * 3 * eighth);
+    EXPECT_LE(pcm.size(), 2 * (3 * eighth + (size_t)(RELEASE_MAX_SECONDS * SYNTH_SAMPLE_RATE)));
     EXPECT_LT(rms(mono(pcm, 0, eighth)), 1e-4);
     EXPECT_GT(rms(mono(pcm, eighth, 2 * eighth)), 1e-2);
+    // The bar's fret, high E (MIDI 64), sounds in the third eighth.
+    std::vector<double> third = mono(pcm, 2 * eighth, 3 * eighth);
+    EXPECT_GT(goertzel(third, note_hz(64)), 4 * goertzel(third, note_hz(62)));
+    // The release fades out.
+    size_t frames = pcm.size() / 2;
+    EXPECT_LT(rms(mono(pcm, frames - SYNTH_SAMPLE_RATE / 100, frames)), 1e-3);
 }
 
-TEST_P(SoundTest, WavLengthIsColumnsTimesAnEighth) {
+TEST_P(SoundTest, WavLengthIsTheColumnsUpToTheLastNoteAndItsRelease) {
     set_column(0, {0, N, N, N, N, N});
     set_column(7, {N, N, N, N, N, 3});
     struct Case {
         int first, last, tempo;
-    } cases[] = {{0, 7, 120}, {0, 0, 100}, {3, 7, 75}, {0, 21, 400}};
+        int columns; // up to the last that sounds
+    } cases[] = {{0, 7, 120, 8}, {0, 0, 100, 1}, {3, 7, 75, 5}, {0, 21, 400, 8}, {1, 6, 120, 0}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
         std::string out = dir.file("song.wav");
         ASSERT_TRUE(render_wav(out, c.first, c.last, c.tempo, soundfont, error)) << error;
         std::string wav = read_file(out);
@@ -132,8 +145,11 @@ TEST_P(SoundTest, WavLengthIsColumnsTimesAnEighth) {
         EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
         uint32_t data;
         memcpy(&data, wav.data() + 40, 4);
-        long frames = std::lround((c.last - c.first + 1) * 30.0 / c.tempo * SYNTH_SAMPLE_RATE);
-        EXPECT_EQ(data, frames * 4u) << c.first << ".." << c.last << " at " << c.tempo;
+        long music = std::lround(c.columns * 30.0 / c.tempo * SYNTH_SAMPLE_RATE);
+        long most = c.columns ? music + (long)(RELEASE_MAX_SECONDS * SYNTH_SAMPLE_RATE) : 0;
+        EXPECT_GE(data, music * 4u);
+        EXPECT_LE(data, most * 4u);
+        EXPECT_EQ(data % 4, 0u);
         EXPECT_EQ(wav.size(), 44 + data);
     }
 }

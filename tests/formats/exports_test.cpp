@@ -1,0 +1,140 @@
+// What the MIDI and MusicXML exports make of the lyric, the 7th line and
+// the bars: each word at the note it stands over, every symbol MusicXML can
+// express, frets typed into a bar's column, letters beyond ASCII.
+#include "support/harness.h"
+
+#include "formats/midi.h"
+#include "formats/musicxml.h"
+#include "formats/notes.h"
+#include "formats/textwords.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ExportsTest : public EditorTest {
+  protected:
+    LEGEND legend[16];
+    void SetUp() override {
+        EditorTest::SetUp();
+        ASSERT_TRUE(read_top_symbols(legend)); // the default symbols
+        Init_TAB();
+        Lyric.put(0, std::string(TEXT_CHARS, ' '));
+        _7th.put(0, std::string(TEXT_CHARS, ' '));
+    }
+    std::string xml(int *unwritten = nullptr) {
+        std::vector<unsigned char> b = musicxml_image(legend, 0, 0, last_tab_column(), unwritten);
+        return std::string(b.begin(), b.end());
+    }
+    std::string mid() {
+        std::vector<unsigned char> b = midi_file_image(0, 0, last_tab_column());
+        return std::string(b.begin(), b.end());
+    }
+};
+
+int count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
+    return n;
+}
+
+TEST_F(ExportsTest, EverySymbolMusicXmlCanExpressIsWrittenAndTheOthersCounted) {
+    struct Case {
+        const char *word; // over the first of two notes
+        std::vector<const char *> written;
+        int unwritten;
+    } cases[] = {
+        {"~", {"<ornaments><wavy-line type=\"start\"/><wavy-line type=\"stop\"/></ornaments>"}, 0},
+        {"pm", {"<play><mute>palm</mute></play>"}, 0},
+        {"lr", {"<tied type=\"let-ring\"/>"}, 0},
+        {"<>", {"<harmonic><natural/></harmonic>"}, 0},
+        {"ah", {"<harmonic><artificial/></harmonic>"}, 0},
+        {"x", {"<notehead>x</notehead>"}, 0},
+        {"()", {"<notehead parentheses=\"yes\">normal</notehead>"}, 0},
+        {"tr", {"<trill-mark/>"}, 0},
+        {"b1/2", {"<bend-alter>1</bend-alter>"}, 0},
+        // A hammer-on over the first note leads on to the next one.
+        {"h", {"<hammer-on type=\"start\">H</hammer-on>", "<hammer-on type=\"stop\"/>"}, 0},
+        {"pm~", {"<mute>palm</mute>", "<wavy-line type=\"start\"/>"}, 0},
+        {"~~~~", {"<wavy-line type=\"start\"/>"}, 0},
+        {"zz", {}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.word);
+        _7th.put(0, std::string(TEXT_CHARS, ' '));
+        TAB[0][2] = 5;
+        TAB[0][3] = 5; // a chord: the marks go on each of its notes
+        TAB[1][3] = 7;
+        _7th.put(fret_text_index(0), c.word);
+        int unwritten = -1;
+        std::string x = xml(&unwritten);
+        for (const char *w : c.written) EXPECT_NE(x.find(w), std::string::npos) << x;
+        EXPECT_EQ(unwritten, c.unwritten);
+    }
+    // With no note after it either, a hammer-on has nowhere to go.
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
+    Init_TAB();
+    TAB[0][3] = 5;
+    _7th[fret_text_index(0)] = 'h';
+    int unwritten = -1;
+    EXPECT_EQ(count(xml(&unwritten), "hammer-on"), 0);
+    EXPECT_EQ(unwritten, 1);
+}
+
+TEST_F(ExportsTest, AWordBelongsToTheNoteItStandsOverOrTheNearest) {
+    // Notes in columns 1, 2 and 5; the words start over a fret, two left of
+    // one, between two, and over a rest.
+    TAB[1][0] = 1;
+    TAB[2][0] = 2;
+    TAB[5][0] = 5;
+    struct Case {
+        int start;
+        int fret; // of the note that gets it
+    } cases[] = {{fret_text_index(2), 2},
+                 {fret_text_index(2) - 2, 1},
+                 {fret_text_index(1) + 1, 1},
+                 {fret_text_index(4), 5},
+                 {0, 1},
+                 {fret_text_index(3), 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        Lyric.put(0, std::string(TEXT_CHARS, ' '));
+        Lyric.put(c.start, std::string("word", 4));
+        std::string x = xml();
+        size_t lyric = x.find("<text>word</text>");
+        ASSERT_NE(lyric, std::string::npos);
+        size_t fret = x.rfind("<fret>", lyric);
+        EXPECT_EQ(x.substr(fret, 8 + (c.fret > 9)), "<fret>" + std::to_string(c.fret) + "<");
+        EXPECT_EQ(count(x, "<lyric"), 1);
+        EXPECT_EQ(count(mid(), "word"), 1);
+    }
+}
+
+TEST_F(ExportsTest, FretsInABarsColumnAndLettersBeyondAsciiReachMidiAndMusicXml) {
+    for (short &v : TAB[0]) v = BAR_MARK; // a new song's first column
+    TAB[0][5] = 5;                        // typed into it
+    TAB[1][5] = 7;
+    for (short &v : TAB[2]) v = BAR_MARK;
+    TAB[3][5] = 9;
+    Lyric.put(fret_text_index(0), std::string("a\xa4o", 3)); // "año" in the page's code page
+    Lyric.put(fret_text_index(3), "\x81"
+                                  "ber"); // "über"
+    Lyric.put(fret_text_index(1), std::string("la", 2));
+    std::string x = xml(), m = mid();
+    EXPECT_EQ(count(x, "<fret>"), 3);
+    EXPECT_EQ(count(x, "<measure "), 2) << "the bar stands before its frets";
+    EXPECT_NE(x.find("<fret>5</fret>"), std::string::npos);
+    EXPECT_EQ(count(m, std::string("\x90", 1)), 3);
+    EXPECT_NE(m.find(std::string("\x90\x45", 2)), std::string::npos) << "fret 5 on high E";
+    for (const std::string &f : {x, m}) {
+        EXPECT_NE(f.find("a\xc3\xb1o"), std::string::npos);
+        EXPECT_NE(f.find("\xc3\xbc"
+                         "ber"),
+                  std::string::npos);
+        EXPECT_NE(f.find("la"), std::string::npos);
+    }
+}
+
+} // namespace
