@@ -5,8 +5,10 @@
 #include "song/columns.h"
 #include "song/global.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -66,6 +68,31 @@ void cursor(short numb) {
         SetCursorShape(20, 0);
     else
         SetCursorShape(13, 14);
+}
+
+namespace {
+
+std::string border_note;
+constexpr int NOTE_COL = 6, NOTE_ROW = 23, NOTE_CHARS = 68; // inside the frame's corners
+
+} // namespace
+
+void set_border_note(const char *fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    border_note = buf;
+}
+
+bool draw_border_note() {
+    if (border_note.empty()) return false;
+    std::string text = " " + border_note.substr(0, NOTE_CHARS - 2) + " ";
+    border_note.clear();
+    SetCursorPos(NOTE_COL, NOTE_ROW, 0);
+    WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
+    return true;
 }
 
 void Print_File_Name() {

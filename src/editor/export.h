@@ -27,8 +27,10 @@ struct ExportFormat {
 const ExportFormat *export_format_for(const std::string &path);
 
 // Loads a song as File/open would, without a screen: the extension of
-// `path` names its kind. On failure returns false with `error` set and the
-// song tables as they were; `warnings` gets what the import had to drop.
+// `path` names its kind. Returns false with `error` set for a file that
+// cannot be read, holds no tab, or does not fit in the song (the tables may
+// then hold part of it); `warnings` gets what the import had to drop or
+// pass over.
 bool load_song_quietly(const std::string &path, std::string &error,
                        std::vector<std::string> &warnings);
 

@@ -215,6 +215,8 @@ void show_modified_mark() {
 
 void run_main_loop() {
     while (true) {
+        // A note stays for one key: the redraw after it takes the note away.
+        bool note_shown = draw_border_note();
         show_modified_mark();
         show_selection();
         SetCursorPos(x_cor, y_cor, 0);
@@ -231,6 +233,7 @@ void run_main_loop() {
             if (Save_changes_first()) return;
             Setup_Page();
         }
+        if (note_shown) Setup_Page();
     }
 }
 

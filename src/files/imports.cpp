@@ -5,7 +5,10 @@
 #include "console/asm.h"
 #include "console/cp437.h"
 #include "console/message.h"
+#include "display/graph.h"
 #include "song/global.h"
+
+#include <cstring>
 
 namespace {
 
@@ -16,11 +19,6 @@ bool is_space(unsigned char c) {
 }
 bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-void memory_full() {
-    // Where the reading left the cursor.
-    message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
 }
 
 // --- Numeric lists ---------------------------------------------------------
@@ -55,14 +53,16 @@ struct Reader {
 // Groups of W numbers into table[0], table[1], ...; a last, incomplete
 // group still counts as a column whose other cells keep their values. Ends
 // at the end of the text, at anything that is not a number, or at the end
-// of the table.
-template <int W> short import_list(const char *data, size_t n, short (&table)[NUM_COLUMNS][W]) {
+// of the table (a number after it did not fit).
+template <int W>
+ImportReport import_list(const char *data, size_t n, short (&table)[NUM_COLUMNS][W]) {
+    ImportReport r;
     Reader in{data, data + n};
     short cols = 0;
     while (!in.at_end()) {
         if (cols == NUM_COLUMNS) {
             short ignored;
-            if (in.number(ignored)) memory_full();
+            r.did_not_fit = in.number(ignored);
             break;
         }
         int got = 0;
@@ -71,7 +71,9 @@ template <int W> short import_list(const char *data, size_t n, short (&table)[NU
         if (got > 0) cols++;
         if (got < W) break;
     }
-    return cols;
+    r.length = cols;
+    r.no_tab = cols == 0;
+    return r;
 }
 
 // --- ASCII tab ---------------------------------------------------------------
@@ -176,18 +178,20 @@ struct AsciiReader {
 
 } // namespace
 
-short import_tab_list(const char *data, size_t n) {
-    display = DISPLAY_TAB;
-    return import_list(data, n, TAB);
+ImportReport read_tab_list(const char *data, size_t n) {
+    ImportReport r = import_list(data, n, TAB);
+    if (!r.no_tab) display = DISPLAY_TAB;
+    return r;
 }
 
-short import_staff_list(const char *data, size_t n) {
-    display = DISPLAY_STAFF;
-    return import_list(data, n, test_chords);
+ImportReport read_staff_list(const char *data, size_t n) {
+    ImportReport r = import_list(data, n, test_chords);
+    if (!r.no_tab) display = DISPLAY_STAFF;
+    return r;
 }
 
-short import_ascii(const char *data, size_t n) {
-    display = DISPLAY_TAB;
+ImportReport read_ascii(const char *data, size_t n) {
+    ImportReport report;
     const char *p = data, *end = data + n;
     // A byte-order mark would count as columns of the first string line.
     if (n >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB &&
@@ -209,10 +213,45 @@ short import_ascii(const char *data, size_t n) {
             }
         }
         if (dash > 4 && !r.string_line(chars, count)) {
-            memory_full();
-            return NUM_COLUMNS;
+            report.did_not_fit = true;
+            report.length = NUM_COLUMNS;
+            break;
         }
         if (r.cnter[0] > r.rem) r.tidy_up();
     }
-    return r.rem;
+    // A drawing with no string line in it has not touched the tables.
+    report.no_tab = r.string == 0 && !report.did_not_fit;
+    if (!report.did_not_fit) report.length = r.rem;
+    if (!report.no_tab) display = DISPLAY_TAB;
+    return report;
+}
+
+std::string import_refusal(const ImportReport &r, const std::string &file) {
+    if (r.skipped.empty()) return "No tab found in " + file;
+    return "No tab read from " + file + ": " + r.skipped;
+}
+
+short show_import(const ImportReport &r, const char *extension) {
+    bool web = strcmp(extension, ".txt") == 0;
+    if (r.did_not_fit) {
+        // The lists and drawings say it where the reading left the cursor.
+        if (web)
+            message_wait(10, 22, "Maximum amount of memory reached!!!!");
+        else
+            message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
+    }
+    if (r.dropped > 0)
+        message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", r.dropped);
+    if (!r.skipped.empty()) set_border_note("%s", r.skipped.c_str());
+    return r.length;
+}
+
+short import_tab_list(const char *data, size_t n) {
+    return show_import(read_tab_list(data, n), ".tab");
+}
+short import_staff_list(const char *data, size_t n) {
+    return show_import(read_staff_list(data, n), ".stf");
+}
+short import_ascii(const char *data, size_t n) {
+    return show_import(read_ascii(data, n), ".asc");
 }

@@ -68,8 +68,8 @@ class ExportCliTest : public EditorTest {
         }
         write_file(dir.file("in.tab"), list);
         write_file(dir.file("in.stf"), "80 80 80 80 80\n3 7 10 15 19\n80 80 80 80 80\n");
-        write_file(dir.file("in.asc"),
-                   "e|--3--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--2--|\nE|--3--|\n");
+        write_file(dir.file("in.asc"), "e|---3---|\nB|---0---|\nG|---0---|\nD|---0---|\nA|---2---|"
+                                       "\nE|---3---|\n");
     }
 };
 
@@ -107,22 +107,29 @@ TEST_F(ExportCliTest, TempoAndColumnRangeReachTheTimedFormats) {
     EXPECT_EQ(read_file(dir.file("b.txt")).substr(0, 8), "e|-0--|\n");
 }
 
-TEST_F(ExportCliTest, AnInputPastTheLastColumnWarnsAndStillConverts) {
-    std::string txt, asc, line = "-1";
+// A song cut at its last column is not the file converted: every import
+// that did not fit fails, and nothing is written.
+TEST_F(ExportCliTest, AnInputPastTheLastColumnFailsAndWritesNothing) {
+    std::string txt, asc, tab, line = "-1";
     for (int i = 0; i < 48; i++) line += "-1";
     std::string long_line; // 490 frets: more than the song holds
     for (int i = 0; i < 10; i++) long_line += line;
     for (char name : std::string("eBGDAE")) txt += std::string(1, name) + "|" + long_line + "\n";
     for (int i = 0; i < 60; i++) asc += line + "\n";
+    for (int i = 0; i < 433; i++) tab += "1 2 3 4 5 6\n";
     write_file(dir.file("long.txt"), txt);
     write_file(dir.file("long.asc"), asc);
-    for (const char *in : {"long.txt", "long.asc"}) {
-        Exit r = fretpad("--export " + dir.file(in) + " " + dir.file(std::string(in) + ".mid"));
-        EXPECT_EQ(r.status, 0) << in;
-        EXPECT_NE(r.err.find("Maximum amount of memory reached!!!!"), std::string::npos)
-            << in << ": " << r.err;
-        EXPECT_TRUE(file_exists(dir.file(std::string(in) + ".mid")));
-    }
+    write_file(dir.file("long.tab"), tab);
+    for (const char *in : {"long.txt", "long.asc", "long.tab"})
+        for (const char *out : {".mid", ".gtr"}) {
+            std::string target = dir.file(std::string(in) + out);
+            Exit r = fretpad("--export " + dir.file(in) + " " + target);
+            EXPECT_EQ(r.status, 1) << in << out;
+            EXPECT_NE(r.err.find("Maximum amount of memory reached!!!!"), std::string::npos)
+                << in << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(file_exists(target)) << in << out;
+        }
 }
 
 TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
@@ -150,6 +157,57 @@ TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
         EXPECT_TRUE(folder_files(dir.file("locked")).empty());
     }
     EXPECT_EQ(folder_files(dir.path()), before);
+}
+
+// What the audit found: a wrong reason, a destroyed IN, a raw
+// escape sequence or a library's warning. Each failure is one line that
+// says why, with status 1, and leaves IN as it was.
+TEST_F(ExportCliTest, FailuresGiveTheirRealReasonInOneLine) {
+    write_inputs();
+    const std::string web_tab = read_file("in.txt");
+    mkdir("folder.txt", 0755);
+    mkdir("folder.wav", 0755);
+    ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+    ASSERT_EQ(symlink("in.txt", "link.txt"), 0);
+    ASSERT_EQ(symlink("/dev/full", "full.mid"), 0);
+    write_file("junk.sf2", std::string(3000, '\x5a'));
+    const std::string sf = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    struct Case {
+        const char *what, *args, *says;
+        bool needs_soundfont;
+    } cases[] = {
+        {"IN and OUT one file", "in.txt in.txt", "are the same file", false},
+        {"OUT the same file through ./", "in.txt ./in.txt", "are the same file", false},
+        {"IN the same file through a link", "link.txt in.txt", "are the same file", false},
+        {"OUT a folder", "in.txt folder.txt", "cannot write folder.txt: Is a directory", false},
+        {"OUT a FIFO", "in.txt fifo.txt", "cannot write fifo.txt: not a plain file", false},
+        {"OUT a device", "in.txt full.mid", "cannot write full.mid: not a plain file", false},
+        {"a WAV to a folder", "in.txt folder.wav --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2",
+         "Cannot write folder.wav: Is a directory", true},
+        {"a soundfont that is none", "in.txt x.wav --soundfont junk.sf2",
+         "Cannot load soundfont junk.sf2: not a SoundFont", true},
+        {"control characters in a name", "'a\x1b]0;t\x07\x1b[2Jb.txt' x.mid",
+         "cannot read a\\x1b]0;t\\x07\\x1b[2Jb.txt", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_soundfont && !file_exists(sf)) continue; // the WAV renders first
+        Exit r = fretpad("--export " + std::string(c.args));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("CRITICAL"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file("in.txt"), web_tab);
+    }
+    EXPECT_FALSE(file_exists("x.wav"));
+    EXPECT_FALSE(file_exists("x.mid"));
+    // An empty range of columns is a usage error, and writes nothing.
+    Exit r = fretpad("--export in.txt past.txt --from 400");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--from 400 is past the song's last column"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists("past.txt"));
 }
 
 TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
