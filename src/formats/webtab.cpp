@@ -109,7 +109,8 @@ bool labelled_line(const std::string &line) {
 }
 
 // A string line this reader does not take (no label, or a label such as
-// "E-" or "e:"): dashes, frets, bars and technique marks, mostly dashes.
+// "E-" or "e:"): dashes, frets, bars, held notes ("0===") and technique
+// marks, mostly dashes.
 bool dash_line(const std::string &line) {
     size_t dashes = 0, chars = 0;
     size_t i = line.find_first_not_of(' ');
@@ -119,9 +120,9 @@ bool dash_line(const std::string &line) {
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
-        if (!strchr("-0123456789|/\\hpbrstxX~()<>^.*:", c)) return false;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:", c)) return false;
         chars++;
-        dashes += c == '-';
+        dashes += c == '-' || c == '=';
     }
     return dashes >= 4 && dashes * 2 >= chars;
 }

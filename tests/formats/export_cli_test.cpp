@@ -110,17 +110,20 @@ TEST_F(ExportCliTest, TempoAndColumnRangeReachTheTimedFormats) {
 // A song cut at its last column is not the file converted: every import
 // that did not fit fails, and nothing is written.
 TEST_F(ExportCliTest, AnInputPastTheLastColumnFailsAndWritesNothing) {
-    std::string txt, asc, tab, line = "-1";
+    std::string txt, asc, tab, stf, line = "-1";
     for (int i = 0; i < 48; i++) line += "-1";
     std::string long_line; // 490 frets: more than the song holds
     for (int i = 0; i < 10; i++) long_line += line;
     for (char name : std::string("eBGDAE")) txt += std::string(1, name) + "|" + long_line + "\n";
     for (int i = 0; i < 60; i++) asc += line + "\n";
+    // The numeric lists used to end in an uncaught exception (status 134).
     for (int i = 0; i < 433; i++) tab += "1 2 3 4 5 6\n";
+    for (int i = 0; i < 433; i++) stf += "3 7 10 15 19\n";
+    write_file(dir.file("long.stf"), stf);
     write_file(dir.file("long.txt"), txt);
     write_file(dir.file("long.asc"), asc);
     write_file(dir.file("long.tab"), tab);
-    for (const char *in : {"long.txt", "long.asc", "long.tab"})
+    for (const char *in : {"long.txt", "long.asc", "long.tab", "long.stf"})
         for (const char *out : {".mid", ".gtr"}) {
             std::string target = dir.file(std::string(in) + out);
             Exit r = fretpad("--export " + dir.file(in) + " " + target);
@@ -157,6 +160,28 @@ TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
         EXPECT_TRUE(folder_files(dir.file("locked")).empty());
     }
     EXPECT_EQ(folder_files(dir.path()), before);
+}
+
+// A web tab read in part says what it passed over; one with no tab at all
+// is refused and writes nothing.
+TEST_F(ExportCliTest, AnImportSaysWhatItSkippedAndRefusesAFileWithoutTab) {
+    std::string partly = WEB_TAB;
+    for (const char *line :
+         {" |--5--|", " |--7--|", " |-----|", " |-----|", " |-----|", " |--0--|"})
+        partly += std::string(line) + "\n";
+    write_file("partly.txt", partly);
+    write_file("words.txt", "Just a song text\nwith words\n");
+    write_file("empty.asc", "");
+    Exit r = fretpad("--export partly.txt partly.mid");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "fretpad: partly.txt: Read 1 system, skipped 1 (lines 8-13)\n");
+    EXPECT_TRUE(file_exists("partly.mid"));
+    for (const char *in : {"words.txt", "empty.asc"}) {
+        r = fretpad(std::string("--export ") + in + " none.mid");
+        EXPECT_EQ(r.status, 1) << in;
+        EXPECT_EQ(r.err, std::string("fretpad: No tab found in ") + in + "\n");
+        EXPECT_FALSE(file_exists("none.mid"));
+    }
 }
 
 // What the audit found: a wrong reason, a destroyed IN, a raw
