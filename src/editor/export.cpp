@@ -4,7 +4,9 @@
 #include "console/asm.h"
 #include "console/backend.h"
 #include "console/headless.h"
+#include "console/message.h"
 #include "console/regular_file.h"
+#include "display/graph.h"
 #include "files/files.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
@@ -17,6 +19,7 @@
 #include "voicing/transpose.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -253,4 +256,66 @@ int run_export(const CmdLine &cmd) {
     }
     set_backend(nullptr);
     return 1;
+}
+
+namespace {
+
+// The keys of Alt+E's formats.
+struct ExportKey {
+    char key;
+    const char *extension;
+};
+const ExportKey EXPORT_KEYS[] = {
+    {'t', ".txt"}, {'m', ".mid"}, {'x', ".musicxml"}, {'w', ".wav"}, {'p', ".pnt"},
+};
+
+void ask(const std::string &question) {
+    prompt_box((int)question.size());
+    SetCursorPos(9, 6, 0);
+    con_printf("%s", question.c_str());
+}
+
+} // namespace
+
+void Export_song() {
+    char temp[15];
+    if (read_name(temp) == KEY_ESC) return;
+    prompt_box();
+    if (!temp[0]) {
+        // Nothing typed would make a hidden ".mid" of no name.
+        message_wait(9, 6, "No file name specified!!!");
+        return;
+    }
+    ask("txt mid xml wav pnt?(t/m/x/w/p)");
+    ushort k = GetKey();
+    const ExportFormat *format = nullptr;
+    std::string name = temp;
+    for (const ExportKey &e : EXPORT_KEYS)
+        if (k == (ushort)e.key || k == (ushort)toupper(e.key)) {
+            name += e.extension;
+            format = export_format_for(name);
+        }
+    if (!format) return;
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0) {
+        ask(name + " exists. Overwrite?(y/n)");
+        k = GetKey();
+        if (k != 'y' && k != 'Y') return;
+    }
+    ExportOptions o;
+    o.tempo = session_tempo;
+    o.first = 0;
+    o.last = last_tab_column();
+    read_top_symbols(o.legend);
+    std::string error;
+    if (!format->image) {
+        if (!render_wav(name, o.first, o.last, o.tempo, "", error)) {
+            message_wait(5, 23, "%.66s ", error.c_str());
+            return;
+        }
+    } else if (!write_whole_file(name, format->image(o))) {
+        message_wait(5, 23, "Error saving %s ", name.c_str());
+        return;
+    }
+    set_border_note("Wrote %s", name.c_str());
 }

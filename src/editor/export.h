@@ -36,3 +36,8 @@ bool load_song_quietly(const std::string &path, std::string &error,
 
 // The whole conversion; messages on standard error. Returns the exit status.
 int run_export(const CmdLine &cmd);
+
+// Alt+E: a name in the prompt box, then the format (t, m, x, w or p, as
+// --export writes .txt, .mid, .musicxml, .wav and .pnt). An existing file is
+// only replaced after a y; what was written shows on the bottom border.
+void Export_song();

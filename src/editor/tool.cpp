@@ -5,6 +5,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/clipboard.h"
+#include "editor/export.h"
 #include "editor/keyguide.h"
 #include "editor/navigate.h"
 #include "editor/selection.h"

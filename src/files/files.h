@@ -115,5 +115,9 @@ inline constexpr OpenKind OPEN_KINDS[] = {
     {".txt", ASCII_TAB_LIMIT, read_web_tab_file},
 };
 
-// The export prompt: a name, then the format (.txt, .mid or .musicxml).
-void Export_song();
+// The prompt box of the File menu's questions, widened for one of `chars`
+// characters that would not fit in it.
+void prompt_box(int chars = 0);
+// Reads a song name of up to eight characters into `temp` in the prompt box.
+// Returns the key that ended it: Enter, '.' or Esc.
+unsigned short read_name(char (&temp)[15]);

@@ -3,14 +3,12 @@
 
 #include "console/asm.h"
 #include "console/message.h"
-#include "formats/midi.h"
-#include "formats/musicxml.h"
 #include "formats/notes.h"
-#include "formats/webtab.h"
 #include "history/history.h"
 #include "song/columns.h"
 #include "song/global.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,12 +27,17 @@ bool name_char(int c) {
     return c >= 48 && c <= 124;
 }
 
-void prompt_box() {
-    BoxandBorder(8, 40, 5, 7, ATTR_MENU, 0); // the menus' box
+void set_song_name(const char *name) {
+    snprintf(fil_name, sizeof fil_name, "%.8s.gtr", name);
 }
 
-// Reads a song name of up to eight characters into `temp` in the prompt box.
-// Returns the key that ended it: Enter, '.' or Esc.
+} // namespace
+
+void prompt_box(int chars) {
+    // The menus' box, widened for a question that would not fit in it.
+    BoxandBorder(8, (ushort)std::min(79, std::max(40, 10 + chars)), 5, 7, ATTR_MENU, 0);
+}
+
 ushort read_name(char (&temp)[15]) {
     prompt_box();
     SetCursorPos(9, INPUT_ROW, 0);
@@ -63,12 +66,6 @@ ushort read_name(char (&temp)[15]) {
         }
     }
 }
-
-void set_song_name(const char *name) {
-    snprintf(fil_name, sizeof fil_name, "%.8s.gtr", name);
-}
-
-} // namespace
 
 void Create_new_song() {
     char temp[15];
@@ -193,37 +190,4 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     }
     set_song_name(base.c_str());
     return true;
-}
-
-void Export_song() {
-    char temp[15];
-    if (read_name(temp) == KEY_ESC) return;
-    prompt_box();
-    if (!temp[0]) {
-        // Nothing typed would make a hidden ".mid" of no name.
-        message_wait(9, INPUT_ROW, "No file name specified!!!");
-        return;
-    }
-    SetCursorPos(9, INPUT_ROW, 0);
-    con_printf("txt, mid or musicxml? (t/m/x)");
-    ushort k = GetKey();
-    LEGEND slots[16];
-    read_top_symbols(slots);
-    int last = last_tab_column();
-    std::string name = temp;
-    std::vector<unsigned char> bytes;
-    if (k == 't' || k == 'T') {
-        name += ".txt";
-        bytes = web_tab_image(0, last);
-    } else if (k == 'm' || k == 'M') {
-        name += ".mid";
-        bytes = midi_file_image(session_tempo, 0, last);
-    } else if (k == 'x' || k == 'X') {
-        name += ".musicxml";
-        bytes = musicxml_image(slots, session_tempo, 0, last);
-    } else {
-        return;
-    }
-    if (write_whole_file(name, bytes)) return;
-    message_wait(5, 23, "Error saving %s ", name.c_str());
 }

@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "formats/notes.h"
 #include "formats/webtab.h"
+#include "play/synth.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -239,14 +240,27 @@ TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
     struct Case {
         char key;
         const char *file, *starts;
+        bool sound;
     } cases[] = {
-        {'t', "song.txt", "e|-|"}, {'m', "song.mid", "MThd"}, {'x', "song.musicxml", "<?xml"}};
+        {'t', "song.txt", "e|-|", false},       {'m', "song.mid", "MThd", false},
+        {'x', "song.musicxml", "<?xml", false}, {'p', "song.pnt", "", false},
+        {'w', "song.wav", "RIFF", true},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+#ifndef HAVE_FLUIDSYNTH
+        if (c.sound) continue;
+#endif
+        if (c.sound && find_soundfont("").empty()) continue;
         fresh_state();
         start_editor();
         TAB[1][5] = 3;
         run_loop(Script().key(KEY_ALT_E).keys("song").key(13).key(c.key));
-        EXPECT_EQ(read_file(dir.file(c.file)).substr(0, strlen(c.starts)), c.starts) << c.file;
+        ASSERT_TRUE(file_exists(c.file));
+        EXPECT_EQ(read_file(c.file).substr(0, strlen(c.starts)), c.starts);
+        // Said on the bottom border until the next key.
+        std::string note = " Wrote " + std::string(c.file) + " ";
+        EXPECT_EQ(screen_text(6, 23, (int)note.size()), note);
     }
     // Esc at the name, or another key at the format, writes nothing; nor
     // does an empty name, which says so (and the key after it only
@@ -260,6 +274,35 @@ TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
     EXPECT_EQ(folder_files(dir.path()), before);
     run_loop(Script().key(KEY_ALT_E).key(13));
     EXPECT_NE(screen_dump().find("No file name specified!!!"), std::string::npos);
+}
+
+// An export never replaces a file without a question: the song's own web
+// tab was lost that way.
+TEST_F(ExportCliTest, AltEAsksBeforeReplacingAFile) {
+    const std::string mine = "e|-5-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\nmy heading\n";
+    struct Case {
+        const char *what;
+        Script answer;
+        bool replaced;
+    } cases[] = {
+        {"n keeps it", Script().key('n'), false},
+        {"Esc keeps it", Script().key(27), false},
+        {"y replaces it", Script().key('y'), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("hand2.txt", mine);
+        fresh_state();
+        start_editor();
+        TAB[1][5] = 3;
+        Script keys = Script().key(KEY_ALT_E).keys("hand2").key(13).key('t');
+        run_loop(keys);
+        EXPECT_EQ(screen_text(9, 6, 33), "hand2.txt exists. Overwrite?(y/n)");
+        for (const ScriptItem &it : c.answer.items) keys.items.push_back(it);
+        run_loop(keys);
+        EXPECT_EQ(read_file("hand2.txt") != mine, c.replaced);
+        EXPECT_EQ(screen_text(6, 23, 17) == " Wrote hand2.txt ", c.replaced);
+    }
 }
 
 } // namespace
