@@ -97,8 +97,10 @@ bool draw_border_note() {
 
 void Print_File_Name() {
     if (!fil_name[0]) return;
+    // A path from the command line shows its last part, up to the frame.
+    const char *slash = strrchr(fil_name, '/');
     SetCursorPos(50, 22, 0);
-    con_printf("%.14s", fil_name);
+    con_printf("%.24s", slash && slash[1] ? slash + 1 : fil_name);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,21 @@ bool name_char(int c) {
 
 void set_song_name(const char *name) {
     snprintf(fil_name, sizeof fil_name, "%.8s.gtr", name);
+}
+
+// The song's file as a question names it: a long path by its end.
+std::string shown_file_name() {
+    std::string name = fil_name;
+    constexpr size_t ROOM = 44;
+    if (name.size() > ROOM) name = "..." + name.substr(name.size() - (ROOM - 3));
+    return name;
+}
+
+// A question in the prompt box, the box as wide as it needs.
+void ask(const std::string &question) {
+    prompt_box((int)question.size());
+    SetCursorPos(9, INPUT_ROW, 0);
+    con_printf("%s", question.c_str());
 }
 
 } // namespace
@@ -79,8 +95,7 @@ void Create_new_song() {
 void Save_new_song() {
     prompt_box();
     if (fil_name[0]) {
-        SetCursorPos(9, INPUT_ROW, 0);
-        con_printf("Save %s?(y/n)", fil_name);
+        ask("Save " + shown_file_name() + "?(y/n)");
         ushort k = GetKey();
         if (k == 'Y' || k == 'y') {
             save_file(fil_name);
@@ -117,12 +132,10 @@ void Load_new_song() {
 
 bool Save_changes_first() {
     if (!song_modified()) return true;
-    prompt_box();
-    SetCursorPos(9, INPUT_ROW, 0);
     if (fil_name[0])
-        con_printf("Save changes to %.12s?(y/n)", fil_name);
+        ask("Save changes to " + shown_file_name() + "?(y/n)");
     else
-        con_printf("Save changes?(y/n)");
+        ask("Save changes?(y/n)");
     while (true) {
         ushort k = GetKey();
         if (k == KEY_ESC) return false;
@@ -144,9 +157,26 @@ namespace {
 const char *start_file_ext(const std::string &arg) {
     for (const OpenKind &k : OPEN_KINDS) {
         size_t n = strlen(k.extension);
-        if (arg.size() > n && arg.compare(arg.size() - n, n, k.extension) == 0) return k.extension;
+        if (arg.size() >= n && arg.compare(arg.size() - n, n, k.extension) == 0) return k.extension;
     }
     return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The folder a path stands in ("." for none).
+std::string folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool any_kind_there(const std::string &base) {
+    for (const OpenKind &k : OPEN_KINDS)
+        if (access((base + k.extension).c_str(), F_OK) == 0) return true;
+    return false;
 }
 
 } // namespace
@@ -154,12 +184,21 @@ const char *start_file_ext(const std::string &arg) {
 bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
     base = arg;
     if (const char *ext = start_file_ext(arg)) base.resize(base.size() - strlen(ext));
-    // What the name prompt takes: up to eight characters, no folder.
-    bool fits = !base.empty() && base.size() <= NAME_CHARS;
-    for (char c : base)
-        if (!name_char((unsigned char)c)) fits = false;
-    if (!fits) {
-        why = arg + ": a song name is one to eight letters or digits, in the working folder";
+    // Any path the song's file name can hold: its saves and its emergency
+    // save (".save.NNN") go beside it.
+    size_t slash = base.rfind('/');
+    if (base.empty() || slash == base.size() - 1) {
+        why = arg + ": no song name in it";
+        return false;
+    }
+    if (base.size() + strlen(".gtr") >= (size_t)FILE_NAME_CHARS) {
+        why = arg + ": a path of at most " + std::to_string(FILE_NAME_CHARS - 5) + " characters";
+        return false;
+    }
+    struct stat st;
+    if (!any_kind_there(base) &&
+        (stat(folder_of(base).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        why = arg + ": no folder " + folder_of(base) + " to make it in";
         return false;
     }
     return true;
@@ -168,10 +207,7 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
 bool Open_start_file(const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
-    bool any = false;
-    for (const OpenKind &k : OPEN_KINDS)
-        if (access((base + k.extension).c_str(), F_OK) == 0) any = true;
-    if (any) {
+    if (any_kind_there(base)) {
         short kept_length = num_chords;
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
         // A file named with its extension is that file, not another kind
@@ -188,6 +224,7 @@ bool Open_start_file(const std::string &arg, std::string &why) {
         }
         if (kind == Loaded::SONG) history_reset();
     }
-    set_song_name(base.c_str());
+    // The song keeps the path it came from: File/save writes there.
+    snprintf(fil_name, sizeof fil_name, "%s.gtr", base.c_str());
     return true;
 }

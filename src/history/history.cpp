@@ -6,6 +6,7 @@
 #include "song/global.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -153,7 +154,7 @@ void go_to(const Place &to, const Place &other) {
     y_cor = to.y;
     cur_Tab_line = to.tab_line;
     cur_Sta_line = to.sta_line;
-    if (strcmp(to.name, other.name) != 0) memcpy(fil_name, to.name, sizeof fil_name);
+    if (to.name != other.name) snprintf(fil_name, sizeof fil_name, "%s", to.name.c_str());
     if (to.num_chords != other.num_chords) num_chords = to.num_chords;
 }
 
@@ -181,7 +182,7 @@ Place current_place() {
     p.tab_line = cur_Tab_line;
     p.sta_line = cur_Sta_line;
     p.num_chords = num_chords;
-    memcpy(p.name, fil_name, sizeof p.name);
+    p.name = fil_name;
     return p;
 }
 
