@@ -200,6 +200,22 @@ TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
     EXPECT_TRUE(emergency_save(written, sizeof written));
     ::testing::internal::GetCapturedStderr();
     EXPECT_STREQ(written, "fretpad.gtr.save");
+
+    // A song from another folder is saved beside it; one that cannot be
+    // saved names the file meant (not a temporary) and why.
+    mkdir("tabs", 0755);
+    strcpy(fil_name, "tabs/lagrima.gtr");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(emergency_save(written, sizeof written));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(written, "tabs/lagrima.gtr.save");
+    EXPECT_EQ(read_file("tabs/lagrima.gtr.save"), want);
+    strcpy(fil_name, "gone/SONG.gtr");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(emergency_save(written, sizeof written));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "fretpad: the song could not be saved to gone/SONG.gtr.save: No such file or "
+              "directory\n");
 }
 
 TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
