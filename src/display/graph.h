@@ -12,6 +12,12 @@ void Print_Tab();
 void cursor(short numb); // 0 hides the text cursor, anything else shows it
 void Print_File_Name();  // fil_name on row 22, in the colours of its cells
 
+// A note for the bottom border ("Wrote song.mid"): kept until the main loop
+// draws it before its next key, and gone with the redraw after that key.
+void set_border_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Draws a note set since the last call over the bottom border; true when it did.
+bool draw_border_note();
+
 // Measure bars.
 // Draws a bar of kind dis at (x, y): 5 a tab bar, 20 a line's opening bar,
 // 25 its closing bar (six rows each), 10 a staff bar (rows 4..19).

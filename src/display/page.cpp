@@ -5,8 +5,10 @@
 #include "song/columns.h"
 #include "song/global.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -68,10 +70,37 @@ void cursor(short numb) {
         SetCursorShape(13, 14);
 }
 
+namespace {
+
+std::string border_note;
+constexpr int NOTE_COL = 6, NOTE_ROW = 23, NOTE_CHARS = 68; // inside the frame's corners
+
+} // namespace
+
+void set_border_note(const char *fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    border_note = buf;
+}
+
+bool draw_border_note() {
+    if (border_note.empty()) return false;
+    std::string text = " " + border_note.substr(0, NOTE_CHARS - 2) + " ";
+    border_note.clear();
+    SetCursorPos(NOTE_COL, NOTE_ROW, 0);
+    WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
+    return true;
+}
+
 void Print_File_Name() {
     if (!fil_name[0]) return;
+    // A path from the command line shows its last part, up to the frame.
+    const char *slash = strrchr(fil_name, '/');
     SetCursorPos(50, 22, 0);
-    con_printf("%.14s", fil_name);
+    con_printf("%.24s", slash && slash[1] ? slash + 1 : fil_name);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "formats/notes.h"
 #include "song/global.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -96,4 +97,23 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
         return usage_error("--tempo, --from, --to and --soundfont go with --export");
     if (!plain.empty()) c.file = plain[0];
     return c;
+}
+
+std::string escape_controls(const std::string &text) {
+    std::string out;
+    for (char ch : text) {
+        auto c = (unsigned char)ch;
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 32 || c == 127) {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
 }

@@ -20,3 +20,7 @@ CmdLine parse_cmdline(const std::vector<std::string> &args); // args without arg
 
 // The usage text `fretpad --help` prints (before the key guide).
 const char *usage_text();
+
+// A message for standard error with its control characters written out
+// ("\x1b"), so a file name cannot drive the terminal it is shown on.
+std::string escape_controls(const std::string &text);

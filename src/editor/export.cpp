@@ -4,7 +4,9 @@
 #include "console/asm.h"
 #include "console/backend.h"
 #include "console/headless.h"
+#include "console/message.h"
 #include "console/regular_file.h"
+#include "display/graph.h"
 #include "files/files.h"
 #include "formats/fret.h"
 #include "formats/midi.h"
@@ -17,9 +19,13 @@
 #include "song/global.h"
 #include "voicing/transpose.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -155,42 +161,57 @@ bool load_song_quietly(const std::string &path, std::string &error,
         r.song.format = SongFormat::FRET;
         edited_song() = std::move(r.song);
         display = r.staff_view ? DISPLAY_STAFF : DISPLAY_TAB;
-    } else if (!kind->import) {
+        return true;
+    }
+    if (!kind->read) {
         if (!is_song_file(bytes.data(), bytes.size())) {
             error = path + ": not a song file";
             return false;
         }
         load_song_data(bytes.data(), bytes.size(), path.c_str());
-    } else if (ext == ".asc") {
-        // Its one message waits for a key: give it one on a screen no one sees.
-        HeadlessBackend quiet(Script().key(13));
-        set_backend(&quiet);
-        int n = import_ascii(text, bytes.size());
-        set_backend(nullptr);
-        if (n == MAX_COLUMNS) warnings.push_back(path + ": Maximum amount of memory reached!!!!");
-    } else if (ext == ".txt") {
-        LEGEND slots[16];
-        read_top_symbols(slots);
-        WebTab tab = read_web_tab(text, bytes.size(), slots);
-        apply_web_tab(tab);
-        if (tab.truncated) warnings.push_back(path + ": Maximum amount of memory reached!!!!");
-        if (tab.dropped)
-            warnings.push_back(path + ": " + std::to_string(tab.dropped) +
-                               " marks dropped: no 7th-line symbol for them");
-    } else {
-        kind->import(text, bytes.size()); // the numeric lists: nothing to say
+        return true;
     }
+    ImportReport r = kind->read(text, bytes.size());
+    if (r.no_tab) {
+        error = import_refusal(r, path);
+        return false;
+    }
+    if (r.did_not_fit) {
+        // A cut song is no conversion of the file: nothing is written.
+        error = path + ": Maximum amount of memory reached!!!!";
+        return false;
+    }
+    if (r.dropped)
+        warnings.push_back(path + ": " + std::to_string(r.dropped) +
+                           " marks dropped: no 7th-line symbol for them");
+    if (!r.skipped.empty()) warnings.push_back(path + ": " + r.skipped);
     return true;
 }
 
-int run_export(const CmdLine &cmd) {
+namespace {
+
+void say(const std::string &line) {
+    fprintf(stderr, "fretpad: %s\n", escape_controls(line).c_str());
+}
+
+bool same_file(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+int convert(const CmdLine &cmd) {
     const ExportFormat *format = export_format_for(cmd.export_out);
     if (!format) {
         std::string known;
         for (const ExportFormat &f : FORMATS)
             known += std::string(known.empty() ? "" : " ") + f.extension;
-        fprintf(stderr, "fretpad: %s: unknown output type (known: %s)\n", cmd.export_out.c_str(),
-                known.c_str());
+        say(cmd.export_out + ": unknown output type (known: " + known + ")");
+        return 1;
+    }
+    // Writing OUT would replace IN before it was ever read whole again.
+    if (same_file(cmd.export_in, cmd.export_out)) {
+        say(cmd.export_in + " and " + cmd.export_out + " are the same file");
         return 1;
     }
     console_reset();
@@ -200,41 +221,138 @@ int run_export(const CmdLine &cmd) {
     std::string error;
     std::vector<std::string> warnings;
     if (!load_song_quietly(cmd.export_in, error, warnings)) {
-        fprintf(stderr, "fretpad: %s\n", error.c_str());
+        say(error);
         return 1;
     }
     if (format->from_tab && display == DISPLAY_STAFF && !finger_staff_quietly(error, warnings)) {
-        fprintf(stderr, "fretpad: %s\n", error.c_str());
+        say(error);
         return 1;
     }
-    for (const std::string &w : warnings) fprintf(stderr, "fretpad: %s\n", w.c_str());
+    for (const std::string &w : warnings) say(w);
 
     ExportOptions o;
     o.tempo = cmd.tempo ? cmd.tempo : session_tempo;
+    int song_last = last_tab_column();
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
-    o.last = cmd.to_col >= 0 ? cmd.to_col : last_tab_column();
+    o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;
+    // Columns asked for that the song does not have would make an empty file.
+    if (format->from_tab && cmd.from_col > song_last) {
+        fprintf(stderr, "fretpad: --from %d is past the song's last column (%d)\n%s", cmd.from_col,
+                song_last, usage_text());
+        return 2;
+    }
     o.soundfont = cmd.soundfont;
     read_top_symbols(o.legend);
     std::vector<std::string> left_out;
     o.warnings = &left_out;
     if (!format->image) {
         if (!render_wav(cmd.export_out, o.first, o.last, o.tempo, o.soundfont, error)) {
-            fprintf(stderr, "fretpad: %s\n", error.c_str());
+            say(error);
             return 1;
         }
         return 0;
     }
     if (std::string(format->extension) == ".gtr" &&
         !gtr_holds(edited_song(), display == DISPLAY_STAFF)) {
-        fprintf(stderr, "fretpad: %s would not hold the whole song: write a .fret\n",
-                cmd.export_out.c_str());
+        say(cmd.export_out + " would not hold the whole song: write a .fret");
         return 1;
     }
-    if (!write_whole_file(cmd.export_out, format->image(o))) {
-        fprintf(stderr, "fretpad: cannot write %s: %s\n", cmd.export_out.c_str(), strerror(errno));
+    std::string why;
+    if (!write_whole_file(cmd.export_out, format->image(o), &why)) {
+        say("cannot write " + cmd.export_out + ": " + why);
         return 1;
     }
     for (const std::string &w : left_out)
         fprintf(stderr, "fretpad: %s: %s\n", cmd.export_out.c_str(), w.c_str());
     return 0;
+}
+
+// A fatal message of the program as one line: the terminal it was made
+// for is not there.
+std::string one_line(std::string text) {
+    for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "; ");
+    return text;
+}
+
+} // namespace
+
+int run_export(const CmdLine &cmd) {
+    // Whatever stops the conversion ends in one line and status 1, never
+    // in an abort.
+    try {
+        return convert(cmd);
+    } catch (const ProgramExit &) {
+        std::string why = ExitMessage();
+        say(cmd.export_in + ": " +
+            (why.empty() ? std::string("the conversion stopped") : one_line(why)));
+    } catch (const std::exception &e) {
+        say(cmd.export_in + ": " + e.what());
+    }
+    set_backend(nullptr);
+    return 1;
+}
+
+namespace {
+
+// The keys of Alt+E's formats.
+struct ExportKey {
+    char key;
+    const char *extension;
+};
+const ExportKey EXPORT_KEYS[] = {
+    {'t', ".txt"}, {'m', ".mid"}, {'x', ".musicxml"}, {'w', ".wav"}, {'p', ".pnt"},
+};
+
+void ask(const std::string &question) {
+    prompt_box((int)question.size());
+    SetCursorPos(9, 6, 0);
+    con_printf("%s", question.c_str());
+}
+
+} // namespace
+
+void Export_song() {
+    char temp[15];
+    if (read_name(temp) == KEY_ESC) return;
+    prompt_box();
+    if (!temp[0]) {
+        // Nothing typed would make a hidden ".mid" of no name.
+        message_wait(9, 6, "No file name specified!!!");
+        return;
+    }
+    ask("txt mid xml wav pnt?(t/m/x/w/p)");
+    ushort k = GetKey();
+    const ExportFormat *format = nullptr;
+    std::string name = temp;
+    for (const ExportKey &e : EXPORT_KEYS)
+        if (k == (ushort)e.key || k == (ushort)toupper(e.key)) {
+            name += e.extension;
+            format = export_format_for(name);
+        }
+    if (!format) return;
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0) {
+        ask(name + " exists. Overwrite?(y/n)");
+        k = GetKey();
+        if (k != 'y' && k != 'Y') return;
+    }
+    ExportOptions o;
+    o.tempo = session_tempo;
+    o.first = 0;
+    o.last = last_tab_column();
+    read_top_symbols(o.legend);
+    std::vector<std::string> left_out;
+    o.warnings = &left_out;
+    std::string error;
+    if (!format->image) {
+        if (!render_wav(name, o.first, o.last, o.tempo, "", error)) {
+            message_wait(5, 23, "%.66s ", error.c_str());
+            return;
+        }
+    } else if (!write_whole_file(name, format->image(o))) {
+        message_wait(5, 23, "Error saving %s ", name.c_str());
+        return;
+    }
+    for (const std::string &w : left_out) message_wait(5, 23, "%.66s", w.c_str());
+    set_border_note("Wrote %s", name.c_str());
 }

@@ -28,10 +28,17 @@ struct ExportFormat {
 const ExportFormat *export_format_for(const std::string &path);
 
 // Loads a song as File/open would, without a screen: the extension of
-// `path` names its kind. On failure returns false with `error` set and the
-// song tables as they were; `warnings` gets what the import had to drop.
+// `path` names its kind. Returns false with `error` set for a file that
+// cannot be read, holds no tab, or does not fit in the song (the tables may
+// then hold part of it); `warnings` gets what the import had to drop or
+// pass over.
 bool load_song_quietly(const std::string &path, std::string &error,
                        std::vector<std::string> &warnings);
 
 // The whole conversion; messages on standard error. Returns the exit status.
 int run_export(const CmdLine &cmd);
+
+// Alt+E: a name in the prompt box, then the format (t, m, x, w or p, as
+// --export writes .txt, .mid, .musicxml, .wav and .pnt). An existing file is
+// only replaced after a y; what was written shows on the bottom border.
+void Export_song();

@@ -8,7 +8,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Backspace", "also takes out a measure bar"},
     {"S", "insert an empty column"},
     {"Alt+M", "measure bar"},
-    {"Alt+E", "export as web tab, MIDI or MusicXML"},
+    {"Alt+E", "export as web tab, MIDI, MusicXML, WAV or printout"},
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
     {"Space", "tab view: as Delete"},
     {"Alt+F, Alt+D", "File and Display menus"},

@@ -16,7 +16,7 @@ int main(int argc, char **argv) {
     CmdLine cmd = parse_cmdline(std::vector<std::string>(argv + 1, argv + argc));
     switch (cmd.action) {
     case CmdLine::USAGE_ERROR:
-        fprintf(stderr, "fretpad: %s\n%s", cmd.error.c_str(), usage_text());
+        fprintf(stderr, "fretpad: %s\n%s", escape_controls(cmd.error).c_str(), usage_text());
         return 2;
     case CmdLine::HELP:
         fputs(usage_text(), stdout);
@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
     }
     std::string base, why;
     if (!cmd.file.empty() && !Start_file_base(cmd.file, base, why)) {
-        fprintf(stderr, "fretpad: %s\n%s", why.c_str(), usage_text());
+        fprintf(stderr, "fretpad: %s\n%s", escape_controls(why).c_str(), usage_text());
         return 2;
     }
     console_reset();

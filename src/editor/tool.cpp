@@ -5,6 +5,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/clipboard.h"
+#include "editor/export.h"
 #include "editor/keyguide.h"
 #include "editor/navigate.h"
 #include "editor/selection.h"
@@ -215,6 +216,8 @@ void show_modified_mark() {
 
 void run_main_loop() {
     while (true) {
+        // A note stays for one key: the redraw after it takes the note away.
+        bool note_shown = draw_border_note();
         show_modified_mark();
         show_selection();
         SetCursorPos(x_cor, y_cor, 0);
@@ -231,6 +234,7 @@ void run_main_loop() {
             if (Save_changes_first()) return;
             Setup_Page();
         }
+        if (note_shown) Setup_Page();
     }
 }
 

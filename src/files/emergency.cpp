@@ -13,8 +13,9 @@
 
 namespace {
 
-constexpr int MAX_NUMBER = 999;        // NAME.gtr.save.1 .. NAME.gtr.save.999
-constexpr size_t PATH_CHARS = 15 + 32; // the song name, ".save.NNN" or ".NAME.gtr.save.PID"
+constexpr int MAX_NUMBER = 999; // NAME.gtr.save.1 .. NAME.gtr.save.999
+// The song's path, ".save.NNN", or "/.NAME.gtr.save.PID" for the temporary.
+constexpr size_t PATH_CHARS = FILE_NAME_CHARS + 32;
 
 unsigned char image[TAB_SONG_BYTES];
 
@@ -38,9 +39,41 @@ size_t append_number(char *buf, size_t at, size_t size, unsigned long v) {
     return append(buf, at, size, text);
 }
 
+// A message for the restored terminal, a file name's control characters
+// written out as in every other message on standard error.
 void say(const char *a, const char *b, const char *c) {
     for (const char *s : {a, b, c})
-        if (!write_all_bytes(2, s, strlen(s))) return;
+        for (; *s; s++) {
+            auto ch = (unsigned char)*s;
+            if ((ch < 32 && ch != '\n') || ch == 127) {
+                const char hex[] = "0123456789abcdef";
+                char esc[4] = {'\\', 'x', hex[ch >> 4], hex[ch & 15]};
+                if (!write_all_bytes(2, esc, 4)) return;
+            } else if (!write_all_bytes(2, s, 1)) {
+                return;
+            }
+        }
+}
+
+// strerror is not safe in a signal handler: the reasons a save meets.
+const char *reason(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return "Permission denied";
+    case EROFS:
+        return "Read-only file system";
+    case ENOSPC:
+        return "No space left on device";
+    case EDQUOT:
+        return "Disk quota exceeded";
+    case ENOENT:
+        return "No such file or directory";
+    case EIO:
+        return "Input/output error";
+    default:
+        return "cannot write there";
+    }
 }
 
 } // namespace
@@ -48,9 +81,9 @@ void say(const char *a, const char *b, const char *c) {
 bool emergency_save(char *written, size_t n) {
     if (n) written[0] = 0;
     if (!song_modified()) return false;
-    char song[16];
+    char song[FILE_NAME_CHARS];
     size_t len = 0;
-    // fil_name may be caught half-written: take at most its 14 characters.
+    // fil_name may be caught half-written: take at most what it holds.
     while (len < sizeof fil_name - 1 && fil_name[len]) {
         song[len] = fil_name[len];
         len++;
@@ -58,17 +91,31 @@ bool emergency_save(char *written, size_t n) {
     song[len] = 0;
     if (len == 0) append(song, 0, sizeof song, "fretpad.gtr");
     size_t size = song_file_image_into(image);
+    // The folder of a path from the command line, and the file in it.
+    size_t base = 0;
+    for (size_t i = 0; song[i]; i++)
+        if (song[i] == '/') base = i + 1;
+    char folder[FILE_NAME_CHARS];
+    size_t f = 0;
+    for (; f < base; f++) folder[f] = song[f];
+    folder[f] = 0;
+    // What it means to write, for the messages.
+    char meant[PATH_CHARS];
+    append(meant, append(meant, 0, sizeof meant, song), sizeof meant, ".save");
 
     // The whole file under a name of its own first, then linked to the
     // first free name: link never replaces a file that is there.
     char tmp[PATH_CHARS];
-    size_t at = append(tmp, 0, sizeof tmp, ".");
-    at = append(tmp, at, sizeof tmp, song);
+    size_t at = append(tmp, 0, sizeof tmp, folder);
+    at = append(tmp, at, sizeof tmp, ".");
+    at = append(tmp, at, sizeof tmp, song + base);
     at = append(tmp, at, sizeof tmp, ".save.");
     at = append_number(tmp, at, sizeof tmp, (unsigned long)getpid());
     int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        say("fretpad: the song could not be saved: cannot write ", tmp, "\n");
+        int err = errno;
+        say("fretpad: the song could not be saved to ", meant, ": ");
+        say(reason(err), "\n", "");
         return false;
     }
     bool ok = write_all_bytes(fd, image, size);
@@ -88,12 +135,14 @@ bool emergency_save(char *written, size_t n) {
         else if (errno != EEXIST)
             break;
     }
+    int err = errno;
     unlink(tmp);
     if (!linked) {
-        say("fretpad: the song could not be saved beside ", song, "\n");
+        say("fretpad: the song could not be saved to ", meant, ": ");
+        say(reason(err), "\n", "");
         return false;
     }
-    int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(base ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

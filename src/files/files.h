@@ -85,17 +85,41 @@ constexpr size_t SONG_FILE_LIMIT = 64 * 1024;
 constexpr size_t NUMERIC_LIST_LIMIT = 4 * 1024 * 1024;
 constexpr size_t ASCII_TAB_LIMIT = 16 * 1024 * 1024;
 
-// The readers of Load_Input_File, each on the whole file in memory. They set
-// `display` and the tables and return what Load_Input_File returns.
+// What an import found. The readers say nothing themselves: File/open shows
+// the report on the screen, the command line on standard error.
+struct ImportReport {
+    int length = 0;           // the song length Load_Input_File returns
+    bool no_tab = false;      // nothing read as tab: the song is left as it was
+    bool did_not_fit = false; // cut at the longest song
+    int dropped = 0;          // marks with no 7th-line symbol, frets past 21
+    std::string skipped;      // "Read 12 systems, skipped 3 (lines 40-57, ...)", or ""
+};
+
+// Why a file with no tab is refused: "No tab found in NAME.txt", or with
+// what was passed over.
+std::string import_refusal(const ImportReport &r, const std::string &file);
+
+// The readers of Load_Input_File, each on the whole file in memory. Unless
+// they find no tab at all, they set `display` and the tables.
 // A song file that is neither a whole "tab" nor a whole "stf" song is refused
 // ("Error opening <file_name> ") and changes nothing but `fil_name`.
 int load_song_data(const unsigned char *data, size_t n, const char *file_name);
 // A .fret song; -1 (after a message naming the line) when it is refused.
 int load_fret_data(const char *data, size_t n, const char *file_name);
-int import_tab_list(const char *data, size_t n);   // ".tab": six numbers a column
-int import_staff_list(const char *data, size_t n); // ".stf": five numbers a column
-int import_ascii(const char *data, size_t n);      // ".asc": ASCII tab drawing
-int import_web_tab(const char *data, size_t n);    // ".txt": web tab
+ImportReport read_tab_list(const char *data, size_t n);     // ".tab": six numbers a column
+ImportReport read_staff_list(const char *data, size_t n);   // ".stf": five numbers a column
+ImportReport read_ascii(const char *data, size_t n);        // ".asc": ASCII tab drawing
+ImportReport read_web_tab_file(const char *data, size_t n); // ".txt": web tab, top.prf's symbols
+
+// Shows what an import of `extension` had to leave out as File/open does
+// ("Maximum amount of memory reached!!!!" and the marks dropped wait for a
+// key; what was skipped goes on the bottom border); returns its length.
+int show_import(const ImportReport &r, const char *extension);
+// A reader and show_import in one.
+int import_tab_list(const char *data, size_t n);
+int import_staff_list(const char *data, size_t n);
+int import_ascii(const char *data, size_t n);
+int import_web_tab(const char *data, size_t n);
 
 // The files a song name stands for, in the order File/open looks for them:
 // the song files (the native one first), then the imports, each read only
@@ -103,13 +127,17 @@ int import_web_tab(const char *data, size_t n);    // ".txt": web tab
 struct OpenKind {
     const char *extension;
     size_t limit;
-    int (*import)(const char *data, size_t n); // nullptr for the song file
+    ImportReport (*read)(const char *data, size_t n); // nullptr for the song files
 };
 inline constexpr OpenKind OPEN_KINDS[] = {
-    {".fret", FRET_FILE_LIMIT, nullptr},           {".gtr", SONG_FILE_LIMIT, nullptr},
-    {".tab", NUMERIC_LIST_LIMIT, import_tab_list}, {".stf", NUMERIC_LIST_LIMIT, import_staff_list},
-    {".asc", ASCII_TAB_LIMIT, import_ascii},       {".txt", ASCII_TAB_LIMIT, import_web_tab},
+    {".fret", FRET_FILE_LIMIT, nullptr},         {".gtr", SONG_FILE_LIMIT, nullptr},
+    {".tab", NUMERIC_LIST_LIMIT, read_tab_list}, {".stf", NUMERIC_LIST_LIMIT, read_staff_list},
+    {".asc", ASCII_TAB_LIMIT, read_ascii},       {".txt", ASCII_TAB_LIMIT, read_web_tab_file},
 };
 
-// The export prompt: a name, then the format (.txt, .mid or .musicxml).
-void Export_song();
+// The prompt box of the File menu's questions, widened for one of `chars`
+// characters that would not fit in it.
+void prompt_box(int chars = 0);
+// Reads a song name of up to eight characters into `temp` in the prompt box.
+// Returns the key that ended it: Enter, '.' or Esc.
+unsigned short read_name(char (&temp)[15]);

@@ -7,7 +7,10 @@
 #include "console/asm.h"
 #include "console/cp437.h"
 #include "console/message.h"
+#include "display/graph.h"
 #include "song/global.h"
+
+#include <cstring>
 
 namespace {
 
@@ -18,11 +21,6 @@ bool is_space(unsigned char c) {
 }
 bool is_digit(unsigned char c) {
     return c >= '0' && c <= '9';
-}
-
-void memory_full() {
-    // Where the reading left the cursor.
-    message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
 }
 
 // --- Numeric lists ---------------------------------------------------------
@@ -56,14 +54,17 @@ struct Reader {
 
 // Groups of W numbers into table[0], table[1], ...; a last, incomplete
 // group still counts as a column whose other cells stay empty. Ends at the
-// end of the text, at anything that is not a number, or at the longest song.
-template <int W, class Table> int import_list(const char *data, size_t n, const Table &table) {
+// end of the text, at anything that is not a number, or at the longest song
+// (a number after it did not fit).
+template <int W, class Table>
+ImportReport import_list(const char *data, size_t n, const Table &table) {
+    ImportReport r;
     Reader in{data, data + n};
     int cols = 0;
     while (!in.at_end()) {
         if (cols == MAX_COLUMNS) {
             short ignored;
-            if (in.number(ignored)) memory_full();
+            r.did_not_fit = in.number(ignored);
             break;
         }
         int got = 0;
@@ -72,7 +73,9 @@ template <int W, class Table> int import_list(const char *data, size_t n, const 
         if (got > 0) cols++;
         if (got < W) break;
     }
-    return cols;
+    r.length = cols;
+    r.no_tab = cols == 0;
+    return r;
 }
 
 // --- ASCII tab ---------------------------------------------------------------
@@ -183,30 +186,36 @@ struct AsciiReader {
 
 namespace {
 
-// An import makes a new song: nothing of the one before stays in it.
-void new_song() {
+// An import makes a new song: nothing of the one before stays in it. One
+// that finds no tab leaves the song, and its view, as they were.
+template <class Read> ImportReport into_new_song(Read read) {
+    Song kept = edited_song();
+    short kept_view = display;
     Song song;
-    song.settings = edited_song().settings;
+    song.settings = kept.settings;
     edited_song() = std::move(song);
+    ImportReport r = read();
+    if (r.no_tab) {
+        edited_song() = std::move(kept);
+        display = kept_view;
+    }
+    return r;
 }
 
-} // namespace
-
-int import_tab_list(const char *data, size_t n) {
-    new_song();
-    display = DISPLAY_TAB;
-    return import_list<6>(data, n, TAB);
+ImportReport tab_list(const char *data, size_t n) {
+    ImportReport r = import_list<6>(data, n, TAB);
+    if (!r.no_tab) display = DISPLAY_TAB;
+    return r;
 }
 
-int import_staff_list(const char *data, size_t n) {
-    new_song();
-    display = DISPLAY_STAFF;
-    return import_list<5>(data, n, test_chords);
+ImportReport staff_list(const char *data, size_t n) {
+    ImportReport r = import_list<5>(data, n, test_chords);
+    if (!r.no_tab) display = DISPLAY_STAFF;
+    return r;
 }
 
-int import_ascii(const char *data, size_t n) {
-    new_song();
-    display = DISPLAY_TAB;
+ImportReport ascii(const char *data, size_t n) {
+    ImportReport report;
     const char *p = data, *end = data + n;
     // A byte-order mark would count as columns of the first string line.
     if (n >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB &&
@@ -228,10 +237,57 @@ int import_ascii(const char *data, size_t n) {
             }
         }
         if (dash > 4 && !r.string_line(chars, count)) {
-            memory_full();
-            return MAX_COLUMNS;
+            report.did_not_fit = true;
+            report.length = MAX_COLUMNS;
+            break;
         }
         if (r.cnter[0] > r.rem) r.tidy_up();
     }
-    return r.rem;
+    // A drawing with no string line in it has not touched the tables.
+    report.no_tab = r.string == 0 && !report.did_not_fit;
+    if (!report.did_not_fit) report.length = r.rem;
+    if (!report.no_tab) display = DISPLAY_TAB;
+    return report;
+}
+
+} // namespace
+
+ImportReport read_tab_list(const char *data, size_t n) {
+    return into_new_song([&] { return tab_list(data, n); });
+}
+ImportReport read_staff_list(const char *data, size_t n) {
+    return into_new_song([&] { return staff_list(data, n); });
+}
+ImportReport read_ascii(const char *data, size_t n) {
+    return into_new_song([&] { return ascii(data, n); });
+}
+
+std::string import_refusal(const ImportReport &r, const std::string &file) {
+    if (r.skipped.empty()) return "No tab found in " + file;
+    return "No tab read from " + file + ": " + r.skipped;
+}
+
+int show_import(const ImportReport &r, const char *extension) {
+    bool web = strcmp(extension, ".txt") == 0;
+    if (r.did_not_fit) {
+        // The lists and drawings say it where the reading left the cursor.
+        if (web)
+            message_wait(10, 22, "Maximum amount of memory reached!!!!");
+        else
+            message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
+    }
+    if (r.dropped > 0)
+        message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", r.dropped);
+    if (!r.skipped.empty()) set_border_note("%s", r.skipped.c_str());
+    return r.length;
+}
+
+int import_tab_list(const char *data, size_t n) {
+    return show_import(read_tab_list(data, n), ".tab");
+}
+int import_staff_list(const char *data, size_t n) {
+    return show_import(read_staff_list(data, n), ".stf");
+}
+int import_ascii(const char *data, size_t n) {
+    return show_import(read_ascii(data, n), ".asc");
 }

@@ -3,17 +3,16 @@
 
 #include "console/asm.h"
 #include "console/message.h"
-#include "formats/midi.h"
-#include "formats/musicxml.h"
 #include "formats/notes.h"
-#include "formats/webtab.h"
 #include "history/history.h"
 #include "song/columns.h"
 #include "song/global.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,12 +28,37 @@ bool name_char(int c) {
     return c >= 48 && c <= 124;
 }
 
-void prompt_box() {
-    BoxandBorder(8, 40, 5, 7, ATTR_MENU, 0); // the menus' box
+// The song's name with the extension of the file it saves to.
+const char *song_extension() {
+    return edited_song().format == SongFormat::FRET ? ".fret" : ".gtr";
 }
 
-// Reads a song name of up to eight characters into `temp` in the prompt box.
-// Returns the key that ended it: Enter, '.' or Esc.
+void set_song_name(const char *name) {
+    snprintf(fil_name, sizeof fil_name, "%.8s%s", name, song_extension());
+}
+
+// The song's file as a question names it: a long path by its end.
+std::string shown_file_name() {
+    std::string name = fil_name;
+    constexpr size_t ROOM = 44;
+    if (name.size() > ROOM) name = "..." + name.substr(name.size() - (ROOM - 3));
+    return name;
+}
+
+// A question in the prompt box, the box as wide as it needs.
+void ask(const std::string &question) {
+    prompt_box((int)question.size());
+    SetCursorPos(9, INPUT_ROW, 0);
+    con_printf("%s", question.c_str());
+}
+
+} // namespace
+
+void prompt_box(int chars) {
+    // The menus' box, widened for a question that would not fit in it.
+    BoxandBorder(8, (ushort)std::min(79, std::max(40, 10 + chars)), 5, 7, ATTR_MENU, 0);
+}
+
 ushort read_name(char (&temp)[15]) {
     prompt_box();
     SetCursorPos(9, INPUT_ROW, 0);
@@ -64,18 +88,8 @@ ushort read_name(char (&temp)[15]) {
     }
 }
 
-void set_song_name(const char *name) {
-    const char *ext = edited_song().format == SongFormat::FRET ? "fret" : "gtr";
-    snprintf(fil_name, sizeof fil_name, "%.8s.%s", name, ext);
-}
-
-} // namespace
-
 bool Ask_fret_save(const std::string &fret_name) {
-    // Wider than the name prompt: the question names the file.
-    BoxandBorder(8, 50, 5, 7, ATTR_MENU, 0);
-    SetCursorPos(9, INPUT_ROW, 0);
-    con_printf("Song needs %.13s. Save it?(y/n)", fret_name.c_str());
+    ask("Song needs " + fret_name + ". Save it?(y/n)");
     while (true) {
         ushort k = GetKey();
         if (k == 'Y' || k == 'y') return true;
@@ -96,8 +110,7 @@ void Create_new_song() {
 void Save_new_song() {
     prompt_box();
     if (fil_name[0]) {
-        SetCursorPos(9, INPUT_ROW, 0);
-        con_printf("Save %s?(y/n)", fil_name);
+        ask("Save " + shown_file_name() + "?(y/n)");
         ushort k = GetKey();
         if (k == 'Y' || k == 'y') {
             save_file(fil_name);
@@ -134,12 +147,10 @@ void Load_new_song() {
 
 bool Save_changes_first() {
     if (!song_modified()) return true;
-    prompt_box();
-    SetCursorPos(9, INPUT_ROW, 0);
     if (fil_name[0])
-        con_printf("Save changes to %.12s?(y/n)", fil_name);
+        ask("Save changes to " + shown_file_name() + "?(y/n)");
     else
-        con_printf("Save changes?(y/n)");
+        ask("Save changes?(y/n)");
     while (true) {
         ushort k = GetKey();
         if (k == KEY_ESC) return false;
@@ -161,9 +172,26 @@ namespace {
 const char *start_file_ext(const std::string &arg) {
     for (const OpenKind &k : OPEN_KINDS) {
         size_t n = strlen(k.extension);
-        if (arg.size() > n && arg.compare(arg.size() - n, n, k.extension) == 0) return k.extension;
+        if (arg.size() >= n && arg.compare(arg.size() - n, n, k.extension) == 0) return k.extension;
     }
     return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The folder a path stands in ("." for none).
+std::string folder_of(const std::string &path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool any_kind_there(const std::string &base) {
+    for (const OpenKind &k : OPEN_KINDS)
+        if (access((base + k.extension).c_str(), F_OK) == 0) return true;
+    return false;
 }
 
 } // namespace
@@ -171,12 +199,21 @@ const char *start_file_ext(const std::string &arg) {
 bool Start_file_base(const std::string &arg, std::string &base, std::string &why) {
     base = arg;
     if (const char *ext = start_file_ext(arg)) base.resize(base.size() - strlen(ext));
-    // What the name prompt takes: up to eight characters, no folder.
-    bool fits = !base.empty() && base.size() <= NAME_CHARS;
-    for (char c : base)
-        if (!name_char((unsigned char)c)) fits = false;
-    if (!fits) {
-        why = arg + ": a song name is one to eight letters or digits, in the working folder";
+    // Any path the song's file name can hold: its saves and its emergency
+    // save (".save.NNN") go beside it.
+    size_t slash = base.rfind('/');
+    if (base.empty() || slash == base.size() - 1) {
+        why = arg + ": no song name in it";
+        return false;
+    }
+    if (base.size() + strlen(".gtr") >= (size_t)FILE_NAME_CHARS) {
+        why = arg + ": a path of at most " + std::to_string(FILE_NAME_CHARS - 5) + " characters";
+        return false;
+    }
+    struct stat st;
+    if (!any_kind_there(base) &&
+        (stat(folder_of(base).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        why = arg + ": no folder " + folder_of(base) + " to make it in";
         return false;
     }
     return true;
@@ -185,10 +222,7 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
 bool Open_start_file(const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
-    bool any = false;
-    for (const OpenKind &k : OPEN_KINDS)
-        if (access((base + k.extension).c_str(), F_OK) == 0) any = true;
-    if (any) {
+    if (any_kind_there(base)) {
         int kept_length = num_chords;
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
         // A file named with its extension is that file, not another kind
@@ -205,43 +239,7 @@ bool Open_start_file(const std::string &arg, std::string &why) {
         }
         if (kind == Loaded::SONG) history_reset();
     }
-    set_song_name(base.c_str());
+    // The song keeps the path it came from: File/save writes there.
+    snprintf(fil_name, sizeof fil_name, "%s%s", base.c_str(), song_extension());
     return true;
-}
-
-void Export_song() {
-    char temp[15];
-    if (read_name(temp) == KEY_ESC) return;
-    prompt_box();
-    if (!temp[0]) {
-        // Nothing typed would make a hidden ".mid" of no name.
-        message_wait(9, INPUT_ROW, "No file name specified!!!");
-        return;
-    }
-    SetCursorPos(9, INPUT_ROW, 0);
-    con_printf("txt, mid or musicxml? (t/m/x)");
-    ushort k = GetKey();
-    LEGEND slots[16];
-    read_top_symbols(slots);
-    int last = last_tab_column();
-    std::string name = temp;
-    std::vector<unsigned char> bytes;
-    int unwritten = 0;
-    if (k == 't' || k == 'T') {
-        name += ".txt";
-        bytes = web_tab_image(0, last);
-    } else if (k == 'm' || k == 'M') {
-        name += ".mid";
-        bytes = midi_file_image(session_tempo, 0, last);
-    } else if (k == 'x' || k == 'X') {
-        name += ".musicxml";
-        bytes = musicxml_image(slots, session_tempo, 0, last, &unwritten);
-    } else {
-        return;
-    }
-    if (write_whole_file(name, bytes)) {
-        if (unwritten) message_wait(5, 23, "%s", musicxml_unwritten_message(unwritten).c_str());
-        return;
-    }
-    message_wait(5, 23, "Error saving %s ", name.c_str());
 }

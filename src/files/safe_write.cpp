@@ -108,7 +108,10 @@ bool write_in_place(const std::string &path, const std::vector<unsigned char> &b
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (!bytes.empty()) {
         int r = posix_fallocate(f.fd, 0, (off_t)bytes.size());
-        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) return false;
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) {
+            errno = r; // it returns its error instead of setting errno
+            return false;
+        }
     }
     if (!write_all_bytes(f.fd, bytes.data(), bytes.size())) return false;
     if (ftruncate(f.fd, (off_t)bytes.size()) != 0) return false;
@@ -125,6 +128,7 @@ bool write_all_bytes(int fd, const void *data, size_t n) {
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC; // nothing more fits
         if (w <= 0) return false;
         p += w;
         n -= (size_t)w;
@@ -132,7 +136,15 @@ bool write_all_bytes(int fd, const void *data, size_t n) {
     return true;
 }
 
-bool write_whole_file(const std::string &target, const std::vector<unsigned char> &bytes) {
+bool write_whole_file(const std::string &target, const std::vector<unsigned char> &bytes,
+                      std::string *why) {
+    // The reason is taken at the failing call: the clean-up after it may
+    // change errno.
+    auto fail = [&](const char *reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    auto fail_errno = [&] { return fail(strerror(errno ? errno : EIO)); };
     // Through a link to the file it names, as opening the link would.
     std::string path = target;
     struct stat link;
@@ -140,12 +152,14 @@ bool write_whole_file(const std::string &target, const std::vector<unsigned char
     if (lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         realpath(target.c_str(), real))
         path = real;
-    // A file its owner made read-only stays as it is: opening it for
-    // writing would have been refused.
-    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return false;
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;
+    // A folder, a FIFO or a device is never replaced by a song.
+    if (exists && S_ISDIR(st.st_mode)) return fail(strerror(EISDIR));
+    if (exists && !S_ISREG(st.st_mode)) return fail("not a plain file");
+    // A file its owner made read-only stays as it is: opening it for
+    // writing would have been refused.
+    if (exists && access(path.c_str(), W_OK) != 0) return fail_errno();
 
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "."
@@ -169,8 +183,13 @@ bool write_whole_file(const std::string &target, const std::vector<unsigned char
         if (tmp.fd >= 0) named = tmpl;
     }
     if (tmp.fd < 0) {
-        bool folder_refused = errno == EACCES || errno == EPERM;
-        return folder_refused && exists && write_in_place(path, bytes);
+        int err = errno;
+        bool folder_refused = err == EACCES || err == EPERM;
+        if (folder_refused && exists) {
+            if (write_in_place(path, bytes)) return true;
+            return fail_errno();
+        }
+        return fail(strerror(err));
     }
     struct Unlinker {
         std::string *name;
@@ -178,9 +197,10 @@ bool write_whole_file(const std::string &target, const std::vector<unsigned char
             if (!name->empty()) unlink(name->c_str());
         }
     } unlinker{&named};
-    if (flock(tmp.fd, LOCK_EX) != 0) return false;
-    if (fchmod(tmp.fd, mode) != 0) return false;
-    if (!write_all_bytes(tmp.fd, bytes.data(), bytes.size()) || fsync(tmp.fd) != 0) return false;
+    if (flock(tmp.fd, LOCK_EX) != 0) return fail_errno();
+    if (fchmod(tmp.fd, mode) != 0) return fail_errno();
+    if (!write_all_bytes(tmp.fd, bytes.data(), bytes.size()) || fsync(tmp.fd) != 0)
+        return fail_errno();
     if (unnamed) {
         // A new file is linked under its own name in one step; otherwise it
         // needs a name for the rename that replaces the old file.
@@ -191,11 +211,11 @@ bool write_whole_file(const std::string &target, const std::vector<unsigned char
                 sync_folder(folder);
                 return true;
             }
-            if (errno != EEXIST) return false;
+            if (errno != EEXIST) return fail_errno();
         }
-        if (!name_tmpfile(tmp.fd, folder, prefix, named)) return false;
+        if (!name_tmpfile(tmp.fd, folder, prefix, named)) return fail_errno();
     }
-    if (rename(named.c_str(), path.c_str()) != 0) return false;
+    if (rename(named.c_str(), path.c_str()) != 0) return fail_errno();
     named.clear();
     sync_folder(folder);
     return true;

@@ -17,8 +17,10 @@
 // is written, and a save of the same file removes any such temporary whose
 // writer has died. When the folder refuses new files but the target itself
 // is writable, the target is overwritten in place after its new size has
-// been reserved on the disk.
-bool write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes);
+// been reserved on the disk. On failure `why`, when given, gets the reason in
+// a few words ("Is a directory", "No space left on device").
+bool write_whole_file(const std::string &path, const std::vector<unsigned char> &bytes,
+                      std::string *why = nullptr);
 
 // Writes all n bytes to fd, going on after a signal interrupts the write;
 // false on an error or when nothing more can be written. Only write(2): safe

@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -246,15 +248,41 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
         if (found == Loaded::REFUSED) fil_name[0] = 0;
         return load_song_data(bytes.data(), bytes.size(), name.c_str());
     }
+    // A file that is there but may not be read stops the search as a
+    // refused one does, and says so.
+    auto cannot_read = [&](const std::string &path) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || access(path.c_str(), R_OK) == 0)
+            return false;
+        int err = errno;
+        found = Loaded::REFUSED;
+        fil_name[0] = 0;
+        message_wait(10, 22, "Cannot read %.40s: %s ", path.c_str(), strerror(err));
+        Setup_Page();
+        return true;
+    };
+    if (wanted(song_kind.extension) && cannot_read(name + song_kind.extension)) return 0;
     for (const OpenKind &k : OPEN_KINDS) {
-        if (!k.import || !wanted(k.extension)) continue;
+        if (!k.read || !wanted(k.extension)) continue;
         // A refused import is not passed over for the next kind.
-        FileCheck got = read_whole_file(name + k.extension, k.limit, bytes);
+        std::string path = name + k.extension;
+        FileCheck got = read_whole_file(path, k.limit, bytes);
         if (got == FileCheck::REFUSED) break;
-        if (got == FileCheck::MISSING) continue;
-        short length = k.import(text(), bytes.size());
+        if (got == FileCheck::MISSING) {
+            if (cannot_read(path)) return 0;
+            continue;
+        }
+        ImportReport r = k.read(text(), bytes.size());
+        if (r.no_tab) {
+            // The song stays as it was, and so does its name.
+            found = Loaded::REFUSED;
+            fil_name[0] = 0;
+            message_wait(10, 22, "%.60s ", import_refusal(r, path).c_str());
+            Setup_Page();
+            return 0;
+        }
         edited_song().format = SongFormat::IMPORT;
-        return length;
+        return show_import(r, k.extension);
     }
     // A file of that name that cannot be read is not the typed name's to
     // take over: a save would overwrite it.

@@ -1,20 +1,30 @@
 // The web tab import of File/open, with the 7th-line symbols of top.prf.
 #include "files/files.h"
 
-#include "console/message.h"
 #include "formats/webtab.h"
 #include "song/global.h"
 
-int import_web_tab(const char *data, size_t n) {
+ImportReport read_web_tab_file(const char *data, size_t n) {
     LEGEND slots[16];
     read_top_symbols(slots);
     WebTab tab = read_web_tab(data, n, slots);
-    short length = apply_web_tab(tab);
-    if (tab.truncated) {
-        message_wait(10, 22, "Maximum amount of memory reached!!!!");
+    ImportReport r;
+    std::string skips = web_tab_skips(tab);
+    if (tab.systems == 0) {
+        // Nothing to show: the song stays as it was.
+        r.no_tab = true;
+        r.skipped = skips;
+        return r;
     }
-    if (tab.dropped > 0) {
-        message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", tab.dropped);
-    }
-    return length;
+    r.length = apply_web_tab(tab);
+    r.did_not_fit = tab.truncated;
+    r.dropped = tab.dropped;
+    if (!skips.empty())
+        r.skipped = "Read " + std::to_string(tab.systems) + " system" +
+                    (tab.systems == 1 ? "" : "s") + ", " + skips;
+    return r;
+}
+
+int import_web_tab(const char *data, size_t n) {
+    return show_import(read_web_tab_file(data, n), ".txt");
 }

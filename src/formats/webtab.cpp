@@ -15,6 +15,7 @@
 #include "formats/textwords.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -104,6 +105,31 @@ int string_content_start(const std::string &line) {
 
 bool blank_line(const std::string &line) {
     return line.find_first_not_of(' ') == std::string::npos;
+}
+
+// A labelled string line with something on its string.
+bool labelled_line(const std::string &line) {
+    int start = string_content_start(line);
+    return start >= 0 && line.find('-', (size_t)start) != std::string::npos;
+}
+
+// A string line this reader does not take (no label, or a label such as
+// "E-" or "e:"): dashes, frets, bars, held notes ("0===") and technique
+// marks, mostly dashes.
+bool dash_line(const std::string &line) {
+    size_t dashes = 0, chars = 0;
+    size_t i = line.find_first_not_of(' ');
+    if (i == std::string::npos) return false;
+    if (strchr("eBGDAEbgda", line[i]) && i + 1 < line.size() &&
+        !isalpha((unsigned char)line[i + 1]))
+        i++;
+    for (char c : line.substr(i)) {
+        if (c == ' ') continue;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:", c)) return false;
+        chars++;
+        dashes += c == '-' || c == '=';
+    }
+    return dashes >= 4 && dashes * 2 >= chars;
 }
 
 int technique_of(char c) {
@@ -588,7 +614,9 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     }
     Reader r{legend, {}, {}, {}, {}};
     size_t used_as_lyric = (size_t)-1;
-    for (size_t i = 0; i + 6 <= lines.size() && !r.full();) {
+    std::vector<bool> read(lines.size(), false);
+    size_t i = 0;
+    for (; i + 6 <= lines.size() && !r.full();) {
         int starts[6];
         bool system = true;
         for (int k = 0; k < 6 && system; k++)
@@ -608,11 +636,44 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         }
         r.read_system(std::vector<std::string>(lines.begin() + i, lines.begin() + i + 6), starts,
                       above, below);
+        r.tab.systems++;
+        std::fill(read.begin() + (long)i, read.begin() + (long)i + 6, true);
         i += 6;
+    }
+    // What looks like tab and was not read, up to where the reading stopped
+    // (a tab cut at the last column is not passed over, only cut).
+    size_t end = r.full() ? i : lines.size();
+    for (size_t k = 0; k < end;) {
+        size_t e = k;
+        bool labelled = false;
+        while (e < end && !read[e] && (labelled_line(lines[e]) || dash_line(lines[e]))) {
+            labelled = labelled || labelled_line(lines[e]);
+            e++;
+        }
+        size_t run = e - k;
+        if (run > 0 && (labelled || run >= 6)) {
+            r.tab.skipped.push_back({(int)k + 1, (int)e});
+            r.tab.skipped_systems += std::max<int>(1, (int)(run + 3) / 6);
+        }
+        k = run > 0 ? e : k + 1;
     }
     r.place_words(r.lyric_words, true);
     r.place_words(r.seventh_words, false);
     return r.tab;
+}
+
+std::string web_tab_skips(const WebTab &tab) {
+    if (tab.skipped.empty()) return "";
+    std::string out = "skipped " + std::to_string(tab.skipped_systems) + " (line";
+    if (tab.skipped.size() > 1 || tab.skipped[0].first != tab.skipped[0].second) out += 's';
+    const size_t shown = 3;
+    for (size_t k = 0; k < tab.skipped.size() && k < shown; k++) {
+        auto [a, b] = tab.skipped[k];
+        out += (k ? ", " : " ") + std::to_string(a);
+        if (b != a) out += "-" + std::to_string(b);
+    }
+    if (tab.skipped.size() > shown) out += ", ...";
+    return out + ")";
 }
 
 int apply_web_tab(const WebTab &tab) {

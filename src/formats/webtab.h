@@ -7,17 +7,27 @@
 #include "song/global.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 // What a web tab gives: the song columns from column 0 on (tab cells and the
 // lyric and 7th-line text; the pitch slots are not used), how many marks had
 // to be dropped (techniques with no 7th-line symbol in the legend, frets
-// past 21), and whether the tab ran past the longest song.
+// past 21), whether the tab ran past the longest song, and what was read
+// and passed over: lines that look like tab (a labelled string line, or six
+// lines of dashes and frets) but make no system of six string lines.
 struct WebTab {
     std::vector<Column> cols;
     int dropped = 0;
     bool truncated = false;
+    int systems = 0;                          // systems read
+    int skipped_systems = 0;                  // about six such lines a system
+    std::vector<std::pair<int, int>> skipped; // their line ranges, from line 1
 };
+
+// "skipped 3 (lines 40-57, 70, ...)", or "" when nothing was skipped.
+std::string web_tab_skips(const WebTab &tab);
 
 // `legend` holds the 16 symbol slots of top.prf: a technique becomes the
 // 7th-line symbol of its effect, when that slot holds one.

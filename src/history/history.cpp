@@ -6,17 +6,22 @@
 #include "song/global.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <vector>
 
 namespace {
 
-// Columns first .. first+before.size()-1 became `after` (of any length).
+// Columns first .. first+was-1 became the `now` columns (of any length):
+// one vector holds both, the columns that were first.
 struct Step {
     Place before, after;
-    int first = 0;
-    std::vector<Column> was, now;
+    int first = 0, was = 0;
+    std::vector<Column> cols;
+    std::vector<Column> old_cols() const { return {cols.begin(), cols.begin() + was}; }
+    std::vector<Column> new_cols() const { return {cols.begin() + was, cols.end()}; }
+    int now() const { return (int)cols.size() - was; }
 };
 
 // The editing session: the song it edits, its shadow and saved copies and
@@ -42,7 +47,7 @@ Session &session() {
 const bool session_made = (session(), true);
 
 size_t step_bytes(const Step &s) {
-    return sizeof(Step) + sizeof(Column) * (s.was.capacity() + s.now.capacity());
+    return sizeof(Step) + sizeof(Column) * s.cols.capacity();
 }
 
 // The part of the song that differs from the shadow, within what the action
@@ -58,8 +63,10 @@ bool make_step(const Song::Touched &t, Step &step) {
         while (hi > lo && a.at(hi - 1) == b.at(hi - 1)) hi--;
         if (lo == hi) return false;
         step.first = lo;
-        step.was = a.slice(lo, hi - lo);
-        step.now = b.slice(lo, hi - lo);
+        step.was = hi - lo;
+        step.cols = a.slice(lo, hi - lo);
+        std::vector<Column> now = b.slice(lo, hi - lo);
+        step.cols.insert(step.cols.end(), now.begin(), now.end());
         return true;
     }
     // Columns moved: the common part at the end is found from the ends.
@@ -71,8 +78,11 @@ bool make_step(const Song::Touched &t, Step &step) {
     }
     if (lo == end_a && lo == end_b) return false;
     step.first = lo;
-    step.was = a.slice(lo, end_a - lo);
-    step.now = b.slice(lo, end_b - lo);
+    step.was = end_a - lo;
+    step.cols = a.slice(lo, end_a - lo);
+    std::vector<Column> now = b.slice(lo, end_b - lo);
+    step.cols.insert(step.cols.end(), now.begin(), now.end());
+    step.cols.shrink_to_fit();
     return true;
 }
 
@@ -84,7 +94,7 @@ void go_to(const Place &to, const Place &other) {
     y_cor = to.y;
     cur_Tab_line = to.tab_line;
     cur_Sta_line = to.sta_line;
-    if (strcmp(to.name, other.name) != 0) memcpy(fil_name, to.name, sizeof fil_name);
+    if (to.name != other.name) snprintf(fil_name, sizeof fil_name, "%s", to.name.c_str());
     if (to.num_chords != other.num_chords) num_chords = to.num_chords;
 }
 
@@ -123,7 +133,7 @@ Place current_place() {
     p.tab_line = cur_Tab_line;
     p.sta_line = cur_Sta_line;
     p.num_chords = num_chords;
-    memcpy(p.name, fil_name, sizeof p.name);
+    p.name = fil_name;
     return p;
 }
 
@@ -150,7 +160,7 @@ void history_end() {
     if (!make_step(take_touched(), s)) return;
     s.before = ss.action_start;
     s.after = current_place();
-    ss.shadow.replace(s.first, (int)s.was.size(), s.now);
+    ss.shadow.replace(s.first, s.was, s.new_cols());
     ss.shadow.take_touched();
     clear_redo();
     ss.held_bytes += step_bytes(s);
@@ -170,8 +180,8 @@ bool replay(std::deque<Step> &from, std::deque<Step> &to, bool undo) {
     if (done) {
         Step s = std::move(from.back());
         from.pop_back();
-        const auto &put = undo ? s.was : s.now;
-        int present = (int)(undo ? s.now : s.was).size();
+        const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
+        int present = undo ? s.now() : s.was;
         ss.song.replace(s.first, present, put);
         ss.shadow.replace(s.first, present, put);
         ss.shadow.take_touched();

@@ -7,13 +7,14 @@
 #include "song/song.h"
 
 #include <cstddef>
+#include <string>
 
 // Where the user was: the view, the cursor, the lines shown, the song's
 // name and the conversion extent, as an undo brings them back.
 struct Place {
     short display, x, y, tab_line, sta_line;
     int num_chords;
-    char name[15];
+    std::string name; // a path from the command line may be long; most are short
 };
 
 Place current_place();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 #ifdef HAVE_FLUIDSYNTH
@@ -240,6 +241,19 @@ class QuietStderr {
     int saved_;
 };
 
+// Whether a file starts as a soundfont does (RIFF, then "sfbk"; "DLS " for
+// the downloadable sounds FluidSynth may also read): anything else is
+// refused before a loader sees it.
+bool soundfont_header(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    char head[12];
+    ssize_t got = read(fd, head, sizeof head);
+    close(fd);
+    return got == (ssize_t)sizeof head && memcmp(head, "RIFF", 4) == 0 &&
+           (memcmp(head + 8, "sfbk", 4) == 0 || memcmp(head + 8, "DLS ", 4) == 0);
+}
+
 // The threads the synthesizer and the audio libraries start take over the
 // signal mask of the thread that starts them. Only the main thread may take
 // a hang-up or a kill: its handler saves the song, and one taken on an
@@ -288,8 +302,20 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         synth_close(s);
         return nullptr;
     }
-    if (fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-        error = "Cannot load soundfont " + soundfont;
+    if (!soundfont_header(soundfont)) {
+        error = "Cannot load soundfont " + soundfont + ": not a SoundFont or DLS file";
+        synth_close(s);
+        return nullptr;
+    }
+    int loaded;
+    {
+        // The loaders of other formats it tries print GLib warnings of their own.
+        QuietStderr quiet;
+        loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1);
+    }
+    if (loaded == FLUID_FAILED) {
+        std::string why = take_log();
+        error = "Cannot load soundfont " + soundfont + (why.empty() ? "" : ": " + why);
         synth_close(s);
         return nullptr;
     }

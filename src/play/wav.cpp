@@ -96,8 +96,9 @@ bool render_wav(const std::string &out, int first, int last, int tempo,
     std::vector<int16_t> pcm;
     render_columns(s, first, last, tempo > 0 ? tempo : session_tempo, pcm);
     synth_close(s);
-    if (!write_whole_file(out, wav_file_bytes(pcm, 2, SYNTH_SAMPLE_RATE))) {
-        error = "Cannot write " + out;
+    std::string why;
+    if (!write_whole_file(out, wav_file_bytes(pcm, 2, SYNTH_SAMPLE_RATE), &why)) {
+        error = "Cannot write " + out + ": " + why;
         return false;
     }
     return true;

@@ -40,9 +40,11 @@ void starting_values(LEGEND1 *sets) {
     memset(sets, 0, 6 * sizeof *sets);
     strcpy(sets[3].aid, "yes");
     strcpy(sets[4].aid, "yes");
+    const char *slash = strrchr(fil_name, '/'); // a path's last part
+    const char *name = slash ? slash + 1 : fil_name;
     size_t n = 0;
-    while (n < NAME_CHARS && n < sizeof fil_name && fil_name[n] && fil_name[n] != '.') n++;
-    memcpy(sets[NAME_FIELD].aid, fil_name, n);
+    while (n < NAME_CHARS && name[n] && name[n] != '.') n++;
+    memcpy(sets[NAME_FIELD].aid, name, n);
 }
 
 // The printout's file name: the field up to its first blank, at most eight

@@ -44,12 +44,23 @@ void put_blanks(FILE *f, int n) {
     for (int i = 0; i < n; i++) fputc(' ', f);
 }
 
+// Text the user typed or a file gave: a control character would act on the
+// terminal that shows the printout (retitle it, clear it), so it prints as
+// a blank. The printout's own line ends are written by end_line alone.
+void put_text_char(FILE *f, unsigned char c) {
+    fputc(c < 32 || c == 127 ? ' ' : c, f);
+}
+
+void put_text(FILE *f, const char *text, size_t n) {
+    for (size_t i = 0; i < n && text[i]; i++) put_text_char(f, (unsigned char)text[i]);
+}
+
 // One 7th-line or lyric row: 66 characters from `first`. The last line of a
 // full song reaches past the table; those positions print as blanks.
 void put_text_row(FILE *f, const TextRow &text, int first) {
     for (int i = 0; i < LINE_CHARS; i++) {
         int at = first + i;
-        fputc(at < COLUMN_TEXT * song_columns() ? (unsigned char)text[at] : ' ', f);
+        put_text_char(f, at < COLUMN_TEXT * song_columns() ? (unsigned char)text[at] : ' ');
     }
     end_line(f);
 }
@@ -96,7 +107,7 @@ void write_legend(FILE *f, const LEGEND *slots) {
         fputs(EFFECT_NAMES[slot], f);
         put_blanks(f, LEGEND_LABEL - (int)strlen(EFFECT_NAMES[slot]));
         const char *aid = slots[slot].aid;
-        fwrite(aid, 1, strnlen(aid, SLOT_CHARS), f);
+        put_text(f, aid, SLOT_CHARS);
         end_line(f);
     }
 }
@@ -125,20 +136,20 @@ struct MemoryFile {
 void write_title_block(FILE *f, const char (*fields)[FIELD_CUT + 1]) {
     if (fields[0][0]) {
         put_blanks(f, 29);
-        fputs(fields[0], f);
+        put_text(f, fields[0], FIELD_CUT);
         end_line(f);
         end_line(f);
     }
     if (fields[1][0]) {
         put_blanks(f, 39);
-        fputs(fields[1], f);
+        put_text(f, fields[1], FIELD_CUT);
         end_line(f);
         end_line(f);
     }
     if (fields[2][0]) {
         put_blanks(f, 22);
         fputs("Tab by ", f);
-        fputs(fields[2], f);
+        put_text(f, fields[2], FIELD_CUT);
         end_line(f);
         end_line(f);
     }

@@ -89,7 +89,7 @@ CHORD chord;
 short SEARCH[7];
 short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
 short start_fret;
-char fil_name[15];
+char fil_name[FILE_NAME_CHARS];
 short display = DISPLAY_TAB;
 short x_cor = 9, y_cor = 5;
 short cur_Tab_line, cur_Sta_line;

@@ -97,7 +97,10 @@ extern CHORD chord;
 extern short SEARCH[7];
 extern short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
 extern short start_fret;
-extern char fil_name[15];
+// The song's file: NAME.gtr from a prompt, or any path the command line
+// named (its extension made .gtr).
+constexpr int FILE_NAME_CHARS = 256;
+extern char fil_name[FILE_NAME_CHARS];
 extern short display;
 extern short x_cor, y_cor;
 extern short cur_Tab_line, cur_Sta_line;

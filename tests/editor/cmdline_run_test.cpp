@@ -39,13 +39,17 @@ TEST(CmdlineRun, HelpPrintsTheUsageAndEveryKey) {
 
 TEST(CmdlineRun, UsageErrorsExitWithStatusTwo) {
     Workdir dir;
-    for (const char *args : {"--frobnicate", "a.gtr b.gtr", "toolongname.gtr", "sub/x.gtr"}) {
+    for (const char *args : {"--frobnicate", "a.gtr b.gtr", "nowhere/x.gtr", "'--a\x1b[2Jb'"}) {
         SCOPED_TRACE(args);
         Ran r = run_binary(dir, args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("usage: fretpad"), std::string::npos) << r.err;
+        // A name's control characters reach the terminal written out.
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
     }
+    EXPECT_NE(run_binary(dir, "'--a\x1b[2Jb'").err.find("unknown option --a\\x1b[2Jb"),
+              std::string::npos);
     Ran v = run_binary(dir, "--version");
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("fretpad ", 0), 0u);

@@ -73,7 +73,8 @@ TEST_F(ImportTest, StaffListFillsPitchColumns) {
 
 TEST_F(ImportTest, NumericListsEndAtTheirLastNumber) {
     // The last group may be short: its other cells stay empty, whatever the
-    // old song held there. A word ends the import where it stands.
+    // old song held there. A word ends the import where it stands; a list
+    // with no number leaves the old song as it was.
     struct Case {
         const char *text;
         short result;
@@ -86,12 +87,12 @@ TEST_F(ImportTest, NumericListsEndAtTheirLastNumber) {
         {"1 2 3 4 5 6 x 5 5 5 5 5 5",
          1,
          {{1, 2, 3, 4, 5, 6}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
-        {"title\n1 2 3 4 5 6", 0, {{X, X, X, X, X, X}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
+        {"title\n1 2 3 4 5 6", 0, {{9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
         {"-1 +2 3 4- 5 6", 1, {{-1, 2, 3, 4, X, X}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
         {"70000 80 80 80 80 80",
          1,
          {{4464, 80, 80, 80, 80, 80}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
-        {"", 0, {{X, X, X, X, X, X}, {X, X, X, X, X, X}, {X, X, X, X, X, X}}},
+        {"", 0, {{9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,15 +194,21 @@ TEST_F(PromptTest, RefusedOrUnreadableOpenKeepsTheSongAndItsName) {
     write_file("BADTAG.gtr", std::string(8000, 'x'));
     write_file("SHORT.gtr", "tab");
     ASSERT_EQ(mkdir(dir.file("FOLDER.gtr").c_str(), 0755), 0);
+    // A file there that may not be read says so (root reads it anyway).
+    write_file("LOCKED.txt", "e|-3-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n");
+    chmod("LOCKED.txt", 0);
     const struct {
         const char *name, *message;
+        bool as_user;
     } cases[] = {
-        {"BADTAG", "Error opening BADTAG "},
-        {"SHORT", "Error opening SHORT "},
-        {"FOLDER", "Incompatible file type or file does not exist!!!!!!!!!!!"},
+        {"BADTAG", "Error opening BADTAG ", false},
+        {"SHORT", "Error opening SHORT ", false},
+        {"FOLDER", "Incompatible file type or file does not exist!!!!!!!!!!!", false},
+        {"LOCKED", "Cannot read LOCKED.txt: Permission denied", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.as_user && geteuid() == 0) continue;
         strcpy(fil_name, "OLD.gtr");
         num_chords = 7;
         TAB[3][1] = 9;

@@ -200,6 +200,22 @@ TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
     EXPECT_TRUE(emergency_save(written, sizeof written));
     ::testing::internal::GetCapturedStderr();
     EXPECT_STREQ(written, "fretpad.gtr.save");
+
+    // A song from another folder is saved beside it; one that cannot be
+    // saved names the file meant (not a temporary) and why.
+    mkdir("tabs", 0755);
+    strcpy(fil_name, "tabs/lagrima.gtr");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(emergency_save(written, sizeof written));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(written, "tabs/lagrima.gtr.save");
+    EXPECT_EQ(read_file("tabs/lagrima.gtr.save"), want);
+    strcpy(fil_name, "gone/SONG.gtr");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(emergency_save(written, sizeof written));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "fretpad: the song could not be saved to gone/SONG.gtr.save: No such file or "
+              "directory\n");
 }
 
 TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
@@ -208,16 +224,30 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
     write_file("LIST.tab", "1 2 3 4 5 6\n");
     // Beside SONG.gtr, files of other kinds under the same name.
     write_file("SONG.tab", "1 2 3 4 5 6\n");
-    write_file("SONG.txt", "e|---|\nB|---|\nG|---|\nD|-7-|\nA|---|\nE|---|\n");
+    const char *web_tab = "e|---|\nB|---|\nG|---|\nD|-7-|\nA|---|\nE|---|\n";
+    write_file("SONG.txt", web_tab);
+    // Any readable path, in any folder, under any name the prompts would refuse.
+    mkdir("tabs", 0755);
+    write_file("tabs/tarrega_lagrima.txt", web_tab);
+    const std::string absolute = dir.file("tabs/tarrega_lagrima.txt");
+    const std::string absolute_song = dir.file("tabs/tarrega_lagrima.gtr");
     struct Case {
-        const char *arg, *name;
+        const char *arg, *name, *shown;
         short tab_0_2, tab_4_2; // what the tables hold after the start
         size_t steps;
     } cases[] = {
-        {"SONG.gtr", "SONG.gtr", BAR_MARK, 9, 0}, // the opening bar
-        {"SONG", "SONG.gtr", BAR_MARK, 9, 0},     {"LIST.tab", "LIST.gtr", 3, NO_NOTE, 1},
-        {"SONG.tab", "SONG.gtr", 3, NO_NOTE, 1}, // the file named, not SONG.gtr
-        {"SONG.txt", "SONG.gtr", 7, NO_NOTE, 1},  {"NEW.gtr", "NEW.gtr", BAR_MARK, NO_NOTE, 0},
+        {"SONG.gtr", "SONG.gtr", "SONG.gtr", BAR_MARK, 9, 0}, // the opening bar
+        {"SONG", "SONG.gtr", "SONG.gtr", BAR_MARK, 9, 0},
+        {"LIST.tab", "LIST.gtr", "LIST.gtr", 3, NO_NOTE, 1},
+        {"SONG.tab", "SONG.gtr", "SONG.gtr", 3, NO_NOTE, 1}, // the file named, not SONG.gtr
+        {"SONG.txt", "SONG.gtr", "SONG.gtr", 7, NO_NOTE, 1},
+        {"NEW.gtr", "NEW.gtr", "NEW.gtr", BAR_MARK, NO_NOTE, 0},
+        {"tabs/tarrega_lagrima.txt", "tabs/tarrega_lagrima.gtr", "tarrega_lagrima.gtr", 7, NO_NOTE,
+         1},
+        {"./tabs/../tabs/tarrega_lagrima", "./tabs/../tabs/tarrega_lagrima.gtr",
+         "tarrega_lagrima.gtr", 7, NO_NOTE, 1},
+        {absolute.c_str(), absolute_song.c_str(), "tarrega_lagrima.gtr", 7, NO_NOTE, 1},
+        {"tabs/a new song.gtr", "tabs/a new song.gtr", "a new song.gtr", BAR_MARK, NO_NOTE, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arg);
@@ -228,15 +258,28 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
         EXPECT_EQ(TAB[4][2], c.tab_4_2);
         EXPECT_EQ(history_undo_count(), c.steps);
         EXPECT_EQ(song_modified(), c.steps > 0) << "an import is not yet a song file";
-        EXPECT_EQ(screen_text(50, 22, (int)strlen(c.name)), c.name);
+        EXPECT_EQ(screen_text(50, 22, (int)strlen(c.shown)), c.shown);
         EXPECT_EQ(screen.video_mode, 3) << "no title picture";
     }
     EXPECT_FALSE(file_exists("NEW.gtr")) << "nothing is written until a save";
 
+    // File/save asks as ever, and writes where the song came from.
+    fresh_state();
+    run_with(Script().key(KEY_ALT_F).key(ENTER).key(KEY_DOWN).key(KEY_DOWN).key(ENTER),
+             [] { fretpad_main("tabs/tarrega_lagrima.txt"); });
+    EXPECT_EQ(screen_text(9, 6, 35), "Save tabs/tarrega_lagrima.gtr?(y/n)");
+    fresh_state();
+    run_with(Script().key(KEY_ALT_F).key(ENTER).key(KEY_DOWN).key(KEY_DOWN).key(ENTER).key('y'),
+             [] { fretpad_main("tabs/tarrega_lagrima.txt"); });
+    EXPECT_EQ(read_file("tabs/tarrega_lagrima.gtr").size(), TAB_SONG_BYTES);
+    EXPECT_FALSE(file_exists("tarrega_lagrima.gtr"));
+
     std::string base, why;
-    for (const char *bad : {"../x.gtr", "dir/SONG.gtr", "NINECHARS.gtr", ".gtr", "a b"}) {
+    for (const std::string &bad :
+         {std::string(".gtr"), std::string("tabs/"), std::string("tabs/.txt"),
+          std::string("nowhere/x.gtr"), std::string(300, 'a') + ".gtr"}) {
         EXPECT_FALSE(Start_file_base(bad, base, why)) << bad;
-        EXPECT_NE(why.find(bad), std::string::npos);
+        EXPECT_EQ(why.rfind(bad, 0), 0u) << why;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "formats/notes.h"
 #include "formats/webtab.h"
+#include "play/synth.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -68,8 +69,8 @@ class ExportCliTest : public EditorTest {
         }
         write_file(dir.file("in.tab"), list);
         write_file(dir.file("in.stf"), "80 80 80 80 80\n3 7 10 15 19\n80 80 80 80 80\n");
-        write_file(dir.file("in.asc"),
-                   "e|--3--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--2--|\nE|--3--|\n");
+        write_file(dir.file("in.asc"), "e|---3---|\nB|---0---|\nG|---0---|\nD|---0---|\nA|---2---|"
+                                       "\nE|---3---|\n");
     }
 };
 
@@ -129,6 +130,34 @@ TEST_F(ExportCliTest, AnInputLongerThanAPageConvertsWhole) {
     }
 }
 
+// A song cut at the longest a song can be is not the file converted: every
+// import that did not fit fails, and nothing is written.
+TEST_F(ExportCliTest, AnInputPastTheLongestSongFailsAndWritesNothing) {
+    std::string txt, asc, tab, stf, frets;
+    for (int i = 0; i <= MAX_COLUMNS; i++) frets += "1-";
+    for (char name : std::string("eBGDAE")) txt += std::string(1, name) + "|" + frets + "\n";
+    std::string line = "-----" + std::string(94, '3');
+    for (int b = 0; b <= MAX_COLUMNS / 94; b++)
+        for (int s = 0; s < 6; s++) asc += line + "\n";
+    // The numeric lists used to end in an uncaught exception (status 134).
+    for (int i = 0; i <= MAX_COLUMNS; i++) tab += "1 2 3 4 5 6\n";
+    for (int i = 0; i <= MAX_COLUMNS; i++) stf += "3 7 10 15 19\n";
+    write_file(dir.file("long.stf"), stf);
+    write_file(dir.file("long.txt"), txt);
+    write_file(dir.file("long.asc"), asc);
+    write_file(dir.file("long.tab"), tab);
+    for (const char *in : {"long.txt", "long.asc", "long.tab", "long.stf"})
+        for (const char *out : {".mid", ".fret"}) {
+            std::string target = dir.file(std::string(in) + out);
+            Exit r = fretpad("--export " + dir.file(in) + " " + target);
+            EXPECT_EQ(r.status, 1) << in << out;
+            EXPECT_NE(r.err.find("Maximum amount of memory reached!!!!"), std::string::npos)
+                << in << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(file_exists(target)) << in << out;
+        }
+}
+
 TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
     write_inputs();
     write_file(dir.file("bad.gtr"), "not a song");
@@ -156,18 +185,104 @@ TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
     EXPECT_EQ(folder_files(dir.path()), before);
 }
 
+// A web tab read in part says what it passed over; one with no tab at all
+// is refused and writes nothing.
+TEST_F(ExportCliTest, AnImportSaysWhatItSkippedAndRefusesAFileWithoutTab) {
+    std::string partly = WEB_TAB;
+    for (const char *line :
+         {" |--5--|", " |--7--|", " |-----|", " |-----|", " |-----|", " |--0--|"})
+        partly += std::string(line) + "\n";
+    write_file("partly.txt", partly);
+    write_file("words.txt", "Just a song text\nwith words\n");
+    write_file("empty.asc", "");
+    Exit r = fretpad("--export partly.txt partly.mid");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "fretpad: partly.txt: Read 1 system, skipped 1 (lines 8-13)\n");
+    EXPECT_TRUE(file_exists("partly.mid"));
+    for (const char *in : {"words.txt", "empty.asc"}) {
+        r = fretpad(std::string("--export ") + in + " none.mid");
+        EXPECT_EQ(r.status, 1) << in;
+        EXPECT_EQ(r.err, std::string("fretpad: No tab found in ") + in + "\n");
+        EXPECT_FALSE(file_exists("none.mid"));
+    }
+}
+
+// What the audit found: a wrong reason, a destroyed IN, a raw
+// escape sequence or a library's warning. Each failure is one line that
+// says why, with status 1, and leaves IN as it was.
+TEST_F(ExportCliTest, FailuresGiveTheirRealReasonInOneLine) {
+    write_inputs();
+    const std::string web_tab = read_file("in.txt");
+    mkdir("folder.txt", 0755);
+    mkdir("folder.wav", 0755);
+    ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+    ASSERT_EQ(symlink("in.txt", "link.txt"), 0);
+    ASSERT_EQ(symlink("/dev/full", "full.mid"), 0);
+    write_file("junk.sf2", std::string(3000, '\x5a'));
+    const std::string sf = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    struct Case {
+        const char *what, *args, *says;
+        bool needs_soundfont;
+    } cases[] = {
+        {"IN and OUT one file", "in.txt in.txt", "are the same file", false},
+        {"OUT the same file through ./", "in.txt ./in.txt", "are the same file", false},
+        {"IN the same file through a link", "link.txt in.txt", "are the same file", false},
+        {"OUT a folder", "in.txt folder.txt", "cannot write folder.txt: Is a directory", false},
+        {"OUT a FIFO", "in.txt fifo.txt", "cannot write fifo.txt: not a plain file", false},
+        {"OUT a device", "in.txt full.mid", "cannot write full.mid: not a plain file", false},
+        {"a WAV to a folder", "in.txt folder.wav --soundfont /usr/share/sounds/sf2/TimGM6mb.sf2",
+         "Cannot write folder.wav: Is a directory", true},
+        {"a soundfont that is none", "in.txt x.wav --soundfont junk.sf2",
+         "Cannot load soundfont junk.sf2: not a SoundFont", true},
+        {"control characters in a name", "'a\x1b]0;t\x07\x1b[2Jb.txt' x.mid",
+         "cannot read a\\x1b]0;t\\x07\\x1b[2Jb.txt", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_soundfont && !file_exists(sf)) continue; // the WAV renders first
+        Exit r = fretpad("--export " + std::string(c.args));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Success"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("CRITICAL"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file("in.txt"), web_tab);
+    }
+    EXPECT_FALSE(file_exists("x.wav"));
+    EXPECT_FALSE(file_exists("x.mid"));
+    // An empty range of columns is a usage error, and writes nothing.
+    Exit r = fretpad("--export in.txt past.txt --from 400");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--from 400 is past the song's last column"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists("past.txt"));
+}
+
 TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
     struct Case {
         char key;
         const char *file, *starts;
+        bool sound;
     } cases[] = {
-        {'t', "song.txt", "e|-|"}, {'m', "song.mid", "MThd"}, {'x', "song.musicxml", "<?xml"}};
+        {'t', "song.txt", "e|-|", false},       {'m', "song.mid", "MThd", false},
+        {'x', "song.musicxml", "<?xml", false}, {'p', "song.pnt", "", false},
+        {'w', "song.wav", "RIFF", true},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+#ifndef HAVE_FLUIDSYNTH
+        if (c.sound) continue;
+#endif
+        if (c.sound && find_soundfont("").empty()) continue;
         fresh_state();
         start_editor();
         TAB[1][5] = 3;
         run_loop(Script().key(KEY_ALT_E).keys("song").key(13).key(c.key));
-        EXPECT_EQ(read_file(dir.file(c.file)).substr(0, strlen(c.starts)), c.starts) << c.file;
+        ASSERT_TRUE(file_exists(c.file));
+        EXPECT_EQ(read_file(c.file).substr(0, strlen(c.starts)), c.starts);
+        // Said on the bottom border until the next key.
+        std::string note = " Wrote " + std::string(c.file) + " ";
+        EXPECT_EQ(screen_text(6, 23, (int)note.size()), note);
     }
     // Esc at the name, or another key at the format, writes nothing; nor
     // does an empty name, which says so (and the key after it only
@@ -181,6 +296,35 @@ TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
     EXPECT_EQ(folder_files(dir.path()), before);
     run_loop(Script().key(KEY_ALT_E).key(13));
     EXPECT_NE(screen_dump().find("No file name specified!!!"), std::string::npos);
+}
+
+// An export never replaces a file without a question: the song's own web
+// tab was lost that way.
+TEST_F(ExportCliTest, AltEAsksBeforeReplacingAFile) {
+    const std::string mine = "e|-5-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\nmy heading\n";
+    struct Case {
+        const char *what;
+        Script answer;
+        bool replaced;
+    } cases[] = {
+        {"n keeps it", Script().key('n'), false},
+        {"Esc keeps it", Script().key(27), false},
+        {"y replaces it", Script().key('y'), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("hand2.txt", mine);
+        fresh_state();
+        start_editor();
+        TAB[1][5] = 3;
+        Script keys = Script().key(KEY_ALT_E).keys("hand2").key(13).key('t');
+        run_loop(keys);
+        EXPECT_EQ(screen_text(9, 6, 33), "hand2.txt exists. Overwrite?(y/n)");
+        for (const ScriptItem &it : c.answer.items) keys.items.push_back(it);
+        run_loop(keys);
+        EXPECT_EQ(read_file("hand2.txt") != mine, c.replaced);
+        EXPECT_EQ(screen_text(6, 23, 17) == " Wrote hand2.txt ", c.replaced);
+    }
 }
 
 } // namespace

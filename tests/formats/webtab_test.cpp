@@ -158,6 +158,40 @@ TEST_F(WebTabTest, WhatIsNoTabGivesNoColumns) {
     EXPECT_TRUE(read_web_tab(nullptr, 0, legend).cols.empty());
 }
 
+// Lines that look like tab but make no system of six labelled string
+// lines are counted and located, never dropped without a word.
+TEST_F(WebTabTest, WhatLooksLikeTabButIsNotReadIsReported) {
+    std::string good = system({"-3---|", "-----|", "-----|", "-----|", "-----|", "-----|"});
+    std::string unlabelled;
+    for (int i = 0; i < 6; i++) unlabelled += " |--5--7--|\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        int systems;
+        const char *skips;
+    } cases[] = {
+        {"a system with labels it does not take",
+         "Intro\n" + good + "\n" +
+             system({"--5--|", "-----|", "-----|", "-----|", "-----|", "-----|"}, "e-B-G-") + "\n" +
+             good,
+         2, "skipped 1 (lines 9-14)"},
+        {"a system broken up", "e|--3--|\nB|--3--|\n\nG|--3--|\n", 0, "skipped 2 (lines 1-2, 4)"},
+        {"three systems without labels", unlabelled + unlabelled + unlabelled, 0,
+         "skipped 3 (lines 1-18)"},
+        {"four places, three shown",
+         unlabelled + "\n" + unlabelled + "\n" + unlabelled + "\n" + unlabelled, 0,
+         "skipped 4 (lines 1-6, 8-13, 15-20, ...)"},
+        {"a ruler under a heading", "Song\n--------------\nwords\n" + good, 1, ""},
+        {"held notes and a seventh string", good + "B|---0====|\n", 1, "skipped 1 (line 7)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WebTab tab = read(c.text);
+        EXPECT_EQ(tab.systems, c.systems);
+        EXPECT_EQ(web_tab_skips(tab), c.skips);
+    }
+}
+
 TEST_F(WebTabTest, ScrambledTabsStayInsideTheTable) {
     // Pieces of real tabs in random order: whatever comes, the columns stay
     // within the song and hold frets, bars or nothing.
@@ -387,6 +421,49 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
     Init_TAB();
     Load_Input_File("riff");
     EXPECT_EQ(TAB[0][5], 7);
+}
+
+// File/open of a web tab: what was skipped shows on the bottom border for
+// one key; a file with no tab is refused and the song stays as it was.
+TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
+    std::string good = system({"-3---|", "-----|", "-----|", "-----|", "-----|", "-----|"});
+    write_file("part.txt",
+               "Intro\n" + good + "\n" +
+                   system({"--5--|", "-----|", "-----|", "-----|", "-----|", "-----|"}, "e-B-G-") +
+                   "\n" + good);
+    std::string unlabelled;
+    for (int i = 0; i < 6; i++) unlabelled += "|--5--7--|\n";
+    write_file("words.txt", "Just a song text\nwith words\n");
+    write_file("dashes.txt", unlabelled);
+    auto open = [](const char *name) {
+        Script s;
+        s.key(KEY_ALT_F).key(13).key(KEY_DOWN).key(13);
+        return s.keys(name).key(13);
+    };
+    start_editor();
+    run_loop(open("part"));
+    EXPECT_EQ(screen_text(6, 23, 40), " Read 2 systems, skipped 1 (lines 9-14) ");
+    EXPECT_EQ(TAB[0][5], 3);
+    EXPECT_STREQ(fil_name, "part.gtr");
+    run_loop(open("part").key(KEY_RIGHT));
+    EXPECT_EQ(screen_text(9, 23, 7), "Line: 1") << "the note is gone after one key";
+
+    struct Case {
+        const char *name, *says;
+    } cases[] = {
+        {"words", "No tab found in words.txt"},
+        {"dashes", "No tab read from dashes.txt: skipped 1 (lines 1-6)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        strcpy(fil_name, "part.gtr"); // a run that ends inside the message leaves none
+        SongSnapshot before;
+        run_loop(open(c.name).key(13)); // the key that dismisses the message
+        EXPECT_TRUE(SongSnapshot() == before);
+        EXPECT_STREQ(fil_name, "part.gtr");
+        run_loop(open(c.name));
+        EXPECT_EQ(screen_text(10, 22, (int)strlen(c.says)), c.says);
+    }
 }
 
 } // namespace

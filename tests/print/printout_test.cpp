@@ -111,6 +111,33 @@ TEST_F(PrintoutTest, LegendSlotsEndAtTheirFirstZeroOrAfterFiveBytes) {
     EXPECT_EQ(legend[1], "Bend(whole step)           Q");
 }
 
+// `cat song.pnt` must not retitle, clear or drive the terminal: control
+// characters from the lyric, the 7th line, the title fields or top.prf
+// print as blanks; only the printout's own CR LF ends its lines.
+TEST_F(PrintoutTest, ControlCharactersPrintAsBlanks) {
+    const std::string osc = "\x1b]0;owned\x07", clear = "\x1b[2J";
+    Lyric.put(0, osc);
+    _7th.put(0, clear);
+    _7th[10] = '\r';
+    _7th[11] = '\n';
+    _7th[12] = 127;
+    std::string top = read_file(dir.file("top.prf"));
+    top.replace(5, 5, std::string("\x1b[K\0\0", 5));
+    write_file(dir.file("top.prf"), top);
+    Fields fields("\x1b[31mred", "", "Me\x08\x08", "yes", "yes");
+    print_tab_pretty("OUT.pnt", fields.sets);
+    std::string bytes = read_file(dir.file("OUT.pnt"));
+    std::vector<std::string> lines = crlf_lines(bytes);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back(), "<broken>") << "no stray line end";
+    for (char c : bytes) {
+        auto u = (unsigned char)c;
+        EXPECT_TRUE((u >= 32 && u != 127) || c == '\r' || c == '\n') << (int)u;
+    }
+    EXPECT_NE(bytes.find(" ]0;owned "), std::string::npos);
+    EXPECT_NE(bytes.find(" [31mred"), std::string::npos);
+}
+
 TEST_F(PrintoutTest, OptionsAreJudgedByTheirFirstLetter) {
     _7th[0] = '~';
     struct Case {
