@@ -6,11 +6,11 @@
 #include "song/columns.h"
 #include "song/global.h"
 
-short add_note(short note) {
+void add_note(short note) {
     short d = (short)(note - '0');
     int i = cursor_song_column();
     int s = cursor_string();
-    if (display != DISPLAY_TAB || i < 0 || i >= NUM_COLUMNS || s < 0) return 25;
+    if (display != DISPLAY_TAB || i < 0 || i >= NUM_COLUMNS || s < 0) return;
     SetCursorPos(x_cor, y_cor, 0);
     con_printf("%d", d);
     TAB[i][s] = d;
@@ -28,7 +28,6 @@ short add_note(short note) {
         }
     }
     if (i > num_chords) num_chords = (short)i;
-    return 25;
 }
 
 void remove_tab() {
