@@ -25,6 +25,15 @@ cmake --build "$build" -j"$jobs" >/dev/null
 rm -rf "$build/seeds"
 /usr/bin/python3 "$root/tools/fuzz_seeds.py" "$build/seeds"
 
+# The targets' scratch folders go in one folder of this run, removed at the
+# end whatever the targets did (a crash or a timeout ends one before it can
+# clean up after itself).
+scratch_base=/dev/shm
+[ -d "$scratch_base" ] || scratch_base="${TMPDIR:-/tmp}"
+FRETPAD_FUZZ_SCRATCH="$(mktemp -d "$scratch_base/fretpad-fuzz-run.XXXXXX")"
+export FRETPAD_FUZZ_SCRATCH
+trap 'rm -rf "$FRETPAD_FUZZ_SCRATCH"' EXIT
+
 # The longest input of each target: past its reader's limits.
 max_len() {
     case "$1" in

@@ -56,16 +56,25 @@ const int FATAL_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV, SIGB
 struct sigaction old_action[NSIG];
 void (*volatile hangup_hook)(int) = nullptr;
 
-// The signals that end the program from outside. A hang-up often comes in
-// twos (the terminal, then the shell that ran the editor) or with a kill:
-// none of them may cut short the save the first one started.
+// The signals that end the program from outside: each saves unsaved work
+// first. A hang-up often comes in twos (the terminal, then the shell that
+// ran the editor) or with a kill: none of them may cut short the save the
+// first one started.
+const int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGXCPU,
+                              SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+
 sigset_t ending_signals() {
     sigset_t s;
     sigemptyset(&s);
-    for (int sig :
-         {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF})
-        sigaddset(&s, sig);
+    for (int sig : ENDING_SIGNALS) sigaddset(&s, sig);
     return s;
+}
+
+// Async-signal-safe.
+bool ends_from_outside(int sig) {
+    for (int e : ENDING_SIGNALS)
+        if (e == sig) return true;
+    return false;
 }
 
 int64_t now_ms() {
@@ -115,7 +124,7 @@ void take_over() {
 
 void on_fatal_signal(int sig) {
     give_back();
-    if ((sig == SIGHUP || sig == SIGTERM) && hangup_hook) hangup_hook(sig);
+    if (ends_from_outside(sig) && hangup_hook) hangup_hook(sig);
     // Then whatever was there before (the default, or a sanitizer's report)
     // once this handler returns: the signal is blocked until then.
     sigaction(sig, &old_action[sig], nullptr);

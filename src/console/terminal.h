@@ -15,6 +15,9 @@
 Backend *open_terminal_backend();
 
 // Called, once the terminal is handed back, when the program is told to end
-// (SIGHUP, SIGTERM) or its terminal goes away, with the signal (SIGHUP for a
-// lost terminal). Runs in a signal handler: it must be async-signal-safe.
+// (SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+// SIGVTALRM, SIGPROF) or its terminal goes away, with the signal (SIGHUP
+// for a lost terminal). Runs in a signal handler: it must be
+// async-signal-safe. SIGXFSZ is ignored: the write it stands for fails
+// with an error instead, and the program goes on.
 void set_hangup_hook(void (*hook)(int sig));

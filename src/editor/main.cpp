@@ -46,6 +46,7 @@ int main(int argc, char **argv) {
     }
     set_backend(term);
     // A hang-up or a kill must not take unsaved work with it.
+    prepare_emergency_save();
     set_hangup_hook(emergency_save_on_signal);
     try {
         fretpad_main(cmd.file.empty() ? nullptr : cmd.file.c_str());

@@ -1,7 +1,10 @@
 // + and -: the notes of the selection (or the song) a semitone up or down.
-// The staff's pitches move as they are; the tab's frets become pitches,
-// move, and are fingered anew by the voicing search, which reads a column's
-// pitches from the pitch table: they stand there while it works.
+// The staff's pitches move as they are. In the tab every fret moves by one
+// on its own string, as a guitarist moves the hand: chord and arpeggio
+// shapes stay, and + then - gives the tab back. Only a note that would
+// pass the nut or the last fret goes to another string of its column, near
+// the frets around it; when no free string serves, the voicing search
+// fingers that column afresh, reading its pitches from the pitch table.
 #include "console/asm.h"
 #include "console/message.h"
 #include "display/graph.h"
@@ -13,36 +16,38 @@
 #include "voicing/transpose.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 constexpr int TOP_PITCH = open_pitch(5) + LAST_FRET; // fret 21 of the high E
 constexpr short FIRST_MARK = BAR_REMOVED;            // pitch cells from here on are marks
+// Fretted notes a hand holds at once lie within this many frets, as the
+// voicing search takes them (a span below 6).
+constexpr int HAND_SPAN = 5;
 
 bool playable_pitch(int p) {
     return p >= 0 && p <= TOP_PITCH;
 }
 
-int fret_count(int col) {
-    int n = 0;
-    for (short cell : TAB[col])
-        if (is_fret(cell)) n++;
-    return n;
-}
+// A note that passed the nut or the last fret: its pitch, waiting for a
+// string.
+struct Homeless {
+    int string;
+    short pitch;
+};
 
 // The column's tab notes as pitches, lowest first, in a pitch column.
-void stage_tab_pitches(int col, int step) {
-    std::vector<short> p;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(TAB[col][s])) p.push_back((short)(TAB[col][s] + open_pitch(s) + step));
+void stage_pitches(int col, const std::vector<short> &pitches) {
+    std::vector<short> p = pitches;
     std::sort(p.begin(), p.end());
     for (int k = 0; k < 5; k++) test_chords[col][k] = k < (int)p.size() ? p[k] : NO_NOTE;
 }
 
 // Whether the search finds any fingering for the column, without the
 // message it gives when it finds none.
-bool fingering_exists(short col) {
+bool fingering_exists(int col) {
     short first = std::max<short>(Find_First_String(col), 0);
     short low = test_chords[col][0];
     for (short j = first; j < 6; j++) {
@@ -66,6 +71,105 @@ int out_of_range(int first, int last, int step) {
     return 0;
 }
 
+bool holds_fret(int col) {
+    for (short cell : TAB[col])
+        if (is_fret(cell)) return true;
+    return false;
+}
+
+// Where the hand is around column col: the fretted notes of the column,
+// else of the nearest column with frets on either side (the tab as it
+// stands, notes still waiting for a string left out). Open strings say
+// nothing about the hand but that it may be low; no frets at all, fret 0.
+int hand_fret(int col) {
+    std::vector<short> frets;
+    auto take = [&](int c) {
+        for (short cell : TAB[c])
+            if (is_fret(cell)) frets.push_back(cell);
+    };
+    take(col);
+    if (frets.empty()) {
+        for (int c = col - 1; c >= 0; c--)
+            if (holds_fret(c)) {
+                take(c);
+                break;
+            }
+        for (int c = col + 1; c < song_columns(); c++)
+            if (holds_fret(c)) {
+                take(c);
+                break;
+            }
+    }
+    int sum = 0, n = 0;
+    for (short f : frets)
+        if (f > 0) {
+            sum += f;
+            n++;
+        }
+    return n ? (sum + n / 2) / n : 0;
+}
+
+// Fretted notes of a tab column within the hand's reach.
+bool within_reach(const short *tab) {
+    int lo = LAST_FRET + 1, hi = -1;
+    for (int s = 0; s < 6; s++)
+        if (is_fret(tab[s]) && tab[s] > 0) {
+            lo = std::min<int>(lo, tab[s]);
+            hi = std::max<int>(hi, tab[s]);
+        }
+    return hi < 0 || hi - lo <= HAND_SPAN;
+}
+
+// Puts the homeless notes of column col on its free strings: of the
+// placements the hand can hold with the notes that stayed, the one whose
+// new frets lie nearest the hand (an open string is near anywhere), then
+// the one nearest the strings the notes came from. False when none fits.
+bool place_on_free_strings(int col, const std::vector<Homeless> &notes, int hand) {
+    short *tab = TAB[col];
+    short best[6];
+    long best_cost = -1;
+    std::vector<bool> used(6);
+    for (int s = 0; s < 6; s++) used[s] = is_fret(tab[s]);
+    short trial[6];
+    std::copy(tab, tab + 6, trial);
+    auto search = [&](auto &self, size_t k, long cost) -> void {
+        if (k == notes.size()) {
+            if (!within_reach(trial)) return;
+            if (best_cost < 0 || cost < best_cost) {
+                best_cost = cost;
+                std::copy(trial, trial + 6, best);
+            }
+            return;
+        }
+        for (int s = 0; s < 6; s++) {
+            int fret = notes[k].pitch - open_pitch(s);
+            if (used[s] || fret < 0 || fret > LAST_FRET) continue;
+            used[s] = true;
+            short kept = trial[s];
+            trial[s] = (short)fret;
+            long near = fret == 0 ? 0 : std::abs(fret - hand);
+            self(self, k + 1, cost + 8 * near + std::abs(s - notes[k].string));
+            trial[s] = kept;
+            used[s] = false;
+        }
+    };
+    search(search, 0, 0);
+    if (best_cost < 0) return false;
+    std::copy(best, best + 6, tab);
+    return true;
+}
+
+// The voicing search fingers the whole column near the hand; false when
+// it finds nothing (a pitch column holds five notes at most).
+bool finger_by_search(int col, const std::vector<short> &pitches, int hand) {
+    if (pitches.size() > 5) return false;
+    stage_pitches(col, pitches);
+    start_fret = (short)hand; // where an all-open candidate counts as lying
+    if (!fingering_exists(col)) return false;
+    LoadTab(col, Find_Best_Tab((short)hand, col));
+    return true;
+}
+
 void refuse(const char *format, int col) {
     message_wait(6, 23, format, col);
 }
@@ -86,43 +190,41 @@ bool shift_semitones(int step) {
     }
     const std::vector<Column> before = read_columns(first, last - first + 1);
 
-    // The tab: six-note chords move fret by fret (a pitch column holds five);
-    // the rest are fingered by the search around one centre fret.
-    long sum = 0, count = 0;
-    int unplayable = 0;
-    for (int c = first; c <= last && !unplayable; c++) {
-        int n = fret_count(c);
-        if (n == 6) {
-            for (short cell : TAB[c])
-                if (!is_fret((short)(cell + step))) unplayable = c + 1;
-            continue;
+    // Every fret a fret along its own string; the notes that fall off the
+    // neck wait, their strings empty, until the whole range has moved, so
+    // that they are placed near where the hand now is.
+    std::vector<std::vector<Homeless>> homeless(last - first + 1);
+    for (int c = first; c <= last; c++)
+        for (int s = 0; s < 6; s++) {
+            short &cell = TAB[c][s];
+            if (!is_fret(cell)) continue;
+            short moved = (short)(cell + step);
+            if (is_fret(moved)) {
+                cell = moved;
+            } else {
+                homeless[c - first].push_back({s, (short)(cell + open_pitch(s) + step)});
+                cell = NO_NOTE;
+            }
         }
-        if (n == 0) continue;
-        stage_tab_pitches(c, step);
-        if (!fingering_exists((short)c)) unplayable = c + 1;
-        for (int k = 0; k < n; k++) {
-            sum += test_chords[c][k];
-            count++;
-        }
-    }
-    if (unplayable) {
-        write_columns(first, before);
-        refuse("Column %d has no playable fingering!", unplayable);
-        Setup_Page();
-        return false;
-    }
-    if (count > 0) {
-        short average = (short)(sum / count);
-        start_fret = Find_Fret(Find_Start_String(average), average);
-    }
     for (int c = first; c <= last; c++) {
-        int n = fret_count(c);
-        if (n == 6) {
-            for (short &cell : TAB[c]) cell = (short)(cell + step);
-        } else if (n > 0) {
-            LoadTab((short)c, Find_Best_Tab(start_fret, (short)c));
+        const std::vector<Homeless> &notes = homeless[c - first];
+        if (notes.empty()) continue;
+        int hand = hand_fret(c);
+        if (place_on_free_strings(c, notes, hand)) continue;
+        std::vector<short> pitches;
+        for (const Homeless &h : notes) pitches.push_back(h.pitch);
+        for (int s = 0; s < 6; s++)
+            if (is_fret(TAB[c][s])) pitches.push_back((short)(TAB[c][s] + open_pitch(s)));
+        if (!finger_by_search(c, pitches, hand)) {
+            write_columns(first, before);
+            refuse("Column %d has no playable fingering!", c + 1);
+            Setup_Page();
+            return false;
         }
-        // The staff's own pitches, moved; marks stay.
+    }
+    // The staff's own pitches, moved; marks stay. (This also puts back the
+    // pitch columns the search read.)
+    for (int c = first; c <= last; c++) {
         const short *old = before[c - first].pitch;
         for (int k = 0; k < 5; k++)
             test_chords[c][k] = old[k] < FIRST_MARK ? (short)(old[k] + step) : old[k];

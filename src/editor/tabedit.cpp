@@ -6,11 +6,11 @@
 #include "song/columns.h"
 #include "song/global.h"
 
-short add_note(short note) {
+void add_note(short note) {
     short d = (short)(note - '0');
     int i = cursor_song_column();
     int s = cursor_string();
-    if (display != DISPLAY_TAB || i < 0 || i >= page_columns() || s < 0) return 25;
+    if (display != DISPLAY_TAB || i < 0 || i >= page_columns() || s < 0) return;
     SetCursorPos(x_cor, y_cor, 0);
     con_printf("%d", d);
     TAB[i][s] = d;
@@ -27,8 +27,7 @@ short add_note(short note) {
             TAB[i][s] = (short)(10 * d + e);
         }
     }
-    if (i > num_chords) num_chords = (short)i;
-    return 25;
+    if (i > num_chords) num_chords = i;
 }
 
 void remove_tab() {

@@ -264,7 +264,8 @@ short Get_Opt() {
     }
 
     if (display == DISPLAY_TAB && k >= '0' && k <= '9') {
-        k = add_note(k);
+        add_note(k);
+        k = 0; // the digit is used up
         if (run_mode == SOLO_MODE) {
             solo_advance();
         } else {

@@ -12,8 +12,8 @@ void main_loop();
 // Waits for a key (asking the mouse between polls) and does what it means
 // on the page: types text, enters a fret or a note, moves the cursor, opens
 // or closes columns, marks a bar. Returns the menu to open for Alt+F 1,
-// Alt+D 2, Alt+T 3, Alt+P 4; 6 for Alt+Q; 0 for a cursor move, typed text
-// and Ctrl+F; 25 after a fret; any other key as it came.
+// Alt+D 2, Alt+T 3, Alt+P 4; 6 for Alt+Q; 0 for a cursor move, typed text,
+// Ctrl+F and a typed fret; any other key as it came.
 short Get_Opt();
 // The next Get_Opt takes k as the key pressed.
 void unget_key(short k);
@@ -24,8 +24,9 @@ void reset_editing_state();
 
 // Enters the digit `note` (and a second one after 1 or 2) as the fret of
 // the cursor's cell and echoes it; a no-op off the tab's string rows or in
-// the staff view. Always returns 25.
-short add_note(short note);
+// the staff view. It returns nothing: the key is used up, and no value
+// could be mistaken by the key loop for another key.
+void add_note(short note);
 // Clears the fret under the cursor, or closes up its column when the cell
 // is empty; redraws the tab.
 void remove_tab();

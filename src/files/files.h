@@ -44,10 +44,16 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
 // The emergency save: writes the song, when it holds unsaved changes, to
 // NAME.gtr.save beside it (fretpad.gtr.save without a name), or the first
 // free NAME.gtr.save.N, whole and atomically, and says so on standard
-// error. Async-signal-safe: no allocation, no stdio, only the tables.
-// Returns whether a file was written; `written` receives its name.
+// error. When that folder takes no new file, the same name goes to the
+// folder prepare_emergency_save chose. Async-signal-safe: no allocation,
+// no stdio, only the tables. Returns whether a file was written; `written`
+// receives its name (with the folder, when it is not the current one).
 bool emergency_save(char *written, size_t n);
 void emergency_save_on_signal(int sig);
+// Chooses the emergency save's folder of last resort from the environment
+// (a signal handler may not read it): $XDG_DATA_HOME/fretpad, else
+// ~/.local/share/fretpad. Made when first needed.
+void prepare_emergency_save();
 
 // Sizes of the two kinds of song file: the tag, the table of the view, then
 // the first SONG_TEXT_CHARS characters of the lyric and of the 7th line.

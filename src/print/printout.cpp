@@ -204,7 +204,8 @@ std::vector<unsigned char> printout_image(LEGEND1 *sets, const LEGEND *slots) {
 
 void print_tab_pretty(const char *name, LEGEND1 *sets) {
     if (write_printout(name, sets)) return;
-    fil_name[0] = '\0';
+    // The song keeps its name: a later save or hang-up writes where it
+    // belongs, not to fretpad.gtr.
     message_wait(5, 23, "Error opening %s ", name);
     Setup_Page();
 }

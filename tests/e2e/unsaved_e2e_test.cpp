@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -59,9 +60,13 @@ TEST_F(UnsavedE2E, TheSongOfTheCommandLineIsShownAndCtrlZUndoes) {
     EXPECT_EQ(read_file(dir.file("SONG.gtr")), old_song);
 }
 
+// Every signal that ends the editor from outside saves first. SIGXFSZ
+// does not end it: the write it stands for fails instead, and the work
+// stays in the editor for the kill after it.
 TEST_F(UnsavedE2E, AHangUpOrAKillSavesTheFretsBesideTheSong) {
-    for (int sig : {SIGHUP, SIGTERM}) {
-        SCOPED_TRACE(sig == SIGHUP ? "SIGHUP" : "SIGTERM");
+    for (int sig :
+         {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(sig));
         Workdir dir;
         Tmux t(dir.path(), command(dir));
         ASSERT_TRUE(t.wait_for_text("SONG.gtr")) << t.capture();
@@ -69,6 +74,13 @@ TEST_F(UnsavedE2E, AHangUpOrAKillSavesTheFretsBesideTheSong) {
         ASSERT_TRUE(t.wait_for_text("*SONG.gtr")) << t.capture();
         int pid = atoi(read_file(dir.file("pid")).c_str());
         ASSERT_GT(pid, 0);
+        if (sig == SIGXFSZ) {
+            std::string at = t.cursor();
+            kill(pid, sig);
+            t.keys({"Up"});
+            EXPECT_TRUE(eventually([&] { return t.cursor() != at; })) << "the editor goes on";
+            sig = SIGTERM;
+        }
         kill(pid, sig);
         ASSERT_TRUE(t.wait_for_text("fretpad-ended")) << t.capture();
         EXPECT_NE(t.capture().find("unsaved changes were saved to SONG.gtr.save"),

@@ -357,7 +357,8 @@ TEST_F(KeyboardTest, AnUnplayableShiftChangesNothingAndSaysWhichColumn) {
     } cases[] = {
         {"above fret 21 of the high E", '+', 5, 21, "Column 6 would leave the guitar!"},
         {"below the open low E", '-', 0, 0, "Column 6 would leave the guitar!"},
-        {"open low E with a high note", '+', 5, 20, "Column 6 has no playable fingering!"},
+        {"open low E under fret 21 of the B string", '+', 4, 21,
+         "Column 6 has no playable fingering!"},
     };
     for (const Case &c : cases) {
         Init_TAB();

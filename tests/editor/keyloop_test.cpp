@@ -5,6 +5,7 @@
 #include "display/graph.h"
 #include "editor/cursor_pos.h"
 #include "editor/tool.h"
+#include "history/history.h"
 
 #include <string>
 
@@ -56,6 +57,41 @@ TEST_F(KeyLoopTest, FretEntryAdvancesByMode) {
     run_mode = SOLO_MODE;
     EXPECT_EQ(move({72, 7, 0}, Script().key('5')), (Pos{9, 16, 0})) << "on to the next line";
     EXPECT_EQ(TAB[21][3], 5);
+}
+
+// A typed fret leaves nothing for the loop to act on: the value Get_Opt
+// gives back can never be taken for a key (25 was Ctrl+Y, redo). A key
+// that makes no fret after 1 or 2 is still a key of its own.
+TEST_F(KeyLoopTest, ATypedFretGivesTheLoopNoKey) {
+    struct Case {
+        const char *what;
+        Script keys;
+        short fret;
+    } cases[] = {
+        {"one digit", Script().key('5'), 5},
+        {"two digits", Script().keys("15"), 15},
+        {"1 before a letter", Script().keys("1x"), 1},
+        {"2 before Ctrl+Y", Script().key('2').key(KEY_CTRL_Y), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Init_TAB();
+        history_reset();
+        reset_editing_state(); // no key left over from the case before
+        x_cor = 9;
+        y_cor = 8; // string 2 of song column 0
+        short first = -1;
+        run_with(c.keys, [&] { first = Get_Opt(); });
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(TAB[0][2], c.fret);
+    }
+    // The key after 1 is taken next, as itself: Ctrl+Y with nothing to redo.
+    Init_TAB();
+    history_reset();
+    put_cursor({9, 8, 0});
+    run_loop(Script().key('5').key(KEY_CTRL_Z).key(KEY_UP).key('1').key(KEY_CTRL_Y));
+    EXPECT_EQ(TAB[0][2], NO_NOTE) << "the 5 stays undone";
+    EXPECT_EQ(TAB[0][3], 1);
 }
 
 TEST_F(KeyLoopTest, DigitThreeInTheTabViewIsOnlyAFret) {

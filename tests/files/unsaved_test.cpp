@@ -6,11 +6,13 @@
 #include "files/files.h"
 #include "history/history.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +218,84 @@ TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "fretpad: the song could not be saved to gone/SONG.gtr.save: No such file or "
               "directory\n");
+}
+
+// An environment variable set or unset for a test's lifetime.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char *name, const char *value) : name_(name) {
+        const char *old = getenv(name);
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char *name_;
+    bool had_;
+    std::string old_;
+};
+
+// A folder that takes no new file, as File/save meets it (it then writes
+// in place): the emergency save goes to the user's data folder instead,
+// under the same name, and says where.
+TEST_F(UnsavedTest, TheEmergencySaveGoesToTheDataFolderWhenTheSongsFolderRefusesIt) {
+    struct Case {
+        const char *what;
+        bool read_only; // else the folder is removed under the editor
+        bool xdg;       // XDG_DATA_HOME set, else only HOME
+    } cases[] = {
+        {"a read-only folder", true, true},
+        {"a removed folder", false, true},
+        {"a removed folder, no XDG_DATA_HOME", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.read_only && geteuid() == 0) continue; // root writes there all the same
+        Workdir home(false);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0); // a Workdir makes itself current
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg ? home.file("data").c_str() : nullptr);
+        ScopedEnv home_env("HOME", home.path().c_str());
+        prepare_emergency_save();
+        std::string want = c.xdg ? home.file("data/fretpad/SONG.gtr.save")
+                                 : home.file(".local/share/fretpad/SONG.gtr.save");
+
+        restart();
+        history_reset();
+        strcpy(fil_name, "SONG.gtr");
+        TAB[2][1] = 7;
+        std::string song_dir = dir.file(std::string("songs-") + (c.read_only ? "ro" : "gone"));
+        ASSERT_EQ(mkdir(song_dir.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(song_dir.c_str()), 0);
+        if (c.read_only)
+            chmod(song_dir.c_str(), 0555);
+        else
+            rmdir(song_dir.c_str());
+        char written[4096];
+        ::testing::internal::CaptureStderr();
+        bool saved = emergency_save(written, sizeof written);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        chmod(song_dir.c_str(), 0755);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        prepare_emergency_save(); // back to this process's own environment, below
+
+        EXPECT_TRUE(saved) << said;
+        EXPECT_EQ(written, want);
+        EXPECT_EQ(said, "fretpad: unsaved changes were saved to " + want + "\n");
+        std::vector<unsigned char> image = song_file_image();
+        EXPECT_TRUE(read_file(want) == std::string(image.begin(), image.end())) << "the song";
+        struct stat st;
+        EXPECT_FALSE(stat((song_dir + "/SONG.gtr.save").c_str(), &st) == 0);
+    }
 }
 
 TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {

@@ -263,8 +263,8 @@ TEST_F(PrintoutTest, SuccessReplacesAnOlderPrintoutAndLeavesNoTemporaryFile) {
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
-// Every failure reads as an open failure: the message, fil_name emptied, a
-// key, the page redrawn; no printout half-written, an older one kept.
+// Every failure reads as an open failure: the message, a key, the page
+// redrawn with the song's name; no printout half-written, an older one kept.
 TEST_F(PrintoutTest, FailuresLeaveNoPrintoutBehind) {
     for (int c = 0; c < NUM_COLUMNS; c++) set_column(c, {c % 22, -1, -1, -1, -1, -1});
     write_file(dir.file("OLD.pnt"), "an older printout");
@@ -300,7 +300,7 @@ TEST_F(PrintoutTest, FailuresLeaveNoPrintoutBehind) {
             setrlimit(RLIMIT_FSIZE, &old_limit);
             signal(SIGXFSZ, old_handler);
 
-            EXPECT_STREQ(fil_name, "");
+            EXPECT_STREQ(fil_name, "SONG.gtr") << "the song keeps its name";
             EXPECT_EQ(folder(), before);
             EXPECT_EQ(read_file(dir.file("OLD.pnt")), "an older printout");
             if (!with_key) {
@@ -312,6 +312,7 @@ TEST_F(PrintoutTest, FailuresLeaveNoPrintoutBehind) {
                 std::string after = screen_dump();
                 Setup_Page();
                 EXPECT_EQ(after, screen_dump()) << "the page is redrawn";
+                EXPECT_EQ(screen_text(50, 22, 8), "SONG.gtr");
             }
         }
     }

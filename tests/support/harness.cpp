@@ -22,6 +22,20 @@ std::string shared_dir() {
     return "";
 }
 
+bool test_deps_required() {
+    return FRETPAD_REQUIRE_TEST_DEPS;
+}
+
+std::string shared_material(const std::string &rel) {
+    std::string path = shared_dir().empty() ? "" : shared_dir() + "/" + rel;
+    struct stat st;
+    if (!path.empty() && stat(path.c_str(), &st) == 0) return path;
+    if (test_deps_required())
+        ADD_FAILURE() << "../shared/" << rel << " is missing beside the working copy; "
+                      << "the test command needs the shared test material";
+    return "";
+}
+
 std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;

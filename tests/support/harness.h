@@ -53,6 +53,12 @@ template <class F> RunResult run_with(const Script &script, F &&body);
 // the shared folder is absent).
 std::string data_dir();
 std::string shared_dir();
+// Whether this build requires every test dependency (tools/test.sh, CI).
+bool test_deps_required();
+// The path of `rel` in the shared test material, or empty when it is
+// missing; then the caller skips, and in a build that requires every test
+// dependency the test fails as well.
+std::string shared_material(const std::string &rel);
 
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);

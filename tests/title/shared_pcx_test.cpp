@@ -44,8 +44,8 @@ int le16(const std::string &f, int at) {
 class SharedPcxTest : public EditorTest {};
 
 TEST_F(SharedPcxTest, FilesFromOtherProgramsDecodeAsTheirHeadersSay) {
-    std::string folder = shared_dir().empty() ? "" : shared_dir() + "/pcx";
-    if (folder.empty() || !file_exists(folder)) GTEST_SKIP() << "no shared PCX folder";
+    std::string folder = shared_material("pcx");
+    if (folder.empty()) GTEST_SKIP() << "no shared PCX folder";
     for (const Expect &e : CASES) {
         SCOPED_TRACE(e.file);
         std::string pcx = read_file(folder + "/" + e.file);

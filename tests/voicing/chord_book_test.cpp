@@ -3,6 +3,8 @@
 // the search; they are not targets.
 #include "voicing_fixture.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -171,9 +173,8 @@ bool read_position(const Json &pos, const std::string &name, int index, Position
 class ChordBookTest : public VoicingTest {};
 
 TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
-    if (shared_dir().empty()) GTEST_SKIP() << "no shared test material";
-    std::string path = shared_dir() + "/chords/guitar.json";
-    if (!file_exists(path)) GTEST_SKIP() << path << " is absent";
+    std::string path = shared_material("chords/guitar.json");
+    if (path.empty()) GTEST_SKIP() << "no shared chord book";
     std::string text = read_file(path);
     Json book;
     ASSERT_TRUE(JsonReader(text).parse(book)) << "cannot read " << path;
@@ -242,6 +243,19 @@ TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
     RecordProperty("as_in_book", as_in_book);
     EXPECT_EQ(everyday_seen, (int)everyday.size()) << "the book no longer has them all";
     EXPECT_GT(playable, 0);
+}
+
+// The test command must not pass with fewer tests in a clone without
+// ../shared: there, material that is missing fails the tests reading it.
+TEST(SharedMaterialTest, MissingMaterialFailsWhereEveryTestDependencyIsRequired) {
+    if (test_deps_required()) {
+        EXPECT_NONFATAL_FAILURE(shared_material("no-such-material"), "no-such-material");
+    } else {
+        EXPECT_EQ(shared_material("no-such-material"), "");
+    }
+    if (!shared_dir().empty()) {
+        EXPECT_EQ(shared_material("pcx"), shared_dir() + "/pcx");
+    }
 }
 
 } // namespace
