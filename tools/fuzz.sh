@@ -41,6 +41,7 @@ max_len() {
     pcx) echo 163840 ;;              # a whole 320x200 picture is 128,897 bytes
     numeric) echo 65536 ;;           # a full table is about 10 KiB
     songfile) echo 20000 ;;          # a whole song is 7,777 bytes
+    fret) echo 65536 ;;              # some hundreds of columns, and each line's limits
     term_input) echo 16384 ;;        # many sequences, each past its 64-byte bound
     prefs) echo 8192 ;;              # past the 4 KiB a preference file may be
     *) echo 16384 ;;

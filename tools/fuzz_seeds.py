@@ -109,6 +109,12 @@ def main():
     tab_song, stf_song = song_file(rng, b"tab"), song_file(rng, b"stf")
     write(outdir, "songfile", "tab", tab_song)
     write(outdir, "songfile", "stf", stf_song)
+    fret = ["fretpad song 1", 'title "A \\"song\\" \u00e9"', "tuning D2 A2 D3 G3 B3 E4",
+            "capo 2", "tempo 96", "grid 1/16", "time 3/4", "view staff", "columns 3",
+            '3 2 0 0 1 - : - - - - - : "h  " "la\\x01"',
+            "| | | | | - : | | | | |", 's s s s s s : s s s s s : "\u2500\u2502 " "\u00f1a "',
+            "end", ""]
+    write(outdir, "fret", "song", "\n".join(fret).encode("utf-8"))
     with open(os.path.join(ROOT, "data", "title"), "rb") as f:
         write(outdir, "pcx", "title", f.read())
     for i, prf in enumerate(["search.prf", "top.prf"]):

@@ -57,9 +57,10 @@ TableIter<PitchTable, PitchCells> PitchTable::end() const {
 }
 
 char TextRow::get(long index) const {
-    if (index < 0) return ' ';
-    const Column &c = edited_song().at((int)std::min<long>(index / COLUMN_TEXT, MAX_COLUMNS));
-    return (lyric ? c.lyric : c.seventh)[index % COLUMN_TEXT];
+    if (index < 0 || index >= (long)COLUMN_TEXT * MAX_COLUMNS) return ' ';
+    int col = (int)(index / COLUMN_TEXT), k = (int)(index % COLUMN_TEXT);
+    const Column &c = edited_song().at(col);
+    return lyric ? c.lyric[k] : c.seventh[k];
 }
 
 std::string TextRow::run(long first, long n) const {

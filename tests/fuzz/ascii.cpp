@@ -12,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Init_TAB(); // after the bar that Init_test_chords records
     console_reset();
     console_push_byte('x'); // the key after "Maximum amount of memory reached!!!!"
-    short len = -1;
+    int len = -1;
     try {
         len = import_ascii(reinterpret_cast<const char *>(data), size);
     } catch (const ProgramExit &) {
         abort();
     }
-    if (len < 0 || len > NUM_COLUMNS) abort();
+    if (len < 0 || len > MAX_COLUMNS) abort();
     // Every cell is a fret of 0 to 29, a bar or empty.
     for (auto &col : TAB)
         for (short v : col)

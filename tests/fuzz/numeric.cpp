@@ -16,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Init_test_chords();
     console_reset();
     console_push_byte('x'); // the key after "Maximum amount of memory reached!!!!"
-    short cols = -1;
+    int cols = -1;
     try {
         cols = staff ? import_staff_list(text, size - 1) : import_tab_list(text, size - 1);
     } catch (const ProgramExit &) {
         abort();
     }
-    if (cols < 0 || cols > NUM_COLUMNS) abort();
+    if (cols < 0 || cols > MAX_COLUMNS) abort();
     if (display != (staff ? DISPLAY_STAFF : DISPLAY_TAB)) abort();
     return 0;
 }

@@ -12,25 +12,12 @@
 
 namespace {
 
+// The song in memory and its view.
 struct Tables {
-    short tab[NUM_COLUMNS][6];
-    short stf[NUM_COLUMNS][5];
-    char lyric[TEXT_CHARS], seventh[TEXT_CHARS];
+    Song song;
     short view;
-    static Tables now() {
-        Tables t;
-        memcpy(t.tab, TAB, sizeof TAB);
-        memcpy(t.stf, test_chords, sizeof test_chords);
-        memcpy(t.lyric, Lyric, sizeof Lyric);
-        memcpy(t.seventh, _7th, sizeof _7th);
-        t.view = display;
-        return t;
-    }
-    bool operator==(const Tables &o) const {
-        return memcmp(tab, o.tab, sizeof tab) == 0 && memcmp(stf, o.stf, sizeof stf) == 0 &&
-               memcmp(lyric, o.lyric, sizeof lyric) == 0 &&
-               memcmp(seventh, o.seventh, sizeof seventh) == 0 && view == o.view;
-    }
+    static Tables now() { return Tables{edited_song(), display}; }
+    bool operator==(const Tables &o) const { return song == o.song && view == o.view; }
 };
 
 void load(const std::vector<uint8_t> &bytes) {
@@ -52,10 +39,11 @@ void load(const std::vector<uint8_t> &bytes) {
         if (!(Tables::now() == before)) abort(); // a refused file changes nothing
         return;
     }
-    // A loaded song saves back to the bytes it came from.
+    // A loaded song saves back to the bytes it came from, and is that
+    // file's alone: nothing of the song before stays.
     std::vector<unsigned char> image = song_file_image();
     if (memcmp(image.data(), bytes.data(), image.size()) != 0) abort();
-    if (Lyric[TEXT_CHARS - 1] != '#') abort();
+    if (Lyric[TEXT_CHARS - 1] != ' ') abort();
 }
 
 } // namespace

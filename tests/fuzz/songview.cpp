@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Init_test_chords();
         Get_Pref();
         SetVideoMode(3);
-        short cols = 0;
+        int cols = 0;
         switch (data[0] % 4) {
         case 0:
             cols = load_song_data(body, n, "fuzz");
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             cols = import_ascii(text, n);
             break;
         }
-        if (cols < 0 || cols > NUM_COLUMNS) abort();
+        if (cols < 0 || cols > MAX_COLUMNS) abort();
         num_chords = cols;
         for (short view : {DISPLAY_TAB, DISPLAY_STAFF}) {
             display = view;

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                             "p",    "()", "pm", "tr", "<>", "ah", "x"};
     for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
     WebTab tab = read_web_tab(reinterpret_cast<const char *>(data), size, legend);
-    if (tab.cols.size() > (size_t)NUM_COLUMNS) abort();
-    short len = apply_web_tab(tab);
-    if (len < 0 || len > NUM_COLUMNS) abort();
+    if (tab.cols.size() > (size_t)MAX_COLUMNS) abort();
+    int len = apply_web_tab(tab);
+    if (len < 0 || len > MAX_COLUMNS) abort();
     // Every cell is a fret of 0 to 21, a bar or empty.
     for (auto &col : TAB)
         for (short v : col)

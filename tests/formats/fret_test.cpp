@@ -1,0 +1,129 @@
+// The native song file: every part of a song comes back, and a damaged or
+// foreign file is refused with the line and what is wrong there.
+#include "formats/fret.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+FretRead read(const std::string &text) {
+    return read_fret(text.data(), text.size());
+}
+
+// A song with something of every kind: frets, stray cell values, marks,
+// pitches, every byte of the page's code page in its text, settings.
+Song every_kind() {
+    Song song;
+    song.settings.tuning[0] = 38; // drop D
+    song.settings.capo = 3;
+    song.settings.tempo = 72;
+    song.settings.grid = 16;
+    song.settings.beats = 6;
+    song.settings.beat_type = 8;
+    song.settings.title = "Caf\xc3\xa9 \"Blue\"\\";
+    song.settings.artist = "A\tB";
+    for (int c = 0; c < 700; c++) {
+        Column &col = *song.edit(c);
+        col.tab[c % 6] = (short)(c % 22);
+        col.pitch[c % 5] = (short)(c * 37 % 300 - 100);
+        for (int k = 0; k < COLUMN_TEXT; k++) {
+            col.lyric[k] = (char)((3 * c + k) % 256);
+            col.seventh[k] = (char)(255 - (3 * c + k) % 256);
+        }
+    }
+    for (short v : {BAR_MARK, SPACE_MARK, BAR_REMOVED, (short)-32768, (short)32767})
+        song.edit(700)->tab[v % 6 < 0 ? 0 : v % 6] = v;
+    return song;
+}
+
+TEST(FretFormatTest, EverySongComesBackAsItWas) {
+    for (bool staff : {false, true}) {
+        Song song = every_kind();
+        std::string text = fret_text(song, staff);
+        EXPECT_EQ(text.substr(0, 15), "fretpad song 1\n");
+        FretRead r = read(text);
+        ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+        EXPECT_TRUE(r.song == song);
+        EXPECT_EQ(r.staff_view, staff);
+        EXPECT_EQ(fret_text(r.song, staff), text) << "written the same way again";
+    }
+    // A new song: the default settings, no columns.
+    FretRead r = read(fret_text(Song(), false));
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.song == Song());
+}
+
+TEST(FretFormatTest, TheTextIsUtf8OneLineAColumn) {
+    Song song;
+    Column &c = *song.edit(0);
+    c.tab[0] = 3;
+    c.tab[5] = BAR_MARK;
+    memcpy(c.lyric, "a\xa4 ", 3); // n-tilde in the page's code page
+    memcpy(c.seventh, "h\x01\"", 3);
+    std::string text = fret_text(song, false);
+    EXPECT_NE(
+        text.find("\ncolumns 1\n3 - - - - | : - - - - - : \"h\\x01\\\"\" \"a\xc3\xb1 \"\nend\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\ntuning E2 A2 D3 G3 B3 E4\n"), std::string::npos) << text;
+    // People may add blank lines, comments and CR LF ends.
+    std::string edited = "# kept in git\r\n" + text;
+    edited.insert(edited.find("columns"), "\n\n");
+    FretRead r = read(edited);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.song == song);
+}
+
+TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
+    const std::string head = "fretpad song 1\n";
+    struct Case {
+        std::string text;
+        int line;
+        const char *error;
+    } cases[] = {
+        {"", 0, "not a fretpad song"},
+        {"fretpad song\n", 1, "not a fretpad song"},
+        {"fretpad song 2\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
+        {head + "end\n", 2, "unknown setting end"},
+        {head + "columns 1\nend\n", 3, "fewer columns than the columns line says"},
+        {head + "columns 1\n1 2 3 4 5 6 7 : - - - - -\nend\n", 3, "six frets, then a colon"},
+        {head + "columns 1\n1 2 3 4 5 6 : - - - -\nend\n", 3, "a column is short of cells"},
+        {head + "columns 1\n1 2 3 4 5 x : - - - - -\nend\n", 3, "a cell is -, |, s, r or a number"},
+        {head + "columns 1\n1 2 3 4 5 40000 : - - - - -\nend\n", 3,
+         "a cell is -, |, s, r or a number"},
+        {head + "columns 1\n- - - - - - : - - - - - : \"ab\" \"   \"\nend\n", 3,
+         "a column's text is three characters"},
+        {head + "columns 1\n- - - - - - : - - - - - : \"abc\" \"   \nend\n", 3,
+         "a text has no closing quote"},
+        {head + "columns 1\n- - - - - - : - - - - - : \"\xe4\xb8\xad  \" \"   \"\nend\n", 3,
+         "a text holds a character the page cannot show"},
+        {head + "columns 1\n- - - - - - : - - - - - : \"\xff  \" \"   \"\nend\n", 3,
+         "a text is not UTF-8"},
+        {head + "columns 1\n- - - - - - : - - - - -\n", 3, "the file does not end with end"},
+        {head + "columns 2\n- - - - - - : - - - - -\n", 3, "the file ends before its last column"},
+        {head + "columns 0\nend\nmore\n", 4, "more after the end"},
+        {head + "columns 100001\nend\n", 2, "columns is 0 to 100000"},
+        {head + "capo 13\ncolumns 0\nend\n", 2, "a capo is 0 to 12"},
+        {head + "tempo 10\ncolumns 0\nend\n", 2, "a tempo is 20 to 400"},
+        {head + "grid 1/12\ncolumns 0\nend\n", 2, "a grid is 1/4, 1/8, 1/16 or 1/32"},
+        {head + "tuning E2 A2 D3 G3 B3\ncolumns 0\nend\n", 2,
+         "a tuning is six notes from B0 to E5, low string first"},
+        {head + "tuning E2 A2 D3 G3 B3 F5\ncolumns 0\nend\n", 2,
+         "a tuning is six notes from B0 to E5, low string first"},
+        {head + "view both\ncolumns 0\nend\n", 2, "a view is tab or staff"},
+        {head + "title \"x\\q\"\ncolumns 0\nend\n", 2, "a text holds an unknown escape"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        FretRead r = read(c.text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.song == Song()) << "nothing half-read";
+    }
+}
+
+} // namespace
