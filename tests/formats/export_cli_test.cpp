@@ -4,6 +4,7 @@
 #include "support/tmux.h"
 
 #include "files/files.h"
+#include "formats/fret.h"
 #include "formats/notes.h"
 #include "formats/webtab.h"
 #include "play/synth.h"
@@ -128,6 +129,30 @@ TEST_F(ExportCliTest, AnInputLongerThanAPageConvertsWhole) {
         EXPECT_EQ(r.status, 1) << in;
         EXPECT_FALSE(file_exists(dir.file("long.gtr")));
     }
+}
+
+TEST_F(ExportCliTest, ALongWebTabGoesToAFretAndBackUnchanged) {
+    edited_song() = Song();
+    for (int c = 0; c < 5000; c++) {
+        if (c % 9 == 0) {
+            for (short &v : TAB[c]) v = BAR_MARK;
+            continue;
+        }
+        TAB[c][c % 6] = (short)(c % 13);
+        if (c % 9 == 3) TAB[c][(c + 2) % 6] = (short)(c % 21);
+    }
+    const Song song = edited_song();
+    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    write_file(dir.file("long.txt"), std::string(text.begin(), text.end()));
+    Exit r = fretpad("--export " + dir.file("long.txt") + " " + dir.file("long.fret"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = fretpad("--export " + dir.file("long.fret") + " " + dir.file("back.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("back.txt")), read_file(dir.file("long.txt")));
+    std::string fret = read_file(dir.file("long.fret"));
+    FretRead read = read_fret(fret.data(), fret.size());
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_TRUE(read.song == song);
 }
 
 // A song cut at the longest a song can be is not the file converted: every

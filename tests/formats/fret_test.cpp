@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -124,6 +125,26 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
         EXPECT_EQ(r.error, c.error);
         EXPECT_TRUE(r.song == Song()) << "nothing half-read";
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(FretFormatTest, TheDocumentsExampleReads) {
+    std::ifstream doc(std::string(FRETPAD_SOURCE_DIR) + "/docs/fret-format.md");
+    std::string line, text;
+    bool in = false;
+    while (std::getline(doc, line)) {
+        if (line.rfind("## ", 0) == 0) in = line == "## Example";
+        if (in && line.rfind("    ", 0) == 0) text += line.substr(4) + "\n";
+    }
+    FretRead r = read(text);
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.error << "\n" << text;
+    EXPECT_EQ(r.song.settings.title, "The Water Is Wide");
+    EXPECT_EQ(r.song.settings.tuning[0], 38);
+    EXPECT_EQ(r.song.used(), 4);
+    EXPECT_EQ(r.song.at(3).tab[3], SPACE_MARK);
 }
 
 } // namespace

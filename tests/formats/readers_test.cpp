@@ -296,4 +296,36 @@ TEST_F(AlphaTabTest, AStretchWithoutBarsIsCutIntoFullMeasures) {
               std::string::npos); // the short last one
 }
 
+// A song of 5,000 columns: every one of its notes reaches the MIDI and the
+// MusicXML, as their readers count them.
+void make_long_song() {
+    edited_song() = Song();
+    for (int c = 0; c < 5000; c++) {
+        if (c % 9 == 8) {
+            for (short &v : TAB[c]) v = BAR_MARK;
+            continue;
+        }
+        TAB[c][c % 6] = (short)(c % 13);
+    }
+}
+
+constexpr int LONG_NOTES = 5000 - 5000 / 9;
+
+TEST_F(ReadersTest, MidoFindsEveryNoteOfALongSong) {
+    if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
+    make_long_song();
+    std::string mid = dir.file("long.mid");
+    put(mid, midi_file_image(0, 0, last_tab_column()));
+    std::vector<std::string> moments = lines_of(python(MIDO_CHORDS, mid));
+    ASSERT_EQ((int)moments.size(), LONG_NOTES);
+    EXPECT_EQ(moments.back(), std::to_string(fret_midi_note(4999 % 6, 4999 % 13)));
+}
+
+TEST_F(AlphaTabTest, ReadsEveryNoteOfALongSong) {
+    make_long_song();
+    std::string xml = dir.file("long.musicxml");
+    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    EXPECT_EQ((int)read(xml).size(), LONG_NOTES);
+}
+
 } // namespace
