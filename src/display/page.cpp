@@ -38,26 +38,28 @@ void draw_tab_cell(short v, int x, int row) {
 
 void draw_tab_line(int line, int top_row) {
     clear_stray_cells(LINE_COLUMNS * line, LINE_COLUMNS);
+    // Read, not written: drawing changes nothing the history looks at.
+    const Song &song = edited_song();
+    int cells = cells_in_line(line);
     for (int s = 5; s >= 0; s--) {
         int row = top_row + (5 - s);
-        for (int k = 0; k < LINE_COLUMNS; k++) {
-            int j = LINE_COLUMNS * line + k;
-            if (j >= page_columns()) break;
+        for (int k = 0; k < cells; k++) {
+            const Column &c = song.at(LINE_COLUMNS * line + k);
             int x = cell_start_col(k);
-            draw_tab_cell(TAB[j][s], x, row);
-            if (s == 0 && TAB[j][0] == BAR_MARK) CalMeasure(x + 2, row);
+            draw_tab_cell(c.tab[s], x, row);
+            if (s == 0 && c.tab[0] == BAR_MARK) CalMeasure(x + 2, row);
         }
     }
 }
 
 void draw_text_rows(int line, int lyric_row, int seventh_row) {
-    for (int i = 0; i < LINE_CHARS; i++) {
+    int chars = COLUMN_TEXT * cells_in_line(line);
+    for (int i = 0; i < chars; i++) {
         int index = LINE_CHARS * line + i;
-        if (index >= COLUMN_TEXT * page_columns()) break;
         SetCursorPos(TEXT_FIRST_COL + i, lyric_row, 0);
-        WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
+        WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
         SetCursorPos(TEXT_FIRST_COL + i, seventh_row, 0);
-        WriteCharAtt((uint8_t)_7th[index], ATTR_YELLOW, 1, 0);
+        WriteCharAtt((uint8_t)_7th.get(index), ATTR_YELLOW, 1, 0);
     }
 }
 

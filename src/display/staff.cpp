@@ -35,8 +35,9 @@ int columns_shown() {
 // standing there, and removal would then aim at the wrong pitch; so the
 // marks are taken off here and the drawing below sets them again.
 void clear_red_marks() {
+    int cells = columns_shown();
     for (int row = STAFF_TOP_ROW; row < STAFF_LYRIC_ROW; row++)
-        for (int k = 0; k < columns_shown(); k++) {
+        for (int k = 0; k < cells; k++) {
             SetCursorPos(cell_start_col(k) + 2, row, 0);
             if (GetCursorAttribute(0) == ATTR_RED)
                 WriteCharAtt(GetCursorCharacter(0), ATTR_WHITE, 1, 0);
@@ -47,12 +48,14 @@ void draw_pitch_rows() {
     short line = 2;
     short sharp = 0;
     int first = first_column_shown();
+    int cells = columns_shown();
+    const Song &song = edited_song();
     for (short p = TOP_PITCH; p >= LOW_PITCH; p--) {
         SetCursorPos(TEXT_FIRST_COL, line + 1, 0);
-        for (int k = 0; k < columns_shown(); k++) {
+        for (int k = 0; k < cells; k++) {
             short col = (short)cell_start_col(k);
             bool found = false;
-            for (short slot : test_chords[first + k])
+            for (short slot : song.at(first + k).pitch)
                 if (slot == p) {
                     Print_Note(p, line, sharp, col);
                     found = true;
@@ -66,17 +69,18 @@ void draw_pitch_rows() {
 
 void draw_bars() {
     int first = first_column_shown();
-    for (int k = 0; k < columns_shown(); k++)
-        if (test_chords[first + k][0] == BAR_MARK)
+    int cells = columns_shown();
+    for (int k = 0; k < cells; k++)
+        if (edited_song().at(first + k).pitch[0] == BAR_MARK)
             PutMeasure(DISPLAY_STAFF, (short)(cell_start_col(k) + 2), STAFF_TOP_ROW);
 }
 
 void draw_lyric() {
-    for (int i = 0; i < LINE_CHARS; i++) {
+    int chars = COLUMN_TEXT * columns_shown();
+    for (int i = 0; i < chars; i++) {
         int index = LINE_CHARS * cur_Sta_line + i;
-        if (index >= COLUMN_TEXT * page_columns()) break;
         SetCursorPos(TEXT_FIRST_COL + i, STAFF_LYRIC_ROW, 0);
-        WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
+        WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
     }
 }
 

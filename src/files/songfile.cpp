@@ -69,7 +69,8 @@ size_t gtr_image_into(const Song &song, bool staff, unsigned char *out) {
     for (const bool lyric : {true, false})
         for (int i = 0; i < SONG_TEXT_CHARS; i++) {
             const Column &col = song.at(i / COLUMN_TEXT);
-            *p++ = (unsigned char)(lyric ? col.lyric : col.seventh)[i % COLUMN_TEXT];
+            const char *text = lyric ? col.lyric : col.seventh;
+            *p++ = (unsigned char)text[i % COLUMN_TEXT];
         }
     return (size_t)(p - out);
 }
@@ -113,7 +114,8 @@ bool read_gtr(const unsigned char *data, size_t n, Song &song, bool &staff) {
     for (const bool lyric : {true, false})
         for (int i = 0; i < SONG_TEXT_CHARS; i++) {
             Column *col = song.edit(i / COLUMN_TEXT);
-            (lyric ? col->lyric : col->seventh)[i % COLUMN_TEXT] = (char)*p++;
+            char *text = lyric ? col->lyric : col->seventh;
+            text[i % COLUMN_TEXT] = (char)*p++;
         }
     song.take_touched();
     return true;

@@ -236,7 +236,8 @@ bool song_modified() {
 
 void history_mark_saved() {
     Session &ss = session();
-    take_touched();
+    // What the song's touched columns hold is still the history's to see
+    // (File/new marks its empty song saved, yet is a step).
     ss.since_saved = Song::Touched{};
     ss.saved = ss.song;
 }

@@ -65,11 +65,7 @@ char TextRow::get(long index) const {
 
 std::string TextRow::run(long first, long n) const {
     std::string s;
-    const Song &song = edited_song();
-    for (long i = first; i < first + n; i++) {
-        const Column &c = song.at(i < 0 ? -1 : (int)(i / COLUMN_TEXT));
-        s += i < 0 ? ' ' : (lyric ? c.lyric : c.seventh)[i % COLUMN_TEXT];
-    }
+    for (long i = first; i < first + n; i++) s += get(i);
     return s;
 }
 

@@ -12,18 +12,9 @@ bool text_blank(char ch) {
 
 static_assert(sizeof(Column) == 28, "a column's bytes are its members: no padding");
 
-const Column BLANK = blank_column();
+constexpr Column BLANK = blank_column();
 
 } // namespace
-
-Column blank_column() {
-    Column c;
-    for (short &v : c.tab) v = NO_NOTE;
-    for (short &v : c.pitch) v = NO_NOTE;
-    memset(c.lyric, ' ', sizeof c.lyric);
-    memset(c.seventh, ' ', sizeof c.seventh);
-    return c;
-}
 
 bool column_is_blank(const Column &c) {
     for (short v : c.tab)
@@ -59,6 +50,8 @@ Song &Song::operator=(const Song &o) {
     cols_ = o.cols_;
     settings = o.settings;
     format = o.format;
+    used_ = o.used_;
+    unsure_from_ = o.unsure_from_;
     touched_.add(0, std::max(old, size()));
     touched_.moved = true;
     return *this;
@@ -70,6 +63,8 @@ Song &Song::operator=(Song &&o) {
     cols_ = std::move(o.cols_);
     settings = std::move(o.settings);
     format = o.format;
+    used_ = o.used_;
+    unsure_from_ = o.unsure_from_;
     touched_.add(0, std::max(old, size()));
     touched_.moved = true;
     return *this;
@@ -84,13 +79,25 @@ Column *Song::edit(int col) {
     if (col < 0 || col >= MAX_COLUMNS) return nullptr;
     if (col >= size()) cols_.resize((size_t)col + 1, BLANK);
     touched_.add(col, col + 1);
+    // A column before the last used one cannot change where the song ends.
+    if (col >= used_ - 1) unsure_from_ = std::max(unsure_from_, col);
     return &cols_[(size_t)col];
 }
 
+void Song::forget_used() {
+    used_ = size();
+    unsure_from_ = size() - 1;
+}
+
 int Song::used() const {
-    int c = size();
-    while (c > 0 && column_is_blank(cols_[(size_t)c - 1])) c--;
-    return c;
+    if (unsure_from_ >= 0) {
+        // Past both the old end and every column written since, all is blank.
+        int c = std::min(std::max(unsure_from_ + 1, used_), size());
+        while (c > 0 && column_is_blank(cols_[(size_t)c - 1])) c--;
+        used_ = c;
+        unsure_from_ = -1;
+    }
+    return used_;
 }
 
 int Song::extent() const {
@@ -113,6 +120,7 @@ bool Song::insert(int at, const std::vector<Column> &cols) {
     while (size() > NUM_COLUMNS && size() > end + (int)cols.size()) cols_.pop_back();
     touched_.add(at, size());
     touched_.moved = true;
+    forget_used();
     return true;
 }
 
@@ -123,6 +131,7 @@ void Song::erase(int first, int count) {
     if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
     touched_.add(first, size());
     touched_.moved = true;
+    forget_used();
 }
 
 void Song::replace(int first, int count, const std::vector<Column> &cols) {
@@ -131,6 +140,7 @@ void Song::replace(int first, int count, const std::vector<Column> &cols) {
     if ((int)cols.size() == count) {
         std::copy(cols.begin(), cols.end(), cols_.begin() + first);
         touched_.add(first, first + count);
+        if (first + count >= used_) unsure_from_ = std::max(unsure_from_, first + count - 1);
         return;
     }
     cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
@@ -138,6 +148,7 @@ void Song::replace(int first, int count, const std::vector<Column> &cols) {
     if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
     touched_.add(first, size());
     touched_.moved = true;
+    forget_used();
 }
 
 std::vector<Column> Song::slice(int first, int count) const {
@@ -153,6 +164,8 @@ void Song::clear() {
     cols_.assign(NUM_COLUMNS, BLANK);
     touched_.add(0, std::max(old, NUM_COLUMNS));
     touched_.moved = true;
+    used_ = 0;
+    unsure_from_ = -1;
 }
 
 Song::Touched Song::take_touched() {

@@ -34,8 +34,16 @@ struct Column {
     bool operator==(const Column &) const = default;
 };
 
-// A column with no frets, notes, bar, mark or text.
-Column blank_column();
+// A column with no frets, notes, bar, mark or text. constexpr, so that the
+// blank column songs are built from is there before any song is made.
+constexpr Column blank_column() {
+    Column c{};
+    for (short &v : c.tab) v = NO_NOTE;
+    for (short &v : c.pitch) v = NO_NOTE;
+    for (char &ch : c.lyric) ch = ' ';
+    for (char &ch : c.seventh) ch = ' ';
+    return c;
+}
 bool column_is_blank(const Column &c);
 
 // What a song states about itself beyond its columns. The defaults are the
@@ -113,6 +121,13 @@ class Song {
     SongFormat format = SongFormat::GTR; // not part of what the song is: == ignores it
 
   private:
+    // After columns moved: used() looks at the whole song again.
+    void forget_used();
     std::vector<Column> cols_;
     Touched touched_;
+    // used() as last worked out, and the highest column written at or past
+    // its end since (-1: none), so that used() looks only at those: the page
+    // asks for it at every key.
+    mutable int used_ = 0;
+    mutable int unsure_from_ = -1;
 };
