@@ -93,18 +93,33 @@ int song_columns();
 int page_columns();
 // Lines of 22 columns the page shows.
 int page_lines();
+
+// The editor's state beside the song. They stay globals because the
+// editing keys, the views, the menus and the undo history all read and set
+// them by these names, and one page shows one song at a time; the song they
+// point into is the session's (edited_song()).
+//
+// The voicing search's work record and weights (search.prf), and the
+// centre fret of the conversion under way.
 extern CHORD chord;
 extern short SEARCH[7];
 extern short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
 extern short start_fret;
-// The song's file: NAME.gtr from a prompt, or any path the command line
-// named (its extension made .gtr).
+// The song's file: NAME.gtr (or NAME.fret) from a prompt, or any path the
+// command line named. Its own global since the emergency save reads it
+// from a signal handler.
 constexpr int FILE_NAME_CHARS = 256;
 extern char fil_name[FILE_NAME_CHARS];
+// The view shown (DISPLAY_TAB or DISPLAY_STAFF), which also picks the table
+// a .gtr keeps.
 extern short display;
+// The cursor as a screen cell, and the first line each view shows: the
+// song column, string and text character under it follow from these
+// (display/geometry.h), to the song's end however long it is.
 extern short x_cor, y_cor;
 extern short cur_Tab_line, cur_Sta_line;
 extern short run_mode;
+// How far a conversion reaches: one more than the last column typed into.
 extern int num_chords;
 
 void Init_TAB();
