@@ -80,17 +80,27 @@ void put_cell(Out &out, short v) {
     }
 }
 
-// One page character (code page 437) inside quotes.
-void put_page_char(Out &out, unsigned char b) {
+// A quote, a backslash or a control character inside quotes, escaped;
+// false for any other byte.
+bool put_escaped(Out &out, unsigned char b) {
     if (b == '"' || b == '\\') {
         out.ch('\\');
-        out.ch((char)b);
-    } else if (b >= 32 && b < 127) {
         out.ch((char)b);
     } else if (b < 32 || b == 127) {
         const char hex[] = "0123456789abcdef";
         char esc[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
         out.text(esc, 4);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One page character (code page 437) inside quotes.
+void put_page_char(Out &out, unsigned char b) {
+    if (put_escaped(out, b)) return;
+    if (b < 127) {
+        out.ch((char)b);
     } else {
         // UTF-8 of the character's Unicode, without a string.
         char32_t cp = CP437_TO_UNICODE[b];
@@ -117,18 +127,8 @@ void put_quoted_page(Out &out, const char *text, int n) {
 // control characters are escaped.
 void put_quoted_utf8(Out &out, const std::string &s) {
     out.ch('"');
-    for (unsigned char b : s) {
-        if (b == '"' || b == '\\') {
-            out.ch('\\');
-            out.ch((char)b);
-        } else if (b < 32 || b == 127) {
-            const char hex[] = "0123456789abcdef";
-            char esc[4] = {'\\', 'x', hex[b >> 4], hex[b & 15]};
-            out.text(esc, 4);
-        } else {
-            out.ch((char)b);
-        }
-    }
+    for (unsigned char b : s)
+        if (!put_escaped(out, b)) out.ch((char)b);
     out.ch('"');
 }
 

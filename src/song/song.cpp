@@ -45,15 +45,7 @@ void Song::Touched::add(const Touched &t) {
 Song::Song() : cols_(NUM_COLUMNS, BLANK) {}
 
 Song &Song::operator=(const Song &o) {
-    if (this == &o) return *this;
-    int old = size();
-    cols_ = o.cols_;
-    settings = o.settings;
-    format = o.format;
-    used_ = o.used_;
-    unsure_from_ = o.unsure_from_;
-    touched_.add(0, std::max(old, size()));
-    touched_.moved = true;
+    if (this != &o) *this = Song(o);
     return *this;
 }
 

@@ -14,24 +14,12 @@ namespace {
 
 constexpr int ENTER = 13;
 
-Script menu(int alt_key, int downs) {
-    Script s;
-    s.key(alt_key).key(ENTER);
-    for (int i = 0; i < downs; i++) s.key(KEY_DOWN);
-    return s.key(ENTER);
-}
-
-Script join(Script a, const Script &b) {
-    for (const ScriptItem &it : b.items) a.items.push_back(it);
-    return a;
-}
-
 Script open_song(const char *name) {
-    return join(menu(KEY_ALT_F, 1), Script().keys(name).key(ENTER));
+    return join(menu_pick(KEY_ALT_F, 1), Script().keys(name).key(ENTER));
 }
-const Script STAFF_VIEW = menu(KEY_ALT_D, 1);
-const Script TAB_VIEW = menu(KEY_ALT_D, 0);
-const Script SAVE = menu(KEY_ALT_F, 2);
+const Script STAFF_VIEW = menu_pick(KEY_ALT_D, 1);
+const Script TAB_VIEW = menu_pick(KEY_ALT_D, 0);
+const Script SAVE = menu_pick(KEY_ALT_F, 2);
 
 // A .gtr image of a song holding only `cells` in the table of its kind.
 std::string gtr_file(bool staff, const std::vector<std::pair<int, std::vector<short>>> &cells) {

@@ -25,11 +25,6 @@ Script file_item(int downs) {
     return s.key(ENTER);
 }
 
-Script join(Script a, const Script &b) {
-    for (const ScriptItem &it : b.items) a.items.push_back(it);
-    return a;
-}
-
 class UnsavedTest : public EditorTest {
   protected:
     void SetUp() override { restart(); }

@@ -166,6 +166,18 @@ int marker_row(int col, int first, int last) {
     return found;
 }
 
+Script menu_pick(int alt_key, int downs) {
+    Script s;
+    s.key(alt_key).key(13);
+    for (int i = 0; i < downs; i++) s.key(KEY_DOWN);
+    return s.key(13);
+}
+
+Script join(Script a, const Script &b) {
+    for (const ScriptItem &it : b.items) a.items.push_back(it);
+    return a;
+}
+
 SongSnapshot::SongSnapshot() : song(edited_song()), view(display) {}
 
 const std::vector<PrefFileCall> &pref_file_calls() {

@@ -46,6 +46,11 @@ RunResult run_program(const Script &script);
 // whatever changes the test made), drawing the page first.
 RunResult run_loop(const Script &script);
 
+// The keys that pick item `downs` (from 0) of the menu Alt+`alt_key` opens,
+// and two scripts one after the other.
+Script menu_pick(int alt_key, int downs);
+Script join(Script a, const Script &b);
+
 // Runs any piece of the program with a script as its input.
 template <class F> RunResult run_with(const Script &script, F &&body);
 
