@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     }
     if (cols < 0 || cols > MAX_COLUMNS) abort();
-    if (display != (staff ? DISPLAY_STAFF : DISPLAY_TAB)) abort();
+    // A list with no number in it leaves the song and its view as they were.
+    if (cols > 0 && display != (staff ? DISPLAY_STAFF : DISPLAY_TAB)) abort();
     return 0;
 }
