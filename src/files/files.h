@@ -17,8 +17,8 @@ bool save_file(const char *name);
 bool Ask_fret_save(const std::string &fret_name);
 
 // What Load_Input_File found under the name: no file at all; a file it
-// refused for its tag or could not read (the song in memory, and so its
-// name, stay as they were); a song; an import.
+// refused for its tag or could not read (after either the song in memory
+// stays as it was, and File/open keeps its name); a song; an import.
 enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
 // With `only` (".gtr", ".tab", ".stf", ".asc" or ".txt") just that file is read.
 int Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);

@@ -133,9 +133,9 @@ void Load_new_song() {
     snprintf(fil_name, sizeof fil_name, "%s", temp);
     Loaded kind;
     num_chords = Load_Input_File(fil_name, &kind);
-    if (kind == Loaded::REFUSED) {
-        // The song stays, so does its name: a save must not land on the
-        // file just refused.
+    if (kind == Loaded::REFUSED || kind == Loaded::NOTHING) {
+        // The song stays, so does its name: a save must land neither on the
+        // file just refused nor on a name the user only meant to read.
         memcpy(fil_name, kept, sizeof kept);
         num_chords = kept_length;
         return;

@@ -178,25 +178,16 @@ TEST_F(PromptTest, OpenLoadsAndNamesTheSong) {
     EXPECT_STREQ(fil_name, "LIST.gtr") << "a later save writes a song file";
 }
 
-TEST_F(PromptTest, OpenWithNoFileStillTakesTheName) {
-    strcpy(fil_name, "OLD.gtr");
-    TAB[3][1] = 9;
-    RunResult r = run_loop(open_prompt().keys("NOPE").key(13));
-    ASSERT_TRUE(r.script_ran_out);
-    EXPECT_EQ(screen_text(10, 22, 14), "Incompatible f");
-    r = run_loop(open_prompt().keys("NOPE").key(13).key(' '));
-    EXPECT_STREQ(fil_name, "NOPE.gtr");
-    EXPECT_EQ(TAB[3][1], 9);
-    EXPECT_EQ(num_chords, 0);
-}
-
-TEST_F(PromptTest, RefusedOrUnreadableOpenKeepsTheSongAndItsName) {
+// Any open that fails leaves the song and its name: File/new, not File/open,
+// names a song that has no file yet.
+TEST_F(PromptTest, AFailedOpenKeepsTheSongAndItsName) {
     write_file("BADTAG.gtr", std::string(8000, 'x'));
     write_file("SHORT.gtr", "tab");
     ASSERT_EQ(mkdir(dir.file("FOLDER.gtr").c_str(), 0755), 0);
     // A file there that may not be read says so (root reads it anyway).
     write_file("LOCKED.txt", "e|-3-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n");
     chmod("LOCKED.txt", 0);
+    write_file("WORDS.txt", "Only words here,\nno tab at all.\n");
     const struct {
         const char *name, *message;
         bool as_user;
@@ -205,6 +196,8 @@ TEST_F(PromptTest, RefusedOrUnreadableOpenKeepsTheSongAndItsName) {
         {"SHORT", "Error opening SHORT ", false},
         {"FOLDER", "Incompatible file type or file does not exist!!!!!!!!!!!", false},
         {"LOCKED", "Cannot read LOCKED.txt: Permission denied", true},
+        {"NOSUCH", "Incompatible file type or file does not exist!!!!!!!!!!!", false},
+        {"WORDS", "No tab found in WORDS.txt", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
