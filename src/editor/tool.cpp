@@ -98,6 +98,9 @@ void remove_at_cursor() {
 // dispatch takes as its own.
 short pushed_key = 0;
 
+// Whether the border said that undo dropped its oldest steps: once a session.
+bool undo_bound_said = false;
+
 short wait_for_key() {
     if (pushed_key) {
         short k = pushed_key;
@@ -192,6 +195,7 @@ void unget_key(short k) {
 
 void reset_editing_state() {
     pushed_key = 0;
+    undo_bound_said = false;
     clear_selection();
     empty_clipboard();
     reset_navigation();
@@ -214,6 +218,14 @@ void show_modified_mark() {
     con_printf(song_modified() ? "*" : " ");
 }
 
+// The first step the history drops for its bound is news: what Ctrl+Z can
+// reach is no longer the whole session.
+void note_dropped_steps() {
+    if (!history_took_oldest() || undo_bound_said) return;
+    undo_bound_said = true;
+    set_border_note("Undo keeps the last %zu steps: the oldest are dropped", history_undo_count());
+}
+
 void run_main_loop() {
     while (true) {
         // A note stays for one key: the redraw after it takes the note away.
@@ -230,6 +242,7 @@ void run_main_loop() {
             menu(r);
             history_end();
         }
+        note_dropped_steps();
         if (r == 6) {
             if (Save_changes_first()) return;
             Setup_Page();

@@ -11,14 +11,29 @@
 
 // Saves the song under `name` (NAME.gtr or NAME.fret): as .gtr where a
 // .gtr holds the whole song, else, once the user agrees, as NAME.fret.
-// False (after "Error saving") when it failed or was declined.
+// A file that changed on disk since this session opened or saved it is
+// written over only once the user agrees. False (after "Error saving")
+// when it failed or was declined.
 bool save_file(const char *name);
 // Asks in the prompt box whether to save as `fret_name`; true for y.
 bool Ask_fret_save(const std::string &fret_name);
+// Asks in the prompt box whether to overwrite `path`, which changed on disk
+// since this session opened or saved it; true for y.
+bool Ask_overwrite_changed(const std::string &path);
+
+// The song's files as this session last saw them (existence, size, mtime
+// and a hash of the bytes): save_file asks before it writes over one that
+// has changed since. Remembered when a song is opened or named (its NAME.gtr
+// and NAME.fret, there or not) and when a file is saved.
+void remember_song_files();
+void remember_file(const std::string &path);
+// Whether `path` differs from what was remembered of it; false for a file
+// this session never saw.
+bool changed_on_disk(const std::string &path);
 
 // What Load_Input_File found under the name: no file at all; a file it
-// refused for its tag or could not read (the song in memory, and so its
-// name, stay as they were); a song; an import.
+// refused for its tag or could not read (after either the song in memory
+// stays as it was, and File/open keeps its name); a song; an import.
 enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
 // With `only` (".gtr", ".tab", ".stf", ".asc" or ".txt") just that file is read.
 int Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);

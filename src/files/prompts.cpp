@@ -37,12 +37,14 @@ void set_song_name(const char *name) {
     snprintf(fil_name, sizeof fil_name, "%.8s%s", name, song_extension());
 }
 
-// The song's file as a question names it: a long path by its end.
-std::string shown_file_name() {
-    std::string name = fil_name;
-    constexpr size_t ROOM = 44;
-    if (name.size() > ROOM) name = "..." + name.substr(name.size() - (ROOM - 3));
+// A file as a question names it: a long path by its end.
+std::string shown_name(std::string name, size_t room) {
+    if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
     return name;
+}
+
+std::string shown_file_name() {
+    return shown_name(fil_name, 44);
 }
 
 // A question in the prompt box, the box as wide as it needs.
@@ -97,6 +99,16 @@ bool Ask_fret_save(const std::string &fret_name) {
     }
 }
 
+bool Ask_overwrite_changed(const std::string &path) {
+    // The widest box holds 70 characters: the name gets what the words leave.
+    ask(shown_name(path, 37) + " changed on disk. Overwrite?(y/n)");
+    while (true) {
+        ushort k = GetKey();
+        if (k == 'Y' || k == 'y') return true;
+        if (k == 'N' || k == 'n' || k == KEY_ESC) return false;
+    }
+}
+
 void Create_new_song() {
     char temp[15];
     if (read_name(temp) == KEY_ESC) return;
@@ -104,7 +116,8 @@ void Create_new_song() {
     set_song_name(temp);
     Init_test_chords();
     Init_TAB();
-    history_mark_saved(); // a new song has nothing unsaved, yet File/new can be undone
+    history_mark_saved();  // a new song has nothing unsaved, yet File/new can be undone
+    remember_song_files(); // a file that appears under the name later is another's
 }
 
 void Save_new_song() {
@@ -133,14 +146,15 @@ void Load_new_song() {
     snprintf(fil_name, sizeof fil_name, "%s", temp);
     Loaded kind;
     num_chords = Load_Input_File(fil_name, &kind);
-    if (kind == Loaded::REFUSED) {
-        // The song stays, so does its name: a save must not land on the
-        // file just refused.
+    if (kind == Loaded::REFUSED || kind == Loaded::NOTHING) {
+        // The song stays, so does its name: a save must land neither on the
+        // file just refused nor on a name the user only meant to read.
         memcpy(fil_name, kept, sizeof kept);
         num_chords = kept_length;
         return;
     }
     set_song_name(temp);
+    remember_song_files();
     // Another song starts its own history; an import is one step of this one.
     if (kind == Loaded::SONG) history_reset();
 }
@@ -241,5 +255,6 @@ bool Open_start_file(const std::string &arg, std::string &why) {
     }
     // The song keeps the path it came from: File/save writes there.
     snprintf(fil_name, sizeof fil_name, "%s%s", base.c_str(), song_extension());
+    remember_song_files();
     return true;
 }

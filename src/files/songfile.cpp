@@ -151,6 +151,12 @@ bool save_file(const char *name) {
         }
         fret = true;
     }
+    // Another editor's save since ours (or since the open) is not lost
+    // unasked.
+    if (changed_on_disk(path) && !Ask_overwrite_changed(path)) {
+        Setup_Page();
+        return false;
+    }
     std::vector<unsigned char> bytes;
     if (fret) {
         std::string text = fret_text(song, staff);
@@ -159,6 +165,7 @@ bool save_file(const char *name) {
         bytes = song_file_image();
     }
     if (write_whole_file(path, bytes)) {
+        remember_file(path);
         if (fret) {
             edited_song().format = SongFormat::FRET;
             snprintf(fil_name, sizeof fil_name, "%s", path.c_str());

@@ -2,8 +2,12 @@
 #include "support/harness.h"
 
 #include "files/files.h"
+#include "formats/fret.h"
+#include "history/history.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +30,10 @@ Script open_prompt() {
 }
 Script save_prompt() {
     return file_item(2);
+}
+Script then(Script a, const Script &b) {
+    for (const ScriptItem &it : b.items) a.items.push_back(it);
+    return a;
 }
 
 class PromptTest : public EditorTest {
@@ -178,25 +186,16 @@ TEST_F(PromptTest, OpenLoadsAndNamesTheSong) {
     EXPECT_STREQ(fil_name, "LIST.gtr") << "a later save writes a song file";
 }
 
-TEST_F(PromptTest, OpenWithNoFileStillTakesTheName) {
-    strcpy(fil_name, "OLD.gtr");
-    TAB[3][1] = 9;
-    RunResult r = run_loop(open_prompt().keys("NOPE").key(13));
-    ASSERT_TRUE(r.script_ran_out);
-    EXPECT_EQ(screen_text(10, 22, 14), "Incompatible f");
-    r = run_loop(open_prompt().keys("NOPE").key(13).key(' '));
-    EXPECT_STREQ(fil_name, "NOPE.gtr");
-    EXPECT_EQ(TAB[3][1], 9);
-    EXPECT_EQ(num_chords, 0);
-}
-
-TEST_F(PromptTest, RefusedOrUnreadableOpenKeepsTheSongAndItsName) {
+// Any open that fails leaves the song and its name: File/new, not File/open,
+// names a song that has no file yet.
+TEST_F(PromptTest, AFailedOpenKeepsTheSongAndItsName) {
     write_file("BADTAG.gtr", std::string(8000, 'x'));
     write_file("SHORT.gtr", "tab");
     ASSERT_EQ(mkdir(dir.file("FOLDER.gtr").c_str(), 0755), 0);
     // A file there that may not be read says so (root reads it anyway).
     write_file("LOCKED.txt", "e|-3-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n");
     chmod("LOCKED.txt", 0);
+    write_file("WORDS.txt", "Only words here,\nno tab at all.\n");
     const struct {
         const char *name, *message;
         bool as_user;
@@ -205,6 +204,8 @@ TEST_F(PromptTest, RefusedOrUnreadableOpenKeepsTheSongAndItsName) {
         {"SHORT", "Error opening SHORT ", false},
         {"FOLDER", "Incompatible file type or file does not exist!!!!!!!!!!!", false},
         {"LOCKED", "Cannot read LOCKED.txt: Permission denied", true},
+        {"NOSUCH", "Incompatible file type or file does not exist!!!!!!!!!!!", false},
+        {"WORDS", "No tab found in WORDS.txt", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +227,144 @@ TEST_F(PromptTest, RefusedOrUnreadableOpenKeepsTheSongAndItsName) {
         EXPECT_EQ(screen_text(9, 6, 18), "Save OLD.gtr?(y/n)");
     }
     EXPECT_EQ(read_file(dir.file("BADTAG.gtr")), std::string(8000, 'x'));
+}
+
+// A song holding one fret, as a file of `kind`.
+std::string song_file(const char *kind, short fret) {
+    Song song;
+    song.edit(3)->tab[1] = fret;
+    if (strcmp(kind, ".fret") == 0) return fret_text(song, false);
+    unsigned char image[TAB_SONG_BYTES];
+    return std::string(reinterpret_cast<char *>(image), gtr_image_into(song, false, image));
+}
+
+// Another program writes `bytes` to `path`; with `same_time` the file keeps
+// its size and mtime, so that only its bytes tell.
+void written_by_another(const std::string &path, const std::string &bytes, bool same_time) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    write_file(path, bytes);
+    if (!same_time) return;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Two editors on one song: a save asks before it writes over a file that
+// changed on disk since this session opened or saved it.
+TEST_F(PromptTest, ASaveAsksBeforeItWritesOverAnotherSave) {
+    const Script save = save_prompt().key('y'); // "Save NAME?(y/n)"
+    const Script quit = Script().key(KEY_ALT_Q).key('y');
+    const std::string gtr_theirs = song_file(".gtr", 9);
+    struct Case {
+        const char *what, *file;
+        std::function<void()> before;  // the files and the song before the outside change
+        std::function<void()> outside; // what changed on disk meanwhile
+        Script saving;                 // this session's save, up to the question
+        const char *question;          // or nullptr: the save writes at once
+    } cases[] = {
+        {"another save of the .gtr", "SONG.gtr",
+         [] {
+             write_file("SONG.gtr", song_file(".gtr", 1));
+             run_loop(open_prompt().keys("SONG").key(13));
+         },
+         [&] { written_by_another("SONG.gtr", gtr_theirs, false); }, save,
+         "SONG.gtr changed on disk. Overwrite?(y/n)"},
+        {"the same size and mtime, other bytes", "SONG.gtr",
+         [] {
+             write_file("SONG.gtr", song_file(".gtr", 1));
+             run_loop(open_prompt().keys("SONG").key(13));
+         },
+         [&] { written_by_another("SONG.gtr", gtr_theirs, true); }, save,
+         "SONG.gtr changed on disk. Overwrite?(y/n)"},
+        {"the quit question's save asks too", "SONG.gtr",
+         [] {
+             write_file("SONG.gtr", song_file(".gtr", 1));
+             run_loop(open_prompt().keys("SONG").key(13));
+         },
+         [&] { written_by_another("SONG.gtr", gtr_theirs, false); }, quit,
+         "SONG.gtr changed on disk. Overwrite?(y/n)"},
+        {"another save after this session's", "SONG.gtr",
+         [] {
+             write_file("SONG.gtr", song_file(".gtr", 1));
+             run_loop(open_prompt().keys("SONG").key(13));
+             run_loop(then(Script().key('4'), save_prompt().key('y')));
+         },
+         [&] { written_by_another("SONG.gtr", gtr_theirs, false); }, save,
+         "SONG.gtr changed on disk. Overwrite?(y/n)"},
+        {"a file that appeared under a new song's name", "FRESH.gtr",
+         [] { run_loop(new_prompt().keys("FRESH").key(13)); },
+         [&] { written_by_another("FRESH.gtr", gtr_theirs, false); }, save,
+         "FRESH.gtr changed on disk. Overwrite?(y/n)"},
+        {"a file that appeared under the command line's name", "CLI.gtr",
+         [] {
+             std::string why;
+             ASSERT_TRUE(Open_start_file("CLI", why)) << why;
+         },
+         [&] { written_by_another("CLI.gtr", gtr_theirs, false); }, save,
+         "CLI.gtr changed on disk. Overwrite?(y/n)"},
+        {"another save of the .fret", "SONG.fret",
+         [] {
+             write_file("SONG.fret", song_file(".fret", 1));
+             run_loop(open_prompt().keys("SONG").key(13));
+         },
+         [] { written_by_another("SONG.fret", song_file(".fret", 9), false); }, save,
+         "SONG.fret changed on disk. Overwrite?(y/n)"},
+        {"unchanged since the open", "SONG.gtr",
+         [] {
+             write_file("SONG.gtr", song_file(".gtr", 1));
+             run_loop(open_prompt().keys("SONG").key(13));
+         },
+         [] {}, save, nullptr},
+        {"changed only by this session's save", "SONG.gtr",
+         [] {
+             write_file("SONG.gtr", song_file(".gtr", 1));
+             run_loop(open_prompt().keys("SONG").key(13));
+             run_loop(then(Script().key('4'), save_prompt().key('y')));
+         },
+         [] {}, save, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Workdir here;
+        fresh_state();
+        start_editor();
+        x_cor = 9;
+        y_cor = 5;
+        c.before();
+        c.outside();
+        const std::string on_disk = read_file(c.file);
+        // A fret on the first cell, then the save and `answer`.
+        auto edit_and_save = [&](int fret, const Script &answer) {
+            x_cor = 9;
+            y_cor = 5;
+            return run_loop(then(then(Script().key(fret), c.saving), answer));
+        };
+        RunResult r = edit_and_save('5', Script());
+        if (!c.question) {
+            EXPECT_TRUE(read_file(c.file) != on_disk) << "written at once";
+            EXPECT_FALSE(song_modified());
+            continue;
+        }
+        ASSERT_TRUE(r.script_ran_out);
+        EXPECT_EQ(screen_text(9, 6, (int)strlen(c.question)), c.question);
+        EXPECT_TRUE(read_file(c.file) == on_disk) << "nothing written before the answer";
+
+        // n: their file stays, the song stays unsaved.
+        edit_and_save('7', Script().key('n'));
+        EXPECT_TRUE(read_file(c.file) == on_disk) << "their file stays";
+        EXPECT_TRUE(song_modified());
+        EXPECT_STREQ(fil_name, c.file);
+
+        // y: this session's song is written, and counts as saved.
+        edit_and_save('8', Script().key('y'));
+        const bool fret = strstr(c.file, ".fret") != nullptr;
+        const std::vector<unsigned char> image = song_file_image();
+        const std::string ours =
+            fret ? fret_text(edited_song(), false) : std::string(image.begin(), image.end());
+        EXPECT_TRUE(read_file(c.file) == ours) << "this session's song written";
+        EXPECT_FALSE(song_modified());
+        EXPECT_EQ(TAB[0][5], 8);
+    }
 }
 
 } // namespace

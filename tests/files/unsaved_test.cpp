@@ -130,6 +130,11 @@ TEST_F(UnsavedTest, NewAndOpenAskBeforeTheSongIsReplaced) {
         {"open, Esc", join(file_item(1), Script().key(ESC).keys("NOPE").key(ENTER)), false,
          "SONG.gtr"},
         {"open, n", join(file_item(1), Script().key('n').keys("NEW").key(ENTER)), true, "NEW.gtr"},
+        // The edits stay, under their own name: a later save does not
+        // write them to the file that was not there.
+        {"open, n, no such file",
+         join(file_item(1), Script().key('n').keys("NOSUCH").key(ENTER).key(' ')), false,
+         "SONG.gtr"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -302,6 +302,38 @@ TEST_F(UndoTest, ARandomSessionUndoesToTheEmptySong) {
     EXPECT_FALSE(song_modified());
 }
 
+// Past the bound undo forgets its oldest steps; the first time it does, the
+// border says so, and only that once.
+TEST_F(UndoTest, TheFirstDroppedStepIsNoted) {
+    const std::string note = "Undo keeps the last " + std::to_string(HISTORY_MAX_STEPS) +
+                             " steps: the oldest are dropped";
+    const struct {
+        size_t steps;
+        bool noted; // the note on the border when the keys ran out
+    } cases[] = {
+        {HISTORY_MAX_STEPS, false},
+        {HISTORY_MAX_STEPS + 1, true},
+        {HISTORY_MAX_STEPS + 2, false}, // the next key took it away, and it stays away
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.steps);
+        fresh_state();
+        start_editor();
+        // A note at the song's end: finding where a blank song ends is what
+        // costs most of a key, and ten thousand keys are many.
+        TAB[NUM_COLUMNS - 1][0] = 3;
+        at(12, 7);
+        Script keys; // each fret a step on the same cell
+        for (size_t i = 0; i < c.steps; i++) {
+            if (i > 0) keys.key(KEY_UP);
+            keys.key(i % 2 ? '6' : '5');
+        }
+        run_loop(keys);
+        ASSERT_EQ(history_undo_count(), HISTORY_MAX_STEPS);
+        EXPECT_EQ(screen_text(7, 23, (int)note.size()) == note, c.noted) << screen_text(23);
+    }
+}
+
 TEST_F(UndoTest, AStepHoldsTheChangeNotTheSong) {
     for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][c % 6] = (short)(c % 10);
     at(9, 5);
