@@ -88,7 +88,11 @@ void set_border_note(const char *fmt, ...) {
 
 bool draw_border_note() {
     if (border_note.empty()) return false;
-    std::string text = " " + border_note.substr(0, NOTE_CHARS - 2) + " ";
+    // Appended rather than " " + ... + " ": g++ 12 at -O3 warns falsely
+    // (-Wrestrict) on the operator+ of a literal and a temporary.
+    std::string text(1, ' ');
+    text.append(border_note, 0, NOTE_CHARS - 2);
+    text += ' ';
     border_note.clear();
     SetCursorPos(NOTE_COL, NOTE_ROW, 0);
     WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
