@@ -236,7 +236,8 @@ bool song_modified() {
 
 void history_mark_saved() {
     Session &ss = session();
-    take_touched();
+    // The song's touched columns stay for the action's step: File/new marks
+    // the new song saved, and its undo must see every column it replaced.
     ss.since_saved = Song::Touched{};
     ss.saved = ss.song;
 }
