@@ -36,16 +36,21 @@ void draw_tab_cell(short v, int x, int row) {
     }
 }
 
+// The views read the song through const reads: a write through TAB[j]
+// would count the columns drawn as touched (the modified mark would then
+// compare all of them on every key) and grow the song to its page.
 void draw_tab_line(int line, int top_row) {
     clear_stray_cells(LINE_COLUMNS * line, LINE_COLUMNS);
+    const Song &song = edited_song();
     for (int s = 5; s >= 0; s--) {
         int row = top_row + (5 - s);
         for (int k = 0; k < LINE_COLUMNS; k++) {
             int j = LINE_COLUMNS * line + k;
             if (j >= page_columns()) break;
             int x = cell_start_col(k);
-            draw_tab_cell(TAB[j][s], x, row);
-            if (s == 0 && TAB[j][0] == BAR_MARK) CalMeasure(x + 2, row);
+            const short *tab = song.at(j).tab;
+            draw_tab_cell(tab[s], x, row);
+            if (s == 0 && tab[0] == BAR_MARK) CalMeasure(x + 2, row);
         }
     }
 }
@@ -55,9 +60,9 @@ void draw_text_rows(int line, int lyric_row, int seventh_row) {
         int index = LINE_CHARS * line + i;
         if (index >= COLUMN_TEXT * page_columns()) break;
         SetCursorPos(TEXT_FIRST_COL + i, lyric_row, 0);
-        WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
+        WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
         SetCursorPos(TEXT_FIRST_COL + i, seventh_row, 0);
-        WriteCharAtt((uint8_t)_7th[index], ATTR_YELLOW, 1, 0);
+        WriteCharAtt((uint8_t)_7th.get(index), ATTR_YELLOW, 1, 0);
     }
 }
 

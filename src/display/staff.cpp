@@ -52,7 +52,7 @@ void draw_pitch_rows() {
         for (int k = 0; k < columns_shown(); k++) {
             short col = (short)cell_start_col(k);
             bool found = false;
-            for (short slot : test_chords[first + k])
+            for (short slot : edited_song().at(first + k).pitch)
                 if (slot == p) {
                     Print_Note(p, line, sharp, col);
                     found = true;
@@ -67,7 +67,7 @@ void draw_pitch_rows() {
 void draw_bars() {
     int first = first_column_shown();
     for (int k = 0; k < columns_shown(); k++)
-        if (test_chords[first + k][0] == BAR_MARK)
+        if (edited_song().at(first + k).pitch[0] == BAR_MARK)
             PutMeasure(DISPLAY_STAFF, (short)(cell_start_col(k) + 2), STAFF_TOP_ROW);
 }
 
@@ -76,7 +76,7 @@ void draw_lyric() {
         int index = LINE_CHARS * cur_Sta_line + i;
         if (index >= COLUMN_TEXT * page_columns()) break;
         SetCursorPos(TEXT_FIRST_COL + i, STAFF_LYRIC_ROW, 0);
-        WriteCharAtt((uint8_t)Lyric[index], ATTR_YELLOW, 1, 0);
+        WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
     }
 }
 

@@ -516,8 +516,8 @@ struct Reader {
 // has no second part; frets typed into a bar's column stand after the bar.
 int note_width(int c) {
     if (column_is_bar(c) && !column_has_note(c)) return 0;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
+    for (short v : edited_song().at(c).tab)
+        if (is_fret(v) && v >= 10) return 4;
     return 3;
 }
 
@@ -580,10 +580,10 @@ void put_system(std::string &out, int first, int last, const std::vector<Placed>
         }
         int w = note_width(c);
         bool wide = w == 4;
+        const short *tab = edited_song().at(c).tab;
         for (int s = 0; s < 6; s++) {
             std::string cell((size_t)w, '-');
-            if (is_fret(TAB[c][s]))
-                cell.replace(1, TAB[c][s] >= 10 ? 2 : 1, std::to_string(TAB[c][s]));
+            if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
             strings[s] += cell;
         }
         anchor.push_back(at + (wide ? 2 : 1));
