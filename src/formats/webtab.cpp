@@ -543,13 +543,17 @@ std::vector<Placed> placed_words(const TextRow &row, int first, int last) {
 
 // The words of columns first..last at their frets (`anchor[c - first]`,
 // positions in the line), each one blank at least after the one before and,
-// where there is room, within the system's width.
+// where there is room, within the system's width. The words come in column
+// order, so a system looks only at its own (a long song has thousands of
+// systems).
 std::string text_line(const std::vector<Placed> &words, const std::vector<int> &anchor, int first,
                       int last) {
     std::string line;
     int prev_end = -2;
-    for (const Placed &w : words) {
-        if (w.column < first || w.column > last) continue;
+    auto from = std::lower_bound(words.begin(), words.end(), first,
+                                 [](const Placed &w, int col) { return w.column < col; });
+    for (auto it = from; it != words.end() && it->column <= last; ++it) {
+        const Placed &w = *it;
         int len = (int)w.text.size();
         int at = std::max(anchor[(size_t)(w.column - first)] + w.offset, prev_end + 2);
         if (at + len > SYSTEM_WIDTH) at = std::max(prev_end + 2, SYSTEM_WIDTH - len);
