@@ -3,7 +3,8 @@
 //
 // - a typed fret, a cursor move and a scroll, each one turn of the real key
 //   loop (its action, the undo step around it, the modified mark and the
-//   redraw): none of these may grow with the song;
+//   redraw): none of these may grow with the song (a cursor move after an
+//   insert taken back shows the one cost of a key that still does);
 // - an insert and a delete of a column with its undo step, which move the
 //   later columns and so grow with the song;
 // - open (.fret, and the import of a web tab), save (.fret) and the web tab,
@@ -91,8 +92,9 @@ class KeyFeed : public Backend {
 // The editor as the program starts it, on the song of state.range(0)
 // columns under a file name (so the frame shows the modified mark), then
 // the key loop on the keys. Before the timed keys the user has been to the
-// song's end and back to its start, as one does in a song just opened.
-void run_keys(benchmark::State &state, int (*next)(long turn)) {
+// song's end and back to its start, as one does in a song just opened, and
+// then pressed the keys of `more`.
+void run_keys(benchmark::State &state, int (*next)(long turn), std::vector<int> more = {}) {
     set_backend(nullptr);
     console_reset();
     reset_program_state();
@@ -102,7 +104,9 @@ void run_keys(benchmark::State &state, int (*next)(long turn)) {
     open_song((int)state.range(0));
     snprintf(fil_name, sizeof fil_name, "bench");
     SetVideoMode(3);
-    KeyFeed feed(state, {KEY_CTRL_END, KEY_CTRL_HOME}, next);
+    std::vector<int> prelude = {KEY_CTRL_END, KEY_CTRL_HOME};
+    prelude.insert(prelude.end(), more.begin(), more.end());
+    KeyFeed feed(state, prelude, next);
     set_backend(&feed);
     try {
         Setup_Page();
@@ -136,6 +140,15 @@ int cursor_move(long) {
 }
 void BM_CursorMove(benchmark::State &state) {
     run_keys(state, cursor_move);
+}
+
+// The same after S opened a space in the song's first column and Ctrl+Z
+// took it back: until the next save the modified mark compares every
+// column from there on and finds them all as saved, so this one grows with
+// the song (a memcmp of the song's bytes). While the song differs early in
+// that range the compare stops there.
+void BM_CursorMoveAfterSpaceUndone(benchmark::State &state) {
+    run_keys(state, cursor_move, {'S', KEY_CTRL_Z});
 }
 
 // Down on the lowest string of the lower line: the view scrolls one line on
@@ -289,6 +302,7 @@ void lengths(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_TypedFret)->Apply(lengths);
 BENCHMARK(BM_CursorMove)->Apply(lengths);
+BENCHMARK(BM_CursorMoveAfterSpaceUndone)->Apply(lengths);
 BENCHMARK(BM_Scroll)->Apply(lengths);
 BENCHMARK(BM_InsertColumn)->Apply(lengths);
 BENCHMARK(BM_DeleteColumn)->Apply(lengths);
