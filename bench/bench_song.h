@@ -1,10 +1,12 @@
-// The full song the benchmarks work on: common chord shapes in all 432
-// pitch columns, and the voicing search's default weights.
+// The songs the benchmarks work on: common chord shapes as staff pitches,
+// a full song of tab, bars and text of any length, and the voicing search's
+// default weights.
 #pragma once
 
 #include "song/global.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Pitches of common open and barre shapes, lowest first.
 inline const short BENCH_CHORDS[][5] = {
@@ -30,10 +32,52 @@ inline void default_weights() {
     SEARCH6 = 4;
 }
 
-// An empty tab under a staff of chords in every column.
-inline void fill_song_pitches() {
-    Init_TAB();
-    for (int c = 0; c < NUM_COLUMNS; c++)
+// A new song of `columns` columns: an empty tab under a staff of chords in
+// every column. A new song, so nothing an earlier benchmark left (a longer
+// song, text) stays in it.
+inline void fill_song_pitches(int columns = NUM_COLUMNS) {
+    Song song;
+    for (int c = 0; c < columns; c++)
         std::copy(BENCH_CHORDS[c % BENCH_SHAPES], BENCH_CHORDS[c % BENCH_SHAPES] + 5,
-                  test_chords[c]);
+                  song.edit(c)->pitch);
+    edited_song() = std::move(song);
+}
+
+// The 7th-line symbols the full song uses, as top.prf's 16 slots.
+inline void bench_legend(LEGEND *legend) {
+    const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
+                            "p",    "()", "pm", "tr", "<>", "ah", "x"};
+    memset(legend, 0, 16 * sizeof(LEGEND));
+    for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
+}
+
+// A song with something in every one of its `columns` columns: a bar every
+// nine, otherwise a G chord and single notes with two-digit frets taking
+// turns, the staff pitches of the first five strings, a 7th-line symbol on
+// every third column and a lyric throughout. Its last column holds a chord,
+// so the song is exactly that long.
+inline Song full_song(int columns) {
+    Song song;
+    const char *symbols[] = {"h", "p", "b", "~", "/", "pm"};
+    for (int c = 0; c < columns; c++) {
+        Column &col = *song.edit(c);
+        if (c % 9 == 0) {
+            for (short &v : col.tab) v = BAR_MARK;
+            for (short &v : col.pitch) v = BAR_MARK;
+            continue;
+        }
+        if (c % 2) {
+            const short g[6] = {3, 2, 0, 0, 0, 3};
+            memcpy(col.tab, g, sizeof g);
+        } else {
+            col.tab[c % 6] = (short)(c % 22);
+        }
+        int k = 0;
+        for (int s = 0; s < 6 && k < 5; s++)
+            if (is_fret(col.tab[s])) col.pitch[k++] = (short)(col.tab[s] + open_pitch(s));
+        if (c % 3 == 0) memcpy(col.seventh, symbols[c % 6], strlen(symbols[c % 6]));
+        memcpy(col.lyric, "la ", 3);
+    }
+    song.take_touched();
+    return song;
 }

@@ -8,70 +8,53 @@
 #include "print/print.h"
 #include "song/global.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_song.h"
 
-#include <cstring>
+#include <benchmark/benchmark.h>
 
 namespace {
 
 LEGEND legend[16];
 
-void full_song() {
+// The 432-column song a .gtr file holds, made the edited one.
+void use_full_song() {
     static bool made = false;
     if (made) return;
     made = true;
-    edited_song() = Song();
-    const char *symbols[] = {"h", "p", "b", "~", "/", "pm"};
-    const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
-                            "p",    "()", "pm", "tr", "<>", "ah", "x"};
-    for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
-    for (int c = 0; c < NUM_COLUMNS; c++) {
-        if (c % 9 == 0) {
-            for (short &v : TAB[c]) v = BAR_MARK;
-            continue;
-        }
-        if (c % 2) {
-            const short g[6] = {3, 2, 0, 0, 0, 3};
-            memcpy(TAB[c], g, sizeof g);
-        } else {
-            TAB[c][c % 6] = (short)(c % 22);
-        }
-        Column &col = *edited_song().edit(c);
-        if (c % 3 == 0) memcpy(col.seventh, symbols[c % 6], strlen(symbols[c % 6]));
-        memcpy(col.lyric, "la ", 3);
-    }
+    bench_legend(legend);
+    edited_song() = full_song(NUM_COLUMNS);
     display = DISPLAY_TAB;
 }
 
 void BM_ExportGtr(benchmark::State &state) {
-    full_song();
+    use_full_song();
     for (auto _ : state) benchmark::DoNotOptimize(song_file_image());
 }
 
 void BM_ExportTxt(benchmark::State &state) {
-    full_song();
+    use_full_song();
     for (auto _ : state) benchmark::DoNotOptimize(web_tab_image(0, NUM_COLUMNS - 1));
 }
 
 void BM_ExportMid(benchmark::State &state) {
-    full_song();
+    use_full_song();
     for (auto _ : state) benchmark::DoNotOptimize(midi_file_image(0, 0, NUM_COLUMNS - 1));
 }
 
 void BM_ExportMusicXml(benchmark::State &state) {
-    full_song();
+    use_full_song();
     for (auto _ : state) benchmark::DoNotOptimize(musicxml_image(legend, 0, 0, NUM_COLUMNS - 1));
 }
 
 void BM_ExportPnt(benchmark::State &state) {
-    full_song();
+    use_full_song();
     LEGEND1 sets[5] = {};
     sets[3].aid[0] = 'y';
     for (auto _ : state) benchmark::DoNotOptimize(printout_image(sets, legend));
 }
 
 void BM_ImportTxt(benchmark::State &state) {
-    full_song();
+    use_full_song();
     std::vector<unsigned char> text = web_tab_image(0, NUM_COLUMNS - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(

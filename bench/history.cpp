@@ -1,6 +1,7 @@
-// Undo memory and cost per step: a step keeps the bytes that changed, so a
-// one-fret edit holds a few dozen bytes and a whole-song conversion about
-// the size of the tables it rewrote.
+// Undo memory and cost per step on a song of 432 columns: a step keeps the
+// columns that changed, before and after, so a one-fret edit holds two
+// columns and a whole-song conversion about twice the columns it rewrote.
+// bench_song_length measures the same on longer songs.
 #include "history/history.h"
 #include "song/global.h"
 #include "voicing/transpose.h"
@@ -15,7 +16,6 @@ namespace {
 
 // A full song: pitches in all 432 columns, lyric and 7th line written.
 void fill_song() {
-    Init_test_chords();
     fill_song_pitches();
     for (int i = 0; i < TEXT_CHARS; i++) {
         Lyric[i] = (char)('a' + i % 26);
@@ -23,10 +23,11 @@ void fill_song() {
     }
 }
 
+// The song's own bytes are its columns; the session holds it three times
+// (the song, the copy the last step left and the saved copy).
 void per_step(benchmark::State &state, size_t bytes, size_t steps) {
     state.counters["bytes_per_step"] = (double)bytes / (double)steps;
-    state.counters["song_bytes"] =
-        (double)(sizeof TAB + sizeof test_chords + sizeof Lyric + sizeof _7th);
+    state.counters["song_bytes"] = (double)((size_t)song_columns() * sizeof(Column));
 }
 
 // One fret typed into a full song: the step, and the compare that finds it.

@@ -13,8 +13,10 @@
 namespace {
 
 bool all_playable() {
-    for (int c = 0; c < NUM_COLUMNS; c++)
-        if (std::none_of(TAB[c], TAB[c] + 6, [](short f) { return f < 22; })) return false;
+    for (int c = 0; c < NUM_COLUMNS; c++) {
+        const short *tab = edited_song().at(c).tab;
+        if (std::none_of(tab, tab + 6, [](short f) { return f < 22; })) return false;
+    }
     return true;
 }
 
@@ -28,7 +30,7 @@ void BM_StaffToTab(benchmark::State &state) {
     fill_song_pitches();
     for (auto _ : state) {
         Transpose(NUM_COLUMNS);
-        benchmark::DoNotOptimize(TAB);
+        benchmark::ClobberMemory();
     }
     if (!all_playable()) state.SkipWithError("a column of the song is not playable");
     per_column(state);
@@ -42,7 +44,7 @@ void BM_Refinger(benchmark::State &state) {
     for (auto _ : state) {
         convert_Tab_test();
         Transpose(song_extent());
-        benchmark::DoNotOptimize(TAB);
+        benchmark::ClobberMemory();
     }
     if (!all_playable()) state.SkipWithError("a column of the song is not playable");
     per_column(state);

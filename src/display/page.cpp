@@ -36,9 +36,11 @@ void draw_tab_cell(short v, int x, int row) {
     }
 }
 
+// The views read the song through const reads: a write through TAB[j]
+// would count the columns drawn as touched (the modified mark would then
+// compare all of them on every key) and grow the song to its page.
 void draw_tab_line(int line, int top_row) {
     clear_stray_cells(LINE_COLUMNS * line, LINE_COLUMNS);
-    // Read, not written: drawing changes nothing the history looks at.
     const Song &song = edited_song();
     int cells = cells_in_line(line);
     for (int s = 5; s >= 0; s--) {
@@ -90,7 +92,11 @@ void set_border_note(const char *fmt, ...) {
 
 bool draw_border_note() {
     if (border_note.empty()) return false;
-    std::string text = " " + border_note.substr(0, NOTE_CHARS - 2) + " ";
+    // Appended rather than " " + ... + " ": g++ 12 at -O3 warns falsely
+    // (-Wrestrict) on the operator+ of a literal and a temporary.
+    std::string text(1, ' ');
+    text.append(border_note, 0, NOTE_CHARS - 2);
+    text += ' ';
     border_note.clear();
     SetCursorPos(NOTE_COL, NOTE_ROW, 0);
     WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);

@@ -90,8 +90,9 @@ struct Note {
 
 std::vector<Note> column_notes(int c) {
     std::vector<Note> notes;
+    const short *tab = edited_song().at(c).tab;
     for (int s = 0; s < 6; s++)
-        if (is_fret(TAB[c][s])) notes.push_back({s, TAB[c][s]});
+        if (is_fret(tab[s])) notes.push_back({s, tab[s]});
     return notes;
 }
 

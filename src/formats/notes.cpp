@@ -15,8 +15,9 @@ int fret_midi_note(int s, int fret) {
 std::vector<int> column_midi_notes(int col) {
     std::vector<int> notes;
     if (col < 0 || col >= song_columns()) return notes;
+    const short *tab = edited_song().at(col).tab;
     for (int s = 0; s < 6; s++)
-        if (is_fret(TAB[col][s])) notes.push_back(fret_midi_note(s, TAB[col][s]));
+        if (is_fret(tab[s])) notes.push_back(fret_midi_note(s, tab[s]));
     return notes;
 }
 
@@ -24,7 +25,7 @@ std::vector<int> staff_midi_notes(int col) {
     std::vector<int> notes;
     if (col < 0 || col >= song_columns()) return notes;
     // The marks lie far above any pitch.
-    for (short p : test_chords[col])
+    for (short p : edited_song().at(col).pitch)
         if (p >= 0 && p < BAR_REMOVED) notes.push_back(MIDI_PITCH_BASE + p);
     return notes;
 }

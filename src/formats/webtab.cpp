@@ -516,8 +516,8 @@ struct Reader {
 // has no second part; frets typed into a bar's column stand after the bar.
 int note_width(int c) {
     if (column_is_bar(c) && !column_has_note(c)) return 0;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(TAB[c][s]) && TAB[c][s] >= 10) return 4;
+    for (short v : edited_song().at(c).tab)
+        if (is_fret(v) && v >= 10) return 4;
     return 3;
 }
 
@@ -543,13 +543,17 @@ std::vector<Placed> placed_words(const TextRow &row, int first, int last) {
 
 // The words of columns first..last at their frets (`anchor[c - first]`,
 // positions in the line), each one blank at least after the one before and,
-// where there is room, within the system's width.
+// where there is room, within the system's width. The words come in column
+// order, so a system looks only at its own (a long song has thousands of
+// systems).
 std::string text_line(const std::vector<Placed> &words, const std::vector<int> &anchor, int first,
                       int last) {
     std::string line;
     int prev_end = -2;
-    for (const Placed &w : words) {
-        if (w.column < first || w.column > last) continue;
+    auto from = std::lower_bound(words.begin(), words.end(), first,
+                                 [](const Placed &w, int col) { return w.column < col; });
+    for (auto it = from; it != words.end() && it->column <= last; ++it) {
+        const Placed &w = *it;
         int len = (int)w.text.size();
         int at = std::max(anchor[(size_t)(w.column - first)] + w.offset, prev_end + 2);
         if (at + len > SYSTEM_WIDTH) at = std::max(prev_end + 2, SYSTEM_WIDTH - len);
@@ -580,10 +584,10 @@ void put_system(std::string &out, int first, int last, const std::vector<Placed>
         }
         int w = note_width(c);
         bool wide = w == 4;
+        const short *tab = edited_song().at(c).tab;
         for (int s = 0; s < 6; s++) {
             std::string cell((size_t)w, '-');
-            if (is_fret(TAB[c][s]))
-                cell.replace(1, TAB[c][s] >= 10 ? 2 : 1, std::to_string(TAB[c][s]));
+            if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
             strings[s] += cell;
         }
         anchor.push_back(at + (wide ? 2 : 1));

@@ -115,11 +115,34 @@ void clear_redo() {
     ss.redo_steps.clear();
 }
 
+// The record since the save loses the columns at its ends that are as saved
+// (all of it when the whole song is), so that the modified mark, drawn
+// after every key, compares from where the song may differ and stops at the
+// first difference. Every state on the way is a true record, for a signal
+// handler that reads it.
+void tighten_since_saved() {
+    Session &ss = session();
+    Song::Touched &t = ss.since_saved;
+    if (t.lo < 0) return;
+    int hi = t.moved ? std::max(ss.song.size(), ss.saved.size()) : t.hi;
+    int lo = t.lo;
+    while (lo < hi && ss.song.at(lo) == ss.saved.at(lo)) lo++;
+    if (lo == hi) {
+        t.lo = -1;
+        t.moved = false;
+        return;
+    }
+    t.lo = lo;
+    if (!t.moved)
+        while (t.hi > lo && ss.song.at(t.hi - 1) == ss.saved.at(t.hi - 1)) t.hi--;
+}
+
 // The song's touched columns go to the record since the save.
 Song::Touched take_touched() {
     Session &ss = session();
     Song::Touched t = ss.song.take_touched();
     ss.since_saved.add(t);
+    if (t.lo >= 0) tighten_since_saved();
     return t;
 }
 

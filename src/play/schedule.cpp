@@ -38,7 +38,8 @@ void end_column(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
 
 bool view_column_is_bar(int col) {
     if (col < 0 || col >= song_columns()) return false;
-    return (display == DISPLAY_STAFF ? test_chords[col][0] : TAB[col][0]) == BAR_MARK;
+    const Column &c = edited_song().at(col);
+    return (display == DISPLAY_STAFF ? c.pitch[0] : c.tab[0]) == BAR_MARK;
 }
 
 std::vector<int> view_column_notes(int col) {

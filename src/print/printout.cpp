@@ -66,8 +66,8 @@ void put_text_row(FILE *f, const TextRow &text, int first) {
 }
 
 bool column_has_bar(int k) {
-    for (int s = 0; s < 6; s++)
-        if (TAB[k][s] == BAR_MARK) return true;
+    for (short v : edited_song().at(k).tab)
+        if (v == BAR_MARK) return true;
     return false;
 }
 
@@ -75,7 +75,7 @@ bool column_has_bar(int k) {
 // line. A bar stands at the right edge of its column; a line that starts
 // the song or starts at a bar opens with a bracket.
 void put_cell(FILE *f, int k, int s, int p) {
-    short v = TAB[k][s];
+    short v = edited_song().at(k).tab[s];
     char start = s == 5 ? TOP_LEFT : s == 0 ? BOTTOM_LEFT : VERTICAL;
     char end = s == 5 ? TOP_RIGHT : s == 0 ? BOTTOM_RIGHT : VERTICAL;
     char tee = s == 5 ? TOP_TEE : s == 0 ? BOTTOM_TEE : VERTICAL;

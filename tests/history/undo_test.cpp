@@ -274,6 +274,20 @@ TEST_F(UndoTest, FileNewIsAStepAndFileOpenStartsAfresh) {
     EXPECT_FALSE(song_modified());
 }
 
+// The undo of File/new gives back the whole song, not only the lines shown.
+TEST_F(UndoTest, FileNewUndoneGivesBackColumnsOffScreen) {
+    at(9, 5);
+    TAB[300][2] = 7;
+    test_chords[400][0] = 12;
+    Lyric[3 * 420] = 'x';
+    Tables before = Tables::now();
+    before.tab[5] = 6; // typed first, so that File/new asks about it
+    Script discard = Script().key('n');
+    Script keys = then(then(Script().key('6'), menu_item(KEY_ALT_F, 0)), discard);
+    run_loop(then(keys, Script().keys("NEW").key(13).key(CTRL_Z)));
+    EXPECT_TRUE(Tables::now() == before) << first_difference(Tables::now(), before);
+}
+
 TEST_F(UndoTest, ARandomSessionUndoesToTheEmptySong) {
     Tables empty = Tables::now();
     std::mt19937 rng(16);
