@@ -293,10 +293,10 @@ struct Parser {
         bool escaped;
         while (quoted_char(cp, escaped)) {
             if (out.size() > 1000) return fail("a text is too long");
-            if (escaped)
-                out += (char)cp;
-            else
-                out += utf8_encode(cp);
+            // An escaped byte stands for a control character: above them it
+            // would be half of a UTF-8 character.
+            if (escaped && cp >= 128) return fail("a text is not UTF-8");
+            out += escaped ? std::string(1, (char)cp) : utf8_encode(cp);
         }
         return error.empty();
     }

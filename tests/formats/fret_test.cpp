@@ -116,6 +116,7 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
          "a tuning is six notes from B0 to E5, low string first"},
         {head + "view both\ncolumns 0\nend\n", 2, "a view is tab or staff"},
         {head + "title \"x\\q\"\ncolumns 0\nend\n", 2, "a text holds an unknown escape"},
+        {head + "title \"\\x81\"\ncolumns 0\nend\n", 2, "a text is not UTF-8"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

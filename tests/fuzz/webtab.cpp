@@ -19,8 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (auto &col : TAB)
         for (short v : col)
             if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
+    // The export is UTF-8 text (ASCII but for the lyric's letters beyond it),
+    // with no control character but its line ends.
     std::vector<unsigned char> text = web_tab_image(0, len - 1);
-    for (unsigned char c : text)
-        if (c != '\n' && (c < 32 || c >= 127)) abort();
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = text[i];
+        if (c < 128) {
+            if ((c < 32 && c != '\n') || c == 127) abort();
+            i++;
+            continue;
+        }
+        size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) abort();
+        for (size_t k = 1; k < n; k++)
+            if ((text[i + k] & 0xC0) != 0x80) abort();
+        i += n;
+    }
     return 0;
 }
