@@ -78,7 +78,7 @@ class FollowTest : public EditorTest {
         EditorTest::SetUp();
         start_editor();
         fake = Fake();
-        session_tempo = DEFAULT_TEMPO;
+        edited_song().settings.tempo = DEFAULT_TEMPO;
         clear_selection();
         set_play_output_maker(make_fake);
         // A note in every column up to 60 (the tab view has shown them).
@@ -174,11 +174,11 @@ TEST_F(FollowTest, BracketsChangeTheSessionTempoAndShowItForAMoment) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fake = Fake();
-        session_tempo = DEFAULT_TEMPO;
+        edited_song().settings.tempo = DEFAULT_TEMPO;
         fake.keys = c.keys;
         cursor_at(0, 5);
         run_loop(Script().key(F5));
-        EXPECT_EQ(session_tempo, c.tempo);
+        EXPECT_EQ(edited_song().settings.tempo, c.tempo);
         EXPECT_EQ(fake.border, c.border);
         for (int col = 25; col < 36; col++) expect_cell(col, 23, 205, 15);
         EXPECT_EQ(cursor_song_column(), fake.last_on_column) << "the arrow moved the cursor";
