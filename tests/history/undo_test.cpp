@@ -302,6 +302,37 @@ TEST_F(UndoTest, ARandomSessionUndoesToTheEmptySong) {
     EXPECT_FALSE(song_modified());
 }
 
+TEST_F(UndoTest, ASettingsChangeIsOneStepWithTheColumnsOfItsAction) {
+    for (bool with_fret : {false, true}) {
+        SCOPED_TRACE(with_fret ? "settings and a fret" : "settings alone");
+        Init_TAB();
+        edited_song().settings = SongSettings{};
+        history_reset();
+        history_begin();
+        SongSettings dadgad;
+        const short tuning[6] = {38, 45, 50, 55, 57, 62};
+        std::copy(tuning, tuning + 6, dadgad.tuning);
+        dadgad.capo = 3;
+        dadgad.tempo = 90;
+        edited_song().settings = dadgad;
+        if (with_fret) TAB[2][1] = 7;
+        history_end();
+        ASSERT_EQ(history_undo_count(), 1u);
+        EXPECT_TRUE(song_modified());
+        ASSERT_TRUE(history_undo());
+        EXPECT_EQ(edited_song().settings, SongSettings{});
+        EXPECT_EQ(TAB[2][1], NO_NOTE);
+        EXPECT_FALSE(song_modified());
+        ASSERT_TRUE(history_redo());
+        EXPECT_EQ(edited_song().settings, dadgad);
+        EXPECT_EQ(TAB[2][1], with_fret ? 7 : NO_NOTE);
+        // Nothing more happened: the next action makes no step.
+        history_begin();
+        history_end();
+        EXPECT_EQ(history_undo_count(), 1u);
+    }
+}
+
 TEST_F(UndoTest, AStepHoldsTheChangeNotTheSong) {
     for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][c % 6] = (short)(c % 10);
     at(9, 5);

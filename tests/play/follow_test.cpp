@@ -6,6 +6,7 @@
 #include "editor/selection.h"
 #include "editor/tool.h"
 #include "formats/notes.h"
+#include "history/history.h"
 #include "play/playback.h"
 #include "support/harness.h"
 
@@ -151,7 +152,7 @@ TEST_F(FollowTest, ASelectionLoopsUntilAKey) {
     EXPECT_EQ(fake.misplaced, 0);
 }
 
-TEST_F(FollowTest, BracketsChangeTheSessionTempoAndShowItForAMoment) {
+TEST_F(FollowTest, BracketsChangeTheSongsTempoAsOneUndoStepAndShowItForAMoment) {
     struct Case {
         const char *what;
         std::map<double, int> keys;
@@ -175,13 +176,18 @@ TEST_F(FollowTest, BracketsChangeTheSessionTempoAndShowItForAMoment) {
         SCOPED_TRACE(c.what);
         fake = Fake();
         edited_song().settings.tempo = DEFAULT_TEMPO;
+        history_reset();
         fake.keys = c.keys;
         cursor_at(0, 5);
         run_loop(Script().key(F5));
         EXPECT_EQ(edited_song().settings.tempo, c.tempo);
+        EXPECT_TRUE(song_modified());
+        EXPECT_EQ(history_undo_count(), 1u);
         EXPECT_EQ(fake.border, c.border);
         for (int col = 25; col < 36; col++) expect_cell(col, 23, 205, 15);
         EXPECT_EQ(cursor_song_column(), fake.last_on_column) << "the arrow moved the cursor";
+        ASSERT_TRUE(history_undo());
+        EXPECT_EQ(edited_song().settings.tempo, DEFAULT_TEMPO);
     }
 }
 
