@@ -68,7 +68,7 @@ void BM_FirstSoundAfterF5(benchmark::State &state) {
         return;
     }
     chord_song(2);
-    session_tempo = 400; // two columns: 0.15 s a playback
+    edited_song().settings.tempo = 400; // two columns: 0.15 s a playback
     double first = -1, warm_sum = 0, warm_worst = 0;
     int warm = 0;
     for (auto _ : state) {

@@ -2,6 +2,8 @@
 // of lyric and 7th-line text.
 #pragma once
 
+#include <string>
+
 // Page and tab view.
 // Draws the whole page: backdrop, menu bar, frame, the view shown and the
 // file name; leaves the text cursor at the editing cursor.
@@ -17,6 +19,12 @@ void Print_File_Name();  // fil_name on row 22, in the colours of its cells
 void set_border_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Draws a note set since the last call over the bottom border; true when it did.
 bool draw_border_note();
+
+// A MIDI note's name with its octave: "E2", "C#4".
+std::string midi_note_name(int midi);
+// The bottom border's note of a tuning that is not standard: the string
+// letters from the lowest ("DADGAD"), or nothing for standard tuning.
+std::string tuning_note(const short tuning[6]);
 
 // Measure bars.
 // Draws a bar of kind dis at (x, y): 5 a tab bar, 20 a line's opening bar,

@@ -5,6 +5,8 @@
 #include "song/columns.h"
 #include "song/global.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +105,24 @@ bool draw_border_note() {
     return true;
 }
 
+std::string midi_note_name(int midi) {
+    static const char *const names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                          "F#", "G",  "G#", "A",  "A#", "B"};
+    if (midi < 0) return "?";
+    return std::string(names[midi % 12]) + std::to_string(midi / 12 - 1);
+}
+
+std::string tuning_note(const short tuning[6]) {
+    if (std::equal(tuning, tuning + 6, SongSettings{}.tuning)) return "";
+    std::string letters;
+    for (int s = 0; s < 6; s++) {
+        std::string n = midi_note_name(tuning[s]);
+        while (!n.empty() && (isdigit((unsigned char)n.back()) || n.back() == '-')) n.pop_back();
+        letters += n;
+    }
+    return letters;
+}
+
 void Print_File_Name() {
     if (!fil_name[0]) return;
     // A path from the command line shows its last part, up to the frame.
@@ -113,9 +133,19 @@ void Print_File_Name() {
 
 namespace {
 
-// The frame round the views.
+// Where a tuning other than standard shows: the bottom border right of the
+// mode, so a standard-tuning page is as it always was.
+constexpr int TUNING_COL = 61, TUNING_ROW = 23, TUNING_CHARS = 14;
+
+// The frame round the views, and the song's tuning in it when that is not
+// standard: a drop-D song is never taken for one in E.
 void draw_frame() {
     BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
+    std::string note = tuning_note(edited_song().settings.tuning);
+    if (note.empty()) return;
+    note = " " + note.substr(0, TUNING_CHARS - 2) + " ";
+    SetCursorPos(TUNING_COL, TUNING_ROW, 0);
+    WriteStringAtt(note.c_str(), ATTR_YELLOW, 0);
 }
 
 } // namespace

@@ -231,7 +231,7 @@ int convert(const CmdLine &cmd) {
     for (const std::string &w : warnings) say(w);
 
     ExportOptions o;
-    o.tempo = cmd.tempo ? cmd.tempo : session_tempo;
+    o.tempo = cmd.tempo; // 0: the song's
     int song_last = last_tab_column();
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;
@@ -337,7 +337,7 @@ void Export_song() {
         if (k != 'y' && k != 'Y') return;
     }
     ExportOptions o;
-    o.tempo = session_tempo;
+    o.tempo = 0; // the song's
     o.first = 0;
     o.last = last_tab_column();
     read_top_symbols(o.legend);

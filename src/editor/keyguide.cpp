@@ -22,7 +22,8 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Shift+Left/Right", "select columns (or drag along a line); Esc clears"},
     {"Alt+C, Alt+X, Alt+V", "copy, cut the selection; paste before the cursor's column"},
     {"+, -", "selection (or the whole song) a semitone up, down"},
-    {"F1", "this key guide"},
+    // The page has a row for every entry and none to spare: F2 shares F1's.
+    {"F1, F2", "this key guide; the Song dialog: tuning, capo, tempo"},
     {"F5", "play from the cursor, or loop the selection; [ ] tempo"},
     {nullptr, nullptr},
 };

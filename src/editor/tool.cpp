@@ -358,6 +358,12 @@ short Get_Opt() {
         play_from_cursor();
         result = 0;
         break;
+    case KEY_F2:
+        cursor(1);
+        Song_Dialog();
+        Setup_Page();
+        result = 0;
+        break;
     case KEY_CTRL_F:
         result = 0;
         break; // a slip of the hand must not drop unsaved work

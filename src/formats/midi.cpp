@@ -45,10 +45,11 @@ void put_chunk(Bytes &out, const char *tag, const Bytes &body) {
 } // namespace
 
 std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
-    tempo = tempo_or_default(tempo);
+    tempo = tempo_or_song(tempo);
     first = std::max(first, 0);
     last = std::min(last, song_columns() - 1);
-    const unsigned eighth = MIDI_TICKS_PER_QUARTER / 2;
+    const unsigned step = 4 * MIDI_TICKS_PER_QUARTER / (unsigned)song_grid();
+    const SongSettings &settings = edited_song().settings;
 
     Bytes head;
     put_be(head, 1, 2); // type 1
@@ -59,7 +60,13 @@ std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
     put_meta(conductor, 0, 0x03, "fretpad");
     unsigned usec = (unsigned)(60000000.0 / tempo + 0.5);
     put_meta(conductor, 0, 0x51, std::string{(char)(usec >> 16), (char)(usec >> 8), (char)usec});
-    put_meta(conductor, 0, 0x58, std::string{4, 2, 24, 8}); // 4/4
+    // The denominator as a power of two; a metronome click a beat.
+    int beats = settings.beats > 0 && settings.beats < 128 ? settings.beats : 4;
+    int power = 0;
+    while (power < 6 && (1 << power) < settings.beat_type) power++;
+    if ((1 << power) != settings.beat_type) power = 2;
+    int clocks = 96 >> power;
+    put_meta(conductor, 0, 0x58, std::string{(char)beats, (char)power, (char)clocks, 8});
     put_meta(conductor, 0, 0x2F, "");
 
     Bytes guitar;
@@ -73,28 +80,30 @@ std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
         int c = word_owner(w.start, first, last, column_has_note);
         if (c >= 0) words[c - first].push_back(page_text_utf8(w.text));
     }
-    unsigned delta = 0;
-    for (int c = first; c <= last; c++) {
-        if (!column_takes_time(c)) continue;
-        for (const std::string &w : words[c - first]) {
-            put_meta(guitar, delta, 0x05, w);
-            delta = 0;
-        }
-        std::vector<int> notes = column_midi_notes(c);
+    NotePlan plan = note_plan(first, last);
+    unsigned now = 0; // ticks written so far
+    auto delta_to = [&](unsigned at) {
+        unsigned d = at - now;
+        now = at;
+        return d;
+    };
+    for (PlannedNotes &e : plan.events) {
+        unsigned on = (unsigned)e.start * step, off = (unsigned)(e.start + e.length) * step;
+        for (const std::string &w : words[e.column - first])
+            put_meta(guitar, delta_to(on), 0x05, w);
+        std::vector<int> &notes = e.notes;
         std::sort(notes.begin(), notes.end());
         notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
         for (int n : notes) {
-            put_varlen(guitar, delta);
+            put_varlen(guitar, delta_to(on));
             guitar.insert(guitar.end(), {0x90, (unsigned char)n, 96});
-            delta = 0;
         }
-        delta += eighth;
         for (int n : notes) {
-            put_varlen(guitar, delta);
+            put_varlen(guitar, delta_to(off));
             guitar.insert(guitar.end(), {0x80, (unsigned char)n, 64});
-            delta = 0;
         }
     }
+    unsigned delta = 0;
     put_meta(guitar, delta, 0x2F, "");
 
     Bytes out;

@@ -6,9 +6,10 @@
 constexpr int MIDI_TICKS_PER_QUARTER = 480;
 
 // Song columns first..last as a type-1 file: a tempo track and one guitar
-// track. Each column is an eighth note at `tempo` beats per minute (0: the
-// default); its notes sound together, an empty or space column is a rest,
-// a bar takes no time (frets typed into a bar's column sound after it); the
-// file ends with the last column that holds a note. Each lyric word becomes
+// track, at `tempo` beats per minute (0: the song's) and the song's time
+// signature. The rhythm is the song's note plan (notes.h): each column one
+// grid step, a column's notes together and held through the empty columns
+// after them, a bar no time (frets typed into a bar's column sound after
+// it); the file ends with the last column that holds a note. Each lyric word becomes
 // a lyric event (UTF-8) at the note column it belongs to (textwords.h).
 std::vector<unsigned char> midi_file_image(int tempo, int first, int last);

@@ -106,10 +106,40 @@ void put_pitch(std::string &out, int midi) {
     out += "<octave>" + std::to_string(midi / 12 - 1) + "</octave></pitch>\n";
 }
 
+// The note value `cols` columns make at `grid` (a power of two up to a
+// whole note), as a MusicXML type.
+const char *note_type(int cols, int grid) {
+    static const char *names[] = {"whole", "half", "quarter", "eighth", "16th", "32nd"};
+    int k = 0;
+    while (k < 5 && (grid >> k) > cols) k++;
+    return names[k];
+}
+
+// A length of `cols` columns as the notes that write it, longest first:
+// each a plain or dotted value up to a whole note (columns, dotted).
+std::vector<std::pair<int, bool>> note_pieces(int cols, int grid) {
+    std::vector<std::pair<int, bool>> pieces;
+    while (cols > 0) {
+        int v = grid;
+        while (v > cols) v /= 2;
+        if (v > 1 && cols >= v + v / 2) {
+            pieces.push_back({v + v / 2, true});
+            cols -= v + v / 2;
+        } else {
+            pieces.push_back({v, false});
+            cols -= v;
+        }
+    }
+    return pieces;
+}
+
 struct Writer {
     std::string out;
     int measure = 0;
-    int beats = 0; // time signature in force, in eighths
+    int beats = 0; // time signature in force, in columns
+    int grid = 8;  // a column is 1/grid of a whole note, one division a column
+    int full = MUSICXML_MEASURE_COLUMNS; // columns of a measure of the song's time
+    int sig_beats = 4, sig_type = 4;
 
     void attributes(int length, int tempo) {
         bool first = measure == 1;
@@ -117,12 +147,14 @@ struct Writer {
         beats = length;
         out += "      <attributes>\n";
         if (first)
-            out += "        <divisions>2</divisions>\n        <key><fifths>0</fifths></key>\n";
-        if (length == MUSICXML_MEASURE_COLUMNS)
-            out += "        <time><beats>4</beats><beat-type>4</beat-type></time>\n";
+            out += "        <divisions>" + std::to_string(grid / 4 > 0 ? grid / 4 : 1) +
+                   "</divisions>\n        <key><fifths>0</fifths></key>\n";
+        if (length == full)
+            out += "        <time><beats>" + std::to_string(sig_beats) + "</beats><beat-type>" +
+                   std::to_string(sig_type) + "</beat-type></time>\n";
         else
-            out += "        <time><beats>" + std::to_string(length) +
-                   "</beats><beat-type>8</beat-type></time>\n";
+            out += "        <time><beats>" + std::to_string(length) + "</beats><beat-type>" +
+                   std::to_string(grid) + "</beat-type></time>\n";
         if (first) {
             out += "        <clef><sign>TAB</sign><line>5</line></clef>\n"
                    "        <staff-details>\n          <staff-lines>6</staff-lines>\n";
@@ -143,31 +175,55 @@ struct Writer {
                    std::to_string(tempo) + "\"/>\n      </direction>\n";
     }
 
-    // One column: a rest or its notes as a chord. `link_in`/`link_out` carry
-    // a hammer-on, pull-off or slide from the column before / to the next.
-    void column(int c, const std::string &lyric, const std::vector<int> &effects, int link_in,
-                int link_out) {
-        std::vector<Note> notes = column_notes(c);
-        if (notes.empty()) {
-            out += "      <note>\n        <rest/>\n        <duration>1</duration>\n        "
-                   "<voice>1</voice>\n"
-                   "        <type>eighth</type>\n";
-            put_lyric(lyric);
-            out += "      </note>\n";
-            return;
+    // A rest of one column.
+    void rest(const std::string &lyric) {
+        out += "      <note>\n        <rest/>\n        <duration>1</duration>\n        "
+               "<voice>1</voice>\n"
+               "        <type>" +
+               std::string(note_type(1, grid)) + "</type>\n";
+        put_lyric(lyric);
+        out += "      </note>\n";
+    }
+
+    // Column c's notes as a chord lasting `cols` columns, tied from the
+    // measure before (`tie_in`: the lyric and 7th line went with the start)
+    // and on to the next (`tie_out`); a length no note value writes is tied
+    // notes. `link_in`/`link_out` carry a hammer-on, pull-off or slide from
+    // the column before / to the next.
+    void column(int c, int cols, bool tie_in, bool tie_out, const std::string &lyric,
+                const std::vector<int> &effects, int link_in, int link_out) {
+        std::vector<std::pair<int, bool>> pieces = note_pieces(cols, grid);
+        for (size_t k = 0; k < pieces.size(); k++) {
+            bool first = k == 0 && !tie_in;
+            static const std::vector<int> none;
+            chord(c, pieces[k].first, pieces[k].second, k > 0 || tie_in,
+                  k + 1 < pieces.size() || tie_out, first ? lyric : std::string(),
+                  first ? effects : none, first ? link_in : NO_EFFECT,
+                  k + 1 == pieces.size() && !tie_out ? link_out : NO_EFFECT);
         }
+    }
+
+    void chord(int c, int cols, bool dot, bool tie_stop, bool tie_start, const std::string &lyric,
+               const std::vector<int> &effects, int link_in, int link_out) {
+        std::vector<Note> notes = column_notes(c);
         for (size_t i = 0; i < notes.size(); i++) {
             const Note &n = notes[i];
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
             put_pitch(out, fret_midi_note(n.string, n.fret));
-            out += "        <duration>1</duration>\n        <voice>1</voice>\n        "
-                   "<type>eighth</type>\n";
+            out += "        <duration>" + std::to_string(cols) + "</duration>\n";
+            if (tie_stop) out += "        <tie type=\"stop\"/>\n";
+            if (tie_start) out += "        <tie type=\"start\"/>\n";
+            out += "        <voice>1</voice>\n        <type>" + std::string(note_type(cols, grid)) +
+                   "</type>\n";
+            if (dot) out += "        <dot/>\n";
             if (has(effects, PERCUSSIVE))
                 out += "        <notehead>x</notehead>\n";
             else if (has(effects, GHOST))
                 out += "        <notehead parentheses=\"yes\">normal</notehead>\n";
             out += "        <notations>\n";
+            if (tie_stop) out += "          <tied type=\"stop\"/>\n";
+            if (tie_start) out += "          <tied type=\"start\"/>\n";
             if (has(effects, LET_RING)) out += "          <tied type=\"let-ring\"/>\n";
             if (i == 0) put_link(link_in, "stop");
             if (i == 0) put_link(link_out, "start");
@@ -251,9 +307,22 @@ std::string musicxml_unwritten_message(int n) {
 std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last,
                                           int *unwritten_out) {
     int unwritten = 0;
-    tempo = tempo_or_default(tempo);
+    tempo = tempo_or_song(tempo);
     first = std::max(first, 0);
     last = std::min(last, song_columns() - 1);
+    Writer x;
+    x.grid = song_grid();
+    const SongSettings &settings = edited_song().settings;
+    // A measure of the song's time signature, in columns; one no whole
+    // number of columns makes is cut as 4/4.
+    x.full = x.grid * MUSICXML_MEASURE_COLUMNS / 8;
+    if (settings.beats > 0 && settings.beat_type > 0 &&
+        settings.beats * x.grid % settings.beat_type == 0 &&
+        settings.beats * x.grid / settings.beat_type > 0) {
+        x.full = settings.beats * x.grid / settings.beat_type;
+        x.sig_beats = settings.beats;
+        x.sig_type = settings.beat_type;
+    }
 
     // The measures: runs of note and rest columns between bars, cut to
     // full 4/4 measures where no bar comes. Frets typed into a bar's column
@@ -262,7 +331,7 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
     for (int c = first; c <= last; c++) {
         if (column_is_bar(c) && !measures.back().empty()) measures.emplace_back();
         if (!column_takes_time(c)) continue;
-        if ((int)measures.back().size() == MUSICXML_MEASURE_COLUMNS) measures.emplace_back();
+        if ((int)measures.back().size() == x.full) measures.emplace_back();
         measures.back().push_back(c);
     }
     if (measures.back().empty()) measures.pop_back();
@@ -317,8 +386,7 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
         }
     }
 
-    Writer w;
-    w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+    x.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
             "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
             "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
             "<score-partwise version=\"4.0\">\n"
@@ -332,21 +400,45 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
             "id=\"P1\">\n";
     if (measures.empty()) {
         // An empty song still makes a score: one measure of one rest.
-        w.measure = 1;
-        w.out += "    <measure number=\"1\">\n";
-        w.attributes(1, tempo);
-        w.out +=
-            "      <note><rest/><duration>1</duration><voice>1</voice><type>eighth</type></note>\n"
-            "    </measure>\n";
+        x.measure = 1;
+        x.out += "    <measure number=\"1\">\n";
+        x.attributes(1, tempo);
+        x.out += "      <note><rest/><duration>1</duration><voice>1</voice><type>" +
+                 std::string(note_type(1, x.grid)) +
+                 "</type></note>\n"
+                 "    </measure>\n";
     }
+    // The rhythm is the plan's: a column's notes last through the empty
+    // columns after them, tied on where a measure cut falls inside them.
+    NotePlan plan = note_plan(first, last);
+    std::vector<int> step_event(plan.steps.size(), -1);
+    for (size_t e = 0; e < plan.events.size(); e++)
+        for (int k = 0; k < plan.events[e].length; k++)
+            step_event[(size_t)(plan.events[e].start + k)] = (int)e;
+    int step = 0; // the plan's step of the measure's first column
     for (const auto &m : measures) {
-        w.measure++;
-        w.out += "    <measure number=\"" + std::to_string(w.measure) + "\">\n";
-        w.attributes((int)m.size(), tempo);
-        for (int c : m) w.column(c, lyrics[c], effect[c], link_in[c], link_out[c]);
-        w.out += "    </measure>\n";
+        x.measure++;
+        x.out += "    <measure number=\"" + std::to_string(x.measure) + "\">\n";
+        x.attributes((int)m.size(), tempo);
+        int end = step + (int)m.size();
+        for (int k = step; k < end;) {
+            int e = step_event[(size_t)k];
+            if (e < 0) {
+                x.rest(lyrics[plan.steps[(size_t)k]]);
+                k++;
+                continue;
+            }
+            const PlannedNotes &pn = plan.events[(size_t)e];
+            int c = pn.column, stop = std::min(pn.start + pn.length, end);
+            bool tie_in = pn.start < k;
+            x.column(c, stop - k, tie_in, pn.start + pn.length > end, lyrics[c], effect[c],
+                     link_in[c], link_out[c]);
+            k = stop;
+        }
+        step = end;
+        x.out += "    </measure>\n";
     }
-    w.out += "  </part>\n</score-partwise>\n";
+    x.out += "  </part>\n</score-partwise>\n";
     if (unwritten_out) *unwritten_out = unwritten;
-    return std::vector<unsigned char>(w.out.begin(), w.out.end());
+    return std::vector<unsigned char>(x.out.begin(), x.out.end());
 }

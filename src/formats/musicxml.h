@@ -7,13 +7,16 @@
 #include <vector>
 
 // Song columns first..last as a partwise MusicXML 4.0 score: one guitar part
-// on a six-line TAB staff in standard tuning, each column an eighth note,
-// chord or rest with its pitches and its string and fret. Measures end at
-// the song's bars; a stretch of more than MUSICXML_MEASURE_COLUMNS columns
-// without a bar is cut every MUSICXML_MEASURE_COLUMNS columns (a 4/4
-// measure of eighths), and every measure gets the time signature of its
-// length (n/8, 4/4 for a full one). A bar alone takes no time; frets typed
-// into its column begin the next measure.
+// on a six-line TAB staff in standard tuning, each note, chord or rest with
+// its pitches and its string and fret, in the rhythm of the song's note plan
+// (notes.h): a column one grid step, its notes held through the empty
+// columns after them (tied notes where no one value writes the length or a
+// measure cut falls inside it). Measures end at the song's bars; a stretch
+// longer than a measure of the song's time signature (MUSICXML_MEASURE_COLUMNS
+// at the default 4/4 and eighth grid) without a bar is cut into such
+// measures, and every other measure gets the time signature of its length
+// (n/8 at an eighth grid). A bar alone takes no time; frets typed into its
+// column begin the next measure.
 //
 // Lyric words and 7th-line symbols belong to the note column they stand
 // over, or the nearest (textwords.h); the lyric is written as UTF-8, one

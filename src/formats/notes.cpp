@@ -6,7 +6,15 @@
 
 #include <algorithm>
 
-int session_tempo = DEFAULT_TEMPO;
+int tempo_or_song(int tempo) {
+    if (tempo <= 0) tempo = edited_song().settings.tempo;
+    return tempo >= TEMPO_MIN && tempo <= TEMPO_MAX ? tempo : DEFAULT_TEMPO;
+}
+
+int song_grid() {
+    int g = edited_song().settings.grid;
+    return g == 4 || g == 8 || g == 16 || g == 32 ? g : 8;
+}
 
 int fret_midi_note(int s, int fret) {
     return MIDI_PITCH_BASE + open_pitch(s) + fret;
@@ -30,8 +38,44 @@ std::vector<int> staff_midi_notes(int col) {
     return notes;
 }
 
+double step_seconds(int tempo, int grid) {
+    // A beat is a quarter: a whole note is four beats.
+    return 240.0 / ((double)tempo_or_song(tempo) * grid);
+}
+
 double column_seconds(int tempo) {
-    return 30.0 / tempo_or_default(tempo);
+    return step_seconds(tempo, song_grid());
+}
+
+NotePlan note_plan(int first, int last, ColumnNotes notes, ColumnBar bar) {
+    if (!notes) notes = column_midi_notes;
+    if (!bar) bar = column_is_bar;
+    NotePlan plan;
+    int open = -1; // the event still sounding, if any
+    auto close = [&] {
+        if (open >= 0) plan.events[open].length = (int)plan.steps.size() - plan.events[open].start;
+        open = -1;
+    };
+    bool barred = false;
+    for (int c = std::max(first, 0); c <= last && c < song_columns(); c++) {
+        std::vector<int> n = notes(c);
+        bool is_bar = bar(c);
+        if (is_bar) {
+            close();
+            barred = true;
+        }
+        if (is_bar && n.empty()) continue;
+        if (!n.empty()) {
+            close();
+            open = (int)plan.events.size();
+            plan.events.push_back({c, (int)plan.steps.size(), 1, std::move(n)});
+        }
+        plan.bar_before.push_back(barred);
+        barred = false;
+        plan.steps.push_back(c);
+    }
+    close();
+    return plan;
 }
 
 bool column_is_bar(int col) {

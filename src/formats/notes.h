@@ -6,18 +6,16 @@
 
 constexpr int MIDI_PITCH_BASE = 40;   // pitch 0 (open low E) is MIDI note 40, E2
 constexpr int MIDI_STEEL_GUITAR = 25; // General MIDI program 26, numbered from 0
-constexpr int DEFAULT_TEMPO = 120;    // beats per minute; a song column is an eighth note
-constexpr int TEMPO_MIN = 20;         // the tempos playback and --tempo allow
+constexpr int DEFAULT_TEMPO = 120;    // beats per minute, as a new song has it
+constexpr int TEMPO_MIN = 20;         // the tempos a song, playback and --tempo allow
 constexpr int TEMPO_MAX = 400;
 
-// A tempo given as 0 (or less) means the default.
-constexpr int tempo_or_default(int tempo) {
-    return tempo > 0 ? tempo : DEFAULT_TEMPO;
-}
-
-// The tempo of this session: playback starts at it, `[` and `]` change it,
-// and the exports use it when given no other.
-extern int session_tempo;
+// A tempo given as 0 (or less) means the edited song's (and a song's out of
+// range the default).
+int tempo_or_song(int tempo);
+// The edited song's grid: a column lasts 1/grid of a whole note (4, 8, 16
+// or 32; anything else reads as the default eighth).
+int song_grid();
 
 // The MIDI note of `fret` on string s (0 = low E).
 int fret_midi_note(int s, int fret);
@@ -31,8 +29,10 @@ std::vector<int> column_midi_notes(int col);
 // (bars, spaces, empty slots) sound nothing.
 std::vector<int> staff_midi_notes(int col);
 
-// Seconds one song column lasts at `tempo` beats per minute (an eighth note).
+// Seconds one grid step (a column that takes time) lasts at `tempo` beats
+// per minute, a quarter a beat, at the edited song's grid.
 double column_seconds(int tempo);
+double step_seconds(int tempo, int grid);
 
 // A song column that shows a measure bar in the tab. It may also hold frets
 // typed into it: those sound, with the bar standing before them.
@@ -45,6 +45,30 @@ bool column_takes_time(int col);
 // The last column of first..last whose tab holds a fret, or -1 for none:
 // where the timed exports end.
 int last_note_column(int first, int last);
+
+using ColumnNotes = std::vector<int> (*)(int col);
+using ColumnBar = bool (*)(int col);
+
+// The rhythm of a stretch of the song, read from its spacing as a guitarist
+// reads a tab: every column that takes time is one grid step, and the notes
+// of a column last until the next column that sounds, the next bar or the
+// stretch's end, so the empty columns after a note continue it. A bar alone
+// takes no time. The MIDI and MusicXML exports, playback and the WAV render
+// all play this one plan, so they agree on every note's start and length.
+struct PlannedNotes {
+    int column;             // the song column that sounds
+    int start, length;      // in grid steps from the stretch's first step
+    std::vector<int> notes; // MIDI notes, as `notes` gave them
+};
+struct NotePlan {
+    std::vector<int> steps; // the song column of each step, in order
+    std::vector<PlannedNotes> events;
+    // Whether a bar stands before step k (the plan's measure lines).
+    std::vector<bool> bar_before;
+};
+// Columns first..last, their notes from `notes` and bars from `bar`
+// (nullptr: the tab's, column_midi_notes and column_is_bar).
+NotePlan note_plan(int first, int last, ColumnNotes notes = nullptr, ColumnBar bar = nullptr);
 
 // Last song column that holds anything the exports write (a tab cell other
 // than NO_NOTE, or a lyric or 7th-line word beginning nearest its fret), or

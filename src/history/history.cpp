@@ -9,16 +9,24 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace {
 
+// The song's settings before and after a step that changed them.
+struct SettingsChange {
+    SongSettings before, after;
+};
+
 // Columns first .. first+was-1 became the `now` columns (of any length):
-// one vector holds both, the columns that were first.
+// one vector holds both, the columns that were first. A step that changed
+// the settings carries them too; a column step holds only a null pointer.
 struct Step {
     Place before, after;
     int first = 0, was = 0;
     std::vector<Column> cols;
+    std::unique_ptr<SettingsChange> settings;
     std::vector<Column> old_cols() const { return {cols.begin(), cols.begin() + was}; }
     std::vector<Column> new_cols() const { return {cols.begin() + was, cols.end()}; }
     int now() const { return (int)cols.size() - was; }
@@ -47,12 +55,24 @@ Session &session() {
 const bool session_made = (session(), true);
 
 size_t step_bytes(const Step &s) {
-    return sizeof(Step) + sizeof(Column) * s.cols.capacity();
+    return sizeof(Step) + sizeof(Column) * s.cols.capacity() +
+           (s.settings ? sizeof(SettingsChange) : 0);
 }
 
 // The part of the song that differs from the shadow, within what the action
-// touched: a step, or none when nothing changed.
+// touched, and the settings when they changed: a step, or none when nothing
+// changed.
+bool make_columns_step(const Song::Touched &t, Step &step);
+
 bool make_step(const Song::Touched &t, Step &step) {
+    Session &ss = session();
+    bool cols = make_columns_step(t, step);
+    if (!(ss.shadow.settings == ss.song.settings))
+        step.settings.reset(new SettingsChange{ss.shadow.settings, ss.song.settings});
+    return cols || step.settings;
+}
+
+bool make_columns_step(const Song::Touched &t, Step &step) {
     Session &ss = session();
     const Song &a = ss.shadow, &b = ss.song;
     if (t.lo < 0) return false;
@@ -183,7 +203,8 @@ void history_end() {
     if (!make_step(take_touched(), s)) return;
     s.before = ss.action_start;
     s.after = current_place();
-    ss.shadow.replace(s.first, s.was, s.new_cols());
+    if (s.was || s.now()) ss.shadow.replace(s.first, s.was, s.new_cols());
+    if (s.settings) ss.shadow.settings = s.settings->after;
     ss.shadow.take_touched();
     clear_redo();
     ss.held_bytes += step_bytes(s);
@@ -205,8 +226,12 @@ bool replay(std::deque<Step> &from, std::deque<Step> &to, bool undo) {
         from.pop_back();
         const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
         int present = undo ? s.now() : s.was;
-        ss.song.replace(s.first, present, put);
-        ss.shadow.replace(s.first, present, put);
+        if (present || !put.empty()) {
+            ss.song.replace(s.first, present, put);
+            ss.shadow.replace(s.first, present, put);
+        }
+        if (s.settings)
+            ss.song.settings = ss.shadow.settings = undo ? s.settings->before : s.settings->after;
         ss.shadow.take_touched();
         take_touched();
         if (undo)

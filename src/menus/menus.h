@@ -3,6 +3,8 @@
 
 #include "song/global.h"
 
+#include <vector>
+
 // Runs the menu bar from title `select` (1 File .. 4 Preferences): Left and
 // Right move the highlight, Enter or Down opens that title's pull-down and
 // runs it, Esc redraws the page.
@@ -48,6 +50,19 @@ void DisSearchVal();
 // Digit n typed on dialog row pos: takes a second digit if one follows and
 // stores the value in newones. Returns the key that ended it, or 0.
 short add_numb(short n, short pos, short *newones);
+
+// The Song dialog: the edited song's title, artist, tuning (a preset or
+// string by string), capo, tempo, grid and time signature. Enter puts the
+// values in the song (the key loop makes it one undo step), Esc changes
+// nothing.
+void Song_Dialog();
+// The tuning presets the dialog offers, each a name and the MIDI notes of
+// its open strings from the lowest.
+struct TuningPreset {
+    const char *name;
+    short notes[6];
+};
+const std::vector<TuningPreset> &song_dialog_presets();
 
 // The 7th-line symbols dialog: Enter saves the symbols to top.prf, Esc
 // changes nothing.

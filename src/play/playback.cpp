@@ -150,7 +150,8 @@ void play_columns(int first, int last, bool loop) {
     PlayPlan plan;
     std::vector<NoteEvent> events;
     double tempo_shown_until = -1;
-    plan_start(plan, first, last, loop, session_tempo, out->now(), events);
+    Song &song = edited_song();
+    plan_start(plan, first, last, loop, 0, out->now(), events);
     int shown = -1;
     std::string trouble;
     while (true) {
@@ -177,10 +178,12 @@ void play_columns(int first, int last, bool loop) {
         if (out->wait(ms)) {
             ushort k = CheckKey();
             if (k == '[' || k == ']') {
-                int t = session_tempo + (k == ']' ? TEMPO_STEP : -TEMPO_STEP);
-                session_tempo = std::max(TEMPO_MIN, std::min(TEMPO_MAX, t));
-                plan.tempo = session_tempo;
-                show_tempo(session_tempo);
+                // The song's own tempo: the key loop makes the change one
+                // undo step when playback ends.
+                int t = plan.tempo + (k == ']' ? TEMPO_STEP : -TEMPO_STEP);
+                plan.tempo = std::max(TEMPO_MIN, std::min(TEMPO_MAX, t));
+                song.settings.tempo = plan.tempo;
+                show_tempo(plan.tempo);
                 tempo_shown_until = out->now() + TEMPO_SHOWN_SECONDS;
             } else {
                 ushort row, col;

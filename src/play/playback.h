@@ -31,7 +31,7 @@ void set_play_output_maker(PlayOutputMaker maker);
 
 // Plays song columns first..last (again and again with `loop`) from the
 // cursor's view, moving the cursor along, until the end or a key. `[` and
-// `]` change session_tempo on the way. The cursor stays on the last column
+// `]` change the song's tempo on the way. The cursor stays on the last column
 // played. When playback cannot start or its sound fails, a one-line message
 // says why and the page is drawn again as it was.
 void play_columns(int first, int last, bool loop);

@@ -1,4 +1,5 @@
-// The playback plan: column by column, each an eighth note at the tempo.
+// The playback plan: step by step at the tempo, the notes starting and
+// ending as the song's note plan has them.
 #include "play/schedule.h"
 
 #include "formats/notes.h"
@@ -6,32 +7,25 @@
 
 namespace {
 
-std::vector<int> notes_of(const PlayPlan &p, int col) {
-    return p.notes ? p.notes(col) : view_column_notes(col);
-}
-
-bool takes_time(const PlayPlan &p, int col) {
-    bool bar = p.bar ? p.bar(col) : view_column_is_bar(col);
-    return !bar || !notes_of(p, col).empty();
-}
-
-// The first column from `from` on (to p.last) that takes time, or -1.
-int next_timed(const PlayPlan &p, int from) {
-    for (int c = from; c <= p.last; c++)
-        if (takes_time(p, c)) return c;
-    return -1;
-}
-
-void begin_column(PlayPlan &p, int col, double at, std::vector<NoteEvent> &out) {
-    p.column = col;
-    p.column_end = at + column_seconds(p.tempo);
-    p.sounding = notes_of(p, col);
-    for (int n : p.sounding) out.push_back({at, n, true, col});
-}
-
-void end_column(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    for (int n : p.sounding) out.push_back({at, n, false, p.column});
+void notes_off(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
+    for (int n : p.sounding) out.push_back({at, n, false, p.sounding_column});
     p.sounding.clear();
+}
+
+// Step p.step begins at `at`: what ends there stops, what starts sounds.
+void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
+    if (!p.sounding.empty() && p.sounding_until <= p.step) notes_off(p, at, out);
+    p.column = p.plan.steps[p.step];
+    p.column_end = at + step_seconds(p.tempo, p.grid);
+    if (p.next_event < p.plan.events.size() &&
+        (size_t)p.plan.events[p.next_event].start == p.step) {
+        const PlannedNotes &e = p.plan.events[p.next_event++];
+        notes_off(p, at, out);
+        p.sounding = e.notes;
+        p.sounding_column = e.column;
+        p.sounding_until = (size_t)(e.start + e.length);
+        for (int n : p.sounding) out.push_back({at, n, true, e.column});
+    }
 }
 
 } // namespace
@@ -51,37 +45,42 @@ void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double n
     p.first = first;
     p.last = last;
     p.loop = loop;
-    p.tempo = tempo_or_default(tempo);
+    p.tempo = tempo_or_song(tempo);
+    p.grid = song_grid();
+    p.plan = note_plan(first, last, p.notes ? p.notes : view_column_notes,
+                       p.bar ? p.bar : view_column_is_bar);
     p.sounding.clear();
+    p.step = 0;
+    p.next_event = 0;
     p.column = first;
     p.column_end = now;
-    int c = next_timed(p, first);
-    p.finished = c < 0;
-    if (!p.finished) begin_column(p, c, now, out);
+    p.finished = p.plan.steps.empty();
+    if (!p.finished) begin_step(p, now, out);
 }
 
 void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
     while (!p.finished && now >= p.column_end) {
         double at = p.column_end;
-        end_column(p, at, out);
-        int next = next_timed(p, p.column + 1);
-        if (next < 0 && p.loop) next = next_timed(p, p.first);
-        if (next >= 0)
-            begin_column(p, next, at, out);
-        else
-            p.finished = true;
+        p.step++;
+        if (p.step >= p.plan.steps.size()) {
+            notes_off(p, at, out);
+            if (!p.loop) {
+                p.finished = true;
+                break;
+            }
+            p.step = 0;
+            p.next_event = 0;
+        }
+        begin_step(p, at, out);
     }
 }
 
 void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
-    end_column(p, now, out);
+    notes_off(p, now, out);
     p.finished = true;
 }
 
 double plan_seconds(int first, int last, int tempo) {
-    PlayPlan p;
-    p.last = last;
-    int timed = 0;
-    for (int c = first; c <= last; c++) timed += takes_time(p, c);
-    return timed * column_seconds(tempo);
+    NotePlan plan = note_plan(first, last, view_column_notes, view_column_is_bar);
+    return (double)plan.steps.size() * column_seconds(tempo);
 }

@@ -6,6 +6,7 @@
 
 #include "formats/notes.h"
 
+#include <cstddef>
 #include <vector>
 
 struct NoteEvent {
@@ -15,19 +16,22 @@ struct NoteEvent {
     int column; // the song column it belongs to
 };
 
-using ColumnNotes = std::vector<int> (*)(int col);
-using ColumnBar = bool (*)(int col);
-
 struct PlayPlan {
     int first = 0, last = -1;  // song columns played, inclusive
     bool loop = false;         // the range again and again until stopped
-    int tempo = DEFAULT_TEMPO; // beats per minute, read as each column begins
+    int tempo = DEFAULT_TEMPO; // beats per minute, read as each step begins
+    int grid = 8;              // the song's grid when the plan started
     ColumnNotes notes = nullptr;
     ColumnBar bar = nullptr; // nullptr: view_column_is_bar
+    NotePlan plan;           // the rhythm (formats/notes.h)
+    size_t step = 0;         // the plan's step sounding
+    size_t next_event = 0;   // the plan's next event to start
     int column = -1;         // the song column sounding (or last sounded)
-    double column_end = 0;   // clock time the sounding column ends
+    double column_end = 0;   // clock time the sounding step ends
     std::vector<int> sounding;
-    bool finished = false; // past the last column (never while looping)
+    int sounding_column = -1;
+    size_t sounding_until = 0; // the step its notes end at
+    bool finished = false;     // past the last column (never while looping)
 };
 
 // The MIDI notes a column sounds in the view shown: the tab's frets, or the
@@ -38,8 +42,10 @@ std::vector<int> view_column_notes(int col);
 // sound takes no time: the plan goes straight past it.
 bool view_column_is_bar(int col);
 
-// Starts the plan at clock time `now`: the first column of first..last that
-// takes time begins there.
+// Starts the plan at clock time `now` (tempo 0: the song's): the first
+// column of first..last that takes time begins there. Notes start and end
+// as the song's note plan has them, a step at a time, so a tempo changed
+// on the way applies from the next step.
 void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double now,
                 std::vector<NoteEvent> &out);
 // Every event due up to clock time `now`, in time order, each at its planned
@@ -49,5 +55,5 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 
 // The seconds columns first..last last at a tempo when played once by the
-// view shown: an eighth for each column but the bars that sound nothing.
+// view shown: a grid step for each column but the bars that sound nothing.
 double plan_seconds(int first, int last, int tempo);

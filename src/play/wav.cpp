@@ -94,7 +94,7 @@ bool render_wav(const std::string &out, int first, int last, int tempo,
     Synth *s = synth_open(find_soundfont(soundfont), error);
     if (!s) return false;
     std::vector<int16_t> pcm;
-    render_columns(s, first, last, tempo > 0 ? tempo : session_tempo, pcm);
+    render_columns(s, first, last, tempo, pcm);
     synth_close(s);
     std::string why;
     if (!write_whole_file(out, wav_file_bytes(pcm, 2, SYNTH_SAMPLE_RATE), &why)) {

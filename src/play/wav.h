@@ -15,7 +15,7 @@ std::vector<unsigned char> wav_file_bytes(const std::vector<int16_t> &pcm, int c
 constexpr double RELEASE_MAX_SECONDS = 2.0;
 
 // Columns first..last played once at `tempo` through the synthesizer, as
-// interleaved stereo at SYNTH_SAMPLE_RATE: an eighth for every column up to
+// interleaved stereo at SYNTH_SAMPLE_RATE: a grid step for every column up to
 // the last that sounds (bars that sound nothing take none), then the
 // release until it is silent, RELEASE_MAX_SECONDS at most. Nothing at all
 // when no column sounds.

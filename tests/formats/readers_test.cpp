@@ -148,17 +148,77 @@ TEST_F(ReadersTest, MidoReadsTheNotesTimesAndTempo) {
     put(mid, midi_file_image(90, 0, last_tab_column()));
     std::vector<std::string> got = lines_of(python(MIDO_DUMP, mid));
     std::vector<std::string> want = {"type 1 tracks 2 ticks 480", "tempo 0 666667", "program 25",
-                                     // column 1, the G chord, from 0 to 240
+                                     // column 1, the G chord, held through the
+                                     // empty column 2: from 0 to 480
                                      "on 0 43", "on 0 47", "on 0 50", "on 0 55", "on 0 59",
-                                     "on 0 67", "off 240 43", "off 240 47", "off 240 50",
-                                     "off 240 55", "off 240 59", "off 240 67",
-                                     // column 2 a rest; column 3 the 12th fret of the high e
+                                     "on 0 67", "off 480 43", "off 480 47", "off 480 50",
+                                     "off 480 55", "off 480 59", "off 480 67",
+                                     // column 3 the 12th fret of the high e
                                      "on 480 76", "off 720 76",
-                                     // the bar takes no time; column 5 with its lyric
-                                     "lyric 720 la", "on 720 50", "off 960 50",
-                                     // column 6, a space, is a rest; column 7 two notes
+                                     // the bar takes no time and ends it; column 5
+                                     // with its lyric, held through the space column 6
+                                     "lyric 720 la", "on 720 50", "off 1200 50",
+                                     // column 7 two notes
                                      "on 1200 52", "on 1200 57", "off 1440 52", "off 1440 57"};
     EXPECT_EQ(got, want);
+}
+
+namespace {
+
+// A note, an empty column, a bar, a note: the first note held a quarter at
+// an eighth grid, the bar no time.
+void make_held_note_song() {
+    Init_TAB();
+    Lyric.put(0, std::string(TEXT_CHARS, ' '));
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
+    TAB[0][0] = 3;
+    for (short &v : TAB[2]) v = BAR_MARK;
+    TAB[3][1] = 2;
+}
+
+} // namespace
+
+TEST_F(ReadersTest, MidoHearsTheGridAndAnEmptyColumnHoldsTheNote) {
+    if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
+    make_held_note_song();
+    struct Case {
+        int grid, tempo;
+        std::vector<std::string> want;
+    } cases[] = {
+        {8, 120, {"tempo 0 500000", "on 0 43", "off 480 43", "on 480 47", "off 720 47"}},
+        // a sixteenth at 90: 120 ticks a column, 1/6 s
+        {16, 90, {"tempo 0 666667", "on 0 43", "off 240 43", "on 240 47", "off 360 47"}},
+        {4, 60, {"tempo 0 1000000", "on 0 43", "off 960 43", "on 960 47", "off 1440 47"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.grid);
+        edited_song().settings.grid = c.grid;
+        edited_song().settings.tempo = c.tempo;
+        std::string mid = dir.file("held.mid");
+        put(mid, midi_file_image(0, 0, last_tab_column()));
+        std::vector<std::string> got = lines_of(python(MIDO_DUMP, mid));
+        got.erase(got.begin(), got.begin() + 1); // the header line
+        got.erase(std::remove(got.begin(), got.end(), "program 25"), got.end());
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST_F(ReadersTest, MuseScoreReadsANoteAndAnEmptyColumnAsAQuarter) {
+    if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    make_held_note_song();
+    std::string xml = dir.file("held.musicxml"), mscx = dir.file("held.mscx");
+    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mscx) + " " +
+                 shell_quote(xml) + " >/dev/null 2>&1");
+    ASSERT_TRUE(file_exists(mscx)) << "MuseScore could not read the score";
+    std::string score = read_file(mscx);
+    std::vector<std::string> types;
+    for (size_t at = 0; (at = score.find("<Chord>", at)) != std::string::npos; at++) {
+        size_t t = score.find("<durationType>", at) + 14;
+        types.push_back(score.substr(t, score.find("</durationType>", t) - t));
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"quarter", "eighth"}));
+    EXPECT_EQ(score.find("<Rest>"), std::string::npos);
 }
 
 TEST_F(ReadersTest, TimidityRendersSound) {
@@ -269,8 +329,10 @@ TEST_F(AlphaTabTest, ReadsTheSameStringAndFretForEveryNote) {
     std::string xml = dir.file("song.musicxml");
     put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
     // MusicXML counts strings from the high e (1) down to the low E (6).
+    // The empty column after the chord and the space column after the bar
+    // hold the note before them: no rest beat.
     std::vector<std::string> want = {"0 0 1 3", "0 0 2 0",  "0 0 3 0", "0 0 4 0", "0 0 5 2",
-                                     "0 0 6 3", "0 2 1 12", "1 0 5 5", "1 2 3 2", "1 2 4 2"};
+                                     "0 0 6 3", "0 1 1 12", "1 0 5 5", "1 1 3 2", "1 1 4 2"};
     EXPECT_EQ(read(xml), want);
 }
 
@@ -281,6 +343,41 @@ TEST_F(AlphaTabTest, ReadsTheLyricAsItsWords) {
     EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") + " " +
                                     shell_quote(xml) + " lyrics 2>&1")),
               (std::vector<std::string>{"lyric The", "lyric water", "lyric is", "lyric wide"}));
+}
+
+TEST_F(AlphaTabTest, ReadsTheLengthsTheSpacingGives) {
+    // "bar beat duration dots" of every beat: a note and an empty column a
+    // quarter, a note and two a dotted quarter, a note and four at a
+    // sixteenth grid a quarter tied to a sixteenth; a note held over a
+    // measure cut is tied on into the next measure.
+    struct Case {
+        int grid;
+        std::vector<int> notes; // columns with a fret, of 0..last
+        int last;
+        std::vector<std::string> want;
+    } cases[] = {
+        {8, {0, 2}, 2, {"0 0 4 0", "0 1 8 0"}},
+        {8, {0, 3}, 3, {"0 0 4 1", "0 1 8 0"}},
+        {16, {0, 5}, 5, {"0 0 4 0", "0 1 16 0", "0 2 16 0"}},
+        {8,
+         {6, 9},
+         9,
+         {"0 0 8 0", "0 1 8 0", "0 2 8 0", "0 3 8 0", "0 4 8 0", "0 5 8 0", "0 6 4 0", "1 0 8 0",
+          "1 1 8 0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.grid);
+        Init_TAB();
+        _7th.put(0, std::string(TEXT_CHARS, ' '));
+        Lyric.put(0, std::string(TEXT_CHARS, ' '));
+        edited_song().settings.grid = c.grid;
+        for (int col : c.notes) TAB[col][0] = 5;
+        std::string xml = dir.file("lengths.musicxml");
+        put(xml, musicxml_image(legend, 0, 0, c.last));
+        EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") +
+                                        " " + shell_quote(xml) + " durations 2>&1")),
+                  c.want);
+    }
 }
 
 TEST_F(AlphaTabTest, AStretchWithoutBarsIsCutIntoFullMeasures) {

@@ -333,9 +333,6 @@ TEST_F(UndoTest, TheFirstDroppedStepIsNoted) {
         SCOPED_TRACE(c.steps);
         fresh_state();
         start_editor();
-        // A note at the song's end: finding where a blank song ends is what
-        // costs most of a key, and ten thousand keys are many.
-        TAB[NUM_COLUMNS - 1][0] = 3;
         at(12, 7);
         Script keys; // each fret a step on the same cell
         for (size_t i = 0; i < c.steps; i++) {
@@ -345,6 +342,37 @@ TEST_F(UndoTest, TheFirstDroppedStepIsNoted) {
         run_loop(keys);
         ASSERT_EQ(history_undo_count(), HISTORY_MAX_STEPS);
         EXPECT_EQ(screen_text(7, 23, (int)note.size()) == note, c.noted) << screen_text(23);
+    }
+}
+
+TEST_F(UndoTest, ASettingsChangeIsOneStepWithTheColumnsOfItsAction) {
+    for (bool with_fret : {false, true}) {
+        SCOPED_TRACE(with_fret ? "settings and a fret" : "settings alone");
+        Init_TAB();
+        edited_song().settings = SongSettings{};
+        history_reset();
+        history_begin();
+        SongSettings dadgad;
+        const short tuning[6] = {38, 45, 50, 55, 57, 62};
+        std::copy(tuning, tuning + 6, dadgad.tuning);
+        dadgad.capo = 3;
+        dadgad.tempo = 90;
+        edited_song().settings = dadgad;
+        if (with_fret) TAB[2][1] = 7;
+        history_end();
+        ASSERT_EQ(history_undo_count(), 1u);
+        EXPECT_TRUE(song_modified());
+        ASSERT_TRUE(history_undo());
+        EXPECT_EQ(edited_song().settings, SongSettings{});
+        EXPECT_EQ(TAB[2][1], NO_NOTE);
+        EXPECT_FALSE(song_modified());
+        ASSERT_TRUE(history_redo());
+        EXPECT_EQ(edited_song().settings, dadgad);
+        EXPECT_EQ(TAB[2][1], with_fret ? 7 : NO_NOTE);
+        // Nothing more happened: the next action makes no step.
+        history_begin();
+        history_end();
+        EXPECT_EQ(history_undo_count(), 1u);
     }
 }
 

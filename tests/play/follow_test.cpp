@@ -6,6 +6,7 @@
 #include "editor/selection.h"
 #include "editor/tool.h"
 #include "formats/notes.h"
+#include "history/history.h"
 #include "play/playback.h"
 #include "support/harness.h"
 
@@ -78,7 +79,7 @@ class FollowTest : public EditorTest {
         EditorTest::SetUp();
         start_editor();
         fake = Fake();
-        session_tempo = DEFAULT_TEMPO;
+        edited_song().settings.tempo = DEFAULT_TEMPO;
         clear_selection();
         set_play_output_maker(make_fake);
         // A note in every column up to 60 (the tab view has shown them).
@@ -151,7 +152,7 @@ TEST_F(FollowTest, ASelectionLoopsUntilAKey) {
     EXPECT_EQ(fake.misplaced, 0);
 }
 
-TEST_F(FollowTest, BracketsChangeTheSessionTempoAndShowItForAMoment) {
+TEST_F(FollowTest, BracketsChangeTheSongsTempoAsOneUndoStepAndShowItForAMoment) {
     struct Case {
         const char *what;
         std::map<double, int> keys;
@@ -174,14 +175,19 @@ TEST_F(FollowTest, BracketsChangeTheSessionTempoAndShowItForAMoment) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fake = Fake();
-        session_tempo = DEFAULT_TEMPO;
+        edited_song().settings.tempo = DEFAULT_TEMPO;
+        history_reset();
         fake.keys = c.keys;
         cursor_at(0, 5);
         run_loop(Script().key(F5));
-        EXPECT_EQ(session_tempo, c.tempo);
+        EXPECT_EQ(edited_song().settings.tempo, c.tempo);
+        EXPECT_TRUE(song_modified());
+        EXPECT_EQ(history_undo_count(), 1u);
         EXPECT_EQ(fake.border, c.border);
         for (int col = 25; col < 36; col++) expect_cell(col, 23, 205, 15);
         EXPECT_EQ(cursor_song_column(), fake.last_on_column) << "the arrow moved the cursor";
+        ASSERT_TRUE(history_undo());
+        EXPECT_EQ(edited_song().settings.tempo, DEFAULT_TEMPO);
     }
 }
 

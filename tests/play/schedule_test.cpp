@@ -45,7 +45,7 @@ void run_plan(PlayPlan &p, const std::vector<Step> &steps) {
 
 } // namespace
 
-TEST(PlayPlan, ColumnsFollowOneAnotherAnEighthApartAndEnd) {
+TEST(PlayPlan, ColumnsFollowOneAnotherAStepApartAndAnEmptyOneHoldsTheNote) {
     PlayPlan p;
     p.notes = test_notes;
     std::vector<NoteEvent> evs;
@@ -53,8 +53,9 @@ TEST(PlayPlan, ColumnsFollowOneAnotherAnEighthApartAndEnd) {
     EXPECT_EQ(events_text(evs), "10.000 +60 c0; ");
     run_plan(p, {
                     {10.1, "", 0, false},
-                    // a late look at the clock gets every event at its own time
-                    {10.6, "10.250 -60 c0; 10.500 +62 c2; ", 2, false},
+                    // the empty column 1 holds column 0's note; a late look at
+                    // the clock gets every event at its own time
+                    {10.6, "10.500 -60 c0; 10.500 +62 c2; ", 2, false},
                     {10.75, "10.750 -62 c2; ", 2, true},
                     {20.0, "", 2, true},
                 });

@@ -154,6 +154,24 @@ TEST_P(SoundTest, WavLengthIsTheColumnsUpToTheLastNoteAndItsRelease) {
     }
 }
 
+TEST_P(SoundTest, AtASixteenthGridAndTempo90AColumnLastsASixthOfASecond) {
+    // A rest, a bar, the open A held through an empty column, a bar, the
+    // open G: the G begins after three steps of 1/6 s, the bars taking
+    // none.
+    edited_song().settings.grid = 16;
+    for (int s = 0; s < 6; s++) TAB[1][s] = TAB[4][s] = BAR_MARK;
+    set_column(2, {N, 0, N, N, N, N});
+    set_column(5, {N, N, N, 0, N, N});
+    std::vector<int16_t> pcm = render(0, 5, 90);
+    const size_t step = SYNTH_SAMPLE_RATE / 6, guard = SYNTH_SAMPLE_RATE / 100;
+    ASSERT_GE(pcm.size(), 2 * 4 * step);
+    EXPECT_LT(rms(mono(pcm, 0, step - guard)), 1e-4);
+    std::vector<double> held = mono(pcm, step + guard, 3 * step - guard);
+    EXPECT_GT(goertzel(held, 110.0), 4 * goertzel(held, note_hz(55)));
+    std::vector<double> g = mono(pcm, 3 * step + guard, 4 * step);
+    EXPECT_GT(goertzel(g, note_hz(55)), 4 * goertzel(g, note_hz(54)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Soundfonts, SoundTest,
                          ::testing::Values("/usr/share/sounds/sf2/FluidR3_GM.sf2",
                                            "/usr/share/sounds/sf2/TimGM6mb.sf2"),
