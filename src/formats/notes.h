@@ -2,12 +2,14 @@
 // MIDI and MusicXML exports and by playback so all three agree.
 #pragma once
 
+#include "song/tuning.h"
+
 #include <vector>
 
-constexpr int MIDI_PITCH_BASE = 40;   // pitch 0 (open low E) is MIDI note 40, E2
-constexpr int MIDI_STEEL_GUITAR = 25; // General MIDI program 26, numbered from 0
-constexpr int DEFAULT_TEMPO = 120;    // beats per minute; a song column is an eighth note
-constexpr int TEMPO_MIN = 20;         // the tempos playback and --tempo allow
+constexpr int MIDI_PITCH_BASE = PITCH_ZERO_MIDI; // staff pitch 0 is MIDI note 40, E2
+constexpr int MIDI_STEEL_GUITAR = 25;            // General MIDI program 26, numbered from 0
+constexpr int DEFAULT_TEMPO = 120; // beats per minute; a song column is an eighth note
+constexpr int TEMPO_MIN = 20;      // the tempos playback and --tempo allow
 constexpr int TEMPO_MAX = 400;
 
 // A tempo given as 0 (or less) means the default.
@@ -19,7 +21,8 @@ constexpr int tempo_or_default(int tempo) {
 // and the exports use it when given no other.
 extern int session_tempo;
 
-// The MIDI note of `fret` on string s (0 = low E).
+// The MIDI note `fret` on string s (0 = the low string) sounds: the edited
+// song's tuning and capo.
 int fret_midi_note(int s, int fret);
 
 // MIDI notes of song column col, low string first: each fret 0..21 of the tab
@@ -27,7 +30,7 @@ int fret_midi_note(int s, int fret);
 std::vector<int> column_midi_notes(int col);
 
 // MIDI notes of the staff's pitch column col: each pitch (semitones above
-// the open low E, as the tab's) as MIDI_PITCH_BASE + pitch. The marks
+// E2, what sounds) as MIDI_PITCH_BASE + pitch. The marks
 // (bars, spaces, empty slots) sound nothing.
 std::vector<int> staff_midi_notes(int col);
 
