@@ -34,8 +34,8 @@ CmdLine usage_error(const std::string &why) {
 const char *usage_text() {
     return "usage: fretpad [FILE]\n"
            "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
-           "               [--soundfont PATH] [--tuning NAME|E,A,D,G,B,E] [--capo N]\n"
-           "               [--grid 4|8|16|32]\n"
+           "               [--soundfont PATH]\n"
+           "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
            "       fretpad --help | --version\n"
            "\n"
            "FILE is a song (NAME.gtr) or an import (.tab, .stf, .asc, .txt); a missing\n"
