@@ -4,6 +4,7 @@
 
 #include "formats/notes.h"
 #include "song/global.h"
+#include "song/tuning.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,12 +35,18 @@ const char *usage_text() {
     return "usage: fretpad [FILE]\n"
            "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
            "               [--soundfont PATH]\n"
+           "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
            "       fretpad --help | --version\n"
            "\n"
            "FILE is a song (NAME.gtr) or an import (.tab, .stf, .asc, .txt); a missing\n"
            "FILE starts an empty song under that name.\n"
            "--export converts IN (any file the editor opens) to OUT, chosen by its\n"
-           "extension: .gtr, .txt, .mid, .musicxml, .pnt, .wav.\n";
+           "extension: .gtr, .txt, .mid, .musicxml, .pnt, .wav.\n"
+           "The export keeps the song's tuning, capo, tempo and grid; --tuning (a preset:\n"
+           "standard, drop-d, double-drop-d, dadgad, open-d, open-g, open-e, open-c,\n"
+           "half-step-down, whole-step-down; or six notes from the lowest string up),\n"
+           "--capo (0 to 12), --tempo and --grid (a column a 1/4, 1/8, 1/16 or 1/32\n"
+           "note) override them.\n";
 }
 
 CmdLine parse_cmdline(const std::vector<std::string> &args) {
@@ -65,6 +72,18 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
             if (!value(v) || !parse_int(v, TEMPO_MIN, TEMPO_MAX, c.tempo))
                 return usage_error("--tempo needs beats per minute from " +
                                    std::to_string(TEMPO_MIN) + " to " + std::to_string(TEMPO_MAX));
+        } else if (a == "--tuning") {
+            if (!value(v) || !parse_tuning(v, c.tuning))
+                return usage_error("--tuning needs a preset (standard, drop-d, dadgad, ...) or six "
+                                   "notes from the lowest string up, as E,A,D,G,B,E");
+            c.has_tuning = true;
+        } else if (a == "--capo") {
+            if (!value(v) || !parse_int(v, 0, CAPO_MAX, c.capo))
+                return usage_error("--capo needs a fret from 0 to " + std::to_string(CAPO_MAX));
+        } else if (a == "--grid") {
+            if (!value(v) || !parse_int(v, 1, 32, c.grid) || !valid_grid(c.grid))
+                return usage_error("--grid needs 4, 8, 16 or 32 (a column a quarter, an eighth, "
+                                   "a sixteenth, a thirty-second)");
         } else if (a == "--from") {
             if (!value(v) || !parse_int(v, 0, MAX_COLUMNS - 1, c.from_col))
                 return usage_error("--from needs a song column from 0 to " +
@@ -95,6 +114,8 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
     if (plain.size() > 1) return usage_error("only one FILE can be opened");
     if (c.tempo || c.from_col >= 0 || c.to_col >= 0 || !c.soundfont.empty())
         return usage_error("--tempo, --from, --to and --soundfont go with --export");
+    if (c.has_tuning || c.capo >= 0 || c.grid >= 0)
+        return usage_error("--tuning, --capo and --grid go with --export");
     if (!plain.empty()) c.file = plain[0];
     return c;
 }

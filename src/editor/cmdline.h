@@ -9,7 +9,11 @@ struct CmdLine {
     std::string file;      // EDIT: the song to start with ("" for none)
     std::string export_in; // EXPORT: IN and OUT
     std::string export_out;
-    int tempo = 0;     // --tempo BPM; 0 means the default
+    int tempo = 0;           // --tempo BPM; 0 means the song's
+    bool has_tuning = false; // --tuning NAME|NOTES: the song's strings for the export
+    short tuning[6] = {};
+    int capo = -1; // --capo N, --grid N; -1 means the song's
+    int grid = -1;
     int from_col = -1; // --from COL / --to COL (song columns); -1 means unset
     int to_col = -1;
     std::string soundfont; // --soundfont PATH

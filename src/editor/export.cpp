@@ -224,6 +224,13 @@ int convert(const CmdLine &cmd) {
         say(error);
         return 1;
     }
+    // The song's settings, as the command line overrides them: a staff song
+    // is fingered on the strings it is exported for.
+    SongSettings &set = edited_song().settings;
+    if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, set.tuning);
+    if (cmd.capo >= 0) set.capo = cmd.capo;
+    if (cmd.tempo) set.tempo = cmd.tempo;
+    if (cmd.grid >= 0) set.grid = cmd.grid;
     if (format->from_tab && display == DISPLAY_STAFF && !finger_staff_quietly(error, warnings)) {
         say(error);
         return 1;
@@ -231,7 +238,7 @@ int convert(const CmdLine &cmd) {
     for (const std::string &w : warnings) say(w);
 
     ExportOptions o;
-    o.tempo = cmd.tempo; // 0: the song's
+    o.tempo = set.tempo;
     int song_last = last_tab_column();
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;

@@ -21,15 +21,24 @@
 
 namespace {
 
-constexpr int TOP_PITCH = open_pitch(5) + LAST_FRET; // fret 21 of the high E
-constexpr short FIRST_MARK = BAR_REMOVED;            // pitch cells from here on are marks
+constexpr short FIRST_MARK = BAR_REMOVED; // pitch cells from here on are marks
 // Fretted notes a hand holds at once lie within this many frets, as the
 // voicing search takes them (a span below 6).
 constexpr int HAND_SPAN = 5;
 
-bool playable_pitch(int p) {
-    return p >= 0 && p <= TOP_PITCH;
-}
+// The pitches the guitar has: from the lowest open string to fret 21 of
+// the highest, in the song's tuning and capo.
+struct Neck {
+    int low, high;
+    Neck() : low(open_pitch(0)), high(open_pitch(0)) {
+        for (int s = 1; s < 6; s++) {
+            low = std::min<int>(low, open_pitch(s));
+            high = std::max<int>(high, open_pitch(s));
+        }
+        high += LAST_FRET;
+    }
+    bool holds(int p) const { return p >= low && p <= high; }
+};
 
 // A note that passed the nut or the last fret: its pitch, waiting for a
 // string.
@@ -51,7 +60,7 @@ bool fingering_exists(int col) {
     short first = std::max<short>(Find_First_String(col), 0);
     short low = test_chords[col][0];
     for (short j = first; j < 6; j++) {
-        if (low < open_pitch(j) || low >= 5 * j + 20) continue;
+        if (low < open_pitch(j) || low >= search_top(j)) continue;
         Init_test();
         if (GetTestChord(col, j, 0)) return true;
     }
@@ -61,12 +70,12 @@ bool fingering_exists(int col) {
 // The first column (song numbering from 1) with a note that would leave
 // the guitar, or 0.
 int out_of_range(int first, int last, int step) {
+    const Neck neck;
     for (int c = first; c <= last; c++) {
         for (short cell : test_chords[c])
-            if (cell < FIRST_MARK && !playable_pitch(cell + step)) return c + 1;
+            if (cell < FIRST_MARK && !neck.holds(cell + step)) return c + 1;
         for (int s = 0; s < 6; s++)
-            if (is_fret(TAB[c][s]) && !playable_pitch(TAB[c][s] + open_pitch(s) + step))
-                return c + 1;
+            if (is_fret(TAB[c][s]) && !neck.holds(TAB[c][s] + open_pitch(s) + step)) return c + 1;
     }
     return 0;
 }

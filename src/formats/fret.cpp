@@ -3,6 +3,7 @@
 #include "formats/fret.h"
 
 #include "console/cp437.h"
+#include "song/tuning.h"
 
 #include <cstring>
 #include <string_view>
@@ -12,8 +13,6 @@ namespace {
 const char MAGIC[] = "fretpad song ";
 const char *const NOTE_NAMES[12] = {"C",  "C#", "D",  "D#", "E",  "F",
                                     "F#", "G",  "G#", "A",  "A#", "B"};
-constexpr int LOWEST_OPEN = 23;  // B0
-constexpr int HIGHEST_OPEN = 76; // E5
 
 // --- Writing -----------------------------------------------------------------
 
@@ -302,7 +301,8 @@ struct Parser {
     }
 };
 
-int note_number(std::string_view w) {
+// Strict: sharps and capitals only, as the writer puts them.
+int file_note_number(std::string_view w) {
     for (int k = 11; k >= 0; k--) {
         size_t n = strlen(NOTE_NAMES[k]);
         if (w.size() <= n || w.substr(0, n) != NOTE_NAMES[k]) continue;
@@ -333,8 +333,8 @@ bool setting(Parser &p, std::string_view key, SongSettings &s, bool &staff_view)
     if (key == "artist") return p.utf8_text(s.artist) && (p.at_end() || p.fail("after the artist"));
     if (key == "tuning") {
         for (short &t : s.tuning) {
-            int m = note_number(p.word());
-            if (m < LOWEST_OPEN || m > HIGHEST_OPEN)
+            int m = file_note_number(p.word());
+            if (m < LOWEST_OPEN_NOTE || m > HIGHEST_OPEN_NOTE)
                 return p.fail("a tuning is six notes from B0 to E5, low string first");
             t = (short)m;
         }
@@ -342,7 +342,7 @@ bool setting(Parser &p, std::string_view key, SongSettings &s, bool &staff_view)
     }
     long v;
     if (key == "capo") {
-        if (!p.integer(p.word(), 0, 12, v) || !p.at_end()) return p.fail("a capo is 0 to 12");
+        if (!p.integer(p.word(), 0, CAPO_MAX, v) || !p.at_end()) return p.fail("a capo is 0 to 12");
         s.capo = (int)v;
         return true;
     }

@@ -5,6 +5,8 @@
 #include "formats/notes.h"
 #include "formats/textwords.h"
 #include "song/columns.h"
+#include "song/global.h"
+#include "song/tuning.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,12 +160,18 @@ struct Writer {
         if (first) {
             out += "        <clef><sign>TAB</sign><line>5</line></clef>\n"
                    "        <staff-details>\n          <staff-lines>6</staff-lines>\n";
-            static const char *tuning[6][2] = {{"E", "2"}, {"A", "2"}, {"D", "3"},
-                                               {"G", "3"}, {"B", "3"}, {"E", "4"}};
-            for (int l = 0; l < 6; l++)
+            // Line 1, the lowest, is the low string.
+            const SongSettings &set = edited_song().settings;
+            for (int l = 0; l < 6; l++) {
+                int note = set.tuning[l];
+                std::string name = note_name(note);
                 out += "          <staff-tuning line=\"" + std::to_string(l + 1) +
-                       "\"><tuning-step>" + tuning[l][0] + "</tuning-step><tuning-octave>" +
-                       tuning[l][1] + "</tuning-octave></staff-tuning>\n";
+                       "\"><tuning-step>" + name[0] + "</tuning-step>";
+                if (name[1] == '#') out += "<tuning-alter>1</tuning-alter>";
+                out += "<tuning-octave>" + std::to_string(note / 12 - 1) +
+                       "</tuning-octave></staff-tuning>\n";
+            }
+            if (set.capo) out += "          <capo>" + std::to_string(set.capo) + "</capo>\n";
             out += "        </staff-details>\n";
         }
         out += "      </attributes>\n";

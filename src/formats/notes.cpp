@@ -32,9 +32,11 @@ std::vector<int> column_midi_notes(int col) {
 std::vector<int> staff_midi_notes(int col) {
     std::vector<int> notes;
     if (col < 0 || col >= song_columns()) return notes;
-    // The marks lie far above any pitch.
+    // The marks lie far above any pitch; a pitch below E2 sounds when a
+    // string can be tuned to it.
     for (short p : edited_song().at(col).pitch)
-        if (p >= 0 && p < BAR_REMOVED) notes.push_back(MIDI_PITCH_BASE + p);
+        if (p >= LOWEST_OPEN_NOTE - MIDI_PITCH_BASE && p < BAR_REMOVED)
+            notes.push_back(MIDI_PITCH_BASE + p);
     return notes;
 }
 

@@ -2,12 +2,14 @@
 // MIDI and MusicXML exports and by playback so all three agree.
 #pragma once
 
+#include "song/tuning.h"
+
 #include <vector>
 
-constexpr int MIDI_PITCH_BASE = 40;   // pitch 0 (open low E) is MIDI note 40, E2
-constexpr int MIDI_STEEL_GUITAR = 25; // General MIDI program 26, numbered from 0
-constexpr int DEFAULT_TEMPO = 120;    // beats per minute, as a new song has it
-constexpr int TEMPO_MIN = 20;         // the tempos a song, playback and --tempo allow
+constexpr int MIDI_PITCH_BASE = PITCH_ZERO_MIDI; // staff pitch 0 is MIDI note 40, E2
+constexpr int MIDI_STEEL_GUITAR = 25;            // General MIDI program 26, numbered from 0
+constexpr int DEFAULT_TEMPO = 120;               // beats per minute, as a new song has it
+constexpr int TEMPO_MIN = 20;                    // the tempos a song, playback and --tempo allow
 constexpr int TEMPO_MAX = 400;
 
 // A tempo given as 0 (or less) means the edited song's (and a song's out of
@@ -17,7 +19,8 @@ int tempo_or_song(int tempo);
 // or 32; anything else reads as the default eighth).
 int song_grid();
 
-// The MIDI note of `fret` on string s (0 = low E).
+// The MIDI note `fret` on string s (0 = the low string) sounds: the edited
+// song's tuning and capo.
 int fret_midi_note(int s, int fret);
 
 // MIDI notes of song column col, low string first: each fret 0..21 of the tab
@@ -25,7 +28,7 @@ int fret_midi_note(int s, int fret);
 std::vector<int> column_midi_notes(int col);
 
 // MIDI notes of the staff's pitch column col: each pitch (semitones above
-// the open low E, as the tab's) as MIDI_PITCH_BASE + pitch. The marks
+// E2, what sounds) as MIDI_PITCH_BASE + pitch. The marks
 // (bars, spaces, empty slots) sound nothing.
 std::vector<int> staff_midi_notes(int col);
 

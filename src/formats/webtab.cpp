@@ -22,9 +22,6 @@
 namespace {
 
 constexpr int SYSTEM_WIDTH = 80;
-constexpr int LABEL_WIDTH = 2; // "e|"
-constexpr int CONTENT_WIDTH =
-    SYSTEM_WIDTH - LABEL_WIDTH - 1; // the last slot's text may overhang by one
 
 // ---- reading ------------------------------------------------------------
 
@@ -96,11 +93,76 @@ std::string decode_line(const char *p, size_t n) {
 // the line is no string line: a string name, then '|'.
 int string_content_start(const std::string &line) {
     size_t i = line.find_first_not_of(' ');
-    if (i == std::string::npos || !strchr("eBGDAEbgda", line[i])) return -1;
+    if (i == std::string::npos) return -1;
+    if (!strchr("ABCDEFGabcdefg", line[i])) return -1;
     i++;
+    // A string tuned to a black key: "Eb|", "C#|".
+    if (i < line.size() && (line[i] == '#' || line[i] == 'b')) i++;
     while (i < line.size() && line[i] == ' ') i++;
     if (i >= line.size() || line[i] != '|') return -1;
     return (int)i + 1;
+}
+
+// The tuning a system's string names tell, low string last as written:
+// each name the note nearest the standard string. False unless all six
+// are notes.
+bool labelled_tuning(const std::string *lines, short *tuning) {
+    std::string names;
+    for (int k = 5; k >= 0; k--) {
+        size_t i = lines[k].find_first_not_of(' ');
+        size_t bar = lines[k].find('|', i);
+        std::string name = lines[k].substr(i, bar - i);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        names += name + ' ';
+    }
+    return parse_tuning_notes(names, tuning);
+}
+
+std::string trimmed(const std::string &line) {
+    size_t a = line.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return line.substr(a, line.find_last_not_of(' ') - a + 1);
+}
+
+std::string lower_trimmed(const std::string &line) {
+    std::string l = trimmed(line);
+    for (char &c : l) c = (char)tolower((unsigned char)c);
+    return l;
+}
+
+// A heading that names the tuning: "Tuning: D A D G B E", "Tuning - Drop D",
+// "Tuning: Drop D (D A D G B E)", or a preset's name alone ("Drop D",
+// "DADGAD tuning").
+bool heading_tuning(const std::string &line, short *tuning) {
+    std::string l = lower_trimmed(line);
+    if (l.rfind("tuning", 0) != 0) {
+        if (l.size() > 7 && l.compare(l.size() - 7, 7, " tuning") == 0) l.resize(l.size() - 7);
+        return tuning_preset(l) && parse_tuning(l, tuning);
+    }
+    // The words keep their case: "Eb" and "eb" are E flat, "B" a B.
+    std::string rest = trimmed(line).substr(6);
+    size_t a = rest.find_first_not_of(" :=-");
+    rest = a == std::string::npos ? "" : rest.substr(a);
+    size_t paren = rest.find('(');
+    if (paren == std::string::npos) return parse_tuning(rest, tuning);
+    size_t close = rest.find(')', paren);
+    std::string inside =
+        rest.substr(paren + 1, close == std::string::npos ? std::string::npos : close - paren - 1);
+    return parse_tuning(trimmed(rest.substr(0, paren)), tuning) || parse_tuning(inside, tuning);
+}
+
+// "Capo: 2", "Capo 3rd fret", "capo on fret 5", "no capo": the capo's fret,
+// or -1 for a line of no capo.
+int heading_capo(const std::string &line) {
+    std::string l = lower_trimmed(line);
+    if (l == "no capo" || l == "capo: none" || l == "capo none") return 0;
+    if (l.rfind("capo", 0) != 0) return -1;
+    size_t d = l.find_first_of("0123456789");
+    if (d == std::string::npos || d > 16) return -1;
+    int v = 0;
+    for (size_t k = d; k < l.size() && isdigit((unsigned char)l[k]) && v <= CAPO_MAX; k++)
+        v = v * 10 + (l[k] - '0');
+    return v <= CAPO_MAX ? v : -1;
 }
 
 bool blank_line(const std::string &line) {
@@ -120,7 +182,7 @@ bool dash_line(const std::string &line) {
     size_t dashes = 0, chars = 0;
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return false;
-    if (strchr("eBGDAEbgda", line[i]) && i + 1 < line.size() &&
+    if (strchr("ABCDEFGabcdefg", line[i]) && i + 1 < line.size() &&
         !isalpha((unsigned char)line[i + 1]))
         i++;
     for (char c : line.substr(i)) {
@@ -564,11 +626,24 @@ std::string text_line(const std::vector<Placed> &words, const std::vector<int> &
     return line;
 }
 
+// The string names of the song's tuning, "E|" to "e|" in standard, the
+// highest in lower case as tabs write it; all as wide as the widest.
+void string_labels(std::string (&labels)[6]) {
+    const SongSettings &set = edited_song().settings;
+    size_t width = 1;
+    for (int s = 0; s < 6; s++) {
+        std::string name = note_name(set.tuning[s]);
+        labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
+        width = std::max(width, labels[s].size());
+    }
+    labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
+    for (std::string &l : labels) l.resize(width, ' '), l += '|';
+}
+
 void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
-                const std::vector<Placed> &lyric_words) {
-    static const char names[6] = {'E', 'A', 'D', 'G', 'B', 'e'};
+                const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) {
     std::string strings[6];
-    for (int s = 0; s < 6; s++) strings[s] = {names[s], '|'};
+    for (int s = 0; s < 6; s++) strings[s] = labels[s];
     std::vector<int> anchor;
     for (int c = first; c <= last; c++) {
         int at = (int)strings[0].size();
@@ -638,6 +713,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             below = &lines[i + 6];
             used_as_lyric = i + 6;
         }
+        if (r.tab.systems == 0) r.tab.labels_tuning = labelled_tuning(&lines[i], r.tab.tuning);
         r.read_system(std::vector<std::string>(lines.begin() + i, lines.begin() + i + 6), starts,
                       above, below);
         r.tab.systems++;
@@ -661,6 +737,18 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         }
         k = run > 0 ? e : k + 1;
     }
+    // A heading that states the tuning says more than the string names,
+    // which carry no octave.
+    bool stated = false;
+    for (size_t k = 0; k < lines.size(); k++) {
+        if (read[k] || string_content_start(lines[k]) >= 0) continue;
+        short t[6];
+        if (!stated && heading_tuning(lines[k], t)) {
+            std::copy(t, t + 6, r.tab.tuning);
+            r.tab.labels_tuning = stated = true;
+        }
+        if (r.tab.capo < 0) r.tab.capo = heading_capo(lines[k]);
+    }
     r.place_words(r.lyric_words, true);
     r.place_words(r.seventh_words, false);
     return r.tab;
@@ -683,6 +771,8 @@ std::string web_tab_skips(const WebTab &tab) {
 int apply_web_tab(const WebTab &tab) {
     Song song;
     song.settings = edited_song().settings;
+    if (tab.labels_tuning) std::copy(tab.tuning, tab.tuning + 6, song.settings.tuning);
+    if (tab.capo >= 0) song.settings.capo = tab.capo;
     song.insert(0, tab.cols);
     edited_song() = song;
     display = DISPLAY_TAB;
@@ -695,20 +785,31 @@ std::vector<unsigned char> web_tab_image(int first, int last) {
     std::vector<Placed> seventh = placed_words(_7th, first, last);
     std::vector<Placed> lyric = placed_words(Lyric, first, last);
     std::string out;
+    // A tab states what is not standard before its music.
+    const SongSettings &set = edited_song().settings;
+    if (!is_standard_tuning(set.tuning)) out += "Tuning: " + tuning_text(set.tuning) + "\n";
+    if (set.capo) out += "Capo: " + std::to_string(set.capo) + "\n";
+    if (!out.empty()) out += '\n';
+    std::string labels[6];
+    string_labels(labels);
+    // The last slot's text may overhang by one.
+    const int content_width = SYSTEM_WIDTH - (int)labels[0].size() - 1;
+    bool header = !out.empty();
     int c = first;
     while (c <= last) {
         // As many columns as fit; a system ends on its last bar when it has
         // one (before it, when frets stand in the bar's column).
         int width = 0, end = c, last_bar = -1;
-        while (end <= last && width + slot_width(end) <= CONTENT_WIDTH) {
+        while (end <= last && width + slot_width(end) <= content_width) {
             width += slot_width(end);
             if (column_is_bar(end) && end > c) last_bar = column_has_note(end) ? end - 1 : end;
             end++;
         }
         if (end == c) end = c + 1; // a column wider than a system still goes
         if (end <= last && last_bar >= c) end = last_bar + 1;
-        if (!out.empty()) out += '\n';
-        put_system(out, c, end - 1, seventh, lyric);
+        if (!out.empty() && !header) out += '\n';
+        header = false;
+        put_system(out, c, end - 1, seventh, lyric, labels);
         c = end;
     }
     return std::vector<unsigned char>(out.begin(), out.end());

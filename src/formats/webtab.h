@@ -24,6 +24,12 @@ struct WebTab {
     int systems = 0;                          // systems read
     int skipped_systems = 0;                  // about six such lines a system
     std::vector<std::pair<int, int>> skipped; // their line ranges, from line 1
+    // The tuning the tab tells, by its first system's string names or a
+    // heading ("Tuning: D A D G B E", "Drop D"), and its capo ("Capo: 2";
+    // -1: none said). The song takes them.
+    bool labels_tuning = false;
+    short tuning[6] = {};
+    int capo = -1;
 };
 
 // "skipped 3 (lines 40-57, 70, ...)", or "" when nothing was skipped.
@@ -34,8 +40,8 @@ std::string web_tab_skips(const WebTab &tab);
 WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend);
 
 // Makes what was read the edited song (its pitches empty, its settings
-// kept) and shows the tab view. Returns the song length (MAX_COLUMNS when
-// the tab was cut off).
+// kept but for a tuning and capo the tab states) and shows the tab view. Returns the song length
+// (MAX_COLUMNS when the tab was cut off).
 int apply_web_tab(const WebTab &tab);
 
 // Song columns first..last of the tab table, lyric and 7th line as a web

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "song/global.h"
+#include "song/tuning.h"
 
 #include <vector>
 
@@ -56,12 +57,7 @@ short add_numb(short n, short pos, short *newones);
 // values in the song (the key loop makes it one undo step), Esc changes
 // nothing.
 void Song_Dialog();
-// The tuning presets the dialog offers, each a name and the MIDI notes of
-// its open strings from the lowest.
-struct TuningPreset {
-    const char *name;
-    short notes[6];
-};
+// The tuning presets the dialog offers: the song's named tunings.
 const std::vector<TuningPreset> &song_dialog_presets();
 
 // The 7th-line symbols dialog: Enter saves the symbols to top.prf, Esc

@@ -231,13 +231,8 @@ ushort typed(SongSettings &s, ushort key, short row) {
 } // namespace
 
 const std::vector<TuningPreset> &song_dialog_presets() {
-    static const std::vector<TuningPreset> presets = {
-        {"standard", {40, 45, 50, 55, 59, 64}},       {"drop D", {38, 45, 50, 55, 59, 64}},
-        {"double drop D", {38, 45, 50, 55, 59, 62}},  {"DADGAD", {38, 45, 50, 55, 57, 62}},
-        {"open D", {38, 45, 50, 54, 57, 62}},         {"open G", {38, 43, 50, 55, 59, 62}},
-        {"open E", {40, 47, 52, 56, 59, 64}},         {"open C", {36, 43, 48, 55, 60, 64}},
-        {"half step down", {39, 44, 49, 54, 58, 63}}, {"whole step down", {38, 43, 48, 53, 57, 62}},
-    };
+    static const std::vector<TuningPreset> presets(TUNING_PRESETS,
+                                                   TUNING_PRESETS + TUNING_PRESET_COUNT);
     return presets;
 }
 

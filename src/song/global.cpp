@@ -2,6 +2,7 @@
 #include "song/global.h"
 
 #include "song/columns.h"
+#include "song/tuning.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +36,10 @@ Song &edited_song() {
 
 void set_edited_song(Song *song) {
     current = song;
+}
+
+short open_pitch(int s) {
+    return (short)open_string_pitch(edited_song().settings, s);
 }
 
 TabCells &TabTable::operator[](long col) const {

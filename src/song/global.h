@@ -17,10 +17,10 @@ constexpr bool is_fret(short cell) {
     return cell >= 0 && cell <= LAST_FRET;
 }
 
-// Open pitch of string s (0 = low E): 0, 5, 10, 15, 19, 24.
-constexpr short open_pitch(int s) {
-    return (short)(5 * s - s / 4);
-}
+// Staff pitch of string s (0 = the low string) played open in the edited
+// song: its tuning and capo (song/tuning.h). Standard tuning without capo:
+// 0, 5, 10, 15, 19, 24.
+short open_pitch(int s);
 
 // Work record of the voicing search.
 typedef struct chor {

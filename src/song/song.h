@@ -27,8 +27,8 @@ constexpr short BAR_MARK = 80;
 
 // Everything that belongs to one song column.
 struct Column {
-    short tab[6];   // frets by string, 0 = low E
-    short pitch[5]; // staff pitches, semitones above the open low E
+    short tab[6];   // frets by string, 0 = the low string, counted from the capo
+    short pitch[5]; // staff pitches as they sound, semitones above E2
     char lyric[COLUMN_TEXT];
     char seventh[COLUMN_TEXT];
     bool operator==(const Column &) const = default;

@@ -28,12 +28,17 @@ void fresh_slot(short cc) {
 short Find_First_String(int cnt) {
     if (!valid_column(cnt)) return 5;
     short p = test_chords[cnt][0];
-    if (p < 20) return 0;
-    if (p < 25) return 1;
-    if (p < 30) return 2;
-    if (p < 35) return 3;
-    if (p < 39) return 4;
+    // The first string whose open pitch lies less than 20 semitones below
+    // (in standard tuning: below 20, 25, 30, 35, 39).
+    for (short s = 0; s < 5; s++)
+        if (p < open_pitch(s) + 20) return s;
     return 5;
+}
+
+short search_top(int s) {
+    // Fret 19 on the four low strings, 20 on the two high ones: in standard
+    // tuning the pitches below 5 * s + 20.
+    return (short)(open_pitch(s) + (s < 4 ? 20 : 21));
 }
 
 void Create_All_Chords(int cnt, short first) {
@@ -42,7 +47,7 @@ void Create_All_Chords(int cnt, short first) {
     short num = 0;
     for (short j = first < 0 ? 0 : first; j < 6 && num < 5; j++) {
         short p = test_chords[cnt][0];
-        if (p < open_pitch(j) || p >= 5 * j + 20) continue;
+        if (p < open_pitch(j) || p >= search_top(j)) continue;
         if (GetTestChord(cnt, j, num)) {
             num++;
             chord.occ++;
@@ -70,7 +75,7 @@ short GetTestChord(int v, short fs, short cc) {
     for (int j = fs + 1; j < 6 && n < 5 && p[n] < 50; j++) {
         short f = (short)(p[n] - open_pitch(j));
         int tv = L != NOT_SET ? std::abs(L - f) : NOT_SET;
-        if (f == 0 || (f >= 0 && p[n] < 5 * j + 20 && tv < SEARCH6)) {
+        if (f == 0 || (f >= 0 && p[n] < search_top(j) && tv < SEARCH6)) {
             T[j] = p[n];
             if (f != 0) {
                 // Deliberately the pitch per string, not the fret.

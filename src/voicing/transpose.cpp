@@ -7,6 +7,7 @@
 #include "console/message.h"
 #include "song/columns.h"
 #include "song/global.h"
+#include "song/tuning.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -130,16 +131,19 @@ short Find_Avg_Loc(int beg, int end) {
 }
 
 short Find_Start_String(short note) {
-    if (note < 5) return 0;
-    if (note < 11) return 1;
-    if (note < 17) return 2;
-    if (note < 23) return 3;
-    if (note < 28) return 4;
+    // Below open_pitch(s) + 5 + s: in standard tuning 5, 11, 17, 23, 28.
+    for (short s = 0; s < 5; s++)
+        if (note < open_pitch(s) + 5 + s) return s;
     return 5;
 }
 
 short Find_Fret(short string, short loc) {
-    int t = (int)(loc - 5.3 * string);
+    // 5.3 semitones a string approximates standard tuning; another tuning
+    // or a capo moves the string by how far it lies from standard.
+    int moved = 0;
+    if (string >= 0 && string < 6)
+        moved = open_pitch(string) - (TUNING_PRESETS[0].notes[string] - PITCH_ZERO_MIDI);
+    int t = (int)(loc - moved - 5.3 * string);
     return (short)(std::abs(t + SEARCH5) / 2);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 short Find_First_String(int cnt);
+// One past the highest pitch the search fingers on string s.
+short search_top(int s);
 void Create_All_Chords(int cnt, short first);
 short GetTestChord(int v, short fs, short cc);
 

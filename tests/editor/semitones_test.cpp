@@ -213,3 +213,28 @@ TEST_F(SemitonesTest, UpThenDownGivesTheTabBackWheneverNoNoteChangedString) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SemitonesTest, ANoteOffTheNutFindsAStringOfTheSongsTuning) {
+    struct Case {
+        short low; // the low string's open note
+        int key;
+        Frets song, want;
+        bool refused;
+    } cases[] = {
+        {40, '-', {X, 0, X, X, X, X}, {4, X, X, X, X, X}, false}, // G#2 on the low E
+        {38, '-', {X, 0, X, X, X, X}, {6, X, X, X, X, X}, false}, // on the low D
+        {38, '-', {0, X, X, X, X, X}, {0, X, X, X, X, X}, true},  // below D2: off the guitar
+        {38, '+', {0, X, X, X, X, X}, {1, X, X, X, X, X}, false},
+    };
+    for (const Case &c : cases) {
+        set_song({c.song});
+        edited_song().settings.tuning[0] = c.low;
+        press(c.key);
+        EXPECT_EQ(refused(), c.refused) << c.low << " " << (char)c.key << ": " << screen_text(23);
+        EXPECT_EQ(frets(0), c.want) << c.low << " " << (char)c.key;
+    }
+}
+
+} // namespace

@@ -42,6 +42,19 @@ double rms(const std::vector<double> &x) {
     return x.empty() ? 0 : std::sqrt(sum / (double)x.size());
 }
 
+// The pitch heard: the strongest harmonic series, since a guitar's low A
+// may carry more energy in its octave (FluidR3's steel string does) and
+// still sound as A2.
+double heard_hz(const std::vector<double> &x) {
+    double best = 0, best_hz = 0;
+    for (double hz = 40; hz <= 600; hz += 1) {
+        double m = 0;
+        for (int h = 1; h <= 4; h++) m += goertzel(x, h * hz);
+        if (m > best) best = m, best_hz = hz;
+    }
+    return best_hz;
+}
+
 // Run on each of Debian's General MIDI soundfonts that is installed.
 class SoundTest : public EditorTest, public ::testing::WithParamInterface<const char *> {
   protected:
@@ -80,18 +93,38 @@ TEST_P(SoundTest, OpenAStringIsStrongestNear110Hz) {
     set_column(0, {N, 0, N, N, N, N}); // pitch 5: MIDI 45, A2
     std::vector<int16_t> pcm = render(0, 0, 60);
     std::vector<double> x = mono(pcm, 0, pcm.size() / 2);
-    // The pitch heard is the strongest harmonic series: a guitar's low A
-    // may carry more energy in its octave (FluidR3's steel string does)
-    // and still sound as A2.
-    double best = 0, best_hz = 0;
-    for (double hz = 40; hz <= 600; hz += 1) {
-        double m = 0;
-        for (int h = 1; h <= 4; h++) m += goertzel(x, h * hz);
-        if (m > best) best = m, best_hz = hz;
-    }
-    EXPECT_NEAR(best_hz, 110.0, 2.0) << soundfont;
+    EXPECT_NEAR(heard_hz(x), 110.0, 2.0) << soundfont;
     // And A2 itself sounds: well above the semitones either side of it.
     EXPECT_GT(goertzel(x, 110.0), 4 * std::max(goertzel(x, note_hz(44)), goertzel(x, note_hz(46))));
+}
+
+TEST_P(SoundTest, TheOpenStringSoundsTheSongsTuningAndCapo) {
+    struct Case {
+        short tuning[6];
+        int capo, string, midi;
+    } cases[] = {
+        {{38, 45, 50, 55, 59, 64}, 0, 0, 38}, // drop D: D2, 73.4 Hz
+        {{40, 45, 50, 55, 59, 64}, 2, 1, 47}, // capo 2 on the A string: B2
+    };
+    for (const Case &c : cases) {
+        Init_TAB();
+        std::copy(c.tuning, c.tuning + 6, edited_song().settings.tuning);
+        edited_song().settings.capo = c.capo;
+        TAB[0][c.string] = 0;
+        std::vector<int16_t> pcm = render(0, 0, 60);
+        std::vector<double> x = mono(pcm, 0, pcm.size() / 2);
+        // The spectrum's peak within a whole tone either side, which holds
+        // the open string without the tuning or the capo (a low string's
+        // octave, or a body resonance, may be stronger than the note), and
+        // the note well above its neighbours.
+        double best = 0, best_hz = 0;
+        for (double hz = note_hz(c.midi - 2); hz <= note_hz(c.midi + 2); hz += 0.25)
+            if (double m = goertzel(x, hz); m > best) best = m, best_hz = hz;
+        EXPECT_NEAR(best_hz, note_hz(c.midi), 1.0) << soundfont << " MIDI " << c.midi;
+        EXPECT_GT(goertzel(x, note_hz(c.midi)),
+                  4 * std::max(goertzel(x, note_hz(c.midi - 1)), goertzel(x, note_hz(c.midi + 1))))
+            << soundfont << " MIDI " << c.midi;
+    }
 }
 
 TEST_P(SoundTest, CMajorChordHoldsCEAndG) {
