@@ -34,7 +34,7 @@ void per_step(benchmark::State &state, size_t bytes, size_t steps) {
 void BM_OneFretStep(benchmark::State &state) {
     default_weights();
     fill_song();
-    Transpose(NUM_COLUMNS);
+    convert_staff_to_tab(NUM_COLUMNS);
     history_reset();
     short v = 0;
     for (auto _ : state) {
@@ -73,7 +73,7 @@ void BM_ConversionStep(benchmark::State &state) {
         history_reset();
         state.ResumeTiming();
         history_begin();
-        Transpose(NUM_COLUMNS);
+        convert_staff_to_tab(NUM_COLUMNS);
         history_end();
         bytes = history_bytes();
     }

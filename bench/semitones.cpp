@@ -25,7 +25,7 @@ Song bench_song(const char *tuning) {
     reset_program_state();
     default_weights();
     fill_song_pitches();
-    Transpose(NUM_COLUMNS);
+    convert_staff_to_tab(NUM_COLUMNS);
     Song song;
     for (int c = 0; c < SONG_COLUMNS; c++) {
         Column col = blank_column();

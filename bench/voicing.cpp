@@ -29,7 +29,7 @@ void BM_StaffToTab(benchmark::State &state) {
     default_weights();
     fill_song_pitches();
     for (auto _ : state) {
-        Transpose(NUM_COLUMNS);
+        convert_staff_to_tab(NUM_COLUMNS);
         benchmark::ClobberMemory();
     }
     if (!all_playable()) state.SkipWithError("a column of the song is not playable");
@@ -40,10 +40,10 @@ BENCHMARK(BM_StaffToTab);
 void BM_Refinger(benchmark::State &state) {
     default_weights();
     fill_song_pitches();
-    Transpose(NUM_COLUMNS);
+    convert_staff_to_tab(NUM_COLUMNS);
     for (auto _ : state) {
         convert_Tab_test();
-        Transpose(song_extent());
+        convert_staff_to_tab(song_extent());
         benchmark::ClobberMemory();
     }
     if (!all_playable()) state.SkipWithError("a column of the song is not playable");

@@ -76,22 +76,25 @@ const ExportFormat FORMATS[] = {
 
 // A staff song has no tab until it is fingered: the formats made from the
 // tab get one from the voicing search, as Tools/Staff-->Tab makes it, with
-// the search's weights from search.prf and its messages answered on a
-// screen no one sees. Chords it cannot finger stay silent, and are counted.
+// the search's weights from search.prf (whose fatal message, should it be
+// missing, goes to a screen no one sees). Chords it cannot finger stay
+// silent, and are counted.
 bool finger_staff_quietly(std::string &error, std::vector<std::string> &warnings) {
     int extent = song_extent();
     if (extent == 0) return true;
-    HeadlessBackend quiet(Script().repeat(KEY_ENTER, extent + 2));
+    HeadlessBackend quiet{Script()};
     set_backend(&quiet);
     bool ok = true;
     try {
         Get_Pref();
-        display = DISPLAY_TAB;
-        Transpose(extent);
     } catch (const ProgramExit &) {
         ok = false;
     }
     set_backend(nullptr);
+    if (ok) {
+        display = DISPLAY_TAB;
+        convert_staff_to_tab(extent);
+    }
     if (!ok) {
         error = "a staff song is fingered with the weights in search.prf, and there is none here";
         return false;

@@ -176,6 +176,7 @@ bool finger_by_search(int col, const std::vector<short> &pitches, int hand) {
     start_fret = (short)hand; // where an all-open candidate counts as lying
     if (!fingering_exists(col)) return false;
     LoadTab(col, Find_Best_Tab((short)hand, col));
+    take_unplayable(); // it has a fingering: found above
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "song/global.h"
 #include "song/tuning.h"
+#include "voicing/transpose.h"
 
 #include <vector>
 
@@ -57,6 +58,13 @@ short add_numb(short n, short pos, short *newones);
 // values in the song (the key loop makes it one undo step), Esc changes
 // nothing.
 void Song_Dialog();
+// Tools/Staff-->Tab and Tools/Transpose: the pitch columns 0..num-1 to tab,
+// then what the search found, each message waiting for a key: "No chords
+// loaded!", or "Chord N is not playable" for each column it could not
+// finger.
+void Transpose(int num);
+void tell_voicing(const VoicingReport &report);
+
 // The tuning presets the dialog offers: the song's named tunings.
 const std::vector<TuningPreset> &song_dialog_presets();
 

@@ -33,6 +33,15 @@ void show_converted_tab() {
 
 } // namespace
 
+void tell_voicing(const VoicingReport &report) {
+    if (report.nothing_to_convert) message_wait(10, 22, "No chords loaded!");
+    for (int col : report.unplayable) message_wait(6, 23, "Chord %d is not playable", col + 1);
+}
+
+void Transpose(int num) {
+    tell_voicing(convert_staff_to_tab(num));
+}
+
 void Print_File() {
     switch (run_pulldown(FILE_MENU)) {
     case 1:

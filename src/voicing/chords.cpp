@@ -5,7 +5,6 @@
 #include "voicing/transpose.h"
 
 #include "console/asm.h"
-#include "console/message.h"
 #include "song/global.h"
 
 #include <cstdlib>
@@ -24,6 +23,17 @@ void fresh_slot(short cc) {
 }
 
 } // namespace
+
+std::vector<int> &unplayable_found() {
+    static std::vector<int> found;
+    return found;
+}
+
+std::vector<int> take_unplayable() {
+    std::vector<int> out;
+    out.swap(unplayable_found());
+    return out;
+}
 
 short Find_First_String(int cnt) {
     if (!valid_column(cnt)) return 5;
@@ -56,7 +66,7 @@ void Create_All_Chords(int cnt, short first) {
         }
     }
     if (num == 0) {
-        message_wait(6, 23, "Chord %d is not playable", cnt + 1);
+        unplayable_found().push_back(cnt);
         Init_test();
     }
 }

@@ -4,7 +4,6 @@
 #include "voicing/transpose.h"
 
 #include "console/asm.h"
-#include "console/message.h"
 #include "song/columns.h"
 #include "song/global.h"
 #include "song/tuning.h"
@@ -93,11 +92,13 @@ void tab_column_pitches(const short *tab, short *pitch) {
     column_pitches(tab, pitch);
 }
 
-void Transpose(int num) {
+VoicingReport convert_staff_to_tab(int num) {
+    VoicingReport report;
+    take_unplayable();
     if (!anything_to_convert(num)) {
-        message_wait(10, 22, "No chords loaded!");
+        report.nothing_to_convert = true;
         forget_kept_columns();
-        return;
+        return report;
     }
     short average_location = Find_Avg_Loc(0, num);
     short start_string = Find_Start_String(average_location);
@@ -113,6 +114,8 @@ void Transpose(int num) {
         LoadTab(i, best);
     }
     forget_kept_columns();
+    report.unplayable = take_unplayable();
+    return report;
 }
 
 short Find_Avg_Loc(int beg, int end) {

@@ -2,13 +2,28 @@
 // conversion of the pitch table into tab.
 #pragma once
 
+#include <vector>
+
 short Find_First_String(int cnt);
 // One past the highest pitch the search fingers on string s.
 short search_top(int s);
 void Create_All_Chords(int cnt, short first);
 short GetTestChord(int v, short fs, short cc);
 
-void Transpose(int num);
+// What a conversion has to tell: that the pitch table held nothing to
+// convert, or the columns (from 0) the search found no playable fingering
+// for, in order. The search says nothing itself; the editor shows it.
+struct VoicingReport {
+    bool nothing_to_convert = false;
+    std::vector<int> unplayable;
+};
+// Staff to tab: the pitch columns 0..num-1 fingered as the search finds
+// them best (what Tools/Staff-->Tab and Tools/Transpose do).
+VoicingReport convert_staff_to_tab(int num);
+// The columns Create_All_Chords found unplayable since the last call.
+std::vector<int> take_unplayable();
+// Where Create_All_Chords records them.
+std::vector<int> &unplayable_found();
 short Find_Avg_Loc(int beg, int end);
 short Find_Start_String(short note);
 short Find_Fret(short string, short loc);

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Get_Pref();
             if (memcmp(v, SEARCH, sizeof v) != 0) abort();
             display = DISPLAY_TAB;
-            Transpose(song_extent());
+            convert_staff_to_tab(song_extent());
             Setup_Page();
             Print_Tab();
         }

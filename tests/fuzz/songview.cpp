@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         // Convert, as the Tools menu does, then re-finger the result.
         display = DISPLAY_TAB;
-        if (song_extent() > 0) Transpose(song_extent());
+        if (song_extent() > 0) convert_staff_to_tab(song_extent());
         convert_Tab_test();
-        Transpose(song_extent());
+        convert_staff_to_tab(song_extent());
         Setup_Page();
         Print_Tab();
         LEGEND1 sets[6] = {};

@@ -114,11 +114,9 @@ TEST_F(SearchTest, UnplayableColumnsShowTheirNumber) {
         for (size_t i = c.pitches.size(); i < 5; i++) test_chords[c.col][i] = NO_NOTE;
         SEARCH6 = 4;
         SEARCH2 = 2;
-        auto r =
-            run_with(Script().key(13), [&] { Create_All_Chords(c.col, Find_First_String(c.col)); });
-        EXPECT_FALSE(r.script_ran_out) << "the message waits for one key only";
-        std::string want = "Chord " + std::to_string(c.col + 1) + " is not playable";
-        EXPECT_EQ(screen_text(6, 23, (int)want.size()), want);
+        take_unplayable();
+        Create_All_Chords(c.col, Find_First_String(c.col));
+        EXPECT_EQ(take_unplayable(), std::vector<int>{c.col}) << "found, for the editor to say";
         EXPECT_EQ(chord.occ, 0);
         EXPECT_EQ(chord.test[0][0], NO_NOTE);
         EXPECT_EQ(chord.low_fret[0], 30);

@@ -2,6 +2,7 @@
 // read from the fixture folder's search.prf (8 0 4 2 4).
 #pragma once
 
+#include "menus/menus.h" // Transpose: the conversion as the Tools menu runs it, messages and all
 #include "support/harness.h"
 #include "voicing/transpose.h"
 
