@@ -20,8 +20,6 @@ void set_border_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)))
 // Draws a note set since the last call over the bottom border; true when it did.
 bool draw_border_note();
 
-// A MIDI note's name with its octave: "E2", "C#4".
-std::string midi_note_name(int midi);
 // The bottom border's note of a tuning that is not standard: the string
 // letters from the lowest ("DADGAD"), or nothing for standard tuning.
 std::string tuning_note(const short tuning[6]);

@@ -4,6 +4,7 @@
 #include "display/graph.h"
 #include "song/columns.h"
 #include "song/global.h"
+#include "song/tuning.h"
 
 #include <algorithm>
 #include <cctype>
@@ -105,18 +106,11 @@ bool draw_border_note() {
     return true;
 }
 
-std::string midi_note_name(int midi) {
-    static const char *const names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                          "F#", "G",  "G#", "A",  "A#", "B"};
-    if (midi < 0) return "?";
-    return std::string(names[midi % 12]) + std::to_string(midi / 12 - 1);
-}
-
 std::string tuning_note(const short tuning[6]) {
-    if (std::equal(tuning, tuning + 6, SongSettings{}.tuning)) return "";
+    if (is_standard_tuning(tuning)) return "";
     std::string letters;
     for (int s = 0; s < 6; s++) {
-        std::string n = midi_note_name(tuning[s]);
+        std::string n = note_name(tuning[s]);
         while (!n.empty() && (isdigit((unsigned char)n.back()) || n.back() == '-')) n.pop_back();
         letters += n;
     }
@@ -143,7 +137,11 @@ void draw_frame() {
     BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
     std::string note = tuning_note(edited_song().settings.tuning);
     if (note.empty()) return;
-    note = " " + note.substr(0, TUNING_CHARS - 2) + " ";
+    // Appended, not " " + ... + " ": see draw_border_note.
+    std::string text(1, ' ');
+    text.append(note, 0, TUNING_CHARS - 2);
+    text += ' ';
+    note = text;
     SetCursorPos(TUNING_COL, TUNING_ROW, 0);
     WriteStringAtt(note.c_str(), ATTR_YELLOW, 0);
 }

@@ -106,7 +106,7 @@ std::string value_text(const SongSettings &s, short row) {
     case BEAT_TYPE:
         return std::to_string(s.beat_type);
     default:
-        return midi_note_name(s.tuning[row - STRING_LOW]);
+        return note_name(s.tuning[row - STRING_LOW]);
     }
 }
 
