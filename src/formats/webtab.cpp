@@ -89,32 +89,87 @@ std::string decode_line(const char *p, size_t n) {
     return out;
 }
 
-// Where the content of a string line starts (one past its '|'), or -1 when
-// the line is no string line: a string name, then '|'.
-int string_content_start(const std::string &line) {
-    size_t i = line.find_first_not_of(' ');
-    if (i == std::string::npos) return -1;
-    if (!strchr("ABCDEFGabcdefg", line[i])) return -1;
-    i++;
-    // A string tuned to a black key: "Eb|", "C#|".
-    if (i < line.size() && (line[i] == '#' || line[i] == 'b')) i++;
-    while (i < line.size() && line[i] == ' ') i++;
-    if (i >= line.size() || line[i] != '|') return -1;
-    return (int)i + 1;
+bool note_letter(char c) {
+    return c != 0 && strchr("ABCDEFGabcdefg", c) != nullptr;
 }
 
-// The tuning a system's string names tell, low string last as written:
-// each name the note nearest the standard string. False unless all six
-// are notes.
-bool labelled_tuning(const std::string *lines, short *tuning) {
-    std::string names;
-    for (int k = 5; k >= 0; k--) {
-        size_t i = lines[k].find_first_not_of(' ');
-        size_t bar = lines[k].find('|', i);
-        std::string name = lines[k].substr(i, bar - i);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        names += name + ' ';
+// Whether a line from `from` on is string content: dashes, frets, bars,
+// repeat dots, held notes ("0===") and technique marks, mostly dashes, with
+// a few letters at most (a tabber's "L" or "g"; words make no string).
+bool tab_body(const std::string &line, size_t from) {
+    size_t dashes = 0, chars = 0, letters = 0;
+    for (size_t p = from; p < line.size(); p++) {
+        char c = line[p];
+        if (c == ' ') continue;
+        if (isalpha((unsigned char)c))
+            letters += strchr("hpbrstxX", c) == nullptr; // techniques are no words
+        else if (!strchr("-=~0123456789|/\\()<>^.*:", c))
+            return false;
+        chars++;
+        dashes += c == '-' || c == '=';
     }
+    return dashes >= 4 && dashes * 2 >= chars && letters * 4 <= chars;
+}
+
+// A string line as the archives write it: where its content starts (past
+// its label and its opening bar or repeat sign) and its label, the string's
+// note name ("" for a line without one).
+struct StringLine {
+    int start = -1; // -1: no string line
+    std::string label;
+};
+
+StringLine string_line(const std::string &line) {
+    StringLine out;
+    size_t i = line.find_first_not_of(' ');
+    if (i == std::string::npos) return out;
+    auto opening_bar = [&](size_t p) {
+        while (p < line.size() && (line[p] == '|' || line[p] == ':' || line[p] == '*' ||
+                                   (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
+            p++;
+        return p;
+    };
+    size_t j = i;
+    if (line[j] == '|' && j + 1 < line.size() && note_letter(line[j + 1])) j++; // "|e|"
+    if (note_letter(line[j])) {
+        size_t k = j + 1;
+        // A string tuned to a black key: "Eb|", "C#|".
+        if (k + 1 < line.size() && (line[k] == '#' || line[k] == 'b') &&
+            strchr(" |-:", line[k + 1]))
+            k++;
+        std::string label = line.substr(j, k - j);
+        size_t m = k;
+        while (m < line.size() && line[m] == ' ') m++;
+        if (m < line.size() && line[m] == '|') {
+            // "e|", "e |", "E||": read as ever, whatever follows.
+            out.start = (int)opening_bar(m);
+            out.label = label;
+            return out;
+        }
+        size_t start = std::string::npos;
+        if (m == k && m + 1 < line.size() && line[m] == '-' && line[m + 1] == '|')
+            start = opening_bar(m + 1); // "E-|", "E-||"
+        else if (m == k && m < line.size() && line[m] == ':')
+            start = opening_bar(m + 1); // "E:"
+        else if (m < line.size() && line[m] == '-')
+            start = m; // "E-----", "E -----"
+        if (start != std::string::npos && tab_body(line, start)) {
+            out.start = (int)start;
+            out.label = label;
+        }
+        return out;
+    }
+    // No label: "--5--|", "|--5--", "||--5--".
+    size_t start = opening_bar(i);
+    if (tab_body(line, start)) out.start = (int)start;
+    return out;
+}
+
+// The tuning a system's string names tell, given high string first: each
+// name the note nearest the standard string. False unless all six are notes.
+bool labelled_tuning(const StringLine *lines, short *tuning) {
+    std::string names;
+    for (int k = 5; k >= 0; k--) names += lines[k].label + ' ';
     return parse_tuning_notes(names, tuning);
 }
 
@@ -170,9 +225,9 @@ bool blank_line(const std::string &line) {
 }
 
 // A labelled string line with something on its string.
-bool labelled_line(const std::string &line) {
-    int start = string_content_start(line);
-    return start >= 0 && line.find('-', (size_t)start) != std::string::npos;
+bool labelled_line(const StringLine &sl, const std::string &line) {
+    return sl.start >= 0 && !sl.label.empty() &&
+           line.find('-', (size_t)sl.start) != std::string::npos;
 }
 
 // A string line this reader does not take (no label, or a label such as
@@ -239,7 +294,8 @@ bool follows_note(int effect) {
 struct Event {
     int start, end; // positions in the content, end inclusive
     bool bar;
-    short fret[6]; // by string, 0 = low E
+    bool dead = false; // an x on some string
+    short fret[6];     // by string, 0 = low E
     std::vector<int> effects;
 };
 
@@ -386,6 +442,7 @@ struct Reader {
         struct Run {
             int start, end, string;
             short fret;
+            bool dead; // an x
         };
         std::vector<Run> runs;
         for (int i = 0; i < 6; i++) {
@@ -393,18 +450,19 @@ struct Reader {
             for (size_t p = 0; p < content[i].size();) {
                 char c = content[i][p];
                 if (digit(c)) {
+                    // Two digits when they make a fret a guitar has (up to
+                    // 24), else one: crammed frets ("-575-") stay apart.
                     size_t e = p;
-                    while (e + 1 < content[i].size() && digit(content[i][e + 1]) && e + 1 < p + 2)
-                        e++;
-                    int v = std::stoi(content[i].substr(p, e - p + 1));
-                    if (v > LAST_FRET) {
-                        tab.dropped++;
-                        v = NO_NOTE;
-                    }
-                    runs.push_back({(int)p, (int)e, s, (short)v});
+                    int v = c - '0';
+                    if (p + 1 < content[i].size() && digit(content[i][p + 1]) && v > 0 &&
+                        v * 10 + (content[i][p + 1] - '0') <= 24)
+                        v = v * 10 + (content[i][++e] - '0');
+                    bool dropped = v > LAST_FRET; // past the song's frets
+                    if (dropped) tab.dropped++;
+                    runs.push_back({(int)p, (int)e, s, dropped ? NO_NOTE : (short)v, false});
                     p = e + 1;
                 } else if (c == 'x' || c == 'X') {
-                    runs.push_back({(int)p, (int)p, s, NO_NOTE});
+                    runs.push_back({(int)p, (int)p, s, NO_NOTE, true});
                     p++;
                 } else {
                     p++;
@@ -416,17 +474,19 @@ struct Reader {
         std::vector<Event> events;
         for (const Run &r : runs) {
             if (events.empty() || r.start > events.back().end) {
-                Event e{r.start, r.end, false, {}, {}};
+                Event e{r.start, r.end, false, false, {}, {}};
                 std::fill(e.fret, e.fret + 6, NO_NOTE);
                 events.push_back(e);
             }
             Event &e = events.back();
             e.end = std::max(e.end, r.end);
+            e.dead |= r.dead;
             if (e.fret[r.string] == NO_NOTE) e.fret[r.string] = r.fret;
         }
         // An x among frets is a string not played; alone it is a dead note.
+        // (A fret dropped alone leaves a rest.)
         for (Event &e : events)
-            if (std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
+            if (e.dead && std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
                 e.effects.push_back(PERCUSSIVE);
         // Bars: a '|' on at least half the strings where no fret stands.
         // The note events so far do not overlap and come in order, so the
@@ -442,7 +502,12 @@ struct Reader {
             int n = 0;
             for (int i = 0; i < 6; i++) n += at(i, p) == '|';
             if (n >= 3 && !inside_note((int)p)) {
-                Event e{(int)p, (int)p, true, {}, {}};
+                // A double bar or a repeat sign ("||", "||*", ":|") is one.
+                if (events.size() > note_events && events.back().end == (int)p - 1) {
+                    events.back().end = (int)p;
+                    continue;
+                }
+                Event e{(int)p, (int)p, true, false, {}, {}};
                 std::fill(e.fret, e.fret + 6, BAR_MARK);
                 events.push_back(e);
             }
@@ -692,46 +757,63 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         if (!nl) break;
     }
     Reader r{legend, {}, {}, {}, {}};
+    std::vector<StringLine> sl(lines.size());
+    for (size_t k = 0; k < lines.size(); k++) sl[k] = string_line(lines[k]);
     size_t used_as_lyric = (size_t)-1;
     std::vector<bool> read(lines.size(), false);
+    bool labels_seen = false;
     size_t i = 0;
-    for (; i + 6 <= lines.size() && !r.full();) {
-        int starts[6];
-        bool system = true;
-        for (int k = 0; k < 6 && system; k++)
-            system = (starts[k] = string_content_start(lines[i + k])) >= 0;
-        if (!system) {
+    // Systems are runs of string lines, all labelled or none; six lines a
+    // system (twelve are two), high e on top. Runs of another size (four-
+    // and seven-string tabs, a system torn by a stray line) are not read
+    // but reported below.
+    while (i < lines.size() && !r.full()) {
+        if (sl[i].start < 0) {
             i++;
             continue;
         }
-        const std::string *above = nullptr, *below = nullptr;
-        if (i > 0 && i - 1 != used_as_lyric && !blank_line(lines[i - 1]) &&
-            string_content_start(lines[i - 1]) < 0)
-            above = &lines[i - 1];
-        if (i + 6 < lines.size() && !blank_line(lines[i + 6]) &&
-            string_content_start(lines[i + 6]) < 0) {
-            below = &lines[i + 6];
-            used_as_lyric = i + 6;
+        const bool labelled = !sl[i].label.empty();
+        size_t e = i;
+        while (e < lines.size() && sl[e].start >= 0 && sl[e].label.empty() != labelled) e++;
+        if ((e - i) % 6) {
+            i = e;
+            continue;
         }
-        if (r.tab.systems == 0) r.tab.labels_tuning = labelled_tuning(&lines[i], r.tab.tuning);
-        r.read_system(std::vector<std::string>(lines.begin() + i, lines.begin() + i + 6), starts,
-                      above, below);
-        r.tab.systems++;
-        std::fill(read.begin() + (long)i, read.begin() + (long)i + 6, true);
-        i += 6;
+        for (; i < e && !r.full(); i += 6) {
+            int starts[6];
+            for (int k = 0; k < 6; k++) starts[k] = sl[i + k].start;
+            const std::string *above = nullptr, *below = nullptr;
+            if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))
+                above = &lines[i - 1];
+            if (i + 6 == e && e < lines.size() && !blank_line(lines[e]) && sl[e].start < 0) {
+                below = &lines[e];
+                used_as_lyric = e;
+            }
+            if (labelled && !labels_seen) {
+                labels_seen = true;
+                r.tab.labels_tuning = labelled_tuning(&sl[i], r.tab.tuning);
+            }
+            r.read_system(
+                std::vector<std::string>(lines.begin() + (long)i, lines.begin() + (long)i + 6),
+                starts, above, below);
+            r.tab.systems++;
+            std::fill(read.begin() + (long)i, read.begin() + (long)i + 6, true);
+        }
+        i = e;
     }
     // What looks like tab and was not read, up to where the reading stopped
     // (a tab cut at the last column is not passed over, only cut).
-    size_t end = r.full() ? i : lines.size();
+    size_t end = r.full() ? std::min(i, lines.size()) : lines.size();
     for (size_t k = 0; k < end;) {
         size_t e = k;
         bool labelled = false;
-        while (e < end && !read[e] && (labelled_line(lines[e]) || dash_line(lines[e]))) {
-            labelled = labelled || labelled_line(lines[e]);
+        while (e < end && !read[e] &&
+               (labelled_line(sl[e], lines[e]) || sl[e].start >= 0 || dash_line(lines[e]))) {
+            labelled = labelled || labelled_line(sl[e], lines[e]);
             e++;
         }
         size_t run = e - k;
-        if (run > 0 && (labelled || run >= 6)) {
+        if (run > 0 && (labelled || run >= 4)) {
             r.tab.skipped.push_back({(int)k + 1, (int)e});
             r.tab.skipped_systems += std::max<int>(1, (int)(run + 3) / 6);
         }
@@ -741,7 +823,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     // which carry no octave.
     bool stated = false;
     for (size_t k = 0; k < lines.size(); k++) {
-        if (read[k] || string_content_start(lines[k]) >= 0) continue;
+        if (read[k] || sl[k].start >= 0) continue;
         short t[6];
         if (!stated && heading_tuning(lines[k], t)) {
             std::copy(t, t + 6, r.tab.tuning);

@@ -214,15 +214,15 @@ TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
 // is refused and writes nothing.
 TEST_F(ExportCliTest, AnImportSaysWhatItSkippedAndRefusesAFileWithoutTab) {
     std::string partly = WEB_TAB;
-    for (const char *line :
-         {" |--5--|", " |--7--|", " |-----|", " |-----|", " |-----|", " |--0--|"})
+    for (const char *line : // seven strings: a system this reader does not take
+         {" |--5--|", " |--7--|", " |-----|", " |-----|", " |-----|", " |--0--|", " |-----|"})
         partly += std::string(line) + "\n";
     write_file("partly.txt", partly);
     write_file("words.txt", "Just a song text\nwith words\n");
     write_file("empty.asc", "");
     Exit r = fretpad("--export partly.txt partly.mid");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "fretpad: partly.txt: Read 1 system, skipped 1 (lines 8-13)\n");
+    EXPECT_EQ(r.err, "fretpad: partly.txt: Read 1 system, skipped 1 (lines 8-14)\n");
     EXPECT_TRUE(file_exists("partly.mid"));
     for (const char *in : {"words.txt", "empty.asc"}) {
         r = fretpad(std::string("--export ") + in + " none.mid");

@@ -164,6 +164,7 @@ TEST_F(WebTabTest, WhatLooksLikeTabButIsNotReadIsReported) {
     std::string good = system({"-3---|", "-----|", "-----|", "-----|", "-----|", "-----|"});
     std::string unlabelled;
     for (int i = 0; i < 6; i++) unlabelled += " |--5--7--|\n";
+    std::string seven = unlabelled + " |--5--7--|\n";
     struct Case {
         const char *what;
         std::string text;
@@ -176,13 +177,14 @@ TEST_F(WebTabTest, WhatLooksLikeTabButIsNotReadIsReported) {
              good,
          2, "skipped 1 (lines 9-14)"},
         {"a system broken up", "e|--3--|\nB|--3--|\n\nG|--3--|\n", 0, "skipped 2 (lines 1-2, 4)"},
-        {"three systems without labels", unlabelled + unlabelled + unlabelled, 0,
-         "skipped 3 (lines 1-18)"},
+        {"three systems without labels are read", unlabelled + unlabelled + unlabelled, 3, ""},
         {"four places, three shown",
-         unlabelled + "\n" + unlabelled + "\n" + unlabelled + "\n" + unlabelled, 0,
-         "skipped 4 (lines 1-6, 8-13, 15-20, ...)"},
+         good + "\n" + seven + "\n" + seven + "\n" + seven + "\n" + seven, 1,
+         "skipped 4 (lines 8-14, 16-22, 24-30, ...)"},
         {"a ruler under a heading", "Song\n--------------\nwords\n" + good, 1, ""},
-        {"held notes and a seventh string", good + "B|---0====|\n", 1, "skipped 1 (line 7)"},
+        {"a seven-string system", good + "B|---0====|\n", 0, "skipped 1 (lines 1-7)"},
+        {"a four-string system", "G|--3--|\nD|--3--|\nA|--3--|\nE|--3--|\n", 0,
+         "skipped 1 (lines 1-4)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -431,8 +433,8 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
                "Intro\n" + good + "\n" +
                    system({"--5--|", "-----|", "-----|", "-----|", "-----|", "-----|"}, "e-B-G-") +
                    "\n" + good);
-    std::string unlabelled;
-    for (int i = 0; i < 6; i++) unlabelled += "|--5--7--|\n";
+    std::string unlabelled; // four strings: tab, but none this reader reads
+    for (int i = 0; i < 4; i++) unlabelled += "|--5--7--|\n";
     write_file("words.txt", "Just a song text\nwith words\n");
     write_file("dashes.txt", unlabelled);
     auto open = [](const char *name) {
@@ -452,7 +454,7 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
         const char *name, *says;
     } cases[] = {
         {"words", "No tab found in words.txt"},
-        {"dashes", "No tab read from dashes.txt: skipped 1 (lines 1-6)"},
+        {"dashes", "No tab read from dashes.txt: skipped 1 (lines 1-4)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -467,3 +469,69 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
 }
 
 } // namespace
+
+// Each layout the archives use, a few lines each: the same two-note tune
+// (3 on the high e, 0 on the low E, a bar between) wherever it is written.
+TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
+    auto six = [](const std::vector<std::string> &heads, const std::string &top,
+                  const std::string &mid, const std::string &low) {
+        std::string out;
+        for (size_t i = 0; i < 6; i++) out += heads[i] + (i == 0 ? top : i == 5 ? low : mid) + "\n";
+        return out;
+    };
+    const std::vector<std::string> none(6, ""), bar(6, "|"), dbar(6, "||");
+    const char *want = "-,-,-,-,-,3 | 0,-,-,-,-,-";
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *cells;
+    } cases[] = {
+        {"no label, no bar", six(none, "--3--|-----", "-----|-----", "-----|--0--"), want},
+        {"no label, |", six(bar, "--3--|-----", "-----|-----", "-----|--0--"), want},
+        {"no label, ||", six(dbar, "--3--|-----", "-----|-----", "-----|--0--"), want},
+        {"E-----", six({"e", "B", "G", "D", "A", "E"}, "--3--|-----", "-----|-----", "-----|--0--"),
+         want},
+        {"E -----",
+         six({"e ", "B ", "G ", "D ", "A ", "E "}, "--3--|-----", "-----|-----", "-----|--0--"),
+         want},
+        {"E-|",
+         six({"e-|", "B-|", "G-|", "D-|", "A-|", "E-|"}, "--3--|---", "-----|---", "-----|-0-"),
+         want},
+        {"E-||",
+         six({"e-||", "B-||", "G-||", "D-||", "A-||", "E-||"}, "--3--|---", "-----|---",
+             "-----|-0-"),
+         want},
+        {"E:", six({"e:", "B:", "G:", "D:", "A:", "E:"}, "--3--|---", "-----|---", "-----|-0-"),
+         want},
+        {"|e|",
+         six({"|e|", "|B|", "|G|", "|D|", "|A|", "|E|"}, "--3--|---", "-----|---", "-----|-0-"),
+         want},
+        {"repeat marks are one bar",
+         six({"e||", "B||", "G||*", "D||*", "A||", "E||"}, "--3--*||---", "-----*||---",
+             "-----:||-0-"),
+         want},
+        {"|: and :| repeats", six(bar, "--3--:|:---", "-----:|:---", "-----:|:-0-"), want},
+        {"sustains and a ghost note", six(none, "-(3)=|=====", "-----|-----", "-----|--0~~"),
+         "-,-,-,-,-,3 | 0,-,-,-,-,-"},
+        {"frets past 21 are dropped, not dead notes",
+         six(none, "--3--|--23-", "-----|-----", "-----|--0--"), "-,-,-,-,-,3 | 0,-,-,-,-,-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WebTab tab = read(c.text);
+        std::string got = cells(tab.cols);
+        // Rests between the notes are the spacing's business; compare the rest.
+        std::string kept;
+        size_t a = 0;
+        while (a < got.size()) {
+            size_t e = got.find(' ', a);
+            if (e == std::string::npos) e = got.size();
+            std::string cell = got.substr(a, e - a);
+            if (cell != "-,-,-,-,-,-") kept += (kept.empty() ? "" : " ") + cell;
+            a = e + 1;
+        }
+        EXPECT_EQ(kept, c.cells) << c.text;
+        EXPECT_EQ(tab.systems, 1);
+        EXPECT_EQ(web_tab_skips(tab), "");
+    }
+}
