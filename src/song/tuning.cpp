@@ -148,12 +148,20 @@ bool parse_tuning(std::string_view text, short *out) {
 
 std::string tuning_text(const short *notes) {
     std::string letters;
-    for (int s = 0; s < 6; s++) letters += (s ? " " : "") + std::string(NAMES[notes[s] % 12]);
+    // Appended piece by piece: g++ -O3 warns falsely (-Wrestrict) on a
+    // literal + a temporary string.
+    for (int s = 0; s < 6; s++) {
+        if (s) letters += ' ';
+        letters += NAMES[notes[s] % 12];
+    }
     short back[6];
     bool same = parse_tuning_notes(letters, back);
     for (int s = 0; s < 6 && same; s++) same = back[s] == notes[s];
     if (same) return letters;
     std::string full;
-    for (int s = 0; s < 6; s++) full += (s ? " " : "") + note_name(notes[s]);
+    for (int s = 0; s < 6; s++) {
+        if (s) full += ' ';
+        full += note_name(notes[s]);
+    }
     return full;
 }
