@@ -690,7 +690,12 @@ std::vector<unsigned char> web_tab_image(int first, int last) {
     last = std::min(last, song_columns() - 1);
     std::vector<Placed> seventh = placed_words(_7th, first, last);
     std::vector<Placed> lyric = placed_words(Lyric, first, last);
+    // The whole file in one allocation: six string lines a system, its
+    // 7th line and lyric (UTF-8, up to three bytes a character), labels.
+    size_t columns_width = 0;
+    for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
     std::string out;
+    out.reserve(columns_width * 12 + (columns_width / CONTENT_WIDTH + 1) * 40);
     int c = first;
     while (c <= last) {
         // As many columns as fit; a system ends on its last bar when it has
