@@ -21,7 +21,10 @@ of the process, /proc/PID/status), the key latency (a key written to the
 end of its frame, median of many) and the start-up time (program started
 to the end of its first frame, median of a few runs).
 
-    python3 bench/measure_terminal.py build/fretpad
+    python3 bench/measure_terminal.py [--quick] build/fretpad
+
+--quick waits less for idle wake-ups and times fewer keys and start-ups:
+to see that the script still runs.
 """
 
 import fcntl
@@ -40,6 +43,8 @@ import time
 
 QUIET = 0.15  # seconds without output that end a frame
 IDLE_SECONDS = 2.0
+LATENCY_KEYS = 40
+STARTUP_RUNS = 7
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
@@ -413,7 +418,7 @@ def session(binary, work):
 
         # Key latency: Right and Left arrows, each to the end of its frame.
         lat = []
-        for i in range(40):
+        for i in range(LATENCY_KEYS):
             t0 = time.monotonic()
             os.write(fd, RIGHT if i % 2 == 0 else LEFT)
             out, last = read_frame(fd, quiet=0.05)
@@ -433,9 +438,9 @@ def session(binary, work):
     return actions, chunks, idle, lat, status
 
 
-def startup_ms(binary, work, runs=7):
+def startup_ms(binary, work):
     times = []
-    for _ in range(runs):
+    for _ in range(STARTUP_RUNS):
         t0 = time.monotonic()
         pid, fd = spawn(binary, work)
         _, last = read_frame(fd, quiet=0.3)
@@ -453,7 +458,12 @@ def startup_ms(binary, work, runs=7):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/fretpad")
+    global IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS
+    args = sys.argv[1:]
+    if "--quick" in args:
+        args.remove("--quick")
+        IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS = 0.2, 6, 2
+    binary = os.path.abspath(args[0] if args else "build/fretpad")
     data = os.path.join(ROOT, "data")
     work = tempfile.mkdtemp(prefix="fretpad-measure-")
     try:
