@@ -90,7 +90,11 @@ void set_border_note(const char *fmt, ...) {
 
 bool draw_border_note() {
     if (border_note.empty()) return false;
-    std::string text = " " + border_note.substr(0, NOTE_CHARS - 2) + " ";
+    // Appended, not joined with +: g++ 12 warns falsely (-Wrestrict) on the
+    // joined form in a Release build.
+    std::string text(" ");
+    text.append(border_note, 0, NOTE_CHARS - 2);
+    text += ' ';
     border_note.clear();
     SetCursorPos(NOTE_COL, NOTE_ROW, 0);
     WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
