@@ -295,6 +295,11 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         fl().fluid_settings_setnum(s->settings, "synth.sample-rate", SYNTH_SAMPLE_RATE);
         fl().fluid_settings_setnum(s->settings, "synth.gain", 0.5);
         fl().fluid_settings_setint(s->settings, "synth.chorus.active", 0);
+        // Only the samples of the presets in use come into memory (the
+        // guitar's few MB of FluidR3's 140), read as the program change
+        // asks for them; the loader then starts no thread pool either.
+        // Older libraries lack the setting and load them all.
+        fl().fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 1);
         s->synth = fl().new_fluid_synth(s->settings);
     }
     if (!s->synth) {
