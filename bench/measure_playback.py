@@ -6,7 +6,9 @@ Runs fretpad on a pseudo-terminal of 80x25 with FRETPAD_AUDIO_DRIVER=null
 all its work) unless the environment names a driver, types a six-string
 chord into each of 22 columns, presses F5 and reads the process's CPU time
 over the seconds the line plays, twice (the first F5 of a session loads the
-soundfont); and idle, for comparison. Then the resident memory and the
+soundfont unless the editor loaded it when its page was drawn); and idle,
+for comparison; and the time from each F5 to its first notes (playback's
+first frame, one column later, less that column). Then the resident memory and the
 threads of the process before the first F5, while it plays and after each
 playback has stopped.
 
@@ -23,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure_terminal as mt  # noqa: E402
 
 import fcntl  # noqa: E402
+import select  # noqa: E402
 import pty  # noqa: E402
 import shutil  # noqa: E402
 import struct  # noqa: E402
@@ -31,6 +34,7 @@ import termios  # noqa: E402
 
 PLAY_SECONDS = 4.0  # of the 5.5 s the 22 columns last at 120 beats per minute
 LINE_SECONDS = 5.5
+COLUMN_MS = 250.0
 
 
 def cpu_seconds(pid):
@@ -103,8 +107,17 @@ def main():
         idle, idle_fine = cpu_over(pid, fd, PLAY_SECONDS)
         rows = [("CPU idle", idle, idle_fine)]
         mem = [("before F5",) + memory(pid)]
-        for name in ("first F5 (loads the soundfont)", "second F5"):
+        starts = []
+        for name in ("first F5", "second F5"):
+            t0 = time.monotonic()
             os.write(fd, b"\x1b[15~")  # F5 on column 0
+            # The cursor is on column 0 already: playback's first frame
+            # moves it to column 1, one column (an eighth at 120 beats per
+            # minute) after the first notes went out, and that once the
+            # synthesizer was ready.
+            ready, _, _ = select.select([fd], [], [], 5.0)
+            took = (time.monotonic() - t0) * 1000 - COLUMN_MS if ready else None
+            starts.append((name, took))
             rows.append(("CPU playing, " + name,) + cpu_over(pid, fd, PLAY_SECONDS))
             mem.append(("playing, " + name,) + memory(pid))
             if PLAY_SECONDS < LINE_SECONDS - 1:
@@ -131,6 +144,9 @@ def main():
         os.close(fd)
         shutil.rmtree(work, ignore_errors=True)
 
+    def fmt_ms(v):
+        return "?" if v is None else "%.1f ms" % v
+
     def fmt(v):
         return "?" if v is None else "%.2f %%" % v
 
@@ -138,6 +154,9 @@ def main():
     for name, whole, main_thread in rows:
         print(f"{name + ', %.0f s' % PLAY_SECONDS:<44} {fmt(whole):>12} {fmt(main_thread):>10}")
     print("(utime+stime counts every thread, the audio one too; schedstat the main thread)")
+    print()
+    for name, ms in starts:
+        print(f"F5 to its first notes, {name:<21} {fmt_ms(ms):>10}")
     print()
     print(f"{'state':<44} {'resident MB':>12} {'threads':>8}")
     for name, rss, threads in mem:

@@ -6,19 +6,20 @@
 #include "formats/notes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 
 #ifdef HAVE_FLUIDSYNTH
-#include <atomic>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 #endif
 
@@ -49,6 +50,42 @@ std::string find_soundfont(const std::string &given) {
     for (const char *p : installed)
         if (is_file(p)) return p;
     return "";
+}
+
+struct SynthLoad {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    Synth *synth = nullptr;
+    std::string error;
+};
+
+SynthLoad *synth_open_async(const std::string &soundfont) {
+    SynthLoad *load = new SynthLoad;
+    // The thread starts with the mask in force: every signal blocked but a
+    // thread's own faults.
+    sigset_t all, saved;
+    sigfillset(&all);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&all, sig);
+    pthread_sigmask(SIG_BLOCK, &all, &saved);
+    load->thread = std::thread([load, soundfont] {
+        load->synth = synth_open(soundfont, load->error);
+        load->done.store(true);
+    });
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return load;
+}
+
+bool synth_load_done(const SynthLoad *load) {
+    return load->done.load();
+}
+
+Synth *synth_load_take(SynthLoad *load, std::string &error) {
+    load->thread.join();
+    Synth *s = load->synth;
+    if (!s) error = load->error;
+    delete load;
+    return s;
 }
 
 #ifdef HAVE_FLUIDSYNTH
