@@ -11,6 +11,8 @@
 #include "bench_song.h"
 
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -46,6 +48,16 @@ void BM_ExportMusicXml(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(musicxml_image(legend, 0, 0, NUM_COLUMNS - 1));
 }
 
+// As the first export of a session: the output's buffer in fresh pages
+// from the system each time (a fixed mmap threshold stops glibc reusing the
+// freed ones), so a string that grows pays a page fault a page at every
+// doubling. Last of the benchmarks: the setting stays.
+void BM_ExportMusicXmlFreshPages(benchmark::State &state) {
+    use_full_song();
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    for (auto _ : state) benchmark::DoNotOptimize(musicxml_image(legend, 0, 0, NUM_COLUMNS - 1));
+}
+
 void BM_ExportPnt(benchmark::State &state) {
     use_full_song();
     LEGEND1 sets[5] = {};
@@ -69,4 +81,5 @@ BENCHMARK(BM_ExportMid);
 BENCHMARK(BM_ExportMusicXml);
 BENCHMARK(BM_ExportPnt);
 BENCHMARK(BM_ImportTxt);
+BENCHMARK(BM_ExportMusicXmlFreshPages);
 BENCHMARK_MAIN();

@@ -11,7 +11,9 @@ picture, sends keys, and for each action reports:
   plays the terminal, and the cells that look different are drawn in order
   with the cheapest cursor moves (CR, LF, BS, CUU/CUD/CUF/CUB, CHA, VPA,
   CUP, or writing the unchanged cells again) and colour changes between
-  them, plus the final cursor move;
+  them, plus the final cursor move; a run of blanks of one colour may be
+  erased instead (ECH, or EL to the line's end), as xterm erases with the
+  background in force;
 - their ratio.
 
 Then the wake-ups per idle second in each screen state (context switches
@@ -19,7 +21,10 @@ of the process, /proc/PID/status), the key latency (a key written to the
 end of its frame, median of many) and the start-up time (program started
 to the end of its first frame, median of a few runs).
 
-    python3 bench/measure_terminal.py build/fretpad
+    python3 bench/measure_terminal.py [--quick] build/fretpad
+
+--quick waits less for idle wake-ups and times fewer keys and start-ups:
+to see that the script still runs.
 """
 
 import fcntl
@@ -38,6 +43,8 @@ import time
 
 QUIET = 0.15  # seconds without output that end a frame
 IDLE_SECONDS = 2.0
+LATENCY_KEYS = 40
+STARTUP_RUNS = 7
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..")
 
@@ -239,29 +246,71 @@ def move_len(after, pen, r0, c0, r1, c1):
     return min(cup, vert + min(horiz))
 
 
-def fewest(before, after):
-    """Fewest bytes from screen `before` to screen `after` (Shots)."""
+def erase_runs(after, changed):
+    """For each changed cell that is a blank: the erases that can start
+    there, as (index of the last changed cell it covers, bytes, background).
+    A run is the blank cells of one background from that cell on; it is cut
+    after any changed cell that ends a stretch of them, or erased to the
+    line's end (EL) when it reaches it."""
+    rows, cols = len(after), len(after[0])
+    where = {rc: i for i, rc in enumerate(changed)}
+    out = {}
+    for i, (r, c) in enumerate(changed):
+        lk = look(after[r][c])
+        if lk[0] != "halves" or lk[1] != lk[2]:
+            continue
+        end = c
+        while end < cols and look(after[r][end]) == lk:
+            end += 1
+        options = []
+        last = None
+        for k in range(c, end):
+            j = where.get((r, k))
+            if j is None:
+                continue
+            last = j
+            if k + 1 >= end or (r, k + 1) not in where:
+                options.append((j, csi_len(k - c + 1), lk[1]))
+        if end == cols and last is not None:
+            options.append((last, 3, lk[1]))
+        out[i] = options
+    return out
+
+
+def fewest(before, after, erase=True):
+    """Fewest bytes from screen `before` to screen `after` (Shots): each
+    changed cell written, or a run of blanks of one background erased (ECH,
+    EL: the terminal erases with the background in force), with the
+    cheapest moves and colour changes between them."""
     rows, cols = len(after.cells), len(after.cells[0])
     changed = [(r, c) for r in range(rows) for c in range(cols)
                if look(before.cells[r][c]) != look(after.cells[r][c])]
-    states = {before.pen: 0}
-    pos = (before.row, before.col)
-    for r, c in changed:
-        nxt = {}
-        for pen, cost in states.items():
+    runs = erase_runs(after.cells, changed) if erase else {}
+    n = len(changed)
+    states = [dict() for _ in range(n + 1)]
+    states[0][(before.pen, (before.row, before.col))] = 0
+
+    def offer(i, key, total):
+        if total < states[i].get(key, 1 << 60):
+            states[i][key] = total
+
+    for i, (r, c) in enumerate(changed):
+        best = sorted(states[i].items(), key=lambda kv: kv[1])[:12]
+        states[i] = None
+        for (pen, pos), cost in best:
             mv = move_len(after.cells, pen, pos[0], pos[1], r, c)
-            for n, fg, bg in ways(look(after.cells[r][c])):
-                total = cost + mv + sgr_len(pen, fg, bg) + n
+            for nb, fg, bg in ways(look(after.cells[r][c])):
                 new = (fg if fg is not None else pen[0], bg if bg is not None else pen[1])
-                if total < nxt.get(new, 1 << 60):
-                    nxt[new] = total
-        states = dict(sorted(nxt.items(), key=lambda kv: kv[1])[:8])
-        pos = (r, min(c + 1, cols - 1))
+                offer(i + 1, (new, (r, min(c + 1, cols - 1))), cost + mv + sgr_len(pen, fg, bg) + nb)
+            for j, nb, bg in runs.get(i, ()):
+                new = (pen[0], bg)
+                offer(j + 1, (new, (r, c)), cost + mv + sgr_len(pen, None, bg) + nb)
+    end = states[n]
     if after.visible:
         best = min(cost + move_len(after.cells, pen, pos[0], pos[1], after.row, after.col)
-                   for pen, cost in states.items())
+                   for (pen, pos), cost in end.items())
     else:
-        best = min(states.values())
+        best = min(end.values())
     if after.visible != before.visible:
         best += 6
     return best
@@ -277,6 +326,7 @@ def blank_shot(rows, cols):
 
 ESC = b"\x1b"
 RIGHT, LEFT, DOWN, UP, DELETE = b"\x1b[C", b"\x1b[D", b"\x1b[B", b"\x1b[A", b"\x1b[3~"
+F1 = b"\x1bOP"
 
 
 def session(binary, work):
@@ -332,9 +382,19 @@ def session(binary, work):
         frame("", b"\r")
         frame("dialog drawn (Transpose)", b"\r")
         idle.append(("dialog", idle_rate(pid, fd)))
+        frame("dialog closed (Esc)", ESC)
+        time.sleep(0.1)
+        frame("", ESC)
+        # Preferences, 7th Line: the symbol table.
+        frame("", ESC + b"p")
+        frame("", b"\r")
+        frame("", DOWN)
+        frame("dialog drawn (7th Line)", b"\r")
         frame("", ESC)
         time.sleep(0.1)
         frame("", ESC)
+        frame("key guide (F1)", F1)
+        frame("key guide closed (a key)", b" ")
         # File, open: the file-name prompt.
         frame("", ESC + b"f")
         frame("", b"\r")
@@ -358,7 +418,7 @@ def session(binary, work):
 
         # Key latency: Right and Left arrows, each to the end of its frame.
         lat = []
-        for i in range(40):
+        for i in range(LATENCY_KEYS):
             t0 = time.monotonic()
             os.write(fd, RIGHT if i % 2 == 0 else LEFT)
             out, last = read_frame(fd, quiet=0.05)
@@ -378,9 +438,9 @@ def session(binary, work):
     return actions, chunks, idle, lat, status
 
 
-def startup_ms(binary, work, runs=7):
+def startup_ms(binary, work):
     times = []
-    for _ in range(runs):
+    for _ in range(STARTUP_RUNS):
         t0 = time.monotonic()
         pid, fd = spawn(binary, work)
         _, last = read_frame(fd, quiet=0.3)
@@ -398,7 +458,12 @@ def startup_ms(binary, work, runs=7):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/fretpad")
+    global IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS
+    args = sys.argv[1:]
+    if "--quick" in args:
+        args.remove("--quick")
+        IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS = 0.2, 6, 2
+    binary = os.path.abspath(args[0] if args else "build/fretpad")
     data = os.path.join(ROOT, "data")
     work = tempfile.mkdtemp(prefix="fretpad-measure-")
     try:
@@ -411,17 +476,20 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"{'action':<32} {'bytes':>7} {'fewest':>7} {'ratio':>6}  note")
+    print(f"{'action':<32} {'bytes':>7} {'fewest':>7} {'ratio':>6} {'no erase':>9}  note")
     worst = 0.0
     for name, size, i, note in actions:
         before = shots[i - 1] if i > 0 else blank_shot(25, 80)
         if note.startswith("fewest: from a cleared"):
             before = blank_shot(25, 80)
         least = fewest(before, shots[i])
+        plain = fewest(before, shots[i], erase=False)
         ratio = size / least if least else float("inf") if size else 1.0
         worst = max(worst, ratio)
-        print(f"{name:<32} {size:>7} {least:>7} {ratio:>6.2f}  {note}")
-    print(f"{'worst ratio':<32} {'':>7} {'':>7} {worst:>6.2f}  goal <= 1.2")
+        print(f"{name:<32} {size:>7} {least:>7} {ratio:>6.2f} {plain:>9}  {note}")
+    print(f"{'worst ratio':<32} {'':>7} {'':>7} {worst:>6.2f} {'':>9}  goal <= 1.05")
+    print("(fewest: with erases, as the terminal's erase fills with the colour in force; "
+          "no erase: the fewest without them)")
     print()
     print(f"{'idle state':<32} {'wake-ups/s':>10}")
     for name, rate in idle:

@@ -19,6 +19,9 @@ class Backend {
         (void)ms;
         pump(false);
     }
+    // Present the screen and gather nothing: a note shown while the program
+    // waits on something else. Tests read the screen model as it is.
+    virtual void present() {}
     // The program ends: restore whatever the backend took over. Does not
     // return (the headless backend throws ProgramExit).
     [[noreturn]] virtual void finish(int status) = 0;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -230,19 +232,49 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
         if (y1 == y0) y1 = y0 + 1;
         if (y2 <= y1) y2 = y1 + 1;
         if (y2 > FB_HEIGHT) y2 = FB_HEIGHT;
+        std::vector<int> upper(cols), lower(cols);
         for (int c = 0; c < cols; c++) {
             int x0 = c * FB_WIDTH / cols, x1 = (c + 1) * FB_WIDTH / cols;
             if (x1 == x0) x1 = x0 + 1;
-            int upper, lower;
             if (caps.utf8) {
-                upper = emitted_colour(block_mean(s, x0, x1, y0, y1), caps);
-                lower = emitted_colour(block_mean(s, x0, x1, y1, y2), caps);
+                upper[c] = emitted_colour(block_mean(s, x0, x1, y0, y1), caps);
+                lower[c] = emitted_colour(block_mean(s, x0, x1, y1, y2), caps);
             } else {
                 // Without UTF-8 the half blocks cannot be sent: a blank in
                 // the cell's mean colour.
-                upper = lower = emitted_colour(block_mean(s, x0, x1, y0, y2), caps);
+                upper[c] = lower[c] = emitted_colour(block_mean(s, x0, x1, y0, y2), caps);
             }
-            put_halves(out, pen, upper, lower, caps);
+        }
+        for (int c = 0; c < cols; c++) {
+            if (caps.bce && upper[c] == lower[c]) {
+                // A run of blanks of one colour: erased, and passed over
+                // with a move unless it reaches the row's end, when that
+                // is shorter than the blanks.
+                int end = c + 1;
+                while (end < cols && upper[end] == upper[c] && lower[end] == upper[c]) end++;
+                int n = end - c;
+                bool to_end = end == cols && left + cols == term_cols;
+                std::string count = n == 1 ? "" : std::to_string(n);
+                size_t erase = to_end ? 3 : 2 * (3 + count.size());
+                if (erase < (size_t)n) {
+                    std::string sgr = pen_change(pen, -1, upper[c], caps);
+                    if (!sgr.empty()) {
+                        out += "\x1b[";
+                        out += sgr;
+                        out += 'm';
+                    }
+                    pen.bg = upper[c];
+                    if (to_end) {
+                        out += "\x1b[K";
+                    } else {
+                        out += "\x1b[" + count + "X";
+                        out += "\x1b[" + count + "C";
+                    }
+                    c = end - 1;
+                    continue;
+                }
+            }
+            put_halves(out, pen, upper[c], lower[c], caps);
         }
         // At the last column the cursor waits to wrap and an erase would
         // take the cell just drawn.

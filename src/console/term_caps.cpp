@@ -22,6 +22,9 @@ bool ends_with(const std::string &s, const char *tail) {
 // extended colours.
 const char *const SIXTEEN_ONLY[] = {"linux", "vt100", "vt102", "vt220", "vt320", "ansi", "cons25"};
 const char *const NOT_ADDRESSABLE[] = {"", "dumb", "unknown", "vt52"};
+// Terminals whose erase fills with the background in force.
+const char *const ERASE_WITH_BACKGROUND[] = {"linux",   "xterm", "rxvt", "alacritty",
+                                             "konsole", "putty", "st",   "vte"};
 
 } // namespace
 
@@ -37,6 +40,8 @@ TermCaps probe_caps(const char *term, const char *colorterm, const char *locale)
     std::string ct = lower(colorterm);
     bool says_truecolor = ct == "truecolor" || ct == "24bit";
     caps.bright_by_bold = family == "linux";
+    for (const char *name : ERASE_WITH_BACKGROUND)
+        if (family == name) caps.bce = caps.addressable;
     if (!sixteen && caps.addressable) {
         caps.truecolor = says_truecolor || ends_with(t, "-direct");
         caps.color256 = caps.truecolor || t.find("256color") != std::string::npos;

@@ -9,6 +9,9 @@ struct TermCaps {
     // The Linux console: a bright foreground is bold (SGR 90-97 turn bold
     // on and leave it on), so every foreground says its intensity.
     bool bright_by_bold = false;
+    // Erasing (EL, ECH) fills with the background in force, not the
+    // default one: a blank run of colour can go out as an erase.
+    bool bce = false;
 };
 
 // The TERM table:
@@ -24,5 +27,8 @@ struct TermCaps {
 //                                             COLORTERM says so
 // A name is matched on what comes before its first '-' (linux-16color is
 // linux), except for the -256color and -direct endings.
+// Erasing with the background colour (bce): "linux", "xterm", "rxvt",
+// "alacritty", "konsole", "putty", "st" and "vte"; not screen or tmux, whose
+// erase leaves the default background, nor the vt terminals and ansi.
 TermCaps probe_caps(const char *term, const char *colorterm, const char *locale);
 TermCaps probe_caps_from_env();

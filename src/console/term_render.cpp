@@ -176,6 +176,57 @@ void put_cell(std::string &o, TermShown &st, uint8_t ch, uint8_t a, const TermCa
     if (++st.col >= SCREEN_COLS) st.col = -1;
 }
 
+// The blanks of one background from (c, row) on: erased in one go (ECH, or
+// EL when they reach the line's end) when that, and the move on to the next
+// changed cell of the row, costs fewer bytes than writing the changed ones.
+// Then the erase goes out, `c` becomes the run's last cell and the answer
+// is true. Only for terminals that erase with the background in force.
+template <class Changed>
+bool erase_is_cheaper(std::string &o, TermShown &st, const TermFrame &next, int row, int &c,
+                      Changed changed, const TermCaps &caps) {
+    const int from = c;
+    int bg = bg_of(next.attr[row][from]);
+    int end = from + 1, last = from; // past the run; its last changed cell
+    while (end < SCREEN_COLS && blank(next.ch[row][end]) && bg_of(next.attr[row][end]) == bg) {
+        if (changed(end)) last = end;
+        end++;
+    }
+    if (last == from) return false; // one cell: a blank is never longer
+    int after = end;                // the next changed cell past the run
+    while (after < SCREEN_COLS && !changed(after)) after++;
+
+    TermShown erased = st;
+    std::string e;
+    move_to(e, erased, next, from, row, caps);
+    set_colours(e, erased, -1, bg, caps);
+    if (end == SCREEN_COLS)
+        e += "\x1b[K";
+    else
+        e += csi_n(last - from + 1, 'X');
+    std::string erase_only = e;
+    TermShown erase_state = erased;
+
+    TermShown written = st;
+    std::string w;
+    for (int k = from; k <= last; k++) {
+        if (!changed(k)) continue;
+        move_to(w, written, next, k, row, caps);
+        put_cell(w, written, next.ch[row][k], next.attr[row][k], caps);
+    }
+    if (after < SCREEN_COLS) {
+        move_to(e, erased, next, after, row, caps);
+        move_to(w, written, next, after, row, caps);
+    }
+    if (e.size() >= w.size()) return false;
+    o += erase_only;
+    st.col = erase_state.col;
+    st.row = erase_state.row;
+    st.fg = erase_state.fg;
+    st.bg = erase_state.bg;
+    c = last;
+    return true;
+}
+
 // Text for the cells when the terminal cannot show UTF-8.
 char ascii_glyph(uint8_t ch) {
     if (ch >= 32 && ch < 127) return (char)ch;
@@ -224,9 +275,15 @@ std::string render_text(const TermShown *shown, const TermFrame &next, const Ter
     }
     for (int r = 0; r < SCREEN_ROWS; r++) {
         if (!full && !(rows >> r & 1)) continue;
+        auto changed = [&](int c) {
+            return full || !same_look(st.frame.ch[r][c], st.frame.attr[r][c], next.ch[r][c],
+                                      next.attr[r][c]);
+        };
         for (int c = 0; c < SCREEN_COLS; c++) {
             uint8_t ch = next.ch[r][c], a = next.attr[r][c];
-            if (!full && same_look(st.frame.ch[r][c], st.frame.attr[r][c], ch, a)) continue;
+            if (!changed(c)) continue;
+            if (caps.bce && blank(ch) && erase_is_cheaper(o, st, next, r, c, changed, caps))
+                continue;
             move_to(o, st, next, c, r, caps);
             put_cell(o, st, ch, a, caps);
         }

@@ -180,10 +180,10 @@ class TerminalBackend : public Backend {
     bool open();
     void pump(bool block) override;
     void pump_for(int ms) override;
+    void present() override;
     [[noreturn]] void finish(int status) override;
 
   private:
-    void present();
     bool gather(int timeout_ms);
     bool deliver();
     bool wake_events();

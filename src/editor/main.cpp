@@ -7,6 +7,7 @@
 #include "editor/keyguide.h"
 #include "editor/tool.h"
 #include "files/files.h"
+#include "play/playback.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -48,6 +49,7 @@ int main(int argc, char **argv) {
     // A hang-up or a kill must not take unsaved work with it.
     prepare_emergency_save();
     set_hangup_hook(emergency_save_on_signal);
+    preload_sounds = true;
     try {
         fretpad_main(cmd.file.empty() ? nullptr : cmd.file.c_str());
     } catch (const ProgramExit &e) {

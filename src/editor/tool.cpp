@@ -389,6 +389,7 @@ void fretpad_main(const char *start_file) {
     if (!start_file) Get_Title();
     SetVideoMode(3);
     Setup_Page();
+    if (preload_sounds) preload_synth(); // the page is up: F5's sounds load meanwhile
     history_reset();
     if (start_file) {
         std::string why;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -42,34 +41,40 @@ void sync_folder(const std::string &folder) {
     close(fd);
 }
 
-bool is_temp_name(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + TEMP_SUFFIX || name.substr(0, prefix.size()) != prefix)
-        return false;
-    for (char c : name.substr(prefix.size()))
-        if (!strchr(TEMP_LETTERS, c) || c == 0) return false;
-    return true;
+// Named temporaries of a target take one of a few fixed names,
+// ".NAME.tmp0" to ".NAME.tmp7", so that the ones a killed save left are
+// found by trying those names instead of reading the whole folder (a save
+// then costs the same beside 50,000 files as in an empty folder).
+constexpr unsigned TEMP_SLOTS = 8;
+
+std::string slot_name(const std::string &folder, const std::string &prefix, unsigned k) {
+    std::string name = folder + "/" + prefix + "tmp";
+    name += (char)('0' + k);
+    return name;
 }
 
-// Temporaries of this target left by a save that was killed: nobody holds
-// their lock any more (a dead process's locks are released).
+// Removes the temporary `path` when a save that died left it: a plain file
+// of ours that nobody holds locked (a dead process's locks are released),
+// still under that name once locked. Whether it is gone.
+bool remove_if_stale(const std::string &path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    bool gone = false;
+    struct stat st, now;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &now) == 0 &&
+        now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+        gone = unlink(path.c_str()) == 0;
+    close(fd);
+    return gone;
+}
+
 void remove_stale_temporaries(const std::string &folder, const std::string &prefix) {
-    DIR *d = opendir(folder.c_str());
-    if (!d) return;
-    while (dirent *e = readdir(d)) {
-        if (!is_temp_name(e->d_name, prefix)) continue;
-        std::string path = folder + "/" + e->d_name;
-        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlink(path.c_str());
-        close(fd);
-    }
-    closedir(d);
+    for (unsigned k = 0; k < TEMP_SLOTS; k++) remove_if_stale(slot_name(folder, prefix, k));
 }
 
-// A fresh name "<prefix>XXXXXX" in the folder for linkat.
+// A fresh name "<prefix>XXXXXX" for when every fixed name is in use by
+// saves still running.
 std::string random_temp_name(const std::string &folder, const std::string &prefix, unsigned n) {
     unsigned long long x = (unsigned long long)getpid() * 2654435761u ^
                            (unsigned long long)time(nullptr) * 40503u ^ (n * 97u + 13u);
@@ -81,20 +86,36 @@ std::string random_temp_name(const std::string &folder, const std::string &prefi
     return name;
 }
 
+// Makes a temporary under a free name: `make(name)` returns 0 or the errno
+// of its failure. A fixed name a dead save left is taken over; EEXIST on
+// them all falls back to random names.
+template <class Make>
+bool make_named(const std::string &folder, const std::string &prefix, std::string &named,
+                Make make) {
+    int err = 0;
+    for (unsigned k = 0; k < TEMP_SLOTS + 100; k++) {
+        std::string name =
+            k < TEMP_SLOTS ? slot_name(folder, prefix, k) : random_temp_name(folder, prefix, k);
+        err = make(name);
+        if (err == EEXIST && k < TEMP_SLOTS && remove_if_stale(name)) err = make(name);
+        if (err == 0) {
+            named = name;
+            return true;
+        }
+        if (err != EEXIST) break;
+    }
+    errno = err;
+    return false;
+}
+
 // Gives the finished unnamed file a temporary name; false when it cannot.
 bool name_tmpfile(int fd, const std::string &folder, const std::string &prefix,
                   std::string &named) {
     char proc[64];
     snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    for (unsigned attempt = 0; attempt < 100; attempt++) {
-        std::string name = random_temp_name(folder, prefix, attempt);
-        if (linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            named = name;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
+    return make_named(folder, prefix, named, [&](const std::string &name) {
+        return linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    });
 }
 
 // The folder allows no new file: overwrite the target itself. The space is
@@ -122,6 +143,8 @@ bool write_in_place(const std::string &path, const std::vector<unsigned char> &b
 }
 
 } // namespace
+
+bool safe_write_named_only = false;
 
 bool write_all_bytes(int fd, const void *data, size_t n) {
     auto p = static_cast<const unsigned char *>(data);
@@ -167,20 +190,24 @@ bool write_whole_file(const std::string &target, const std::vector<unsigned char
                                                     : path.substr(0, slash);
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string prefix = "." + base + ".";
-    remove_stale_temporaries(folder, prefix);
 
     mode_t mode = new_file_mode(path);
     Fd tmp;
     bool unnamed = true;
     std::string named; // the temporary's name once it has one
-    tmp.fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    errno = EOPNOTSUPP;
+    if (!safe_write_named_only)
+        tmp.fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (tmp.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // No O_TMPFILE here: a named temporary, locked at once so that no
-        // other save takes it for a dead one's.
+        // other save takes it for a dead one's. Only here can a killed save
+        // have left one behind, so only here are they looked for.
         unnamed = false;
-        std::string tmpl = folder + "/" + prefix + "XXXXXX";
-        tmp.fd = mkostemp(tmpl.data(), O_CLOEXEC);
-        if (tmp.fd >= 0) named = tmpl;
+        remove_stale_temporaries(folder, prefix);
+        make_named(folder, prefix, named, [&](const std::string &name) {
+            tmp.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return tmp.fd >= 0 ? 0 : errno;
+        });
     }
     if (tmp.fd < 0) {
         int err = errno;

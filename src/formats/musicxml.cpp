@@ -406,6 +406,16 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
             std::to_string(MIDI_STEEL_GUITAR + 1) /* MusicXML numbers programs from 1 */ +
             "</midi-program></midi-instrument>\n    </score-part>\n  </part-list>\n  <part "
             "id=\"P1\">\n";
+    // The whole score in one allocation: a growing string touches fresh
+    // pages at every doubling. About 330 bytes a note, 120 a rest, 60 an
+    // effect, a lyric and its tags, a measure's head and time.
+    size_t estimate = 2048 + measures.size() * 160;
+    for (int c : order) {
+        size_t notes = column_notes(c).size();
+        estimate += notes ? notes * (330 + 60 * effect[c].size()) : 120;
+        if (!lyrics[c].empty()) estimate += lyrics[c].size() * 6 + 70;
+    }
+    x.out.reserve(estimate);
     if (measures.empty()) {
         // An empty song still makes a score: one measure of one rest.
         x.measure = 1;

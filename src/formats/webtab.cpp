@@ -866,6 +866,10 @@ std::vector<unsigned char> web_tab_image(int first, int last) {
     last = std::min(last, song_columns() - 1);
     std::vector<Placed> seventh = placed_words(_7th, first, last);
     std::vector<Placed> lyric = placed_words(Lyric, first, last);
+    // The whole file in one allocation: six string lines a system, its
+    // 7th line and lyric (UTF-8, up to three bytes a character), labels.
+    size_t columns_width = 0;
+    for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
     std::string out;
     // A tab states what is not standard before its music.
     const SongSettings &set = edited_song().settings;
@@ -877,6 +881,8 @@ std::vector<unsigned char> web_tab_image(int first, int last) {
     // The last slot's text may overhang by one.
     const int content_width = SYSTEM_WIDTH - (int)labels[0].size() - 1;
     bool header = !out.empty();
+    out.reserve(out.size() + columns_width * 12 +
+                (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
     int c = first;
     while (c <= last) {
         // As many columns as fit; a system ends on its last bar when it has

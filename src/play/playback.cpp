@@ -3,6 +3,7 @@
 #include "play/playback.h"
 
 #include "console/asm.h"
+#include "console/backend.h"
 #include "console/message.h"
 #include "display/geometry.h"
 #include "display/graph.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,11 +39,52 @@ double play_latency = -1;
 Synth *session_synth = nullptr;
 std::string session_soundfont;
 
+// The load preload_synth started, and its soundfont.
+SynthLoad *preload = nullptr;
+std::string preload_soundfont;
+
+const char LOADING_NOTE[] = " Loading sounds... "; // over the tempo's place, up to the mode
+
+// The preload's synthesizer, waited for under LOADING_NOTE when it is not
+// ready yet.
+Synth *take_preload(std::string &error) {
+    SynthLoad *load = preload;
+    preload = nullptr;
+    if (synth_load_done(load)) return synth_load_take(load, error);
+    const int len = (int)sizeof LOADING_NOTE - 1;
+    uint8_t ch[len], attr[len];
+    memcpy(ch, &screen.ch[TEMPO_ROW][TEMPO_COL], len);
+    memcpy(attr, &screen.attr[TEMPO_ROW][TEMPO_COL], len);
+    SetCursorPos(TEMPO_COL, TEMPO_ROW, 0);
+    WriteStringAtt(LOADING_NOTE, 14, 0);
+    SetCursorPos(x_cor, y_cor, 0);
+    if (Backend *b = current_backend()) b->present();
+    Synth *s = synth_load_take(load, error);
+    memcpy(&screen.ch[TEMPO_ROW][TEMPO_COL], ch, len);
+    memcpy(&screen.attr[TEMPO_ROW][TEMPO_COL], attr, len);
+    screen.dirty_rows |= 1u << TEMPO_ROW;
+    return s;
+}
+
+// A load left running at exit would go on inside the library while it is
+// taken down.
+void finish_preload() {
+    if (!preload) return;
+    std::string ignored;
+    synth_close(synth_load_take(preload, ignored));
+    preload = nullptr;
+}
+
 Synth *open_session_synth(std::string &error) {
     std::string sf = find_soundfont("");
     if (session_synth && sf == session_soundfont) return session_synth;
     synth_close(session_synth);
-    session_synth = synth_open(sf, error);
+    if (preload && preload_soundfont == sf) {
+        session_synth = take_preload(error);
+    } else {
+        finish_preload();
+        session_synth = synth_open(sf, error);
+    }
     session_soundfont = session_synth ? sf : "";
     return session_synth;
 }
@@ -119,6 +163,17 @@ void follow_tab_column(int line, int k) {
 }
 
 } // namespace
+
+bool preload_sounds = false;
+
+void preload_synth() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    preload_soundfont = find_soundfont("");
+    preload = synth_open_async(preload_soundfont);
+    atexit(finish_preload);
+}
 
 void set_play_output_maker(PlayOutputMaker maker) {
     output_maker = maker;

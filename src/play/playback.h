@@ -36,6 +36,15 @@ void set_play_output_maker(PlayOutputMaker maker);
 // says why and the page is drawn again as it was.
 void play_columns(int first, int last, bool loop);
 
+// Starts loading the session's synthesizer on a thread of its own, once:
+// the editor calls it when its page is first drawn, so that the first F5
+// finds the sounds ready. An F5 during the load shows "Loading sounds..."
+// on the bottom border until it ends. Without it F5 loads them itself.
+void preload_synth();
+// Whether the editor preloads: the program on a terminal does, the tests
+// (which bring their own outputs) do not.
+extern bool preload_sounds;
+
 // Puts the cursor on song column col of the view shown, scrolling the view
 // the way the arrow keys do when the column is not on the page.
 void follow_column(int col);

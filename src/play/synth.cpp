@@ -6,19 +6,21 @@
 #include "formats/notes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 
 #ifdef HAVE_FLUIDSYNTH
-#include <atomic>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 #endif
 
@@ -49,6 +51,68 @@ std::string find_soundfont(const std::string &given) {
     for (const char *p : installed)
         if (is_file(p)) return p;
     return "";
+}
+
+// Set on the thread synth_open_async starts.
+thread_local bool loading_off_main_thread = false;
+
+struct SynthLoad {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    Synth *synth = nullptr;
+    std::string error;
+};
+
+namespace {
+
+// The audio libraries may take signals over as they start (SDL turns
+// SIGINT and SIGTERM into quit events of its own), and the editor's
+// handlers save the song: SDL is asked not to, and whatever a library put
+// in place is put back as it was.
+struct SignalHandlers {
+    struct sigaction old[NSIG];
+    SignalHandlers() {
+        for (int sig = 1; sig < NSIG; sig++) sigaction(sig, nullptr, &old[sig]);
+    }
+    void restore() const {
+        for (int sig = 1; sig < NSIG; sig++)
+            if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &old[sig], nullptr);
+    }
+};
+
+} // namespace
+
+SynthLoad *synth_open_async(const std::string &soundfont) {
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0); // before the thread: setenv is not thread-safe
+    SynthLoad *load = new SynthLoad;
+    // The thread starts with the mask in force: every signal blocked but a
+    // thread's own faults.
+    sigset_t all, saved;
+    sigfillset(&all);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+        sigdelset(&all, sig);
+    pthread_sigmask(SIG_BLOCK, &all, &saved);
+    auto handlers = std::make_shared<SignalHandlers>();
+    load->thread = std::thread([load, soundfont, handlers] {
+        loading_off_main_thread = true;
+        load->synth = synth_open(soundfont, load->error);
+        handlers->restore();
+        load->done.store(true);
+    });
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    return load;
+}
+
+bool synth_load_done(const SynthLoad *load) {
+    return load->done.load();
+}
+
+Synth *synth_load_take(SynthLoad *load, std::string &error) {
+    load->thread.join();
+    Synth *s = load->synth;
+    if (!s) error = load->error;
+    delete load;
+    return s;
 }
 
 #ifdef HAVE_FLUIDSYNTH
@@ -244,12 +308,14 @@ class QuietStderr {
 // Whether a file starts as a soundfont does (RIFF, then "sfbk"; "DLS " for
 // the downloadable sounds FluidSynth may also read): anything else is
 // refused before a loader sees it.
-bool soundfont_header(const std::string &path) {
+// `sf2` tells which of the two it is.
+bool soundfont_header(const std::string &path, bool &sf2) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char head[12];
     ssize_t got = read(fd, head, sizeof head);
     close(fd);
+    sf2 = got == (ssize_t)sizeof head && memcmp(head + 8, "sfbk", 4) == 0;
     return got == (ssize_t)sizeof head && memcmp(head, "RIFF", 4) == 0 &&
            (memcmp(head + 8, "sfbk", 4) == 0 || memcmp(head + 8, "DLS ", 4) == 0);
 }
@@ -295,6 +361,11 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         fl().fluid_settings_setnum(s->settings, "synth.sample-rate", SYNTH_SAMPLE_RATE);
         fl().fluid_settings_setnum(s->settings, "synth.gain", 0.5);
         fl().fluid_settings_setint(s->settings, "synth.chorus.active", 0);
+        // Only the samples of the presets in use come into memory (the
+        // guitar's few MB of FluidR3's 140), read as the program change
+        // asks for them; the loader then starts no thread pool either.
+        // Older libraries lack the setting and load them all.
+        fl().fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 1);
         s->synth = fl().new_fluid_synth(s->settings);
     }
     if (!s->synth) {
@@ -302,13 +373,18 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         synth_close(s);
         return nullptr;
     }
-    if (!soundfont_header(soundfont)) {
+    bool sf2 = false;
+    if (!soundfont_header(soundfont, sf2)) {
         error = "Cannot load soundfont " + soundfont + ": not a SoundFont or DLS file";
         synth_close(s);
         return nullptr;
     }
     int loaded;
-    {
+    if (sf2 && loading_off_main_thread) {
+        // Read by the SoundFont loader, which prints nothing; and stderr
+        // stays where it is, for a signal's last words on the main thread.
+        loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1);
+    } else {
         // The loaders of other formats it tries print GLib warnings of their own.
         QuietStderr quiet;
         loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1);

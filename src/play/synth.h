@@ -20,6 +20,15 @@ struct Synth;
 // A synthesizer with the soundfont loaded, or nullptr and a one-line reason.
 Synth *synth_open(const std::string &soundfont, std::string &error);
 void synth_close(Synth *s);
+
+// synth_open on a thread of its own, so that the editor goes on while the
+// library and the soundfont load. The thread takes no signals: the main
+// thread's handlers save the song.
+struct SynthLoad;
+SynthLoad *synth_open_async(const std::string &soundfont);
+bool synth_load_done(const SynthLoad *load);
+// Waits for the load to end and gives what synth_open gave; frees `load`.
+Synth *synth_load_take(SynthLoad *load, std::string &error);
 void synth_send(Synth *s, const NoteEvent &e);
 void synth_all_off(Synth *s);
 // The next `frames` stereo frames, interleaved 16-bit, appended to `pcm`.

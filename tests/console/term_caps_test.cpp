@@ -11,20 +11,30 @@ namespace {
 TEST(TermCaps, TheTermTable) {
     struct Case {
         const char *term;
-        bool addressable, color256, truecolor, bright_by_bold;
+        bool addressable, color256, truecolor, bright_by_bold, bce;
     };
     // Each with COLORTERM=truecolor in the environment, as a desktop
     // session leaves it for every program started from it.
     const Case cases[] = {
-        {nullptr, false, false, false, false},     {"", false, false, false, false},
-        {"dumb", false, false, false, false},      {"DUMB", false, false, false, false},
-        {"unknown", false, false, false, false},   {"vt52", false, false, false, false},
-        {"linux", true, false, false, true},       {"linux-16color", true, false, false, true},
-        {"vt100", true, false, false, false},      {"vt102", true, false, false, false},
-        {"vt220", true, false, false, false},      {"ansi", true, false, false, false},
-        {"xterm", true, true, true, false},        {"xterm-256color", true, true, true, false},
-        {"screen", true, true, true, false},       {"tmux-256color", true, true, true, false},
-        {"xterm-direct", true, true, true, false},
+        {nullptr, false, false, false, false, false},
+        {"", false, false, false, false, false},
+        {"dumb", false, false, false, false, false},
+        {"DUMB", false, false, false, false, false},
+        {"unknown", false, false, false, false, false},
+        {"vt52", false, false, false, false, false},
+        {"linux", true, false, false, true, true},
+        {"linux-16color", true, false, false, true, true},
+        {"vt100", true, false, false, false, false},
+        {"vt102", true, false, false, false, false},
+        {"vt220", true, false, false, false, false},
+        {"ansi", true, false, false, false, false},
+        {"xterm", true, true, true, false, true},
+        {"xterm-256color", true, true, true, false, true},
+        {"screen", true, true, true, false, false},
+        {"tmux-256color", true, true, true, false, false},
+        {"xterm-direct", true, true, true, false, true},
+        {"rxvt-unicode-256color", true, true, true, false, true},
+        {"alacritty", true, true, true, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.term ? std::string("TERM=") + c.term : "no TERM");
@@ -33,6 +43,7 @@ TEST(TermCaps, TheTermTable) {
         EXPECT_EQ(caps.color256, c.color256);
         EXPECT_EQ(caps.truecolor, c.truecolor);
         EXPECT_EQ(caps.bright_by_bold, c.bright_by_bold);
+        EXPECT_EQ(caps.bce, c.bce);
     }
     // Without COLORTERM only the name speaks.
     EXPECT_FALSE(probe_caps("xterm", nullptr, nullptr).color256);

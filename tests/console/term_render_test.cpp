@@ -245,13 +245,18 @@ void mutate(TermFrame &f, std::mt19937 &rng) {
     }
 }
 
-class TermRenderVterm : public ::testing::TestWithParam<bool> {
+// Sixteen colours or truecolor; blank runs erased or written.
+class TermRenderVterm : public ::testing::TestWithParam<std::tuple<bool, bool>> {
   protected:
     TermCaps caps() const {
         TermCaps c;
-        c.truecolor = GetParam();
-        c.color256 = GetParam();
+        c.truecolor = std::get<0>(GetParam());
+        c.color256 = c.truecolor;
+        c.bce = std::get<1>(GetParam());
         return c;
+    }
+    unsigned seed(unsigned a, unsigned b) const {
+        return (std::get<0>(GetParam()) ? a : b) + (std::get<1>(GetParam()) ? 1 : 0);
     }
 };
 
@@ -264,7 +269,7 @@ TEST_P(TermRenderVterm, FullFrameShowsEveryCodeAndColour) {
 }
 
 TEST_P(TermRenderVterm, IncrementalFramesKeepTheTerminalInStep) {
-    std::mt19937 rng(GetParam() ? 7 : 1234);
+    std::mt19937 rng(seed(7, 1234));
     TermFrame f = all_codes_frame();
     VtScreen vt;
     TermShown shown;
@@ -359,7 +364,7 @@ void mutate_page(TermFrame &f, std::mt19937 &rng) {
 }
 
 TEST_P(TermRenderVterm, IncrementalPageFramesKeepTheTerminalInStep) {
-    std::mt19937 rng(GetParam() ? 99 : 5);
+    std::mt19937 rng(seed(99, 5));
     TermFrame f = page_frame();
     VtScreen vt;
     TermShown shown;
@@ -372,9 +377,62 @@ TEST_P(TermRenderVterm, IncrementalPageFramesKeepTheTerminalInStep) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, TermRenderVterm, ::testing::Bool(), [](const auto &param_info) {
-    return param_info.param ? "Truecolor" : "Sixteen";
-});
+INSTANTIATE_TEST_SUITE_P(Colours, TermRenderVterm,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto &param_info) {
+                             return std::string(std::get<0>(param_info.param) ? "Truecolor"
+                                                                              : "Sixteen") +
+                                    (std::get<1>(param_info.param) ? "Erase" : "");
+                         });
+
+// Blank runs of colour go out as an erase where the terminal erases with
+// the background in force, and only where that is shorter; elsewhere as
+// before. Each case starts from the page (blanks on blue) with the cursor
+// at (12, 6).
+TEST(TermRenderVterm, BlankRunsAreErasedWhenThatIsShorter) {
+    struct Case {
+        const char *what;
+        void (*change)(TermFrame &);
+        bool bce;
+        const char *bytes;
+    } cases[] = {
+        {"a row to its end in another colour",
+         [](TermFrame &f) {
+             for (int c = 20; c < SCREEN_COLS; c++) f.attr[6][c] = 0x70;
+         },
+         true, "\x1b[8C\x1b[47m\x1b[K\x1b[8D"},
+        {"a dialog's row: a run, its text, a run",
+         [](TermFrame &f) {
+             for (int c = 20; c < 60; c++) f.attr[9][c] = 0x70;
+             for (int c = 0; c < 5; c++) f.ch[9][30 + c] = (uint8_t) "Shift"[c];
+         },
+         true, "\n\n\n\x1b[8C\x1b[47m \x1b[9X\x1b[9C\x1b[30mShift\x1b[25X\x1b[7;13H"},
+        {"three blanks: written, not erased",
+         [](TermFrame &f) {
+             for (int c = 12; c < 15; c++) f.attr[6][c] = 0x70;
+         },
+         true, "\x1b[47m   \b\b\b"},
+        {"no erase on a terminal that erases to the default colour",
+         [](TermFrame &f) {
+             for (int c = 70; c < SCREEN_COLS; c++) f.attr[6][c] = 0x70;
+         },
+         false, "\x1b[71G\x1b[47m          \x1b[13G"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TermCaps caps;
+        caps.bce = c.bce;
+        TermFrame f = page_frame();
+        VtScreen vt;
+        TermShown shown;
+        vt.feed(render_text(nullptr, f, caps, shown));
+        c.change(f);
+        std::string bytes = render_text(&shown, f, caps, shown);
+        vt.feed(bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        expect_shows(vt, f, caps);
+    }
+}
 
 // The cheapest way there: combined moves, the cells in between written
 // again when the colours in force suit them, and no colour change the

@@ -4,6 +4,7 @@
 
 #include "files/safe_write.h"
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,44 +34,90 @@ bool uniform(const std::string &s, size_t n, char v) {
     return s.size() == n && s.find_first_not_of(v) == std::string::npos;
 }
 
-class SafeWriteTest : public EditorTest {};
+class SafeWriteTest : public EditorTest {
+  protected:
+    void TearDown() override {
+        safe_write_named_only = false;
+        EditorTest::TearDown();
+    }
+};
 
 TEST_F(SafeWriteTest, KilledSavesLeaveNoTemporariesBehind) {
     const size_t size = 4 << 20; // long enough to be killed in the middle
-    write_file("song.gtr", std::string(size, 'a'));
-    // One left by an earlier version that had no unnamed temporaries.
-    write_file(".song.gtr.Ab12Cd", "half a song");
-    unsigned seed = 12345;
-    for (int i = 0; i < 40; i++) {
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            std::vector<unsigned char> bytes(size, (unsigned char)('b' + i % 20));
-            while (true) write_whole_file("song.gtr", bytes);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+        Workdir here(false);
+        safe_write_named_only = named;
+        write_file("song.gtr", std::string(size, 'a'));
+        unsigned seed = 12345;
+        for (int i = 0; i < 40; i++) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                std::vector<unsigned char> bytes(size, (unsigned char)('b' + i % 20));
+                while (true) write_whole_file("song.gtr", bytes);
+            }
+            seed = seed * 1103515245 + 12345;
+            usleep(2000 + (seed >> 8) % 20000);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            std::string now = read_file("song.gtr");
+            ASSERT_TRUE(now.size() == size && uniform(now, size, now[0])) << "never half written";
         }
-        seed = seed * 1103515245 + 12345;
-        usleep(2000 + (seed >> 8) % 20000);
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        std::string now = read_file("song.gtr");
-        ASSERT_TRUE(now.size() == size && uniform(now, size, now[0])) << "never half written";
+        ASSERT_TRUE(write_whole_file("song.gtr", std::vector<unsigned char>(10, 'z')));
+        EXPECT_EQ(folder_files("."), std::vector<std::string>{"song.gtr"});
+        EXPECT_EQ(read_file("song.gtr"), "zzzzzzzzzz");
     }
-    ASSERT_TRUE(write_whole_file("song.gtr", std::vector<unsigned char>(10, 'z')));
-    EXPECT_EQ(folder_files("."), std::vector<std::string>{"song.gtr"});
-    EXPECT_EQ(read_file("song.gtr"), "zzzzzzzzzz");
 }
 
+// Temporaries are looked for by their few names, and only where a save
+// names its own: another song's, a live save's and other files stay.
 TEST_F(SafeWriteTest, OnlyDeadTemporariesOfTheSameFileAreRemoved) {
-    write_file(".song.gtr.Xy34Zw", "a save in progress");
-    write_file(".other.gtr.Ab12Cd", "another song's");
-    write_file(".song.gtr.notours", "not a temporary's name");
-    int live = open(".song.gtr.Xy34Zw", O_RDONLY);
-    ASSERT_GE(live, 0);
-    ASSERT_EQ(flock(live, LOCK_EX), 0); // as a running save holds it
-    ASSERT_TRUE(write_whole_file("song.gtr", {'n', 'e', 'w'}));
-    close(live);
-    EXPECT_EQ(folder_files("."), (std::vector<std::string>{".other.gtr.Ab12Cd", ".song.gtr.Xy34Zw",
-                                                           ".song.gtr.notours", "song.gtr"}));
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char *what;
+        bool named;
+        Names live, stale, left;
+    } cases[] = {
+        {"named: the dead ones go",
+         true,
+         {".song.gtr.tmp0"},
+         {".song.gtr.tmp1", ".song.gtr.tmp7", ".other.gtr.tmp1"},
+         {".other.gtr.tmp1", ".song.gtr.tmp0"}},
+        {"named: every fixed name taken by a live save",
+         true,
+         {".song.gtr.tmp0", ".song.gtr.tmp1", ".song.gtr.tmp2", ".song.gtr.tmp3", ".song.gtr.tmp4",
+          ".song.gtr.tmp5", ".song.gtr.tmp6", ".song.gtr.tmp7"},
+         {},
+         {".song.gtr.tmp0", ".song.gtr.tmp1", ".song.gtr.tmp2", ".song.gtr.tmp3", ".song.gtr.tmp4",
+          ".song.gtr.tmp5", ".song.gtr.tmp6", ".song.gtr.tmp7"}},
+        {"unnamed: nothing is looked for",
+         false,
+         {},
+         {".song.gtr.tmp0", ".song.gtr.tmp7"},
+         {".song.gtr.tmp0", ".song.gtr.tmp7"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Workdir here(false);
+        safe_write_named_only = c.named;
+        write_file(".song.gtr.notours", "not a temporary's name");
+        std::vector<int> locks;
+        for (const std::string &n : c.live) {
+            write_file(n, "a save in progress");
+            locks.push_back(open(n.c_str(), O_RDONLY));
+            ASSERT_EQ(flock(locks.back(), LOCK_EX), 0); // as a running save holds it
+        }
+        for (const std::string &n : c.stale) write_file(n, "a killed save's");
+        ASSERT_TRUE(write_whole_file("song.gtr", {'n', 'e', 'w'}));
+        for (int fd : locks) close(fd);
+        Names left = c.left;
+        left.push_back(".song.gtr.notours");
+        left.push_back("song.gtr");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(folder_files("."), left);
+        EXPECT_EQ(read_file("song.gtr"), "new");
+    }
 }
 
 // Runs `body` in a child as an ordinary user when the test runs as root

@@ -250,17 +250,23 @@ TEST_F(FollowTest, WithNoSoundDeviceTheRealSynthesizerSaysSoInOneLine) {
     setenv("FRETPAD_AUDIO_DRIVER", "no-such-driver", 1);
     cursor_at(3, 5);
     std::string page = screen_dump();
-    // The run ends while the message waits for its key.
-    RunResult r = run_with(Script().key(F5), [] { Get_Opt(); });
-    EXPECT_TRUE(r.script_ran_out);
-    std::string text = screen_text(6, 22, 66);
-    bool known = text.rfind("No sound device", 0) == 0 || text.rfind("No soundfont", 0) == 0 ||
-                 text.rfind("Sound is not built in", 0) == 0;
-    EXPECT_TRUE(known) << text;
-    // With the key the page is as it was.
-    run_with(Script().key(F5).key('k'), [] { Get_Opt(); });
-    EXPECT_EQ(screen_dump(), page);
-    EXPECT_EQ(cursor_song_column(), 3);
+    // First with the sounds loaded on their own thread as the program does
+    // once its page is up, then (that synthesizer kept) as F5 loads them.
+    preload_synth();
+    for (int pass = 0; pass < 2; pass++) {
+        SCOPED_TRACE(pass == 0 ? "preloaded" : "kept");
+        // The run ends while the message waits for its key.
+        RunResult r = run_with(Script().key(F5), [] { Get_Opt(); });
+        EXPECT_TRUE(r.script_ran_out);
+        std::string text = screen_text(6, 22, 66);
+        bool known = text.rfind("No sound device", 0) == 0 || text.rfind("No soundfont", 0) == 0 ||
+                     text.rfind("Sound is not built in", 0) == 0;
+        EXPECT_TRUE(known) << text;
+        // With the key the page is as it was.
+        run_with(Script().key(F5).key('k'), [] { Get_Opt(); });
+        EXPECT_EQ(screen_dump(), page);
+        EXPECT_EQ(cursor_song_column(), 3);
+    }
     if (old)
         setenv("FRETPAD_AUDIO_DRIVER", saved.c_str(), 1);
     else

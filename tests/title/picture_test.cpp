@@ -118,6 +118,12 @@ TermCaps xterm256() {
     return c;
 }
 
+// A terminal whose erase fills with the background in force.
+TermCaps erasing(TermCaps c) {
+    c.bce = true;
+    return c;
+}
+
 } // namespace
 
 class PictureTest : public EditorTest {};
@@ -278,16 +284,19 @@ TEST_F(PictureTest, EveryHalfShowsItsColourInARealTerminal) {
     GTEST_SKIP() << "libvterm is not installed";
 #else
     std::mt19937 rng(42);
-    for (TermCaps caps : {truecolor(), xterm256()}) {
-        for (int picture = 0; picture < 6; picture++) {
+    for (TermCaps caps : {truecolor(), xterm256(), erasing(truecolor()), erasing(xterm256())}) {
+        // The last pictures' blocks are 16 cells wide: runs of one colour
+        // that a terminal erasing with its background is sent as erases.
+        for (int picture = 0; picture < 9; picture++) {
+            int width = picture < 6 ? 4 : 64;
             memset(screen.dac, 0, sizeof screen.dac);
             for (int i = 0; i < 4; i++)
                 for (int k = 0; k < 3; k++) screen.dac[i][k] = (uint8_t)(rng() % 64);
             for (int by = 0; by < 50; by++)
-                for (int bx = 0; bx < 80; bx++) {
+                for (int bx = 0; bx < FB_WIDTH / width; bx++) {
                     uint8_t v = (uint8_t)(rng() % 4);
                     for (int y = by * 4; y < by * 4 + 4; y++)
-                        memset(screen.fb + y * FB_WIDTH + bx * 4, v, 4);
+                        memset(screen.fb + y * FB_WIDTH + bx * width, v, (size_t)width);
                 }
             // Each colour as the terminal shows it, from a picture of it alone.
             uint8_t saved[FB_WIDTH * FB_HEIGHT];
@@ -321,12 +330,15 @@ TEST_F(PictureTest, EveryHalfShowsItsColourInARealTerminal) {
 // One colour all over: a blank a cell and a single colour change.
 TEST_F(PictureTest, ASolidPictureIsBlanksInOneColour) {
     fill(3, 10, 40, 20);
-    for (TermCaps caps : {truecolor(), xterm256(), TermCaps{}}) {
+    for (TermCaps caps : {truecolor(), xterm256(), TermCaps{}, erasing(xterm256())}) {
         std::string out = render_picture(screen, caps, 80, 25);
         size_t colour_changes = 0;
         for (size_t at = out.find('m'); at != std::string::npos; at = out.find('m', at + 1))
             colour_changes++;
         EXPECT_EQ(colour_changes, 2u) << "the colour, and the reset at the end";
         EXPECT_LT(out.size(), 80u * 25 + 24 * 2 + 60) << "a byte a cell, CR LF a row";
+        if (caps.bce) {
+            EXPECT_LT(out.size(), 25u * 5 + 60) << "an erase a row";
+        }
     }
 }
