@@ -21,18 +21,6 @@
 
 namespace {
 
-struct Exit {
-    int status;
-    std::string err;
-};
-
-Exit fretpad(const std::string &args) {
-    std::string out =
-        read_command(std::string(FRETPAD_BINARY) + " " + args + " 2>&1 >/dev/null; echo \"rc=$?\"");
-    size_t at = out.rfind("rc=");
-    return {std::stoi(out.substr(at + 3)), out.substr(0, at)};
-}
-
 std::vector<std::string> folder_files(const std::string &path) {
     std::vector<std::string> names;
     DIR *d = opendir(path.c_str());

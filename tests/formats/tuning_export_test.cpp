@@ -28,18 +28,6 @@ print(' '.join(str(e.note) for t in mido.MidiFile(sys.argv[1]).tracks for e in t
                if e.type == 'note_on' and e.velocity > 0))
 )";
 
-struct Exit {
-    int status;
-    std::string err;
-};
-
-Exit fretpad(const std::string &args) {
-    std::string out =
-        read_command(std::string(FRETPAD_BINARY) + " " + args + " 2>&1 >/dev/null; echo \"rc=$?\"");
-    size_t at = out.rfind("rc=");
-    return {std::stoi(out.substr(at + 3)), out.substr(0, at)};
-}
-
 std::string text_of(const std::vector<unsigned char> &b) {
     return std::string(b.begin(), b.end());
 }

@@ -61,18 +61,6 @@ class UndoTest : public EditorTest {
     }
 };
 
-Script menu_item(int alt_key, int downs) {
-    Script s;
-    s.key(alt_key).key(13);
-    for (int i = 0; i < downs; i++) s.key(KEY_DOWN);
-    return s.key(13);
-}
-
-Script then(Script a, const Script &b) {
-    for (const ScriptItem &it : b.items) a.items.push_back(it);
-    return a;
-}
-
 struct Edit {
     const char *what;
     std::function<void()> setup; // tables and cursor before the edit
@@ -145,7 +133,7 @@ std::vector<Edit> edits() {
              some_pitches();
              display = DISPLAY_STAFF;
          },
-         menu_item(KEY_ALT_T, 0)},
+         menu_pick(KEY_ALT_T, 0)},
         {"Tools/Transpose",
          [] {
              for (int c = 0; c < 6; c++) {
@@ -154,7 +142,7 @@ std::vector<Edit> edits() {
                  TAB[c][3] = 0;
              }
          },
-         menu_item(KEY_ALT_T, 1)},
+         menu_pick(KEY_ALT_T, 1)},
         {"paste of copied columns",
          [=] {
              some_frets();
@@ -184,7 +172,7 @@ std::vector<Edit> edits() {
              some_frets();
              write_file("LIST.tab", "1 2 3 4 5 6\n7 8 9 10 11 12\n");
          },
-         then(menu_item(KEY_ALT_F, 1), Script().keys("LIST").key(13))},
+         join(menu_pick(KEY_ALT_F, 1), Script().keys("LIST").key(13))},
     };
 }
 
@@ -205,12 +193,12 @@ TEST_F(UndoTest, EachEditIsOneStepUndoneAndRedoneByteForByte) {
         EXPECT_EQ(history_undo_count(), 1u);
         EXPECT_TRUE(song_modified());
 
-        from_start(then(e.keys, Script().key(CTRL_Z)));
+        from_start(join(e.keys, Script().key(CTRL_Z)));
         EXPECT_TRUE(Tables::now() == before) << first_difference(Tables::now(), before);
         EXPECT_FALSE(song_modified());
         EXPECT_EQ(history_redo_count(), 1u);
 
-        from_start(then(e.keys, Script().key(CTRL_Z).key(CTRL_Y)));
+        from_start(join(e.keys, Script().key(CTRL_Z).key(CTRL_Y)));
         EXPECT_TRUE(Tables::now() == after) << first_difference(Tables::now(), after);
         EXPECT_TRUE(song_modified());
     }
@@ -221,8 +209,8 @@ TEST_F(UndoTest, UndoGoesBackToThePlaceOfTheChange) {
     at(30, 16);
     // A fret on line 5, then away to another line and the staff view.
     Script keys = Script().key('7').repeat(KEY_DOWN, 12).key(KEY_LEFT);
-    keys = then(keys, menu_item(KEY_ALT_D, 1));
-    run_loop(then(keys, Script().key(CTRL_Z)));
+    keys = join(keys, menu_pick(KEY_ALT_D, 1));
+    run_loop(join(keys, Script().key(CTRL_Z)));
     EXPECT_EQ(TAB[3 * 22 + 22 + 7][4], NO_NOTE);
     EXPECT_EQ(display, DISPLAY_TAB);
     EXPECT_EQ(cur_Tab_line, 3);
@@ -253,8 +241,8 @@ TEST_F(UndoTest, FileNewIsAStepAndFileOpenStartsAfresh) {
     at(9, 5);
     strcpy(fil_name, "OLD.gtr");
     Script discard = Script().key('n'); // the answer to the unsaved-changes question
-    Script keys = then(then(Script().key('5'), menu_item(KEY_ALT_F, 0)), discard);
-    run_loop(then(keys, Script().keys("NEW").key(13).key(CTRL_Z)));
+    Script keys = join(join(Script().key('5'), menu_pick(KEY_ALT_F, 0)), discard);
+    run_loop(join(keys, Script().keys("NEW").key(13).key(CTRL_Z)));
     EXPECT_EQ(TAB[0][5], 5) << "the song File/new replaced is back";
     EXPECT_STREQ(fil_name, "OLD.gtr");
     EXPECT_EQ(history_undo_count(), 1u);
@@ -266,8 +254,8 @@ TEST_F(UndoTest, FileNewIsAStepAndFileOpenStartsAfresh) {
     save_file("SONG.gtr");
     TAB[9][2] = NO_NOTE;
     at(9, 5);
-    keys = then(then(Script().key('5'), menu_item(KEY_ALT_F, 1)), discard);
-    run_loop(then(keys, Script().keys("SONG").key(13).key(CTRL_Z)));
+    keys = join(join(Script().key('5'), menu_pick(KEY_ALT_F, 1)), discard);
+    run_loop(join(keys, Script().keys("SONG").key(13).key(CTRL_Z)));
     EXPECT_EQ(TAB[9][2], 4);
     EXPECT_EQ(TAB[0][5], saved);
     EXPECT_EQ(history_undo_count(), 0u) << "another song has a history of its own";
@@ -283,8 +271,8 @@ TEST_F(UndoTest, FileNewUndoneGivesBackColumnsOffScreen) {
     Tables before = Tables::now();
     before.tab[5] = 6; // typed first, so that File/new asks about it
     Script discard = Script().key('n');
-    Script keys = then(then(Script().key('6'), menu_item(KEY_ALT_F, 0)), discard);
-    run_loop(then(keys, Script().keys("NEW").key(13).key(CTRL_Z)));
+    Script keys = join(join(Script().key('6'), menu_pick(KEY_ALT_F, 0)), discard);
+    run_loop(join(keys, Script().keys("NEW").key(13).key(CTRL_Z)));
     EXPECT_TRUE(Tables::now() == before) << first_difference(Tables::now(), before);
 }
 
@@ -297,7 +285,7 @@ TEST_F(UndoTest, ARandomSessionUndoesToTheEmptySong) {
     Script keys;
     for (int i = 0; i < 600; i++) {
         if (i % 150 == 75) { // now and then the other view
-            keys = then(keys, menu_item(KEY_ALT_D, (i / 150) % 2));
+            keys = join(keys, menu_pick(KEY_ALT_D, (i / 150) % 2));
             continue;
         }
         keys.key(pool[rng() % (sizeof pool / sizeof pool[0])]);
@@ -309,7 +297,7 @@ TEST_F(UndoTest, ARandomSessionUndoesToTheEmptySong) {
 
     fresh_state();
     start_editor();
-    run_loop(then(keys, Script().repeat(CTRL_Z, (int)steps)));
+    run_loop(join(keys, Script().repeat(CTRL_Z, (int)steps)));
     EXPECT_TRUE(Tables::now() == empty) << first_difference(Tables::now(), empty);
     EXPECT_EQ(history_undo_count(), 0u);
     EXPECT_EQ(history_redo_count(), steps);

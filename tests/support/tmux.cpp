@@ -30,6 +30,13 @@ std::string read_command(const std::string &cmd) {
     return out;
 }
 
+Exit fretpad(const std::string &args) {
+    std::string out =
+        read_command(std::string(FRETPAD_BINARY) + " " + args + " 2>&1 >/dev/null; echo \"rc=$?\"");
+    size_t at = out.rfind("rc=");
+    return {std::stoi(out.substr(at + 3)), out.substr(0, at)};
+}
+
 bool tmux_available() {
     return system("command -v tmux >/dev/null 2>&1") == 0;
 }

@@ -13,6 +13,14 @@ std::string shell_quote(const std::string &s);
 // What a shell command prints on its standard output.
 std::string read_command(const std::string &cmd);
 
+// The program run once with `args` (a shell's words): its exit status and
+// what it wrote on standard error.
+struct Exit {
+    int status;
+    std::string err;
+};
+Exit fretpad(const std::string &args);
+
 // One cell of a captured pane: its character and its SGR colours (-1 is the
 // default colour; 0..15 the terminal's own colours, 16..255 the palette,
 // 0x1000000 | rgb a direct colour).
