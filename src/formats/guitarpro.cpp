@@ -118,6 +118,7 @@ struct Beat {
 struct Measure {
     int start = 0, length = 0;
     int beats = 4, beat_type = 4;
+    int filled = 0;               // ticks the first voice of the track read lasts
     std::vector<Beat> beats_read; // of the track read, first voice
 };
 
@@ -145,7 +146,8 @@ struct Reader {
         if (v.compare(0, prefix.size(), prefix) != 0 || v.size() < prefix.size() + 4)
             throw Bad{"not a Guitar Pro 3, 4 or 5 file"};
         char major = v[prefix.size()];
-        if (major < '3' || major > '5') throw Bad{"Guitar Pro version " + v.substr(prefix.size()) + " is not read"};
+        if (major < '3' || major > '5')
+            throw Bad{"Guitar Pro version " + v.substr(prefix.size()) + " is not read"};
         version = major - '0';
         gp50 = version == 5 && v.compare(prefix.size(), 4, "5.00") == 0;
     }
@@ -178,7 +180,8 @@ struct Reader {
         }
         if (flags & 0x01) m.beats = in.s8();
         if (flags & 0x02) m.beat_type = in.s8();
-        if (m.beats < 1 || m.beats > 32) throw Bad{"bad time signature in measure " + std::to_string(i + 1)};
+        if (m.beats < 1 || m.beats > 32)
+            throw Bad{"bad time signature in measure " + std::to_string(i + 1)};
         if (m.beat_type != 1 && m.beat_type != 2 && m.beat_type != 4 && m.beat_type != 8 &&
             m.beat_type != 16 && m.beat_type != 32)
             throw Bad{"bad time signature in measure " + std::to_string(i + 1)};
@@ -225,8 +228,8 @@ struct Reader {
         tr.capo = in.i32();
         in.skip(4); // colour
         if (version == 5) {
-            in.skip(2 + 1 + 1);     // flags, auto accentuation, bank
-            in.skip(1 + 12 + 12);   // humanize and what follows
+            in.skip(2 + 1 + 1);           // flags, auto accentuation, bank
+            in.skip(1 + 12 + 12);         // humanize and what follows
             in.skip(12 + (gp50 ? 3 : 4)); // the RSE instrument
             if (!gp50) {
                 in.skip(4); // equalizer
@@ -446,8 +449,9 @@ struct Reader {
                         else
                             out.dropped += (int)beat.notes.size();
                     }
+                    if (mine && v == 0) measures[m].filled = offset;
                 }
-                if (version == 5) in.u8(); // line break
+                if (version == 5 && in.left()) in.u8(); // line break, left out at the end
             }
         }
     }
@@ -515,7 +519,7 @@ struct Reader {
             in.i32(); // key
             if (version == 4) in.s8();
         }
-        in.skip(64 * 12); // MIDI channels
+        in.skip(64 * 12);                      // MIDI channels
         if (version == 5) in.skip(19 * 2 + 4); // directions, reverb
         int measure_count = in.count(MAX_COLUMNS, 1, "measure");
         int track_count = in.count(MAX_TRACKS, 1, "track");
@@ -588,7 +592,13 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
     std::vector<Column> cols;
     std::string seventh;
     for (const Measure &m : measures) {
+        // A measure that holds more than its time signature says keeps
+        // every beat: it grows.
         int count = std::max(1, (m.length + col / 2) / col);
+        if (m.filled > m.length) {
+            count = std::max(count, (m.filled + col - 1) / col);
+            out.long_measures++;
+        }
         size_t first = cols.size();
         if (first + (size_t)count + 1 > (size_t)MAX_COLUMNS) {
             out.truncated = true;
@@ -679,6 +689,8 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
     if (r.rounded) s += ", " + std::to_string(r.rounded) + " beats rounded";
     if (r.dropped) s += ", " + std::to_string(r.dropped) + " marks dropped";
     if (r.repeats) s += ", repeats as plain bars";
+    if (r.long_measures)
+        s += ", " + std::to_string(r.long_measures) + " measures longer than their time";
     if (!r.tempo_note.empty()) s += ", " + r.tempo_note;
     return s;
 }

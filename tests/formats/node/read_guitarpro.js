@@ -3,8 +3,9 @@
 // for every track "track INDEX STRINGS PERCUSSION CAPO TUNING..." (tuning as
 // MIDI notes, the low string first) and, for the track asked for (the
 // second argument, 0 by default), one line per note of its first voice:
-// "note TICK STRING FRET FLAGS", ticks at 960 a quarter from the song's start,
-// strings from 0 the lowest, FLAGS "t" for a tie's end, "d" for a dead note.
+// "note BAR TICK STRING FRET FLAGS", ticks at 960 a quarter from the bar's
+// start, strings from 0 the lowest, FLAGS "t" for a tie's end, "d" for a dead
+// note, "g" for a grace note ("-" for none).
 const fs = require('fs');
 const alphaTab = require('@coderline/alphatab');
 
@@ -25,8 +26,8 @@ for (const bar of staff.bars) {
   const voice = bar.voices[0];
   for (const beat of voice.beats)
     for (const note of beat.notes) {
-      const flags = (note.isTieDestination ? 't' : '') + (note.isDead ? 'd' : '') || '-';
-      const tick = bar.masterBar.start + beat.playbackStart;
-      console.log(`note ${tick} ${note.string - 1} ${note.fret} ${flags}`);
+      const flags = (note.isTieDestination ? 't' : '') + (note.isDead ? 'd' : '') +
+        (beat.graceType ? 'g' : '') || '-';
+      console.log(`note ${bar.index} ${beat.playbackStart} ${note.string - 1} ${note.fret} ${flags}`);
     }
 }
