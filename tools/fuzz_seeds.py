@@ -2,7 +2,7 @@
 """Writes the seed corpora of the fuzz targets: small real-looking inputs,
 and a few long ones that reach the readers' limits at once (an ASCII tab of
 more string lines than a 16-bit counter holds, a numeric list longer than
-the table).
+the table), and the Guitar Pro files of ../shared/gp when they are there.
 
     tools/fuzz_seeds.py OUTDIR      (one folder per target under OUTDIR)
 """
@@ -133,6 +133,14 @@ def main():
         sv["ascii_" + name] = "\x03" + text
     for name, data in sv.items():
         write(outdir, "songview", name, data)
+    # The Guitar Pro test files beside the working copy, read where they are
+    # (they belong to alphaTab's test data and stay out of this repository).
+    gp = os.path.join(ROOT, "..", "shared", "gp")
+    if os.path.isdir(gp):
+        for name in sorted(os.listdir(gp)):
+            if name.endswith((".gp3", ".gp4", ".gp5")):
+                with open(os.path.join(gp, name), "rb") as f:
+                    write(outdir, "guitarpro", name, f.read())
 
 
 if __name__ == "__main__":

@@ -32,13 +32,15 @@ CmdLine usage_error(const std::string &why) {
 } // namespace
 
 const char *usage_text() {
-    return "usage: fretpad [FILE]\n"
+    return "usage: fretpad [FILE] [--track N]\n"
            "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
            "               [--soundfont PATH]\n"
            "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
+           "               [--track N]\n"
            "       fretpad --help | --version\n"
            "\n"
-           "FILE is a song (NAME.gtr) or an import (.tab, .stf, .asc, .txt); a missing\n"
+           "FILE is a song (NAME.gtr) or an import (.tab, .stf, .asc, .txt, .gp5, .gp4,\n"
+           ".gp3; --track N reads a Guitar Pro file's track N); a missing\n"
            "FILE starts an empty song under that name.\n"
            "--export converts IN (any file the editor opens) to OUT, chosen by its\n"
            "extension: .gtr, .txt, .mid, .musicxml, .pnt, .wav.\n"
@@ -84,6 +86,9 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
             if (!value(v) || !parse_int(v, 1, 32, c.grid) || !valid_grid(c.grid))
                 return usage_error("--grid needs 4, 8, 16 or 32 (a column a quarter, an eighth, "
                                    "a sixteenth, a thirty-second)");
+        } else if (a == "--track") {
+            if (!value(v) || !parse_int(v, 1, 256, c.track))
+                return usage_error("--track needs a track of the Guitar Pro file, from 1");
         } else if (a == "--from") {
             if (!value(v) || !parse_int(v, 0, MAX_COLUMNS - 1, c.from_col))
                 return usage_error("--from needs a song column from 0 to " +

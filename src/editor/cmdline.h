@@ -17,7 +17,8 @@ struct CmdLine {
     int from_col = -1; // --from COL / --to COL (song columns); -1 means unset
     int to_col = -1;
     std::string soundfont; // --soundfont PATH
-    std::string error;     // USAGE_ERROR: what was wrong, one line
+    int track = 0;     // --track N: a Guitar Pro file's track, from 1; 0 the first six-string one
+    std::string error; // USAGE_ERROR: what was wrong, one line
 };
 
 CmdLine parse_cmdline(const std::vector<std::string> &args); // args without argv[0]

@@ -221,6 +221,7 @@ int convert(const CmdLine &cmd) {
     reset_program_state();
     Init_TAB();
     Init_test_chords();
+    guitar_pro_track = cmd.track;
     std::string error;
     std::vector<std::string> warnings;
     if (!load_song_quietly(cmd.export_in, error, warnings)) {

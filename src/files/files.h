@@ -3,6 +3,7 @@
 
 #include "files/safe_write.h"
 #include "formats/fret.h"
+#include "formats/guitarpro.h"
 #include "song/song.h"
 
 #include <cstddef>
@@ -114,6 +115,7 @@ struct ImportReport {
     bool did_not_fit = false; // cut at the longest song
     int dropped = 0;          // marks with no 7th-line symbol, frets past 21
     std::string skipped;      // "Read 12 systems, skipped 3 (lines 40-57, ...)", or ""
+    std::string refused;      // with no_tab: why the file was refused, or "" for no tab in it
 };
 
 // Why a file with no tab is refused: "No tab found in NAME.txt", or with
@@ -131,6 +133,11 @@ ImportReport read_tab_list(const char *data, size_t n);     // ".tab": six numbe
 ImportReport read_staff_list(const char *data, size_t n);   // ".stf": five numbers a column
 ImportReport read_ascii(const char *data, size_t n);        // ".asc": ASCII tab drawing
 ImportReport read_web_tab_file(const char *data, size_t n); // ".txt": web tab, top.prf's symbols
+// ".gp5", ".gp4", ".gp3": one six-string track of a Guitar Pro file, with
+// top.prf's symbols; the track is guitar_pro_track (from 1; 0 the first
+// six-string one), which the command line's --track sets.
+ImportReport read_guitar_pro_file(const char *data, size_t n);
+extern int guitar_pro_track;
 
 // Shows what an import of `extension` had to leave out as File/open does
 // ("Maximum amount of memory reached!!!!" and the marks dropped wait for a
@@ -151,9 +158,15 @@ struct OpenKind {
     ImportReport (*read)(const char *data, size_t n); // nullptr for the song files
 };
 inline constexpr OpenKind OPEN_KINDS[] = {
-    {".fret", FRET_FILE_LIMIT, nullptr},         {".gtr", SONG_FILE_LIMIT, nullptr},
-    {".tab", NUMERIC_LIST_LIMIT, read_tab_list}, {".stf", NUMERIC_LIST_LIMIT, read_staff_list},
-    {".asc", ASCII_TAB_LIMIT, read_ascii},       {".txt", ASCII_TAB_LIMIT, read_web_tab_file},
+    {".fret", FRET_FILE_LIMIT, nullptr},
+    {".gtr", SONG_FILE_LIMIT, nullptr},
+    {".tab", NUMERIC_LIST_LIMIT, read_tab_list},
+    {".stf", NUMERIC_LIST_LIMIT, read_staff_list},
+    {".asc", ASCII_TAB_LIMIT, read_ascii},
+    {".txt", ASCII_TAB_LIMIT, read_web_tab_file},
+    {".gp5", GUITAR_PRO_LIMIT, read_guitar_pro_file},
+    {".gp4", GUITAR_PRO_LIMIT, read_guitar_pro_file},
+    {".gp3", GUITAR_PRO_LIMIT, read_guitar_pro_file},
 };
 
 // The prompt box of the File menu's questions, widened for one of `chars`

@@ -263,12 +263,13 @@ ImportReport read_ascii(const char *data, size_t n) {
 }
 
 std::string import_refusal(const ImportReport &r, const std::string &file) {
+    if (!r.refused.empty()) return file + ": " + r.refused;
     if (r.skipped.empty()) return "No tab found in " + file;
     return "No tab read from " + file + ": " + r.skipped;
 }
 
 int show_import(const ImportReport &r, const char *extension) {
-    bool web = strcmp(extension, ".txt") == 0;
+    bool web = strcmp(extension, ".txt") == 0 || strncmp(extension, ".gp", 3) == 0;
     if (r.did_not_fit) {
         // The lists and drawings say it where the reading left the cursor.
         if (web)

@@ -1,4 +1,5 @@
-// The web tab import of File/open, with the 7th-line symbols of top.prf.
+// The web tab and Guitar Pro imports of File/open, with the 7th-line symbols
+// of top.prf.
 #include "files/files.h"
 
 #include "formats/webtab.h"
@@ -27,4 +28,28 @@ ImportReport read_web_tab_file(const char *data, size_t n) {
 
 int import_web_tab(const char *data, size_t n) {
     return show_import(read_web_tab_file(data, n), ".txt");
+}
+
+int guitar_pro_track = 0;
+
+ImportReport read_guitar_pro_file(const char *data, size_t n) {
+    LEGEND slots[16];
+    read_top_symbols(slots);
+    GuitarProImport g =
+        read_guitar_pro(reinterpret_cast<const unsigned char *>(data), n, slots, guitar_pro_track);
+    ImportReport r;
+    if (!g.ok) {
+        // Refused whole: the song stays as it was.
+        r.no_tab = true;
+        r.refused = g.error;
+        return r;
+    }
+    g.song.format = SongFormat::IMPORT;
+    edited_song() = std::move(g.song);
+    display = DISPLAY_TAB;
+    r.length = g.truncated ? MAX_COLUMNS : edited_song().used();
+    r.did_not_fit = g.truncated;
+    r.dropped = g.dropped;
+    r.skipped = guitar_pro_summary(g);
+    return r;
 }

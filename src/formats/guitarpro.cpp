@@ -1,0 +1,696 @@
+// The Guitar Pro 3, 4 and 5 reader. Every read is checked against the bytes
+// left, and every count against what those bytes could hold, so a cut or
+// foreign file is refused with a message before any song is made.
+#include "formats/guitarpro.h"
+
+#include "formats/effects.h"
+#include "song/tuning.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr int WHOLE = 3840; // ticks of a whole note: 960 a quarter
+constexpr int MAX_STRINGS = 7;
+constexpr int MAX_TRACKS = 256;
+constexpr int MAX_BEATS = 1024; // per voice and measure: far past any real one
+constexpr int FRET_MAX = 21;    // the highest fret the page writes
+
+struct Bad {
+    std::string why;
+};
+
+struct In {
+    const unsigned char *p, *end;
+    size_t left() const { return (size_t)(end - p); }
+    void need(size_t k) const {
+        if (left() < k) throw Bad{"the file ends early"};
+    }
+    int u8() {
+        need(1);
+        return *p++;
+    }
+    int s8() {
+        need(1);
+        return (signed char)*p++;
+    }
+    int i16() {
+        need(2);
+        int v = (int16_t)(uint16_t)(p[0] | p[1] << 8);
+        p += 2;
+        return v;
+    }
+    int i32() {
+        need(4);
+        uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+        p += 4;
+        return (int32_t)v;
+    }
+    void skip(size_t k) {
+        need(k);
+        p += k;
+    }
+    // A count of items of at least `each` bytes that the bytes left can hold.
+    int count(int max, size_t each, const char *what) {
+        int c = i32();
+        if (c < 0 || c > max || (size_t)c > left() / each)
+            throw Bad{std::string("bad ") + what + " count " + std::to_string(c)};
+        return c;
+    }
+    std::string take(size_t size, size_t len) {
+        need(size);
+        std::string s((const char *)p, std::min(size, len));
+        p += size;
+        return s;
+    }
+    // A length byte, then a field of `size` bytes.
+    std::string byte_size_string(size_t size) {
+        int len = u8();
+        return take(size, (size_t)len);
+    }
+    // The field's size plus one as an int, then a length byte and the field.
+    std::string int_byte_size_string() {
+        int total = i32();
+        if (total < 0) throw Bad{"bad text length"};
+        int len = u8();
+        return take(total == 0 ? (size_t)len : (size_t)total - 1, (size_t)len);
+    }
+    std::string int_size_string() {
+        int len = i32();
+        if (len < 0) throw Bad{"bad text length"};
+        return take((size_t)len, (size_t)len);
+    }
+};
+
+// Guitar Pro text is Windows-1252; the song's text is UTF-8 without
+// control characters.
+std::string utf8_of(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (out.size() >= 200) break;
+        if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0)) continue;
+        if (c < 0x80) {
+            out += (char)c;
+        } else {
+            out += (char)(0xC0 | c >> 6);
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct Note {
+    int string; // 0 = the low string
+    int fret;
+    bool tied, dead, ghost;
+    std::vector<Effect> effects; // in the order they are tried for the 7th line
+    bool hammer = false;
+};
+
+struct Beat {
+    int offset = 0; // ticks from the measure's start
+    std::vector<Note> notes;
+    std::vector<Effect> effects; // on every note of the beat
+};
+
+struct Measure {
+    int start = 0, length = 0;
+    int beats = 4, beat_type = 4;
+    int filled = 0;               // ticks the first voice of the track read lasts
+    std::vector<Beat> beats_read; // of the track read, first voice
+};
+
+struct Track {
+    std::string name;
+    int strings = 0;
+    bool percussion = false;
+    int tuning[MAX_STRINGS] = {}; // the highest string first
+    int capo = 0;
+};
+
+struct Reader {
+    In in;
+    int version = 0;
+    bool gp50 = false; // 5.00, whose few fields differ from 5.10's
+    const LEGEND *legend;
+    int wanted_track; // from 1; 0 the first six-string one
+    GuitarProImport &out;
+    std::vector<Track> tracks;
+    std::vector<Measure> measures;
+
+    void read_version() {
+        std::string v = in.byte_size_string(30);
+        const std::string prefix = "FICHIER GUITAR PRO v";
+        if (v.compare(0, prefix.size(), prefix) != 0 || v.size() < prefix.size() + 4)
+            throw Bad{"not a Guitar Pro 3, 4 or 5 file"};
+        char major = v[prefix.size()];
+        if (major < '3' || major > '5')
+            throw Bad{"Guitar Pro version " + v.substr(prefix.size()) + " is not read"};
+        version = major - '0';
+        gp50 = version == 5 && v.compare(prefix.size(), 4, "5.00") == 0;
+    }
+
+    void read_info(std::string &title, std::string &artist) {
+        title = in.int_byte_size_string();
+        in.int_byte_size_string(); // subtitle
+        artist = in.int_byte_size_string();
+        int fields = version == 5 ? 6 : 5; // album, words, (music), copyright, tab, instructions
+        for (int i = 0; i < fields; i++) in.int_byte_size_string();
+        int notice = in.count(1 << 20, 5, "notice line");
+        for (int i = 0; i < notice; i++) in.int_byte_size_string();
+    }
+
+    void read_lyrics() {
+        in.i32(); // the track they belong to
+        for (int i = 0; i < 5; i++) {
+            in.i32();
+            in.int_size_string();
+        }
+    }
+
+    void read_header(int i) {
+        if (version == 5 && i > 0) in.skip(1);
+        int flags = in.u8();
+        Measure m;
+        if (i > 0) {
+            m.beats = measures.back().beats;
+            m.beat_type = measures.back().beat_type;
+        }
+        if (flags & 0x01) m.beats = in.s8();
+        if (flags & 0x02) m.beat_type = in.s8();
+        if (m.beats < 1 || m.beats > 32)
+            throw Bad{"bad time signature in measure " + std::to_string(i + 1)};
+        if (m.beat_type != 1 && m.beat_type != 2 && m.beat_type != 4 && m.beat_type != 8 &&
+            m.beat_type != 16 && m.beat_type != 32)
+            throw Bad{"bad time signature in measure " + std::to_string(i + 1)};
+        if (flags & 0x04) out.repeats++;
+        if (flags & 0x08) {
+            in.s8();
+            out.repeats++;
+        }
+        if (version < 5 && (flags & 0x10)) {
+            in.u8();
+            out.repeats++;
+        }
+        if (flags & 0x20) {
+            in.int_byte_size_string();
+            in.skip(4);
+        }
+        if (flags & 0x40) in.skip(2);
+        if (version == 5) {
+            if (flags & 0x10) {
+                in.u8();
+                out.repeats++;
+            }
+            if (flags & 0x03) in.skip(4); // beaming
+            if (!(flags & 0x10)) in.skip(1);
+            in.u8(); // triplet feel
+        }
+        m.length = WHOLE * m.beats / m.beat_type;
+        m.start = i > 0 ? measures.back().start + measures.back().length : 0;
+        measures.push_back(m);
+    }
+
+    void read_track(int t) {
+        if (version == 5 && (t == 0 || gp50)) in.skip(1);
+        Track tr;
+        int flags = in.u8();
+        tr.percussion = flags & 0x01;
+        tr.name = utf8_of(in.byte_size_string(40));
+        tr.strings = in.i32();
+        if (tr.strings < 1 || tr.strings > MAX_STRINGS)
+            throw Bad{"track " + std::to_string(t + 1) + " has " + std::to_string(tr.strings) +
+                      " strings"};
+        for (int &n : tr.tuning) n = in.i32();
+        in.skip(4 * 4); // port, channel, effect channel, frets
+        tr.capo = in.i32();
+        in.skip(4); // colour
+        if (version == 5) {
+            in.skip(2 + 1 + 1);           // flags, auto accentuation, bank
+            in.skip(1 + 12 + 12);         // humanize and what follows
+            in.skip(12 + (gp50 ? 3 : 4)); // the RSE instrument
+            if (!gp50) {
+                in.skip(4); // equalizer
+                in.int_byte_size_string();
+                in.int_byte_size_string();
+            }
+        }
+        tracks.push_back(tr);
+    }
+
+    // A bend's type and its highest point, in quarter tones.
+    void read_bend(int &type, int &highest, int &first) {
+        type = in.u8();
+        in.i32();
+        int points = in.count(1 << 16, 9, "bend point");
+        highest = 0;
+        for (int i = 0; i < points; i++) {
+            in.i32();
+            int v = in.i32() / 25;
+            if (i == 0) first = v;
+            highest = std::max(highest, v);
+            in.u8();
+        }
+    }
+
+    void read_chord() {
+        if (version == 5) {
+            in.skip(107);
+            return;
+        }
+        if (in.u8()) {
+            in.skip(version == 3 ? 124 : 106);
+            return;
+        }
+        in.int_byte_size_string();
+        if (in.i32() != 0) in.skip(6 * 4);
+    }
+
+    void read_beat_effects(Beat &b, int &dropped) {
+        int f1 = in.u8();
+        int f2 = version >= 4 ? in.u8() : 0;
+        if (f1 & 0x03) b.effects.push_back(VIBRATO);
+        if (version == 3) {
+            if (f1 & 0x04) b.effects.push_back(NATURAL_HARMONIC);
+            if (f1 & 0x08) b.effects.push_back(ARTIFICIAL_HARMONIC);
+            if (f1 & 0x20) {
+                in.u8();
+                in.i32();
+                dropped++;
+            }
+        } else {
+            if (f1 & 0x20) {
+                in.u8();
+                dropped++;
+            }
+            if (f2 & 0x04) {
+                int type, hi, first;
+                read_bend(type, hi, first);
+                dropped++;
+            }
+        }
+        if (f1 & 0x10) dropped++; // fade in
+        if (f1 & 0x40) {
+            in.skip(2);
+            dropped++; // strokes
+        }
+        if (f2 & 0x01) dropped++; // rasgueado
+        if (f2 & 0x02) {
+            in.u8();
+            dropped++;
+        }
+    }
+
+    void read_mix_table() {
+        in.s8(); // instrument
+        if (version == 5) in.skip(16);
+        int values[6];
+        for (int &v : values) v = in.s8();
+        if (version == 5) in.int_byte_size_string();
+        int tempo = in.i32();
+        for (int v : values)
+            if (v >= 0) in.skip(1);
+        if (tempo >= 0) {
+            in.skip(1);
+            if (version == 5 && !gp50) in.skip(1);
+        }
+        if (version >= 4) in.skip(1);
+        if (version == 5 && !gp50) {
+            in.skip(1);
+            in.int_byte_size_string();
+            in.int_byte_size_string();
+        }
+    }
+
+    void read_note_effects(Note &n, int &dropped) {
+        int f1 = in.u8();
+        int f2 = version >= 4 ? in.u8() : 0;
+        if (f1 & 0x01) {
+            int type, hi, first = 0;
+            read_bend(type, hi, first);
+            if (type == 4 || type == 5 || first > 0)
+                n.effects.push_back(PRE_BEND);
+            else
+                n.effects.push_back(hi <= 2 ? BEND_HALF : BEND_WHOLE);
+        }
+        if (f1 & 0x02) n.hammer = true;
+        if (version == 3 && (f1 & 0x04)) n.effects.push_back(SLIDE);
+        if (f1 & 0x08) dropped++; // let ring
+        if (f1 & 0x10) {
+            in.skip(version == 5 ? 5 : 4);
+            dropped++; // grace note
+        }
+        if (version == 3) return;
+        if (f2 & 0x01) dropped++; // staccato
+        if (f2 & 0x02) n.effects.push_back(PALM_MUTE);
+        if (f2 & 0x04) {
+            in.u8();
+            dropped++; // tremolo picking
+        }
+        if (f2 & 0x08) {
+            in.u8();
+            n.effects.push_back(SLIDE);
+        }
+        if (f2 & 0x10) {
+            int type = in.u8();
+            if (version == 5 && type == 2) in.skip(3);
+            if (version == 5 && type == 3) in.skip(1);
+            n.effects.push_back(type == 1 ? NATURAL_HARMONIC : ARTIFICIAL_HARMONIC);
+        }
+        if (f2 & 0x20) {
+            in.skip(2);
+            n.effects.push_back(TRILL);
+        }
+        if (f2 & 0x40) n.effects.push_back(VIBRATO);
+    }
+
+    Note read_note(int gp_string, int strings) {
+        Note n{};
+        n.string = strings - gp_string; // the low string 0
+        int flags = in.u8();
+        int type = 1;
+        if (flags & 0x20) type = in.u8();
+        if (version < 5 && (flags & 0x01)) in.skip(2);
+        if (flags & 0x10) in.s8();
+        if (flags & 0x20) n.fret = in.s8();
+        if (flags & 0x80) in.skip(2);
+        if (version == 5) {
+            if (flags & 0x01) in.skip(8);
+            in.u8();
+        }
+        n.tied = type == 2;
+        n.dead = type == 3;
+        n.ghost = flags & 0x04;
+        if (n.dead) n.effects.insert(n.effects.begin(), PERCUSSIVE);
+        if (n.ghost) n.effects.insert(n.effects.begin(), GHOST);
+        int dropped = 0;
+        if (flags & 0x08) read_note_effects(n, dropped);
+        out.dropped += dropped;
+        return n;
+    }
+
+    // One beat; its length in ticks. `keep` is null for the tracks and
+    // voices not read.
+    int read_beat(const Track &tr, Beat *keep, int measure) {
+        int flags = in.u8();
+        if (flags & 0x40) in.u8(); // empty or rest
+        int d = in.s8();
+        if (d < -2 || d > 4) throw Bad{"bad note value in measure " + std::to_string(measure + 1)};
+        int ticks = WHOLE >> (d + 2);
+        if (flags & 0x01) ticks += ticks / 2;
+        if (flags & 0x20) {
+            int n = in.i32();
+            int times = n == 3 ? 2 : n >= 5 && n <= 7 ? 4 : n >= 9 && n <= 13 ? 8 : 0;
+            if (times) ticks = ticks * times / n;
+        }
+        if (flags & 0x02) read_chord();
+        if (flags & 0x04) in.int_byte_size_string();
+        Beat scratch;
+        Beat &b = keep ? *keep : scratch;
+        int dropped = 0;
+        if (flags & 0x08) read_beat_effects(b, dropped);
+        if (flags & 0x10) read_mix_table();
+        int mask = in.u8();
+        int before = out.dropped;
+        for (int s = 1; s <= MAX_STRINGS; s++) {
+            if (!(mask & (1 << (7 - s)))) continue;
+            Note n = read_note(s, tr.strings);
+            if (s <= tr.strings) b.notes.push_back(n);
+        }
+        if (version == 5) {
+            int f2 = in.i16();
+            if (f2 & 0x0800) in.u8();
+        }
+        if (keep) {
+            out.dropped += dropped;
+        } else {
+            out.dropped = before;
+        }
+        return ticks;
+    }
+
+    void read_measures() {
+        int voices = version == 5 ? 2 : 1;
+        for (size_t m = 0; m < measures.size(); m++) {
+            for (size_t t = 0; t < tracks.size(); t++) {
+                for (int v = 0; v < voices; v++) {
+                    int beats = in.count(MAX_BEATS, 3, "beat");
+                    int offset = 0;
+                    bool mine = (int)t == out.track;
+                    for (int b = 0; b < beats; b++) {
+                        Beat beat;
+                        beat.offset = offset;
+                        offset += read_beat(tracks[t], mine ? &beat : nullptr, (int)m);
+                        if (!mine || beat.notes.empty()) continue;
+                        if (v == 0)
+                            measures[m].beats_read.push_back(std::move(beat));
+                        else
+                            out.dropped += (int)beat.notes.size();
+                    }
+                    if (mine && v == 0) measures[m].filled = offset;
+                }
+                if (version == 5 && in.left()) in.u8(); // line break, left out at the end
+            }
+        }
+    }
+
+    void choose_track() {
+        auto describe = [&](int t) {
+            return "track " + std::to_string(t + 1) + " \"" + tracks[t].name + "\"";
+        };
+        for (const Track &t : tracks)
+            if (!t.percussion && t.strings == 6) out.six_string++;
+        if (wanted_track > 0) {
+            int t = wanted_track - 1;
+            if (t >= (int)tracks.size())
+                throw Bad{"there is no track " + std::to_string(wanted_track) + " (the file has " +
+                          std::to_string(tracks.size()) + ")"};
+            if (tracks[t].percussion) throw Bad{describe(t) + " is a percussion track"};
+            if (tracks[t].strings != 6)
+                throw Bad{describe(t) + " has " + std::to_string(tracks[t].strings) +
+                          " strings; only six-string tracks are read"};
+            out.track = t;
+        } else {
+            for (size_t t = 0; t < tracks.size() && out.track < 0; t++)
+                if (!tracks[t].percussion && tracks[t].strings == 6) out.track = (int)t;
+            if (out.track < 0) {
+                for (size_t t = 0; t < tracks.size(); t++)
+                    if (!tracks[t].percussion)
+                        throw Bad{describe((int)t) + " has " + std::to_string(tracks[t].strings) +
+                                  " strings; only six-string tracks are read"};
+                throw Bad{"no track but percussion"};
+            }
+        }
+        const Track &tr = tracks[out.track];
+        out.track_name = tr.name;
+        for (int s = 0; s < 6; s++) {
+            int note = tr.tuning[5 - s];
+            if (note < LOWEST_OPEN_NOTE || note > HIGHEST_OPEN_NOTE)
+                throw Bad{describe(out.track) + " tunes a string to " +
+                          (note >= 0 && note < 128 ? note_name(note) : std::to_string(note)) +
+                          ", outside B0 to E5"};
+        }
+        if (tr.capo < 0 || tr.capo > CAPO_MAX)
+            throw Bad{describe(out.track) + " has a capo at fret " + std::to_string(tr.capo) +
+                      "; fretpad takes 0 to 12"};
+    }
+
+    void read(const unsigned char *data, size_t n) {
+        in = {data, data + n};
+        read_version();
+        std::string title, artist;
+        read_info(title, artist);
+        if (version < 5) in.u8(); // triplet feel
+        if (version >= 4) read_lyrics();
+        int tempo;
+        if (version == 5) {
+            if (!gp50) in.skip(19); // master effect
+            in.skip(30);            // page size, margins, header and footer flags
+            for (int i = 0; i < 10; i++) in.int_byte_size_string();
+            in.int_byte_size_string(); // tempo name
+            tempo = in.i32();
+            if (!gp50) in.u8();
+            in.s8();  // key
+            in.i32(); // octave
+        } else {
+            tempo = in.i32();
+            in.i32(); // key
+            if (version == 4) in.s8();
+        }
+        in.skip(64 * 12);                      // MIDI channels
+        if (version == 5) in.skip(19 * 2 + 4); // directions, reverb
+        int measure_count = in.count(MAX_COLUMNS, 1, "measure");
+        int track_count = in.count(MAX_TRACKS, 1, "track");
+        if (measure_count == 0 || track_count == 0) throw Bad{"no measures or no tracks"};
+        if ((size_t)measure_count * (size_t)track_count > in.left() / 4)
+            throw Bad{"the file ends early"};
+        for (int i = 0; i < measure_count; i++) read_header(i);
+        for (int t = 0; t < track_count; t++) read_track(t);
+        if (version == 5) in.skip(gp50 ? 2 : 1);
+        choose_track();
+        read_measures();
+
+        SongSettings &set = out.song.settings;
+        set.title = utf8_of(title);
+        set.artist = utf8_of(artist);
+        int kept = std::clamp(tempo, 20, 400);
+        if (kept != tempo)
+            out.tempo_note = "tempo " + std::to_string(tempo) + " set to " + std::to_string(kept);
+        set.tempo = kept;
+        const Track &tr = tracks[out.track];
+        for (int s = 0; s < 6; s++) set.tuning[s] = (short)tr.tuning[5 - s];
+        set.capo = tr.capo;
+        set.beats = measures[0].beats;
+        set.beat_type = measures[0].beat_type;
+    }
+};
+
+int choose_grid(const std::vector<Measure> &measures) {
+    for (int grid : {4, 8, 16, 32}) {
+        int col = WHOLE / grid;
+        bool lands = true;
+        for (const Measure &m : measures) {
+            if (m.start % col || m.length % col) lands = false;
+            for (const Beat &b : m.beats_read)
+                if (b.offset % col) lands = false;
+            if (!lands) break;
+        }
+        if (lands) return grid;
+    }
+    return 32;
+}
+
+// A hammer-on or pull-off leads to the next note on its string: up is a
+// hammer-on, down a pull-off.
+void resolve_legato(std::vector<Measure> &measures) {
+    std::vector<Note *> last(6, nullptr);
+    for (Measure &m : measures)
+        for (Beat &b : m.beats_read)
+            for (Note &n : b.notes) {
+                if (n.string < 0 || n.string > 5) continue;
+                if (Note *prev = last[n.string]; prev && prev->hammer && !n.tied) {
+                    prev->effects.push_back(n.fret < prev->fret ? PULL_OFF : HAMMER_ON);
+                    prev->hammer = false;
+                }
+                if (!n.tied) last[n.string] = &n;
+            }
+    for (Note *n : last)
+        if (n && n->hammer) n->effects.push_back(HAMMER_ON);
+}
+
+std::string symbol_of(const LEGEND *legend, Effect e) {
+    return legend ? slot_symbol(legend[e]) : "";
+}
+
+void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarProImport &out) {
+    resolve_legato(measures);
+    int grid = choose_grid(measures);
+    out.song.settings.grid = grid;
+    int col = WHOLE / grid;
+    std::vector<Column> cols;
+    std::string seventh;
+    for (const Measure &m : measures) {
+        // A measure that holds more than its time signature says keeps
+        // every beat: it grows.
+        int count = std::max(1, (m.length + col / 2) / col);
+        if (m.filled > m.length) {
+            count = std::max(count, (m.filled + col - 1) / col);
+            out.long_measures++;
+        }
+        size_t first = cols.size();
+        if (first + (size_t)count + 1 > (size_t)MAX_COLUMNS) {
+            out.truncated = true;
+            break;
+        }
+        cols.resize(first + (size_t)count, blank_column());
+        seventh.resize(cols.size() * COLUMN_TEXT, ' ');
+        for (const Beat &b : m.beats_read) {
+            int at = (b.offset + col / 2) / col;
+            if (b.offset % col || at >= count) out.rounded++;
+            at = std::min(at, count - 1);
+            Column &c = cols[first + (size_t)at];
+            std::vector<Effect> wanted;
+            bool sounds = false;
+            for (const Note &n : b.notes) {
+                if (n.tied) continue; // the column before goes on
+                if (n.fret < 0 || n.fret > FRET_MAX || c.tab[n.string] != NO_NOTE) {
+                    out.dropped++;
+                    continue;
+                }
+                c.tab[n.string] = (short)n.fret;
+                sounds = true;
+                for (Effect e : n.effects) wanted.push_back(e);
+            }
+            if (sounds)
+                for (Effect e : b.effects) wanted.push_back(e);
+            // One symbol a column: the first that top.prf has and that fits.
+            std::vector<Effect> seen;
+            bool placed = false;
+            for (Effect e : wanted) {
+                if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+                seen.push_back(e);
+                std::string sym = symbol_of(legend, e);
+                size_t pos = (first + (size_t)at) * COLUMN_TEXT;
+                bool fits = !sym.empty() && !placed;
+                if (fits) {
+                    if (pos + sym.size() > seventh.size()) seventh.resize(pos + sym.size(), ' ');
+                    for (size_t k = 0; k < sym.size(); k++)
+                        if (seventh[pos + k] != ' ') fits = false;
+                }
+                if (!fits) {
+                    out.dropped++;
+                    continue;
+                }
+                seventh.replace(pos, sym.size(), sym);
+                placed = true;
+            }
+        }
+        Column bar = blank_column();
+        for (short &v : bar.tab) v = BAR_MARK;
+        cols.push_back(bar);
+    }
+    seventh.resize(cols.size() * COLUMN_TEXT, ' ');
+    for (size_t c = 0; c < cols.size(); c++)
+        memcpy(cols[c].seventh, seventh.data() + c * COLUMN_TEXT, COLUMN_TEXT);
+    out.song.insert(0, cols);
+}
+
+} // namespace
+
+GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEND *legend,
+                                int track) {
+    GuitarProImport out;
+    if (n > GUITAR_PRO_LIMIT) {
+        out.error = "larger than any Guitar Pro file could be";
+        return out;
+    }
+    Reader r{{data, data}, 0, false, legend, track, out, {}, {}};
+    try {
+        r.read(data, n);
+    } catch (const Bad &bad) {
+        GuitarProImport refused;
+        refused.error = bad.why;
+        return refused;
+    }
+    out.version = r.version;
+    out.tracks = (int)r.tracks.size();
+    build_columns(r.measures, legend, out);
+    out.ok = true;
+    return out;
+}
+
+std::string guitar_pro_summary(const GuitarProImport &r) {
+    std::string s = "Track " + std::to_string(r.track + 1);
+    if (!r.track_name.empty()) s += " \"" + r.track_name + "\"";
+    if (r.tracks > 1) s += " of " + std::to_string(r.tracks);
+    s += ", grid 1/" + std::to_string(r.song.settings.grid);
+    if (r.rounded) s += ", " + std::to_string(r.rounded) + " beats rounded";
+    if (r.dropped) s += ", " + std::to_string(r.dropped) + " marks dropped";
+    if (r.repeats) s += ", repeats as plain bars";
+    if (r.long_measures)
+        s += ", " + std::to_string(r.long_measures) + " measures longer than their time";
+    if (!r.tempo_note.empty()) s += ", " + r.tempo_note;
+    return s;
+}

@@ -1,0 +1,41 @@
+// Guitar Pro 3, 4 and 5 files (.gp3, .gp4, .gp5): a pure reader from the
+// file's bytes to a song of one six-string track, with a report of what the
+// page could not hold. No screen, no files: the callers show the report.
+#pragma once
+
+#include "song/global.h"
+#include "song/song.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Real Guitar Pro files of whole albums stay under a few megabytes.
+constexpr size_t GUITAR_PRO_LIMIT = 8 * 1024 * 1024;
+
+struct GuitarProImport {
+    bool ok = false;
+    std::string error; // why the file was refused, one line
+    Song song;         // the song read (settings and columns), when ok
+    int version = 0;   // 3, 4 or 5
+    int track = -1;    // the track read, from 0
+    std::string track_name;
+    int tracks = 0;         // tracks in the file
+    int six_string = 0;     // of them, six-string tracks that are not percussion
+    int rounded = 0;        // beats moved to the nearest column of the grid
+    int dropped = 0;        // effects with no 7th-line symbol, frets past 21, second voices
+    int repeats = 0;        // repeat marks and alternate endings, kept as plain bars
+    int long_measures = 0;  // measures holding more than their time signature, grown to hold it
+    bool truncated = false; // cut at the longest song
+    std::string tempo_note; // a tempo the song could not take, or ""
+};
+
+// `legend` holds the 16 symbol slots of top.prf (nullptr: no symbols);
+// `track` chooses a track from 1 (0: the first six-string one).
+GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEND *legend,
+                                int track = 0);
+
+// The one-line summary of an import ("Track 1 "Guitar" of 3, grid 1/16,
+// 2 beats rounded, 4 effects dropped, repeats as plain bars"), or "" when
+// nothing needs saying.
+std::string guitar_pro_summary(const GuitarProImport &r);

@@ -1,0 +1,343 @@
+// The Guitar Pro reader: small files built here for its rules and refusals,
+// and the test files of ../shared/gp compared with alphaTab's reading of
+// them, note by note.
+#include "support/harness.h"
+#include "support/tmux.h"
+
+#include "formats/effects.h"
+#include "formats/guitarpro.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <dirent.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes a Guitar Pro 3 file field by field.
+struct Gp3 {
+    std::vector<unsigned char> b;
+    void u8(int v) { b.push_back((unsigned char)v); }
+    void i32(int v) {
+        for (int k = 0; k < 4; k++) b.push_back((unsigned char)((uint32_t)v >> (8 * k)));
+    }
+    void field(const std::string &s, size_t size) {
+        u8((int)s.size());
+        for (size_t i = 0; i < size; i++) u8(i < s.size() ? s[i] : 0);
+    }
+    void text(const std::string &s) {
+        i32((int)s.size() + 1);
+        field(s, s.size());
+    }
+};
+
+struct GpNote {
+    int string; // 1 the highest
+    int fret;
+    int type = 1;    // 2 tied, 3 dead
+    int effects = 0; // GP3 note effect flags
+};
+struct GpBeat {
+    int duration = 1; // 0 a quarter, 1 an eighth
+    std::vector<GpNote> notes;
+    int tuplet = 0;
+    bool rest = false;
+};
+
+// A GP3 song of one measure per entry of `measures`, in 4/4, on one track.
+std::vector<unsigned char> gp3_file(const std::vector<std::vector<GpBeat>> &measures,
+                                    int strings = 6, int capo = 0, int tempo = 90) {
+    Gp3 f;
+    f.field("FICHIER GUITAR PRO v3.00", 30);
+    f.text("Song");
+    f.text("");
+    f.text("Band");
+    for (int i = 0; i < 5; i++) f.text("");
+    f.i32(0); // notice lines
+    f.u8(0);  // triplet feel
+    f.i32(tempo);
+    f.i32(0); // key
+    for (int i = 0; i < 64 * 12; i++) f.u8(0);
+    f.i32((int)measures.size());
+    f.i32(1);
+    for (size_t m = 0; m < measures.size(); m++) {
+        f.u8(m == 0 ? 0x03 : 0);
+        if (m == 0) {
+            f.u8(4);
+            f.u8(4);
+        }
+    }
+    f.u8(0);
+    f.field("Lead", 40);
+    f.i32(strings);
+    const int tuning[7] = {64, 59, 55, 50, 45, 38, 0}; // drop D
+    for (int t : tuning) f.i32(t);
+    for (int i = 0; i < 4; i++) f.i32(i == 3 ? 24 : 1);
+    f.i32(capo);
+    f.i32(0);
+    for (const auto &beats : measures) {
+        f.i32((int)beats.size());
+        for (const GpBeat &bt : beats) {
+            f.u8((bt.rest ? 0x40 : 0) | (bt.tuplet ? 0x20 : 0));
+            if (bt.rest) f.u8(2);
+            f.u8(bt.duration);
+            if (bt.tuplet) f.i32(bt.tuplet);
+            int mask = 0;
+            for (const GpNote &n : bt.notes) mask |= 1 << (7 - n.string);
+            f.u8(mask);
+            std::vector<GpNote> notes = bt.notes;
+            std::sort(notes.begin(), notes.end(),
+                      [](const GpNote &a, const GpNote &b) { return a.string < b.string; });
+            for (const GpNote &n : notes) {
+                f.u8(0x20 | (n.effects ? 0x08 : 0));
+                f.u8(n.type);
+                f.u8(n.fret);
+                if (n.effects) f.u8(n.effects);
+            }
+        }
+    }
+    return f.b;
+}
+
+void top_legend(LEGEND *legend) {
+    const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
+                            "p",    "()", "pm", "tr", "<>", "ah", "x"};
+    for (int i = 0; i < 16; i++) legend[i] = LEGEND{};
+    for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
+}
+
+GuitarProImport read(const std::vector<unsigned char> &bytes, int track = 0) {
+    LEGEND legend[16];
+    top_legend(legend);
+    return read_guitar_pro(bytes.data(), bytes.size(), legend, track);
+}
+
+std::string seventh(const Song &s, int col) {
+    return std::string(s.at(col).seventh, COLUMN_TEXT);
+}
+
+TEST(GuitarPro, SettingsNotesBarsAndSymbols) {
+    GpBeat chord{0, {{6, 0}, {5, 2}, {4, 2}}};
+    GpBeat hammer{1, {{3, 2, 1, 0x02}}};
+    GpBeat after{1, {{3, 4}}};
+    GpBeat tied{0, {{3, 4, 2}}};
+    GpBeat dead{0, {{1, 0, 3}}};
+    GpBeat slide{0, {{2, 5, 1, 0x04}}};
+    GpBeat rest{0, {}, 0, true};
+    auto r = read(gp3_file({{chord, hammer, after, tied, dead}, {slide, rest, rest, rest}}, 6, 2));
+    ASSERT_TRUE(r.ok) << r.error;
+    const SongSettings &s = r.song.settings;
+    EXPECT_EQ(s.title, "Song");
+    EXPECT_EQ(s.artist, "Band");
+    EXPECT_EQ(s.tempo, 90);
+    EXPECT_EQ(s.capo, 2);
+    const short drop_d[6] = {38, 45, 50, 55, 59, 64};
+    EXPECT_TRUE(std::equal(drop_d, drop_d + 6, s.tuning));
+    EXPECT_EQ(s.grid, 8); // eighths are the finest value
+    EXPECT_EQ(r.track_name, "Lead");
+    // 4/4 at an eighth grid: eight columns, then a bar.
+    ASSERT_EQ(r.song.used(), 18);
+    EXPECT_EQ(r.song.at(0).tab[0], 0); // the low string is string 6
+    EXPECT_EQ(r.song.at(0).tab[1], 2);
+    EXPECT_EQ(r.song.at(2).tab[3], 2);
+    EXPECT_EQ(seventh(r.song, 2), "h  ");
+    EXPECT_EQ(r.song.at(3).tab[3], 4);
+    EXPECT_EQ(r.song.at(4).tab[3], NO_NOTE); // a tie goes on sounding
+    EXPECT_EQ(r.song.at(6).tab[5], 0);
+    EXPECT_EQ(seventh(r.song, 6), "x  ");
+    for (int c : {8, 17})
+        for (short v : r.song.at(c).tab) EXPECT_EQ(v, BAR_MARK);
+    EXPECT_EQ(r.song.at(9).tab[4], 5);
+    EXPECT_EQ(seventh(r.song, 9), "/  ");
+    EXPECT_EQ(r.dropped, 0);
+    EXPECT_EQ(r.rounded, 0);
+}
+
+TEST(GuitarPro, GridIsTheCoarsestOnWhichEveryOnsetLands) {
+    struct Case {
+        std::vector<GpBeat> beats;
+        int grid, rounded;
+    } cases[] = {
+        {{{0, {{1, 0}}}, {0, {{1, 1}}}, {-1, {{1, 2}}}}, 4, 0},
+        {{{1, {{1, 0}}}, {1, {{1, 1}}}, {-1, {{1, 2}}}, {0, {{1, 3}}}}, 8, 0},
+        {{{2, {{1, 0}}}, {2, {{1, 1}}}, {1, {{1, 2}}}, {-1, {{1, 3}}}}, 16, 0},
+        {{{3, {{1, 0}}}, {3, {{1, 1}}}, {2, {{1, 2}}}, {-1, {{1, 3}}}}, 32, 0},
+        // Eighth triplets: the second and third land between columns.
+        {{{1, {{1, 0}}, 3}, {1, {{1, 1}}, 3}, {1, {{1, 2}}, 3}, {0, {{1, 3}}}}, 32, 2},
+    };
+    for (const Case &c : cases) {
+        auto r = read(gp3_file({c.beats}));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.song.settings.grid, c.grid);
+        EXPECT_EQ(r.rounded, c.rounded);
+        EXPECT_EQ(r.song.used(), c.grid + 1); // a 4/4 measure and its bar
+    }
+}
+
+TEST(GuitarPro, RefusesWithAReason) {
+    GpBeat one{0, {{1, 3}}};
+    auto file = gp3_file({{one}});
+    struct Case {
+        std::vector<unsigned char> bytes;
+        int track;
+        std::string why;
+    } cases[] = {
+        {{}, 0, "ends early"},
+        {std::vector<unsigned char>(200, 'x'), 0, "not a Guitar Pro 3, 4 or 5 file"},
+        {gp3_file({{one}}, 4), 0, "track 1 \"Lead\" has 4 strings"},
+        {gp3_file({{one}}, 6, 14), 0, "capo at fret 14"},
+        {file, 2, "there is no track 2"},
+    };
+    for (const Case &c : cases) {
+        auto r = read(c.bytes, c.track);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+        EXPECT_EQ(r.song.used(), 0);
+    }
+    // Cut anywhere, the file is refused whole.
+    for (size_t n = 0; n < file.size(); n++) {
+        auto cut = std::vector<unsigned char>(file.begin(), file.begin() + (long)n);
+        auto r = read(cut);
+        ASSERT_FALSE(r.ok) << n;
+        EXPECT_FALSE(r.error.empty()) << n;
+    }
+    EXPECT_TRUE(read(file).ok);
+}
+
+// --- alphaTab ---------------------------------------------------------------
+
+struct Reading {
+    std::string title, artist;
+    int tempo = 0, bars = 0;
+    std::vector<std::string> tracks; // "STRINGS PERCUSSION CAPO TUNING..."
+    std::vector<std::string> notes;  // "BAR TICK STRING FRET FLAGS"
+};
+
+Reading alphatab(const std::string &node_dir, const std::string &file, int track) {
+    Reading r;
+    std::istringstream in(read_command("node " + shell_quote(node_dir + "/read_guitarpro.js") +
+                                       " " + shell_quote(file) + " " + std::to_string(track) +
+                                       " 2>&1"));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::string key;
+        w >> key;
+        std::string rest;
+        std::getline(w, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        if (key == "title") r.title = rest;
+        if (key == "artist") r.artist = rest;
+        if (key == "tempo") r.tempo = std::stoi(rest);
+        if (key == "bars") r.bars = std::stoi(rest);
+        if (key == "track") r.tracks.push_back(rest.substr(rest.find(' ') + 1));
+        if (key == "note") r.notes.push_back(rest);
+    }
+    return r;
+}
+
+// The notes of the song as "BAR TICK STRING FRET", bars counted from 0 and
+// ticks from the bar's start, a column 1/grid of a whole note at 960 ticks
+// a quarter.
+std::vector<std::string> song_notes(const Song &s) {
+    std::vector<std::string> out;
+    int col = 3840 / s.settings.grid, tick = 0, bar = 0;
+    for (int c = 0; c < s.used(); c++) {
+        const Column &k = s.at(c);
+        if (k.tab[0] == BAR_MARK) {
+            bar++;
+            tick = 0;
+            continue;
+        }
+        for (int str = 0; str < 6; str++)
+            if (k.tab[str] != NO_NOTE)
+                out.push_back(std::to_string(bar) + " " + std::to_string(tick) + " " +
+                              std::to_string(str) + " " + std::to_string(k.tab[str]));
+        tick += col;
+    }
+    return out;
+}
+
+TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
+    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
+        GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+    std::vector<std::string> files;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 3, ".gp") == 0)
+                files.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    std::string table;
+    for (const std::string &name : files) {
+        SCOPED_TRACE(name);
+        std::string path = folder + "/" + name;
+        std::string bytes = read_file(path);
+        auto r = read(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        Reading a = alphatab(node_dir, path, std::max(r.track, 0));
+        ASSERT_FALSE(a.tracks.empty()) << "alphaTab did not read it";
+        bool six = false;
+        for (const std::string &t : a.tracks) six |= t.compare(0, 4, "6 0 ") == 0;
+        if (!r.ok) {
+            // Refused only when alphaTab finds no six-string track either.
+            EXPECT_FALSE(six) << r.error;
+            table += name + ": refused: " + r.error + "\n";
+            continue;
+        }
+        const SongSettings &s = r.song.settings;
+        EXPECT_EQ(s.title, a.title);
+        EXPECT_EQ(s.artist, a.artist);
+        EXPECT_EQ(s.tempo, std::clamp(a.tempo, 20, 400));
+        std::string tuning = std::to_string(s.capo);
+        for (short n : s.tuning) tuning += " " + std::to_string(n);
+        EXPECT_EQ("6 0 " + tuning, a.tracks[(size_t)r.track]);
+        int bars = 0;
+        for (int c = 0; c < r.song.used(); c++) bars += r.song.at(c).tab[0] == BAR_MARK;
+        EXPECT_EQ(bars, a.bars);
+        // alphaTab's onsets on the song's grid; a tie's end is no new note,
+        // and a fret past the page's 21 is dropped and counted.
+        int col = 3840 / s.grid;
+        std::vector<std::string> want;
+        int over = 0;
+        for (const std::string &n : a.notes) {
+            std::istringstream w(n);
+            int bar, tick, str, fret;
+            std::string flags;
+            w >> bar >> tick >> str >> fret >> flags;
+            // Grace notes are dropped and counted.
+            if (flags.find_first_of("tg") != std::string::npos) continue;
+            if (fret > 21) {
+                over++;
+                continue;
+            }
+            int at = (tick + col / 2) / col * col;
+            std::string note = std::to_string(bar) + " " + std::to_string(at) + " " +
+                               std::to_string(str) + " " + std::to_string(fret);
+            // Two beats rounded into one column keep the first's note.
+            std::string cell = note.substr(0, note.rfind(' '));
+            bool taken = std::any_of(want.begin(), want.end(), [&](const std::string &x) {
+                return x.substr(0, x.rfind(' ')) == cell;
+            });
+            if (!taken) want.push_back(note);
+        }
+        std::vector<std::string> got = song_notes(r.song);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        EXPECT_GE(r.dropped, over);
+        table += name + ": " + std::to_string(got.size()) + " notes as alphaTab; " +
+                 guitar_pro_summary(r) + "\n";
+    }
+    std::printf("%s", table.c_str());
+}
+
+} // namespace

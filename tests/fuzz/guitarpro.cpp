@@ -1,0 +1,32 @@
+// Fuzzes the Guitar Pro reader on any bytes: it refuses with a message or
+// gives a song whose cells are frets of 0 to 21, bars or empty.
+#include "formats/guitarpro.h"
+#include "song/tuning.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    LEGEND legend[16] = {};
+    const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
+                            "p",    "()", "pm", "tr", "<>", "ah", "x"};
+    for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
+    for (int track : {0, 2}) {
+        GuitarProImport r = read_guitar_pro(data, size, legend, track);
+        if (!r.ok) {
+            if (r.error.empty() || r.song.used() != 0) abort();
+            continue;
+        }
+        if (r.song.used() > MAX_COLUMNS) abort();
+        const SongSettings &s = r.song.settings;
+        if (s.capo < 0 || s.capo > CAPO_MAX || s.tempo < 20 || s.tempo > 400 || !valid_grid(s.grid))
+            abort();
+        for (short n : s.tuning)
+            if (n < LOWEST_OPEN_NOTE || n > HIGHEST_OPEN_NOTE) abort();
+        for (int c = 0; c < r.song.used(); c++)
+            for (short v : r.song.at(c).tab)
+                if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
+    }
+    return 0;
+}
