@@ -5,41 +5,16 @@
 //     build-rel/bench_guitarpro
 #include "formats/guitarpro.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_files.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace {
 
-struct GpFile {
-    std::string name, bytes;
-};
+using GpFile = BenchFile;
 
 const std::vector<GpFile> &files() {
-    static const std::vector<GpFile> all = [] {
-        std::vector<GpFile> out;
-        const char *own = getenv("FRETPAD_GP");
-        std::string dir = own && own[0] ? own : std::string(FRETPAD_SOURCE_DIR) + "/../shared/gp";
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = d ? readdir(d) : nullptr) {
-            std::string n = e->d_name;
-            if (n.find(".gp") == std::string::npos) continue;
-            std::ifstream in(dir + "/" + n, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            out.push_back({n, bytes.str()});
-        }
-        if (d) closedir(d);
-        std::sort(out.begin(), out.end(),
-                  [](const GpFile &a, const GpFile &b) { return a.bytes.size() > b.bytes.size(); });
-        return out;
-    }();
+    static const std::vector<GpFile> all = shared_files("FRETPAD_GP", "gp", ".gp");
     return all;
 }
 

@@ -8,70 +8,43 @@
 #include "formats/webtab.h"
 #include "song/global.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_files.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace {
 
-struct TabFile {
-    std::string name, text;
-};
-
-std::vector<TabFile> archive() {
-    static std::vector<TabFile> files = [] {
-        std::vector<TabFile> out;
-        const char *own = getenv("FRETPAD_WEBTABS");
-        std::string dir =
-            own && own[0] ? own : std::string(FRETPAD_SOURCE_DIR) + "/../shared/webtabs";
-        DIR *d = opendir(dir.c_str());
-        while (dirent *e = d ? readdir(d) : nullptr) {
-            std::string n = e->d_name;
-            if (n.size() < 4 || n.compare(n.size() - 4, 4, ".txt") != 0) continue;
-            std::ifstream in(dir + "/" + n, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            out.push_back({n, text.str()});
-        }
-        if (d) closedir(d);
-        std::sort(out.begin(), out.end(),
-                  [](const TabFile &a, const TabFile &b) { return a.text.size() > b.text.size(); });
-        return out;
-    }();
+std::vector<BenchFile> archive() {
+    static const std::vector<BenchFile> files = shared_files("FRETPAD_WEBTABS", "webtabs", ".txt");
     return files;
 }
 
 void BM_ImportWholeArchive(benchmark::State &state) {
-    std::vector<TabFile> files = archive();
+    std::vector<BenchFile> files = archive();
     if (files.empty()) {
         state.SkipWithError("no ../shared/webtabs here");
         return;
     }
     size_t bytes = 0;
-    for (const TabFile &f : files) bytes += f.text.size();
+    for (const BenchFile &f : files) bytes += f.bytes.size();
     for (auto _ : state)
-        for (const TabFile &f : files)
-            benchmark::DoNotOptimize(read_web_tab_file(f.text.data(), f.text.size()));
+        for (const BenchFile &f : files)
+            benchmark::DoNotOptimize(read_web_tab_file(f.bytes.data(), f.bytes.size()));
     state.counters["files_per_second"] =
         benchmark::Counter((double)files.size(), benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
 }
 
 void BM_ImportLargestFile(benchmark::State &state) {
-    std::vector<TabFile> files = archive();
+    std::vector<BenchFile> files = archive();
     if (files.empty()) {
         state.SkipWithError("no ../shared/webtabs here");
         return;
     }
-    const TabFile &f = files.front();
-    state.SetLabel(f.name + ", " + std::to_string(f.text.size()) + " bytes");
-    for (auto _ : state) benchmark::DoNotOptimize(read_web_tab_file(f.text.data(), f.text.size()));
+    const BenchFile &f = files.front();
+    state.SetLabel(f.name + ", " + std::to_string(f.bytes.size()) + " bytes");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_web_tab_file(f.bytes.data(), f.bytes.size()));
 }
 
 } // namespace
