@@ -298,7 +298,10 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
         EXPECT_EQ(s.artist, a.artist);
         EXPECT_EQ(s.tempo, std::clamp(a.tempo, 20, 400));
         std::string tuning = std::to_string(s.capo);
-        for (short n : s.tuning) tuning += " " + std::to_string(n);
+        for (short n : s.tuning) {
+            tuning += ' '; // appended: g++ -O3 warns falsely on " " + a temporary
+            tuning += std::to_string(n);
+        }
         EXPECT_EQ("6 0 " + tuning, a.tracks[(size_t)r.track]);
         int bars = 0;
         for (int c = 0; c < r.song.used(); c++) bars += r.song.at(c).tab[0] == BAR_MARK;
