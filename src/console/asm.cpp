@@ -11,7 +11,11 @@
 #include <string>
 #include <thread>
 
-ScreenModel screen;
+ScreenModel screen = [] {
+    ScreenModel s{};
+    s.rows = SCREEN_ROWS;
+    return s;
+}();
 
 namespace {
 
@@ -21,17 +25,17 @@ int click_x = 0, click_y = 0; // mouse units of the last press
 bool drag_moved = false;
 int drag_x = 0, drag_y = 0; // mouse units of the last move with the button held
 std::string exit_message;
+int window_rows = SCREEN_ROWS;
 
 void mark_rows(int first, int last) {
     if (first < 0) first = 0;
-    if (last >= SCREEN_ROWS) last = SCREEN_ROWS - 1;
-    if (first > last) return;
-    screen.dirty_rows |= (ALL_ROWS >> (SCREEN_ROWS - 1 - last)) & ~((1u << first) - 1);
+    if (last >= screen.rows) last = screen.rows - 1;
+    for (int r = first; r <= last; r++) screen.dirty_rows.set((size_t)r);
 }
 
 void clear_text(uint8_t attribute) {
-    screen.dirty_rows = ALL_ROWS;
-    for (int r = 0; r < SCREEN_ROWS; r++)
+    screen.dirty_rows = all_rows();
+    for (int r = 0; r < screen.rows; r++)
         for (int c = 0; c < SCREEN_COLS; c++) {
             screen.ch[r][c] = ' ';
             screen.attr[r][c] = attribute;
@@ -39,23 +43,24 @@ void clear_text(uint8_t attribute) {
 }
 
 bool on_screen(int col, int row) {
-    return col >= 0 && col < SCREEN_COLS && row >= 0 && row < SCREEN_ROWS;
+    return col >= 0 && col < SCREEN_COLS && row >= 0 && row < screen.rows;
 }
 
 // Teletype scroll at the bottom of the screen, as the video firmware does.
 void scroll_up_one() {
-    memmove(screen.ch[0], screen.ch[1], sizeof screen.ch[0] * (SCREEN_ROWS - 1));
-    memmove(screen.attr[0], screen.attr[1], sizeof screen.attr[0] * (SCREEN_ROWS - 1));
+    int last = screen.rows - 1;
+    memmove(screen.ch[0], screen.ch[1], sizeof screen.ch[0] * (size_t)last);
+    memmove(screen.attr[0], screen.attr[1], sizeof screen.attr[0] * (size_t)last);
     for (int c = 0; c < SCREEN_COLS; c++) {
-        screen.ch[SCREEN_ROWS - 1][c] = ' ';
-        screen.attr[SCREEN_ROWS - 1][c] = 7;
+        screen.ch[last][c] = ' ';
+        screen.attr[last][c] = 7;
     }
-    screen.dirty_rows = ALL_ROWS;
+    screen.dirty_rows = all_rows();
 }
 
 void next_row() {
     screen.cur_col = 0;
-    if (screen.cur_row < SCREEN_ROWS - 1)
+    if (screen.cur_row < screen.rows - 1)
         screen.cur_row++;
     else
         scroll_up_one();
@@ -111,6 +116,7 @@ bool cursor_visible() {
 }
 
 void console_reset() {
+    screen.rows = window_rows = SCREEN_ROWS;
     clear_text(7);
     screen.cur_col = screen.cur_row = 0;
     screen.cursor_start = 13;
@@ -164,9 +170,9 @@ ushort GetCursorCharacter(ushort) {
 void WriteCharAtt(ushort character, ushort attribute, ushort number, ushort) {
     // Like the firmware: runs on across rows from the cursor, cursor stays.
     int pos = screen.cur_row * SCREEN_COLS + screen.cur_col;
-    if (screen.cur_col >= SCREEN_COLS || screen.cur_row >= SCREEN_ROWS) return;
+    if (screen.cur_col >= SCREEN_COLS || screen.cur_row >= screen.rows) return;
     int first = pos;
-    for (int i = 0; i < number && pos < SCREEN_ROWS * SCREEN_COLS; i++, pos++) {
+    for (int i = 0; i < number && pos < screen.rows * SCREEN_COLS; i++, pos++) {
         screen.ch[pos / SCREEN_COLS][pos % SCREEN_COLS] = (uint8_t)character;
         screen.attr[pos / SCREEN_COLS][pos % SCREEN_COLS] = (uint8_t)attribute;
     }
@@ -182,7 +188,7 @@ void WriteStringAtt(const char *string, ushort color, ushort page) {
 
 void ScrollBox(ushort row_begin, ushort row_end, ushort col_begin, ushort col_end, ushort color) {
     if (col_begin <= col_end && col_begin < SCREEN_COLS) mark_rows(row_begin, row_end);
-    for (int r = row_begin; r <= row_end && r < SCREEN_ROWS; r++)
+    for (int r = row_begin; r <= row_end && r < screen.rows; r++)
         for (int c = col_begin; c <= col_end && c < SCREEN_COLS; c++) {
             screen.ch[r][c] = ' ';
             screen.attr[r][c] = (uint8_t)color;
@@ -344,7 +350,35 @@ Backend *current_backend() {
 
 void restore_screen(const ScreenModel &saved) {
     screen = saved;
-    screen.dirty_rows = ALL_ROWS; // the terminal still shows what covered it
+    screen.dirty_rows = all_rows(); // the terminal still shows what covered it
+}
+
+RowSet all_rows() {
+    RowSet rows;
+    for (int r = 0; r < screen.rows; r++) rows.set((size_t)r);
+    return rows;
+}
+
+int console_window_rows() {
+    return window_rows;
+}
+
+void console_set_window_rows(int rows) {
+    window_rows = rows < SCREEN_ROWS       ? SCREEN_ROWS
+                  : rows > MAX_SCREEN_ROWS ? MAX_SCREEN_ROWS
+                                           : rows;
+}
+
+void console_set_rows(int rows) {
+    screen.rows = rows < SCREEN_ROWS       ? SCREEN_ROWS
+                  : rows > MAX_SCREEN_ROWS ? MAX_SCREEN_ROWS
+                                           : rows;
+    clear_text(7);
+    if (screen.cur_row >= screen.rows) screen.cur_row = screen.rows - 1;
+}
+
+int bottom_row(int row_of_25) {
+    return row_of_25 + screen.rows - SCREEN_ROWS;
 }
 
 void set_cell_attr(int col, int row, uint8_t attribute) {

@@ -1,17 +1,24 @@
-// The console: an 80x25 text screen of code-page-437 cells, the text cursor,
+// The console: a text screen of code-page-437 cells, 80 wide and 25 or more
+// rows tall (as tall as the window lets the page grow), the text cursor,
 // the key byte stream and the mouse, as the rest of the program sees them.
 // Everything here works on the in-memory screen model; a backend (terminal or
 // headless) shows that model and feeds the input queues.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 typedef unsigned short ushort;
 
 constexpr int SCREEN_COLS = 80;
-constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_ROWS = 25; // the page's own height, and its least
+// The tallest page: beyond it a window's further rows stay empty.
+constexpr int MAX_SCREEN_ROWS = 250;
 constexpr int KEY_EXT_BASE = 200;
 
+// Rows of the screen, as one bit a row.
+using RowSet = std::bitset<MAX_SCREEN_ROWS>;
+// Every row of a page of SCREEN_ROWS rows.
 constexpr uint32_t ALL_ROWS = (1u << SCREEN_ROWS) - 1;
 
 constexpr int FB_WIDTH = 320;
@@ -84,8 +91,9 @@ constexpr ushort KEY_SHIFT_RIGHT = KEY_EXT_BASE + SCAN_SHIFT_RIGHT;
 
 // The whole visible state of the console. One instance, `screen`.
 struct ScreenModel {
-    uint8_t ch[SCREEN_ROWS][SCREEN_COLS];
-    uint8_t attr[SCREEN_ROWS][SCREEN_COLS];
+    uint8_t ch[MAX_SCREEN_ROWS][SCREEN_COLS];
+    uint8_t attr[MAX_SCREEN_ROWS][SCREEN_COLS];
+    int rows;                     // rows in use: SCREEN_ROWS, or more in a taller window
     int cur_col, cur_row;         // text cursor position
     int cursor_start, cursor_end; // cursor shape in scan lines; start >= 16 hides it
     int mouse_counter;            // pointer visible exactly when 0
@@ -93,12 +101,25 @@ struct ScreenModel {
     // One bit per text row written since the terminal last drew it, so an
     // unchanged screen costs nothing to present. Everything that writes ch
     // or attr sets its rows' bits.
-    uint32_t dirty_rows;
+    RowSet dirty_rows;
     uint8_t fb[FB_WIDTH * FB_HEIGHT];
     uint8_t dac[256][3]; // six-bit colour registers
 };
 
 extern ScreenModel screen;
+// The rows of the page in use, all set.
+RowSet all_rows();
+// The rows the window would give the page (SCREEN_ROWS up to
+// MAX_SCREEN_ROWS), as the backend last saw it. The editor takes them up at
+// a moment of its choosing (console_set_rows): a dialog open over the page
+// keeps the page it was drawn on.
+int console_window_rows();
+void console_set_window_rows(int rows);
+// Gives the screen `rows` rows, blank; the page must be drawn again.
+void console_set_rows(int rows);
+// A row of the page's bottom border counted as on a page of SCREEN_ROWS
+// rows (22 the file name's row, 23 the border): where it is on this page.
+int bottom_row(int row_of_25);
 // Puts back a copy of the screen taken earlier (a page drawn over it), to be
 // drawn again whole.
 void restore_screen(const ScreenModel &saved);

@@ -46,6 +46,13 @@ Script &Script::repeat(int code, int times) {
     return *this;
 }
 
+Script &Script::resize(int rows) {
+    ScriptItem it;
+    it.window_rows = rows;
+    items.push_back(it);
+    return *this;
+}
+
 void HeadlessBackend::pump(bool block) {
     presents_++;
     // A press still waiting to be asked for is input the program has yet to
@@ -59,6 +66,11 @@ void HeadlessBackend::pump(bool block) {
         }
         ScriptItem it = script_.items.front();
         script_.items.pop_front();
+        if (it.window_rows) {
+            // As a terminal's resize does: the waiting program wakes once.
+            console_set_window_rows(it.window_rows);
+            return;
+        }
         if (it.click && it.drag)
             console_push_drag(it.col, it.row);
         else if (it.click)

@@ -16,6 +16,7 @@ struct ScriptItem {
     bool click = false;
     bool drag = false; // with click: a move with the left button held
     int col = 0, row = 0;
+    int window_rows = 0; // a resize of the window to this many rows
 };
 
 class Script {
@@ -26,6 +27,7 @@ class Script {
     Script &click(int col, int row);
     Script &drag(int col, int row); // the pointer moved there, button held
     Script &repeat(int code, int times);
+    Script &resize(int rows); // the window is now `rows` rows tall
     std::deque<ScriptItem> items;
 };
 

@@ -170,10 +170,11 @@ void set_colours(std::string &o, TermShown &st, int fg, int bg, const TermCaps &
 
 // Past the last column the cursor stays on it (autowrap is off), but
 // terminals differ on that edge: the column is no longer trusted, the row is.
-void put_cell(std::string &o, TermShown &st, uint8_t ch, uint8_t a, const TermCaps &caps) {
+void put_cell(std::string &o, TermShown &st, int width, uint8_t ch, uint8_t a,
+              const TermCaps &caps) {
     set_colours(o, st, blank(ch) ? -1 : fg_of(a), bg_of(a), caps);
     o += cell_glyph(ch, caps);
-    if (++st.col >= SCREEN_COLS) st.col = -1;
+    if (++st.col >= width) st.col = -1;
 }
 
 // The blanks of one background from (c, row) on: erased in one go (ECH, or
@@ -187,19 +188,20 @@ bool erase_is_cheaper(std::string &o, TermShown &st, const TermFrame &next, int 
     const int from = c;
     int bg = bg_of(next.attr[row][from]);
     int end = from + 1, last = from; // past the run; its last changed cell
-    while (end < SCREEN_COLS && blank(next.ch[row][end]) && bg_of(next.attr[row][end]) == bg) {
+    const int width = next.cols;
+    while (end < width && blank(next.ch[row][end]) && bg_of(next.attr[row][end]) == bg) {
         if (changed(end)) last = end;
         end++;
     }
     if (last == from) return false; // one cell: a blank is never longer
     int after = end;                // the next changed cell past the run
-    while (after < SCREEN_COLS && !changed(after)) after++;
+    while (after < width && !changed(after)) after++;
 
     TermShown erased = st;
     std::string e;
     move_to(e, erased, next, from, row, caps);
     set_colours(e, erased, -1, bg, caps);
-    if (end == SCREEN_COLS)
+    if (end == width)
         e += "\x1b[K";
     else
         e += csi_n(last - from + 1, 'X');
@@ -211,9 +213,9 @@ bool erase_is_cheaper(std::string &o, TermShown &st, const TermFrame &next, int 
     for (int k = from; k <= last; k++) {
         if (!changed(k)) continue;
         move_to(w, written, next, k, row, caps);
-        put_cell(w, written, next.ch[row][k], next.attr[row][k], caps);
+        put_cell(w, written, width, next.ch[row][k], next.attr[row][k], caps);
     }
-    if (after < SCREEN_COLS) {
+    if (after < width) {
         move_to(e, erased, next, after, row, caps);
         move_to(w, written, next, after, row, caps);
     }
@@ -261,10 +263,11 @@ std::string sgr_colour(int c, bool background, const TermCaps &caps) {
 }
 
 std::string render_text(const TermShown *shown, const TermFrame &next, const TermCaps &caps,
-                        TermShown &after, uint32_t rows) {
-    TermShown st;
+                        TermShown &after, const RowSet *rows) {
+    TermShown st(next.cols, next.rows);
     std::string o;
-    bool full = shown == nullptr;
+    bool full =
+        shown == nullptr || shown->frame.cols != next.cols || shown->frame.rows != next.rows;
     bool was_on = !full && shown->frame.cursor_on;
     if (full) {
         // Cursor hidden while drawing, the underline shape, a clean screen.
@@ -273,28 +276,24 @@ std::string render_text(const TermShown *shown, const TermFrame &next, const Ter
         st = *shown;
         if (was_on && !next.cursor_on) o += "\x1b[?25l";
     }
-    for (int r = 0; r < SCREEN_ROWS; r++) {
-        if (!full && !(rows >> r & 1)) continue;
+    for (int r = 0; r < next.rows; r++) {
+        if (!full && rows && !rows->test((size_t)r)) continue;
         auto changed = [&](int c) {
             return full || !same_look(st.frame.ch[r][c], st.frame.attr[r][c], next.ch[r][c],
                                       next.attr[r][c]);
         };
-        for (int c = 0; c < SCREEN_COLS; c++) {
+        for (int c = 0; c < next.cols; c++) {
             uint8_t ch = next.ch[r][c], a = next.attr[r][c];
             if (!changed(c)) continue;
             if (caps.bce && blank(ch) && erase_is_cheaper(o, st, next, r, c, changed, caps))
                 continue;
             move_to(o, st, next, c, r, caps);
-            put_cell(o, st, ch, a, caps);
+            put_cell(o, st, next.cols, ch, a, caps);
         }
     }
     if (next.cursor_on) {
-        int col = next.cur_col < 0              ? 0
-                  : next.cur_col >= SCREEN_COLS ? SCREEN_COLS - 1
-                                                : next.cur_col;
-        int row = next.cur_row < 0              ? 0
-                  : next.cur_row >= SCREEN_ROWS ? SCREEN_ROWS - 1
-                                                : next.cur_row;
+        int col = std::clamp(next.cur_col, 0, next.cols - 1);
+        int row = std::clamp(next.cur_row, 0, next.rows - 1);
         move_to(o, st, next, col, row, caps);
         if (!was_on) o += "\x1b[?25h";
     }

@@ -8,29 +8,47 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// One text frame as the terminal is to show it.
+// Cells of a frame, row by row: grid[r][c].
+class CellGrid {
+  public:
+    CellGrid(int cols, int rows) : cols_(cols), cells_((size_t)cols * (size_t)rows, 0) {}
+    uint8_t *operator[](int row) { return &cells_[(size_t)row * (size_t)cols_]; }
+    const uint8_t *operator[](int row) const { return &cells_[(size_t)row * (size_t)cols_]; }
+
+  private:
+    int cols_;
+    std::vector<uint8_t> cells_;
+};
+
+// One text frame as the terminal is to show it: the whole window, the page
+// somewhere in it.
 struct TermFrame {
-    uint8_t ch[SCREEN_ROWS][SCREEN_COLS];
-    uint8_t attr[SCREEN_ROWS][SCREEN_COLS];
+    explicit TermFrame(int cols_ = SCREEN_COLS, int rows_ = SCREEN_ROWS)
+        : cols(cols_), rows(rows_), ch(cols_, rows_), attr(cols_, rows_) {}
+    int cols, rows;
+    CellGrid ch, attr;
     int cur_col = 0, cur_row = 0;
     bool cursor_on = false;
 };
 
 // What the terminal shows after a frame, as the renderer left it.
 struct TermShown {
+    TermShown() = default;
+    TermShown(int cols, int rows) : frame(cols, rows) {}
     TermFrame frame;
     int col = -1, row = -1; // the terminal's cursor; -1 when not known
     int fg = -1, bg = -1;   // colours in force; -1 the terminal's default
 };
 
 // The bytes that turn `shown` into `next` (everything, screen cleared
-// first, when `shown` is null); `after` receives the new state and may be
-// the same object as `*shown`. The page sits at the terminal's top left.
-// Only the rows whose bits are set in `rows` are compared: the others must
-// be the same in both frames.
+// first, when `shown` is null or of another size); `after` receives the new
+// state and may be the same object as `*shown`. The frame sits at the
+// terminal's top left. Only the rows in `rows` are compared (all when it is
+// null): the others must be the same in both frames.
 std::string render_text(const TermShown *shown, const TermFrame &next, const TermCaps &caps,
-                        TermShown &after, uint32_t rows = ALL_ROWS);
+                        TermShown &after, const RowSet *rows = nullptr);
 
 // What a terminal smaller than the page shows instead of it.
 std::string render_notice(int cols, int rows, const TermCaps &caps);

@@ -42,6 +42,8 @@ constexpr int DRAIN_QUIET_MS = 30;
 constexpr int DRAIN_MAX_MS = 300;
 // Keys typed while the window is too small wait for it to grow, up to this.
 constexpr size_t HELD_MAX = 4096;
+// The widest window drawn; columns beyond stay empty.
+constexpr int MAX_FRAME_COLS = 1000;
 
 // What the signal handlers touch: plain globals.
 const int tty_in = 0, tty_out = 1;
@@ -188,6 +190,8 @@ class TerminalBackend : public Backend {
     bool deliver();
     bool wake_events();
     bool read_size();
+    int page_left() const;
+    void frame_row(int r, int left);
     void drain_input();
     [[noreturn]] void terminal_gone();
 
@@ -262,7 +266,36 @@ bool TerminalBackend::read_size() {
     cols_ = cols;
     rows_ = rows;
     fits_ = cols_ >= SCREEN_COLS && rows_ >= SCREEN_ROWS;
+    console_set_window_rows(rows_);
     return changed;
+}
+
+// Window column of the page's first column: the page is centred.
+int TerminalBackend::page_left() const {
+    return (std::min(cols_, MAX_FRAME_COLS) - SCREEN_COLS) / 2;
+}
+
+// Row r of the window: the page's row, and beside it (or, below a page
+// shorter than the window, across it) the look of the page's edge, so the
+// backdrop and the menu bar run on to the window's edges.
+void TerminalBackend::frame_row(int r, int left) {
+    const int width = next_.cols;
+    uint8_t *ch = next_.ch[r], *attr = next_.attr[r];
+    auto edge = [&](int row, int col, int from, int to) {
+        uint8_t c = screen.ch[row][col] == 177 ? 177 : ' ';
+        for (int x = from; x < to; x++) {
+            ch[x] = c;
+            attr[x] = screen.attr[row][col];
+        }
+    };
+    if (r >= screen.rows) {
+        edge(screen.rows - 1, 0, 0, width);
+        return;
+    }
+    edge(r, 0, 0, left);
+    memcpy(ch + left, screen.ch[r], SCREEN_COLS);
+    memcpy(attr + left, screen.attr[r], SCREEN_COLS);
+    edge(r, SCREEN_COLS - 1, left + SCREEN_COLS, width);
 }
 
 void TerminalBackend::present() {
@@ -286,22 +319,28 @@ void TerminalBackend::present() {
     } else {
         // Only the rows written since the last frame are looked at; with
         // none written and the cursor where it was, nothing at all.
-        uint32_t rows = shown_valid_ ? screen.dirty_rows : ALL_ROWS;
-        screen.dirty_rows = 0;
+        const int frame_cols = std::min(cols_, MAX_FRAME_COLS);
+        const int frame_rows = std::min(rows_, MAX_SCREEN_ROWS);
+        const int left = page_left();
+        bool same_size = next_.cols == frame_cols && next_.rows == frame_rows;
+        if (!same_size) {
+            next_ = TermFrame(frame_cols, frame_rows);
+            shown_valid_ = false;
+        }
+        RowSet rows = screen.dirty_rows;
+        if (!shown_valid_) rows.set();
+        screen.dirty_rows.reset();
         const TermFrame &was = shown_.frame;
-        bool cursor_same = shown_valid_ && was.cur_col == screen.cur_col &&
+        bool cursor_same = shown_valid_ && was.cur_col == screen.cur_col + left &&
                            was.cur_row == screen.cur_row && was.cursor_on == cursor_visible();
-        if (rows != 0 || !cursor_same) {
-            next_ = was;
-            for (int r = 0; r < SCREEN_ROWS; r++)
-                if (rows >> r & 1) {
-                    memcpy(next_.ch[r], screen.ch[r], sizeof next_.ch[r]);
-                    memcpy(next_.attr[r], screen.attr[r], sizeof next_.attr[r]);
-                }
-            next_.cur_col = screen.cur_col;
+        if (rows.any() || !cursor_same) {
+            if (shown_valid_) next_ = was;
+            for (int r = 0; r < frame_rows; r++)
+                if (rows.test((size_t)r)) frame_row(r, left);
+            next_.cur_col = screen.cur_col + left;
             next_.cur_row = screen.cur_row;
             next_.cursor_on = cursor_visible();
-            out = render_text(shown_valid_ ? &shown_ : nullptr, next_, caps_, shown_, rows);
+            out = render_text(shown_valid_ ? &shown_ : nullptr, next_, caps_, shown_, &rows);
         }
         shown_valid_ = true;
         picture_shown_ = notice_shown_ = false;
@@ -358,13 +397,14 @@ bool TerminalBackend::deliver() {
     bool got = false;
     for (const TermEvent &e : decoder_.take()) {
         if (e.click) {
-            // The page sits at the top left: terminal cells are page cells.
-            bool on_page = e.col >= 0 && e.col < SCREEN_COLS && e.row >= 0 && e.row < SCREEN_ROWS;
+            // The page is centred in the window: a press maps to its cell.
+            int col = e.col - page_left();
+            bool on_page = col >= 0 && col < SCREEN_COLS && e.row >= 0 && e.row < screen.rows;
             if (fits_ && on_page) {
                 if (e.drag)
-                    console_push_drag(e.col, e.row);
+                    console_push_drag(col, e.row);
                 else
-                    console_push_click(e.col, e.row);
+                    console_push_click(col, e.row);
                 got = true;
             }
         } else if (fits_) {
@@ -390,7 +430,9 @@ bool TerminalBackend::wake_events() {
     // Whatever the terminal made of its old content, draw it all again.
     shown_valid_ = notice_shown_ = picture_shown_ = false;
     present();
-    if (!fits_ || held_.empty()) return false;
+    // A new size wakes the waiting program once: the editor lays its page
+    // out again when it next waits for a key.
+    if (!fits_ || held_.empty()) return resized;
     std::vector<uint8_t> keys(held_.begin(), held_.end());
     held_.clear();
     console_push_bytes(keys.data(), (int)keys.size());

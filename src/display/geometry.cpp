@@ -1,12 +1,28 @@
 // Mapping the cursor to song columns, strings, lines and text characters.
 #include "display/geometry.h"
 
+#include "console/asm.h"
 #include "song/global.h"
 
 #include <algorithm>
 
+int tab_lines_shown() {
+    // Room below the last line: its gap row, the file name's row and the
+    // bottom border, then the screen's last row.
+    int lines = (screen.rows - TAB_UPPER_7TH_ROW - 4 + 1) / TAB_LINE_ROWS;
+    return std::max(lines, 2);
+}
+
+int shown_tab_index(int row) {
+    return std::clamp((row - (TAB_UPPER_7TH_ROW - 1)) / TAB_LINE_ROWS, 0, tab_lines_shown() - 1);
+}
+
+int row_in_tab_line(int row) {
+    return row - tab_7th_row(shown_tab_index(row));
+}
+
 short last_tab_line() {
-    return (short)(page_lines() - 2);
+    return (short)std::max(page_lines() - tab_lines_shown(), 0);
 }
 short last_staff_line() {
     return (short)(page_lines() - 1);
@@ -17,12 +33,14 @@ int cells_in_line(int line) {
 }
 
 int tab_line_of_row(int row) {
-    return row < 12 ? cur_Tab_line : cur_Tab_line + 1;
+    return cur_Tab_line + shown_tab_index(row);
 }
 
 short tab_top_line_showing(int line) {
+    int shown = tab_lines_shown();
     if (line < cur_Tab_line) return (short)line;
-    if (line > cur_Tab_line + 1) return (short)std::min(line - 1, (int)last_tab_line());
+    if (line > cur_Tab_line + shown - 1)
+        return (short)std::min(line - (shown - 1), (int)last_tab_line());
     return cur_Tab_line;
 }
 
@@ -35,9 +53,8 @@ int cursor_song_column() {
 }
 
 int cursor_string() {
-    if (y_cor >= TAB_UPPER_TOP_ROW && y_cor <= TAB_UPPER_LOW_ROW) return TAB_UPPER_LOW_ROW - y_cor;
-    if (y_cor >= TAB_LOWER_TOP_ROW && y_cor <= TAB_LOWER_LOW_ROW) return TAB_LOWER_LOW_ROW - y_cor;
-    return -1;
+    if (!is_tab_string_row(y_cor)) return -1;
+    return OFF_LOW_STRING - row_in_tab_line(y_cor);
 }
 
 int cursor_text_index() {
@@ -45,15 +62,15 @@ int cursor_text_index() {
 }
 
 bool is_tab_string_row(int row) {
-    return (row >= TAB_UPPER_TOP_ROW && row <= TAB_UPPER_LOW_ROW) ||
-           (row >= TAB_LOWER_TOP_ROW && row <= TAB_LOWER_LOW_ROW);
+    int off = row_in_tab_line(row);
+    return row >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= OFF_LOW_STRING;
 }
 
 bool is_tab_lyric_row(int row) {
-    return row == TAB_UPPER_LYRIC_ROW || row == TAB_LOWER_LYRIC_ROW;
+    return row >= TAB_UPPER_TOP_ROW && row_in_tab_line(row) == OFF_LYRIC;
 }
 bool is_tab_7th_row(int row) {
-    return row == TAB_UPPER_7TH_ROW || row == TAB_LOWER_7TH_ROW;
+    return row >= TAB_UPPER_7TH_ROW && row_in_tab_line(row) == OFF_7TH;
 }
 
 bool is_text_row(int row) {

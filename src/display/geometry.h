@@ -5,7 +5,8 @@
 
 #include "song/global.h"
 
-// Screen rows of the tab view.
+// Screen rows of the tab view: its first two lines, as a page of 25 rows
+// shows them. A taller page shows more lines below, TAB_LINE_ROWS apart.
 constexpr int TAB_UPPER_7TH_ROW = 4;
 constexpr int TAB_UPPER_TOP_ROW = 5;  // string 5 of the upper tab line
 constexpr int TAB_UPPER_LOW_ROW = 10; // string 0
@@ -14,14 +15,32 @@ constexpr int TAB_LOWER_7TH_ROW = 13;
 constexpr int TAB_LOWER_TOP_ROW = 14;
 constexpr int TAB_LOWER_LOW_ROW = 19;
 constexpr int TAB_LOWER_LYRIC_ROW = 20;
+constexpr int TAB_LINE_ROWS = TAB_LOWER_7TH_ROW - TAB_UPPER_7TH_ROW;
+
+// Rows of a tab line by their offset from its 7th-line row.
+constexpr int OFF_7TH = 0, OFF_TOP_STRING = 1, OFF_LOW_STRING = 6, OFF_LYRIC = 7;
+
+// Tab lines the page shows at once: 2 on 25 rows, one more for every
+// TAB_LINE_ROWS rows beyond.
+int tab_lines_shown();
+// Row of the 7th line of the i-th tab line shown (0 the top one).
+constexpr int tab_7th_row(int i) {
+    return TAB_UPPER_7TH_ROW + TAB_LINE_ROWS * i;
+}
+// Which tab line shown (0..tab_lines_shown()-1) a row belongs to: the gap
+// row below a line goes with the line after it.
+int shown_tab_index(int row);
+// A row's offset from the 7th-line row of its tab line (OFF_7TH..OFF_LYRIC,
+// or 8 on the gap row; more past the last line shown).
+int row_in_tab_line(int row);
 
 // Staff view rows.
 constexpr int STAFF_TOP_ROW = 3;
 constexpr int STAFF_LYRIC_ROW = 21;
 
-// The last lines the views scroll to: the tab view shows cur_Tab_line and
-// the line after it, the staff view one line (a page of 432 columns makes
-// lines 0..19; a longer song more).
+// The last lines the views scroll to: the tab view shows tab_lines_shown()
+// lines from cur_Tab_line on, the staff view one line (a page of 432
+// columns makes lines 0..19; a longer song more).
 short last_tab_line();
 short last_staff_line();
 // Song columns of line `line` the page shows: 22, fewer on the last line of
@@ -43,7 +62,7 @@ constexpr int cell_cursor_col(int k) {
 }
 
 // The tab line a tab-view row belongs to: cur_Tab_line on rows up to 11,
-// cur_Tab_line + 1 from row 12 on.
+// cur_Tab_line + 1 from row 12 on, and so on down a taller page.
 int tab_line_of_row(int row);
 
 // The cur_Tab_line that shows tab line `line` with the least scrolling: as

@@ -41,17 +41,24 @@ void CalMeasure(short x, short y) {
         PutMeasure(display, x, 3);
         return;
     }
-    bool upper = y >= 5 && y <= 10;
-    bool lower = y >= 14 && y <= 19;
+    // The tab line shown whose strings hold row y.
+    int line = shown_tab_index(y);
+    int off = y - tab_7th_row(line);
+    bool on_strings = y >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= OFF_LOW_STRING;
+    short top = (short)(tab_7th_row(line) + OFF_TOP_STRING);
     if (x <= 9) {
-        if (upper) PutMeasure(20, 6, 5);
-        if (lower) PutMeasure(20, 6, 14);
+        if (on_strings) PutMeasure(20, 6, top);
     } else if (x < 72) {
-        if (upper) PutMeasure(5, x, 5);
-        if (lower) PutMeasure(5, x, 14);
+        if (on_strings) PutMeasure(5, x, top);
+    } else if (on_strings) {
+        PutMeasure(25, 73, top);
     } else {
-        if (upper) PutMeasure(25, 73, 5);
-        if (lower || (y >= 11 && y <= 13)) PutMeasure(25, 73, 14);
+        // Between two lines (the lyric and gap rows above a line, and its
+        // 7th line) the closing bar is that lower line's.
+        int below = off >= OFF_LYRIC ? line + 1 : line;
+        bool between = off == OFF_LYRIC || off == -1 || off == OFF_7TH;
+        if (between && below >= 1 && below < tab_lines_shown())
+            PutMeasure(25, 73, (short)(tab_7th_row(below) + OFF_TOP_STRING));
     }
 }
 

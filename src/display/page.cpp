@@ -101,7 +101,7 @@ bool draw_border_note() {
     text.append(border_note, 0, NOTE_CHARS - 2);
     text += ' ';
     border_note.clear();
-    SetCursorPos(NOTE_COL, NOTE_ROW, 0);
+    SetCursorPos(NOTE_COL, bottom_row(NOTE_ROW), 0);
     WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
     return true;
 }
@@ -121,7 +121,7 @@ void Print_File_Name() {
     if (!fil_name[0]) return;
     // A path from the command line shows its last part, up to the frame.
     const char *slash = strrchr(fil_name, '/');
-    SetCursorPos(50, 22, 0);
+    SetCursorPos(50, bottom_row(22), 0);
     con_printf("%.24s", slash && slash[1] ? slash + 1 : fil_name);
 }
 
@@ -134,7 +134,7 @@ constexpr int TUNING_COL = 61, TUNING_ROW = 23, TUNING_CHARS = 14;
 // The frame round the views, and the song's tuning in it when that is not
 // standard: a drop-D song is never taken for one in E.
 void draw_frame() {
-    BoxandBorder(4, 75, 2, 23, ATTR_WHITE, 0);
+    BoxandBorder(4, 75, 2, (ushort)bottom_row(23), ATTR_WHITE, 0);
     std::string note = tuning_note(edited_song().settings.tuning);
     if (note.empty()) return;
     // Appended, not " " + ... + " ": see draw_border_note.
@@ -142,7 +142,7 @@ void draw_frame() {
     text.append(note, 0, TUNING_CHARS - 2);
     text += ' ';
     note = text;
-    SetCursorPos(TUNING_COL, TUNING_ROW, 0);
+    SetCursorPos(TUNING_COL, bottom_row(TUNING_ROW), 0);
     WriteStringAtt(note.c_str(), ATTR_YELLOW, 0);
 }
 
@@ -158,7 +158,7 @@ void scroll_staff_to(short line) {
 void Setup_Page() {
     HideMouse();
     SetCursorPos(0, 0, 0);
-    WriteCharAtt(177, ATTR_MENU_BAR, 2000, 0);
+    WriteCharAtt(177, ATTR_MENU_BAR, (ushort)(SCREEN_COLS * screen.rows), 0);
     WriteStringAtt(MENU_BAR, ATTR_MENU_BAR, 0);
     draw_frame();
     if (display == DISPLAY_TAB)
@@ -174,25 +174,28 @@ void Print_Tab() {
     char text[16];
     cursor(0);
     HideMouse();
-    BlankCol(6, 5, 20, ATTR_WHITE);
-    BlankCol(73, 5, 20, ATTR_WHITE);
+    const int shown = tab_lines_shown();
+    const int last_row = tab_7th_row(shown - 1) + OFF_LYRIC;
+    BlankCol(6, 5, (ushort)last_row, ATTR_WHITE);
+    BlankCol(73, 5, (ushort)last_row, ATTR_WHITE);
     if (cur_Tab_line == 0) PutMeasure(20, 6, 5);
-    SetCursorPos(9, 23, 0);
+    const int status_row = bottom_row(23);
+    SetCursorPos(9, status_row, 0);
     snprintf(text, sizeof text, "Line: %d", cur_Tab_line + 1);
     WriteStringAtt(text, ATTR_YELLOW, 0);
-    SetCursorPos(49, 23, 0);
+    SetCursorPos(49, status_row, 0);
     WriteStringAtt(run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
     // The border again where a longer number stood.
     int digits = snprintf(nullptr, 0, "%d", page_lines());
     int end = 9 + 6 + digits, from = 9 + (int)strlen(text);
     if (from < end) {
-        SetCursorPos(from, 23, 0);
+        SetCursorPos(from, status_row, 0);
         WriteCharAtt(205, ATTR_WHITE, end - from, 0);
     }
-    draw_tab_line(cur_Tab_line, TAB_UPPER_TOP_ROW);
-    draw_tab_line(cur_Tab_line + 1, TAB_LOWER_TOP_ROW);
-    draw_text_rows(cur_Tab_line, TAB_UPPER_LYRIC_ROW, TAB_UPPER_7TH_ROW);
-    draw_text_rows(cur_Tab_line + 1, TAB_LOWER_LYRIC_ROW, TAB_LOWER_7TH_ROW);
+    for (int i = 0; i < shown; i++)
+        draw_tab_line(cur_Tab_line + i, tab_7th_row(i) + OFF_TOP_STRING);
+    for (int i = 0; i < shown; i++)
+        draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + OFF_LYRIC, tab_7th_row(i) + OFF_7TH);
     cursor(1);
     MakeMouse();
 }

@@ -90,7 +90,7 @@ void Print_Staff() {
     HideMouse();
     cursor(0);
     char text[24];
-    SetCursorPos(9, 23, 0);
+    SetCursorPos(9, bottom_row(23), 0);
     snprintf(text, sizeof text, "Line: %d", cur_Sta_line + 1);
     WriteStringAtt(text, ATTR_YELLOW, 0);
     if (cur_Sta_line >= 0 && cur_Sta_line <= last_staff_line()) {

@@ -35,17 +35,20 @@ short FindMouse() {
         Setup_Page();
         return 0;
     }
-    if (y == 23 * U) {
+    if (y == bottom_row(23) * U) {
         if (display == DISPLAY_TAB) {
             if (cur_Tab_line < last_tab_line()) cur_Tab_line++;
         } else if (display == DISPLAY_STAFF) {
-            if (cur_Sta_line < 17) cur_Sta_line++;
+            if (cur_Sta_line < last_staff_line() - 2) cur_Sta_line++; // 17 on a page of 432
         }
         Setup_Page();
         return 0;
     }
-    bool in_tab =
-        display == DISPLAY_TAB && y > 3 * U && y < 21 * U && y != 12 * U && x > 7 * U && x < 73 * U;
+    // The rows of the tab lines shown, from the top 7th line to the last
+    // lyric, but the gaps between the lines.
+    int row = y / U, off = row_in_tab_line(row);
+    bool in_tab = display == DISPLAY_TAB && row > 3 && off >= OFF_7TH && off <= OFF_LYRIC &&
+                  x > 7 * U && x < 73 * U;
     bool in_staff = display == DISPLAY_STAFF && y > 2 * U && y < 22 * U && x > 7 * U && x < 73 * U;
     if (in_tab || in_staff) {
         x_cor = (short)(x / U);

@@ -34,14 +34,10 @@ int cell_of(short x) {
     return std::clamp(k, 0, LINE_COLUMNS - 1);
 }
 
-bool upper_half(short row) {
-    return row < 12;
-}
-
 // The cursor's row as an offset in its tab line: 0 the 7th line, 1..6 the
 // strings top to bottom, 7 the lyric.
 int row_in_line(short row) {
-    return upper_half(row) ? row - TAB_UPPER_7TH_ROW : row - TAB_LOWER_7TH_ROW;
+    return row_in_tab_line(row);
 }
 
 int clamp_column(int col) {
@@ -84,8 +80,7 @@ void goto_song_column(int col) {
         short top = tab_top_line_showing(line);
         scrolled = top != cur_Tab_line;
         cur_Tab_line = top;
-        bool upper = line == cur_Tab_line;
-        y_cor = (short)((upper ? TAB_UPPER_7TH_ROW : TAB_LOWER_7TH_ROW) + off);
+        y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
     } else if (display == DISPLAY_STAFF) {
         if (line != cur_Sta_line) {
             cur_Sta_line = (short)line;
@@ -113,7 +108,7 @@ void next_row_kind(int step) {
     int kind = off == 0 ? 1 : off == 7 ? 2 : 0;
     if (kind == 0) string_offset = off - 1;
     kind = (kind + step + 3) % 3;
-    short base = upper_half(y_cor) ? TAB_UPPER_7TH_ROW : TAB_LOWER_7TH_ROW;
+    short base = (short)tab_7th_row(shown_tab_index(y_cor));
     if (kind == 0) {
         y_cor = (short)(base + 1 + string_offset);
         x_cor = (short)cell_cursor_col(cell_of(x_cor));
@@ -133,7 +128,7 @@ void line_end() {
 
 void page(int step) {
     if (display == DISPLAY_TAB) {
-        int line = std::clamp(cur_Tab_line + 2 * step, 0, (int)last_tab_line());
+        int line = std::clamp(cur_Tab_line + tab_lines_shown() * step, 0, (int)last_tab_line());
         cur_Tab_line = (short)line;
     } else if (display == DISPLAY_STAFF) {
         cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)last_staff_line());
@@ -190,7 +185,9 @@ void drag_to(int col, int row) {
     if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > LAST_CELL_COL) return;
     // Along the line of the press only.
     if (display == DISPLAY_TAB) {
-        if (row == 12 || upper_half((short)row) != upper_half(y_cor)) return;
+        int off = row_in_tab_line(row);
+        if (off < OFF_7TH || off > OFF_LYRIC || shown_tab_index(row) != shown_tab_index(y_cor))
+            return;
     } else if (row < STAFF_TOP_ROW || row > STAFF_LYRIC_ROW) {
         return;
     }

@@ -35,8 +35,8 @@ void reverse_line(int line, int top, int bottom) {
 void show_selection() {
     if (!selection.active()) return;
     if (display == DISPLAY_TAB) {
-        reverse_line(cur_Tab_line, TAB_UPPER_7TH_ROW, TAB_UPPER_LYRIC_ROW);
-        reverse_line(cur_Tab_line + 1, TAB_LOWER_7TH_ROW, TAB_LOWER_LYRIC_ROW);
+        for (int i = 0; i < tab_lines_shown(); i++)
+            reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + OFF_LYRIC);
     } else if (display == DISPLAY_STAFF) {
         reverse_line(cur_Sta_line, STAFF_TOP_ROW, STAFF_LYRIC_ROW);
     }

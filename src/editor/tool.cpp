@@ -33,10 +33,14 @@ void play_from_cursor() {
     if (from < page_columns() && to >= from) play_columns(from, to, false);
 }
 
+// Up and Down step over the rows between two lines' strings; past the top
+// or bottom string shown they scroll by one line.
 void tab_cursor_up() {
     if (y_cor > TAB_UPPER_TOP_ROW) {
         y_cor--;
-        if (y_cor == 13 || y_cor == 12) y_cor = TAB_UPPER_LOW_ROW;
+        int line = shown_tab_index(y_cor);
+        if (line >= 1 && row_in_tab_line(y_cor) <= OFF_7TH)
+            y_cor = (short)(tab_7th_row(line - 1) + OFF_LOW_STRING);
         return;
     }
     y_cor = TAB_UPPER_TOP_ROW;
@@ -48,12 +52,15 @@ void tab_cursor_up() {
 }
 
 void tab_cursor_down() {
-    if (y_cor < TAB_LOWER_LOW_ROW) {
+    const int last = tab_lines_shown() - 1;
+    if (y_cor < tab_7th_row(last) + OFF_LOW_STRING) {
         y_cor++;
-        if (y_cor == 11 || y_cor == 12) y_cor = TAB_LOWER_TOP_ROW;
+        int off = row_in_tab_line(y_cor);
+        if (off == OFF_LYRIC || off < OFF_7TH)
+            y_cor = (short)(tab_7th_row(shown_tab_index(y_cor) + (off > 0)) + OFF_TOP_STRING);
         return;
     }
-    y_cor = TAB_LOWER_TOP_ROW;
+    y_cor = (short)(tab_7th_row(last) + OFF_TOP_STRING);
     if (cur_Tab_line < last_tab_line()) cur_Tab_line++;
     Print_Tab();
 }
@@ -101,7 +108,28 @@ short pushed_key = 0;
 // Whether the border said that undo dropped its oldest steps: once a session.
 bool undo_bound_said = false;
 
+void show_modified_mark();
+
+// The window's height changed: the page takes the rows it now has, and the
+// cursor stays on its song column and its row of the line.
+void take_window_rows() {
+    int rows = console_window_rows();
+    if (rows == screen.rows) return;
+    int line = tab_line_of_row(y_cor), off = row_in_tab_line(y_cor);
+    console_set_rows(rows);
+    if (display == DISPLAY_TAB) {
+        cur_Tab_line = std::min(tab_top_line_showing(line), last_tab_line());
+        y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
+    }
+    Setup_Page();
+    show_modified_mark();
+    show_selection();
+    SetCursorPos(x_cor, y_cor, 0);
+    cursor(1);
+}
+
 short wait_for_key() {
+    take_window_rows();
     if (pushed_key) {
         short k = pushed_key;
         pushed_key = 0;
@@ -110,6 +138,7 @@ short wait_for_key() {
     short k;
     do {
         k = (short)CheckKey();
+        take_window_rows();
         bool click = console_click_pending();
         FindMouse();
         // A menu item chosen with the mouse is an action of its own.
@@ -214,7 +243,7 @@ namespace {
 // brought the song back to what was saved, before every key.
 void show_modified_mark() {
     if (!fil_name[0]) return;
-    SetCursorPos(49, 22, 0);
+    SetCursorPos(49, bottom_row(22), 0);
     con_printf(song_modified() ? "*" : " ");
 }
 

@@ -23,15 +23,16 @@ namespace {
 // Where the tempo shows while it changes: on the bottom border, between the
 // line number and the mode, in the line number's colours.
 constexpr int TEMPO_COL = 25;
-constexpr int TEMPO_ROW = 23;
+constexpr int TEMPO_ROW_OF_25 = 23; // on the bottom border
+int tempo_row() {
+    return bottom_row(TEMPO_ROW_OF_25);
+}
 constexpr int TEMPO_WIDTH = 11;
 constexpr double TEMPO_SHOWN_SECONDS = 1.5;
 // The audio is taken for gone when the device has asked for nothing this long.
 constexpr double AUDIO_STALL_SECONDS = 1.0;
 // The longest wait between two looks at the clock.
 constexpr int LONGEST_WAIT_MS = 50;
-
-constexpr int LOWER_HALF_ROWS = TAB_LOWER_TOP_ROW - TAB_UPPER_TOP_ROW; // 9
 
 double play_latency = -1;
 
@@ -53,16 +54,16 @@ Synth *take_preload(std::string &error) {
     if (synth_load_done(load)) return synth_load_take(load, error);
     const int len = (int)sizeof LOADING_NOTE - 1;
     uint8_t ch[len], attr[len];
-    memcpy(ch, &screen.ch[TEMPO_ROW][TEMPO_COL], len);
-    memcpy(attr, &screen.attr[TEMPO_ROW][TEMPO_COL], len);
-    SetCursorPos(TEMPO_COL, TEMPO_ROW, 0);
+    memcpy(ch, &screen.ch[tempo_row()][TEMPO_COL], len);
+    memcpy(attr, &screen.attr[tempo_row()][TEMPO_COL], len);
+    SetCursorPos(TEMPO_COL, tempo_row(), 0);
     WriteStringAtt(LOADING_NOTE, 14, 0);
     SetCursorPos(x_cor, y_cor, 0);
     if (Backend *b = current_backend()) b->present();
     Synth *s = synth_load_take(load, error);
-    memcpy(&screen.ch[TEMPO_ROW][TEMPO_COL], ch, len);
-    memcpy(&screen.attr[TEMPO_ROW][TEMPO_COL], attr, len);
-    screen.dirty_rows |= 1u << TEMPO_ROW;
+    memcpy(&screen.ch[tempo_row()][TEMPO_COL], ch, len);
+    memcpy(&screen.attr[tempo_row()][TEMPO_COL], attr, len);
+    screen.dirty_rows.set((size_t)tempo_row());
     return s;
 }
 
@@ -142,23 +143,23 @@ void show_message(const std::string &text) {
 void show_tempo(int tempo) {
     char text[TEMPO_WIDTH + 1];
     snprintf(text, sizeof text, "Tempo: %-3d ", tempo);
-    SetCursorPos(TEMPO_COL, TEMPO_ROW, 0);
+    SetCursorPos(TEMPO_COL, tempo_row(), 0);
     WriteStringAtt(text, 14, 0);
 }
 
 void hide_tempo() {
-    SetCursorPos(TEMPO_COL, TEMPO_ROW, 0);
+    SetCursorPos(TEMPO_COL, tempo_row(), 0);
     WriteCharAtt(205, 15, TEMPO_WIDTH, 0);
 }
 
 void follow_tab_column(int line, int k) {
-    short upper_row = y_cor >= 12 ? (short)(y_cor - LOWER_HALF_ROWS) : y_cor;
+    int off = row_in_tab_line(y_cor);
     short top = tab_top_line_showing(line);
     if (top != cur_Tab_line) {
         cur_Tab_line = top;
         Print_Tab();
     }
-    y_cor = line == cur_Tab_line ? upper_row : (short)(upper_row + LOWER_HALF_ROWS);
+    y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
     x_cor = (short)cell_cursor_col(k);
 }
 

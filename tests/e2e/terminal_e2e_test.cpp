@@ -164,11 +164,12 @@ TEST_F(TerminalE2E, MousePressesMoveTheCursor) {
     t.raw(std::string("\x1b[M") + (char)(32 + 0) + (char)(33 + 30) + (char)(33 + 8)); // X10 press
     EXPECT_TRUE(eventually([&] { return t.cursor() == "30,8"; })) << t.cursor();
 
-    // On a larger window the page stays at the top left.
+    // In a wider window the page is centred (10 columns in at 100), and a
+    // press maps through it to the page's cell.
     t.resize(100, 30);
     ASSERT_TRUE(eventually([&] { return t.display("#{window_width}") == "100"; }));
-    t.raw("\x1b[<0;19;7M\x1b[<0;19;7m");
-    EXPECT_TRUE(eventually([&] { return t.cursor() == "18,6"; })) << t.cursor();
+    t.raw("\x1b[<0;29;7M\x1b[<0;29;7m");
+    EXPECT_TRUE(eventually([&] { return t.cursor() == "28,6"; })) << t.cursor();
     EXPECT_EQ(quit_editor(t), 0) << t.screen();
 }
 
