@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Measures what fretpad writes to a terminal and what it costs when idle.
 
-Runs the program on a pseudo-terminal of 80x25 (TERM=xterm-256color) in a
+Runs the program on a pseudo-terminal of 80x25 (or 80xN with --rows N;
+TERM=xterm-256color) in a
 temporary folder holding the default preference files and the title
 picture, sends keys, and for each action reports:
 
@@ -76,10 +77,14 @@ def set_size(fd, rows, cols):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
 
+# The window the session runs in (--rows N for a taller one).
+ROWS, COLS = 25, 80
+
+
 def spawn(binary, work):
     pid, fd = pty.fork()
     if pid == 0:
-        set_size(0, 25, 80)
+        set_size(0, ROWS, COLS)
         os.chdir(work)
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
         env.pop("COLORTERM", None)
@@ -341,14 +346,14 @@ def session(binary, work):
         if keys:
             os.write(fd, keys)
         out, _ = read_frame(fd)
-        chunks.append((25, 80, out))
+        chunks.append((ROWS, COLS, out))
         if name:
             actions.append((name, len(out), len(chunks) - 1, note))
         return out
 
     try:
         out, _ = read_frame(fd, quiet=0.5)
-        chunks.append((25, 80, out))
+        chunks.append((ROWS, COLS, out))
         actions.append(("title picture (first frame)", len(out), 0, ""))
         idle.append(("title", idle_rate(pid, fd)))
         frame("first editor frame", b" ")
@@ -360,7 +365,8 @@ def session(binary, work):
         frame("fret in chord mode again (3)", b"3")
         # The cursor walks down the tab lines until the view scrolls by a
         # line: the Down with the most output.
-        downs = [frame("", DOWN) for _ in range(14)]
+        lines = max(2, (ROWS - 7) // 9)
+        downs = [frame("", DOWN) for _ in range(6 * lines + 2)]
         most = max(range(len(downs)), key=lambda k: len(downs[k]))
         i = len(chunks) - len(downs) + most
         actions.append(("scroll by a line (Down)", len(downs[most]), i, ""))
@@ -410,9 +416,9 @@ def session(binary, work):
         out, _ = read_frame(fd)
         chunks.append((20, 60, out))
         idle.append(("small-window notice", idle_rate(pid, fd)))
-        set_size(fd, 25, 80)
+        set_size(fd, ROWS, COLS)
         out, _ = read_frame(fd)
-        chunks.append((25, 80, out))
+        chunks.append((ROWS, COLS, out))
         actions.append(("full redraw (window resized)", len(out), len(chunks) - 1,
                         "fewest: from a cleared screen"))
 
@@ -424,7 +430,7 @@ def session(binary, work):
             out, last = read_frame(fd, quiet=0.05)
             if last is not None:
                 lat.append((last - t0) * 1000)
-            chunks.append((25, 80, out))
+            chunks.append((ROWS, COLS, out))
         os.write(fd, ESC + b"q")
         read_frame(fd)
         os.write(fd, b"n")  # quit without saving the frets typed above
@@ -458,11 +464,15 @@ def startup_ms(binary, work):
 
 
 def main():
-    global IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS
+    global IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS, ROWS
     args = sys.argv[1:]
     if "--quick" in args:
         args.remove("--quick")
         IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS = 0.2, 6, 2
+    if "--rows" in args:
+        at = args.index("--rows")
+        ROWS = int(args[at + 1])
+        del args[at:at + 2]
     binary = os.path.abspath(args[0] if args else "build/fretpad")
     data = os.path.join(ROOT, "data")
     work = tempfile.mkdtemp(prefix="fretpad-measure-")
@@ -479,9 +489,9 @@ def main():
     print(f"{'action':<32} {'bytes':>7} {'fewest':>7} {'ratio':>6} {'no erase':>9}  note")
     worst = 0.0
     for name, size, i, note in actions:
-        before = shots[i - 1] if i > 0 else blank_shot(25, 80)
+        before = shots[i - 1] if i > 0 else blank_shot(ROWS, COLS)
         if note.startswith("fewest: from a cleared"):
-            before = blank_shot(25, 80)
+            before = blank_shot(ROWS, COLS)
         least = fewest(before, shots[i])
         plain = fewest(before, shots[i], erase=False)
         ratio = size / least if least else float("inf") if size else 1.0

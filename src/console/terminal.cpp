@@ -427,9 +427,11 @@ bool TerminalBackend::wake_events() {
     if (continued) take_over();
     if (!resized && !continued) return false;
     read_size();
-    // Whatever the terminal made of its old content, draw it all again.
+    // Whatever the terminal made of its old content, draw it all again:
+    // now, or when the program waits next, once it has laid its page out
+    // for the new height (a frame of the old layout would be drawn twice).
     shown_valid_ = notice_shown_ = picture_shown_ = false;
-    present();
+    if (screen.rows == std::min(std::max(rows_, SCREEN_ROWS), MAX_SCREEN_ROWS)) present();
     // A new size wakes the waiting program once: the editor lays its page
     // out again when it next waits for a key.
     if (!fits_ || held_.empty()) return resized;

@@ -1,0 +1,136 @@
+// A page taller than 25 rows: more tab lines, the border at the bottom,
+// moves, presses and resizes through the same layout.
+#include "support/harness.h"
+
+#include "console/message.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "editor/tool.h"
+
+#include <string>
+
+namespace {
+
+class TallPageTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        start_editor();
+        // A fret on the top string of every line's first column: 1, 2, 3...
+        for (int line = 0; line < 20; line++) TAB[LINE_COLUMNS * line][5] = (short)(line % 10);
+    }
+    // The window is `rows` tall from the start of the run.
+    RunResult run_at(int rows, Script s) {
+        console_set_window_rows(rows);
+        return run_loop(s);
+    }
+};
+
+// The fret digit drawn in the first cell of the top string of the i-th tab
+// line shown.
+std::string first_fret_shown(int i) {
+    return screen_text(cell_cursor_col(0), tab_7th_row(i) + OFF_TOP_STRING, 1);
+}
+
+} // namespace
+
+TEST_F(TallPageTest, FortyThreeRowsShowFourLinesAndTheBorderAtTheBottom) {
+    run_at(43, Script());
+    ASSERT_EQ(screen.rows, 43);
+    EXPECT_EQ(tab_lines_shown(), 4);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(first_fret_shown(i), std::to_string(i)) << "line " << i;
+    // The frame runs down to row 41 and the line number sits in it.
+    EXPECT_EQ(screen_text(4, 41, 1), "╚");
+    EXPECT_EQ(screen_text(9, 41, 7), "Line: 1");
+    EXPECT_EQ(screen_text(49, 41, 11), "Mode: Chord");
+    EXPECT_EQ(screen_text(4, 23, 1), "║") << "row 23 is inside the frame now";
+    // Below the last line's lyric (row 38), the frame's inside is empty.
+    EXPECT_EQ(screen_text(5, 39, 70), std::string(70, ' '));
+}
+
+TEST_F(TallPageTest, HeightsGiveWholeLines) {
+    struct Case {
+        int rows, lines;
+    } cases[] = {{25, 2}, {33, 2}, {34, 3}, {43, 4}, {60, 5}, {61, 6}, {MAX_SCREEN_ROWS, 27}};
+    for (const Case &c : cases) {
+        console_set_rows(c.rows);
+        EXPECT_EQ(tab_lines_shown(), c.lines) << c.rows << " rows";
+        // The last line's lyric leaves its gap row, the file name's row and
+        // the border free.
+        EXPECT_LE(tab_7th_row(c.lines - 1) + OFF_LYRIC, bottom_row(21)) << c.rows << " rows";
+    }
+}
+
+TEST_F(TallPageTest, MovesScrollByTheTallerPage) {
+    // Down through every string of the four lines shown: 24 rows, no scroll.
+    run_at(43, Script().repeat(KEY_DOWN, 23));
+    EXPECT_EQ(y_cor, tab_7th_row(3) + OFF_LOW_STRING);
+    EXPECT_EQ(cur_Tab_line, 0);
+    // One more scrolls by a line, onto the top string of the last line.
+    run_at(43, Script().key(KEY_DOWN));
+    EXPECT_EQ(cur_Tab_line, 1);
+    EXPECT_EQ(y_cor, tab_7th_row(3) + OFF_TOP_STRING);
+    EXPECT_EQ(first_fret_shown(0), "1");
+    // Up from the first line's top string scrolls back.
+    y_cor = TAB_UPPER_TOP_ROW;
+    run_at(43, Script().key(KEY_UP));
+    EXPECT_EQ(cur_Tab_line, 0);
+    EXPECT_EQ(y_cor, TAB_UPPER_LOW_ROW);
+    // Page Down moves by the four lines shown, and stops where the last
+    // four lines show.
+    run_at(43, Script().key(KEY_PGDN));
+    EXPECT_EQ(cur_Tab_line, 4);
+    EXPECT_EQ(screen_text(9, 41, 7), "Line: 5");
+    run_at(43, Script().repeat(KEY_PGDN, 6));
+    EXPECT_EQ(cur_Tab_line, page_lines() - 4);
+    EXPECT_EQ(first_fret_shown(3), std::to_string((page_lines() - 1) % 10));
+}
+
+TEST_F(TallPageTest, APressOnTheThirdLineEditsThatSongColumn) {
+    // Line 3 shown, string 3 (the fourth row of its strings), cell 2.
+    const int row = tab_7th_row(2) + OFF_TOP_STRING + 2, col = cell_cursor_col(2);
+    run_at(43, Script().click(col, row).key('7'));
+    EXPECT_EQ(cursor_song_column(), 2 * LINE_COLUMNS + 2);
+    EXPECT_EQ(TAB[2 * LINE_COLUMNS + 2][3], 7);
+}
+
+TEST_F(TallPageTest, AResizeKeepsTheCursorOnItsSongColumn) {
+    // The cursor on song line 3, string 1, cell 5, at 25 rows (lines 2 and
+    // 3 shown).
+    cur_Tab_line = 2;
+    x_cor = (short)cell_cursor_col(5);
+    y_cor = (short)(TAB_LOWER_7TH_ROW + OFF_LOW_STRING - 1);
+    const int col = cursor_song_column(), string = cursor_string();
+    struct Step {
+        int rows;
+    } steps[] = {{60}, {25}, {43}, {MAX_SCREEN_ROWS + 50}, {30}};
+    for (const Step &s : steps) {
+        run_loop(Script().resize(s.rows));
+        EXPECT_EQ(screen.rows, std::min(s.rows, MAX_SCREEN_ROWS));
+        EXPECT_EQ(cursor_song_column(), col) << s.rows << " rows";
+        EXPECT_EQ(cursor_string(), string) << s.rows << " rows";
+        EXPECT_GE(cur_Tab_line, 0);
+        EXPECT_LE(cur_Tab_line, last_tab_line());
+    }
+    // Near the song's end a taller page shows more of what is before.
+    cur_Tab_line = last_tab_line();
+    y_cor = TAB_LOWER_TOP_ROW;
+    int end_col = cursor_song_column();
+    run_loop(Script().resize(43));
+    EXPECT_EQ(cur_Tab_line, page_lines() - 4);
+    EXPECT_EQ(cursor_song_column(), end_col);
+}
+
+TEST_F(TallPageTest, BottomMessagesAndTheSelectionFollowTheLayout) {
+    // A selection over lines shown below the second is drawn reversed too.
+    console_set_window_rows(43);
+    run_loop(Script()
+                 .click(cell_cursor_col(0), tab_7th_row(3) + OFF_TOP_STRING)
+                 .key(KEY_SHIFT_RIGHT)
+                 .key(KEY_SHIFT_RIGHT));
+    EXPECT_EQ(screen_attr(cell_cursor_col(0), tab_7th_row(3) + OFF_TOP_STRING) & 0x70, 0x70)
+        << "the selected cell on the fourth line shows reversed";
+    // Messages at the border's rows go to the bottom of the taller page.
+    run_with(Script().key(' '), [] { message_wait(6, 23, "%s", "a note"); });
+    EXPECT_EQ(screen_text(6, 41, 6), "a note");
+}

@@ -1,0 +1,90 @@
+// The real binary in windows of other sizes than 80x25: more tab lines in a
+// taller one, the page centred in a wider one, resizes while it runs.
+#include "support/harness.h"
+#include "support/tmux.h"
+
+#include <string>
+
+namespace {
+
+class WindowE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    }
+    Workdir dir;
+};
+
+// Polls until the cell at (col, row) shows `ch`.
+bool cell_shows(const Tmux &t, int col, int row, const std::string &ch) {
+    return t.wait_for(
+        [&](const std::string &s) {
+            PaneCells cells = parse_capture(s);
+            return (int)cells.size() > row && (int)cells[row].size() > col &&
+                   cells[row][col].ch == ch;
+        },
+        5000, true);
+}
+
+// What the cell under the text cursor shows, once the window is `cols` wide.
+std::string under_cursor(const Tmux &t, int cols) {
+    eventually([&] { return t.display("#{window_width}") == std::to_string(cols); });
+    std::string at = t.cursor();
+    int col = std::stoi(at), row = std::stoi(at.substr(at.find(',') + 1));
+    PaneCells cells = t.cells();
+    if (row >= (int)cells.size() || col >= (int)cells[row].size()) return "";
+    return cells[row][col].ch;
+}
+
+} // namespace
+
+TEST_F(WindowE2E, FortyThreeRowsShowFourLinesAndAPressOnTheThirdEditsIt) {
+    Tmux t(dir.path(), FRETPAD_BINARY, 80, 43);
+    ASSERT_TRUE(wait_for_page(t));
+    // The border is at the bottom, the line number in it.
+    ASSERT_TRUE(cell_shows(t, 4, 41, "╚")) << t.capture();
+    EXPECT_NE(t.capture().find("Line: 1"), std::string::npos);
+    // Line 3 shown: its strings are rows 23..28; string 3 of its cell 2.
+    t.click(15, 25);
+    t.keys({"7"});
+    ASSERT_TRUE(cell_shows(t, 15, 25, "7")) << t.capture();
+    // Down to the last line's low string and one more: a line's scroll, so
+    // the fret moves up a line (9 rows).
+    t.click(15, 37);
+    t.keys({"Down"});
+    ASSERT_TRUE(cell_shows(t, 15, 16, "7")) << t.capture();
+    EXPECT_NE(t.capture().find("Line: 2"), std::string::npos);
+}
+
+TEST_F(WindowE2E, AWideWindowCentresThePage) {
+    Tmux t(dir.path(), FRETPAD_BINARY, 160, 50);
+    ASSERT_TRUE(wait_for_page(t));
+    // 40 columns in: the menu bar's File, the first cell's cursor, a fret.
+    ASSERT_TRUE(cell_shows(t, 41, 0, "F")) << t.capture();
+    EXPECT_TRUE(eventually([&] { return t.cursor() == "49,5"; })) << t.cursor();
+    t.keys({"5"});
+    ASSERT_TRUE(cell_shows(t, 49, 5, "5"));
+    PaneCells cells = t.cells();
+    // The backdrop and the menu bar run on to the window's edges.
+    EXPECT_EQ(cells[5][0].ch, "▒");
+    EXPECT_EQ(cells[5][159].ch, "▒");
+    EXPECT_EQ(cells[0][0].bg, 7) << "the menu bar's grey";
+    // Four tab lines on 50 rows, the border on row 48.
+    EXPECT_EQ(cells[48][44].ch, "╚");
+    EXPECT_EQ(cells[32][47].ch, "─") << "the fourth line's top string";
+}
+
+TEST_F(WindowE2E, AResizeAndBackKeepsTheCursorOnItsSongColumn) {
+    Tmux t(dir.path(), FRETPAD_BINARY, 80, 25);
+    ASSERT_TRUE(wait_for_page(t));
+    // A fret on line 3 (the lower line once the page scrolls), cursor on it.
+    t.keys({"PageDown"});
+    t.click(21, 16);
+    t.keys({"4"});
+    t.click(21, 16);
+    ASSERT_TRUE(cell_shows(t, 21, 16, "4"));
+    t.resize(120, 60);
+    EXPECT_TRUE(eventually([&] { return under_cursor(t, 120) == "4"; })) << t.capture();
+    t.resize(80, 25);
+    EXPECT_TRUE(eventually([&] { return under_cursor(t, 80) == "4"; })) << t.capture();
+}
