@@ -25,7 +25,32 @@ short last_tab_line() {
     return (short)std::max(page_lines() - tab_lines_shown(), 0);
 }
 short last_staff_line() {
-    return (short)(page_lines() - 1);
+    return (short)std::max(page_lines() - staff_lines_shown(), 0);
+}
+
+int staff_lines_shown() {
+    return 1 + std::max(screen.rows - SCREEN_ROWS, 0) / STAFF_LINE_ROWS;
+}
+
+int shown_staff_index(int row) {
+    return std::clamp((row - STAFF_TOP_ROW) / STAFF_LINE_ROWS, 0, staff_lines_shown() - 1);
+}
+
+int row_in_staff_line(int row) {
+    return row - staff_top_row(shown_staff_index(row));
+}
+
+bool is_staff_row(int row) {
+    int off = row_in_staff_line(row);
+    return row >= STAFF_TOP_ROW && off >= 0 && off <= STAFF_LYRIC_OFF;
+}
+
+short staff_top_line_showing(int line) {
+    int shown = staff_lines_shown();
+    if (line < cur_Sta_line) return (short)line;
+    if (line > cur_Sta_line + shown - 1)
+        return (short)std::min(line - (shown - 1), (int)last_staff_line());
+    return cur_Sta_line;
 }
 
 int cells_in_line(int line) {
@@ -45,7 +70,8 @@ short tab_top_line_showing(int line) {
 }
 
 int cursor_line() {
-    return display == DISPLAY_TAB ? tab_line_of_row(y_cor) : cur_Sta_line;
+    return display == DISPLAY_TAB ? tab_line_of_row(y_cor)
+                                  : cur_Sta_line + shown_staff_index(y_cor);
 }
 
 int cursor_song_column() {
@@ -75,6 +101,7 @@ bool is_tab_7th_row(int row) {
 
 bool is_text_row(int row) {
     if (display == DISPLAY_TAB) return is_tab_lyric_row(row) || is_tab_7th_row(row);
-    if (display == DISPLAY_STAFF) return row == STAFF_LYRIC_ROW;
+    if (display == DISPLAY_STAFF)
+        return row >= STAFF_TOP_ROW && row_in_staff_line(row) == STAFF_LYRIC_OFF;
     return false;
 }

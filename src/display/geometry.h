@@ -34,9 +34,28 @@ int shown_tab_index(int row);
 // or 8 on the gap row; more past the last line shown).
 int row_in_tab_line(int row);
 
-// Staff view rows.
+// Staff view rows: its first line, as a page of 25 rows shows it. A
+// taller page shows more lines below, STAFF_LINE_ROWS apart.
 constexpr int STAFF_TOP_ROW = 3;
 constexpr int STAFF_LYRIC_ROW = 21;
+constexpr int STAFF_LYRIC_OFF = STAFF_LYRIC_ROW - STAFF_TOP_ROW;
+constexpr int STAFF_LINE_ROWS = STAFF_LYRIC_OFF + 2; // with a gap row
+
+// Staff lines the page shows at once: 1 on 25 rows, one more for every
+// STAFF_LINE_ROWS rows beyond.
+int staff_lines_shown();
+// Top row of the i-th staff line shown.
+constexpr int staff_top_row(int i) {
+    return STAFF_TOP_ROW + STAFF_LINE_ROWS * i;
+}
+// Which staff line shown a row belongs to, and the row's offset from that
+// line's top row (STAFF_LYRIC_OFF its lyric; more in the gap below).
+int shown_staff_index(int row);
+int row_in_staff_line(int row);
+// A row of a staff line shown, its lyric row included.
+bool is_staff_row(int row);
+// The cur_Sta_line that shows staff line `line` with the least scrolling.
+short staff_top_line_showing(int line);
 
 // The last lines the views scroll to: the tab view shows tab_lines_shown()
 // lines from cur_Tab_line on, the staff view one line (a page of 432

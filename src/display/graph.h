@@ -28,6 +28,9 @@ std::string tuning_note(const short tuning[6]);
 // Draws a bar of kind dis at (x, y): 5 a tab bar, 20 a line's opening bar,
 // 25 its closing bar (six rows each), 10 a staff bar (rows 4..19).
 void PutMeasure(short dis, short x, short y);
+// A staff bar down column x over the 16 rows from `top` (a staff line's
+// from its top row + 1).
+void put_staff_bar(short x, int top);
 // Draws the bar the cursor at (x, y) stands for in the view shown.
 void CalMeasure(short x, short y);
 // Marks a bar in the cursor's song column (mark_bar); draws nothing.
@@ -41,7 +44,8 @@ void InputLyric(short numb, short dis);
 void Input_7th(short numb);
 
 // Staff view.
-// Draws the staff line cur_Sta_line: notes, bars, lyric and line number.
+// Draws the staff lines shown from cur_Sta_line on: notes, bars, lyric and
+// the line number.
 void Print_Staff();
 // Makes `line` the staff line shown: the frame, the file name on it and
 // the line drawn again.

@@ -5,6 +5,13 @@
 #include "song/columns.h"
 #include "song/global.h"
 
+void put_staff_bar(short x, int top) {
+    for (int row = top; row <= top + 15; row++) {
+        SetCursorPos(x, row, 0);
+        WriteCharAtt(179, ATTR_WHITE, 1, 0);
+    }
+}
+
 void PutMeasure(short dis, short x, short y) {
     ushort top, bottom;
     switch (dis) {
@@ -18,10 +25,7 @@ void PutMeasure(short dis, short x, short y) {
         top = 191, bottom = 217;
         break;
     case 10:
-        for (int row = 4; row <= 19; row++) {
-            SetCursorPos(x, row, 0);
-            WriteCharAtt(179, ATTR_WHITE, 1, 0);
-        }
+        put_staff_bar(x, 4);
         return;
     default:
         return;
@@ -38,7 +42,11 @@ void PutMeasure(short dis, short x, short y) {
 
 void CalMeasure(short x, short y) {
     if (display != DISPLAY_TAB) {
-        PutMeasure(display, x, 3);
+        int line = shown_staff_index(y);
+        if (display == DISPLAY_STAFF && line > 0)
+            put_staff_bar(x, staff_top_row(line) + 1);
+        else
+            PutMeasure(display, x, 3);
         return;
     }
     // The tab line shown whose strings hold row y.

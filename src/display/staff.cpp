@@ -18,16 +18,22 @@ constexpr short TOP_PITCH = 35;
 constexpr short LOW_PITCH = 5;
 constexpr short NOT_HERE = 100; // Print_Note: the row's pitch is not in this cell
 
+// Rows below the first staff line's of the line being drawn.
+int row_shift = 0;
+
 const char *const NOTE_FORM[12] = {"--E", "--F", "--F", "--G", "--G", "--A",
                                    "--A", "--B", "--C", "--C", "--D", "--D"};
 
+// The staff line being drawn.
+int drawn_line = 0;
+
 int first_column_shown() {
-    return LINE_COLUMNS * cur_Sta_line;
+    return LINE_COLUMNS * drawn_line;
 }
 
 // Cells of the line shown that lie inside the song: 22, or 14 on line 19.
 int columns_shown() {
-    return cells_in_line(cur_Sta_line);
+    return cells_in_line(drawn_line);
 }
 
 // A red mark belongs to a sharp of the cell's column. Columns that moved
@@ -36,7 +42,7 @@ int columns_shown() {
 // marks are taken off here and the drawing below sets them again.
 void clear_red_marks() {
     int cells = columns_shown();
-    for (int row = STAFF_TOP_ROW; row < STAFF_LYRIC_ROW; row++)
+    for (int row = STAFF_TOP_ROW + row_shift; row < STAFF_LYRIC_ROW + row_shift; row++)
         for (int k = 0; k < cells; k++) {
             SetCursorPos(cell_start_col(k) + 2, row, 0);
             if (GetCursorAttribute(0) == ATTR_RED)
@@ -51,7 +57,7 @@ void draw_pitch_rows() {
     int cells = columns_shown();
     const Song &song = edited_song();
     for (short p = TOP_PITCH; p >= LOW_PITCH; p--) {
-        SetCursorPos(TEXT_FIRST_COL, line + 1, 0);
+        SetCursorPos(TEXT_FIRST_COL, line + 1 + row_shift, 0);
         for (int k = 0; k < cells; k++) {
             short col = (short)cell_start_col(k);
             bool found = false;
@@ -72,14 +78,14 @@ void draw_bars() {
     int cells = columns_shown();
     for (int k = 0; k < cells; k++)
         if (edited_song().at(first + k).pitch[0] == BAR_MARK)
-            PutMeasure(DISPLAY_STAFF, (short)(cell_start_col(k) + 2), STAFF_TOP_ROW);
+            put_staff_bar((short)(cell_start_col(k) + 2), STAFF_TOP_ROW + 1 + row_shift);
 }
 
 void draw_lyric() {
     int chars = COLUMN_TEXT * columns_shown();
     for (int i = 0; i < chars; i++) {
-        int index = LINE_CHARS * cur_Sta_line + i;
-        SetCursorPos(TEXT_FIRST_COL + i, STAFF_LYRIC_ROW, 0);
+        int index = LINE_CHARS * drawn_line + i;
+        SetCursorPos(TEXT_FIRST_COL + i, STAFF_LYRIC_ROW + row_shift, 0);
         WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
     }
 }
@@ -94,10 +100,15 @@ void Print_Staff() {
     snprintf(text, sizeof text, "Line: %d", cur_Sta_line + 1);
     WriteStringAtt(text, ATTR_YELLOW, 0);
     if (cur_Sta_line >= 0 && cur_Sta_line <= last_staff_line()) {
-        clear_red_marks();
-        draw_pitch_rows();
-        draw_bars();
-        draw_lyric();
+        for (int i = 0; i < staff_lines_shown(); i++) {
+            drawn_line = cur_Sta_line + i;
+            row_shift = staff_top_row(i) - STAFF_TOP_ROW;
+            clear_red_marks();
+            draw_pitch_rows();
+            draw_bars();
+            draw_lyric();
+        }
+        drawn_line = row_shift = 0;
     }
     SetCursorPos(x_cor, y_cor, 0);
     MakeMouse();
@@ -119,14 +130,14 @@ void Print_Note(short note, short line, short sharp, short col) {
     }
     int n = abs(note) % 12;
     if (sharp == 0) {
-        SetCursorPos(col + 2, line + 1, 0);
+        SetCursorPos(col + 2, line + 1 + row_shift, 0);
         setcar();
     }
     if (kind == LINE) {
-        SetCursorPos(col, line + 1, 0);
+        SetCursorPos(col, line + 1 + row_shift, 0);
         con_puts(NOTE_FORM[n]);
     } else {
-        SetCursorPos(col + 2, line + 1, 0);
+        SetCursorPos(col + 2, line + 1 + row_shift, 0);
         con_printf("%c", NOTE_FORM[n][2]);
     }
 }

@@ -49,7 +49,7 @@ short FindMouse() {
     int row = y / U, off = row_in_tab_line(row);
     bool in_tab = display == DISPLAY_TAB && row > 3 && off >= OFF_7TH && off <= OFF_LYRIC &&
                   x > 7 * U && x < 73 * U;
-    bool in_staff = display == DISPLAY_STAFF && y > 2 * U && y < 22 * U && x > 7 * U && x < 73 * U;
+    bool in_staff = display == DISPLAY_STAFF && is_staff_row(row) && x > 7 * U && x < 73 * U;
     if (in_tab || in_staff) {
         x_cor = (short)(x / U);
         y_cor = (short)(y / U);

@@ -17,12 +17,13 @@ namespace {
 int last_column() {
     return page_columns() - 1;
 }
-constexpr int STAFF_LOW_ROW = STAFF_LYRIC_ROW - 1;
+constexpr int STAFF_LOW_OFF = STAFF_LYRIC_OFF - 1;
 
 // The row the cursor last left a tab line's strings (or the staff) from by
-// Tab, as an offset from the line's top string; where Tab brings it back.
+// Tab, as an offset from the line's top string (or the staff line's top
+// row); where Tab brings it back.
 int string_offset = 0;
-int staff_row = STAFF_TOP_ROW;
+int staff_offset = 0;
 
 // The song column a selection grows from: by Shift with the arrows, and
 // by a drag from its press (-1 when no drag may follow).
@@ -61,7 +62,7 @@ void set_selection(int lo, int hi) {
 
 void reset_navigation() {
     string_offset = 0;
-    staff_row = STAFF_TOP_ROW;
+    staff_offset = 0;
     anchor = drag_anchor = -1;
 }
 
@@ -82,10 +83,11 @@ void goto_song_column(int col) {
         cur_Tab_line = top;
         y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
     } else if (display == DISPLAY_STAFF) {
-        if (line != cur_Sta_line) {
-            cur_Sta_line = (short)line;
-            scrolled = true;
-        }
+        int off = row_in_staff_line(y_cor);
+        short top = staff_top_line_showing(line);
+        scrolled = top != cur_Sta_line;
+        cur_Sta_line = top;
+        y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
     }
     x_cor = (short)cell_cursor_col(k);
     if (scrolled) redraw();
@@ -93,12 +95,13 @@ void goto_song_column(int col) {
 
 void next_row_kind(int step) {
     if (display == DISPLAY_STAFF) {
-        if (y_cor == STAFF_LYRIC_ROW) {
-            y_cor = (short)staff_row;
+        int top = staff_top_row(shown_staff_index(y_cor));
+        if (y_cor == top + STAFF_LYRIC_OFF) {
+            y_cor = (short)(top + staff_offset);
             x_cor = (short)cell_cursor_col(cell_of(x_cor));
         } else {
-            staff_row = std::clamp((int)y_cor, STAFF_TOP_ROW, STAFF_LOW_ROW);
-            y_cor = STAFF_LYRIC_ROW;
+            staff_offset = std::clamp(y_cor - top, 0, STAFF_LOW_OFF);
+            y_cor = (short)(top + STAFF_LYRIC_OFF);
         }
         return;
     }
@@ -131,7 +134,8 @@ void page(int step) {
         int line = std::clamp(cur_Tab_line + tab_lines_shown() * step, 0, (int)last_tab_line());
         cur_Tab_line = (short)line;
     } else if (display == DISPLAY_STAFF) {
-        cur_Sta_line = (short)std::clamp(cur_Sta_line + step, 0, (int)last_staff_line());
+        cur_Sta_line =
+            (short)std::clamp(cur_Sta_line + staff_lines_shown() * step, 0, (int)last_staff_line());
     }
     // Line 19 is shorter: a cursor past its end comes back to its last cell.
     int cells = cells_in_line(cursor_line());
@@ -188,7 +192,7 @@ void drag_to(int col, int row) {
         int off = row_in_tab_line(row);
         if (off < OFF_7TH || off > OFF_LYRIC || shown_tab_index(row) != shown_tab_index(y_cor))
             return;
-    } else if (row < STAFF_TOP_ROW || row > STAFF_LYRIC_ROW) {
+    } else if (!is_staff_row(row) || shown_staff_index(row) != shown_staff_index(y_cor)) {
         return;
     }
     int line = drag_anchor / LINE_COLUMNS;

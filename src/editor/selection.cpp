@@ -38,6 +38,7 @@ void show_selection() {
         for (int i = 0; i < tab_lines_shown(); i++)
             reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + OFF_LYRIC);
     } else if (display == DISPLAY_STAFF) {
-        reverse_line(cur_Sta_line, STAFF_TOP_ROW, STAFF_LYRIC_ROW);
+        for (int i = 0; i < staff_lines_shown(); i++)
+            reverse_line(cur_Sta_line + i, staff_top_row(i), staff_top_row(i) + STAFF_LYRIC_OFF);
     }
 }

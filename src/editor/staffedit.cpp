@@ -27,12 +27,14 @@ constexpr short TOP_ROW_SHARP = 35;
 constexpr ushort RED = ATTR_RED;
 
 bool on_staff_row(int row) {
-    return row >= STAFF_TOP_ROW && row <= STAFF_LYRIC_ROW;
+    return is_staff_row(row);
 }
 
-// Rows whose sharp would be a pitch drawn elsewhere (or the natural itself).
+// Rows whose sharp would be a pitch drawn elsewhere (or the natural itself),
+// as offsets from a staff line's top row.
 bool row_takes_no_sharp(int row) {
-    return row == 3 || row == 5 || row == 9 || row == 12 || row == 16 || row == 19;
+    int off = row_in_staff_line(row);
+    return off == 0 || off == 2 || off == 6 || off == 9 || off == 13 || off == 16;
 }
 
 void refuse(const char *message, short row) {
@@ -86,12 +88,12 @@ short add_stff_note(short sharp) {
     }
     short p;
     if (sharp == 0) {
-        p = ROW_NATURAL[r - STAFF_TOP_ROW];
+        p = ROW_NATURAL[row_in_staff_line(r)];
     } else if (row_takes_no_sharp(r)) {
         refuse("Can't have a sharp for that note!", 22);
         return 0;
     } else {
-        p = ROW_SHARP[r - STAFF_TOP_ROW];
+        p = ROW_SHARP[row_in_staff_line(r)];
     }
     if (x > num_chords) num_chords = (short)x;
     insert_pitch(test_chords[x], p);
@@ -110,11 +112,11 @@ void remove_staff() {
     if (x < 0 || x >= page_columns() || !on_staff_row(r)) return;
     short p;
     if (!red)
-        p = ROW_NATURAL[r - STAFF_TOP_ROW];
-    else if (r == STAFF_TOP_ROW)
+        p = ROW_NATURAL[row_in_staff_line(r)];
+    else if (row_in_staff_line(r) == 0)
         p = TOP_ROW_SHARP;
     else
-        p = ROW_SHARP[r - STAFF_TOP_ROW];
+        p = ROW_SHARP[row_in_staff_line(r)];
 
     short(&column)[SLOTS] = test_chords[x];
     if (column[0] == NO_NOTE || column[0] == SPACE_MARK) {
@@ -143,9 +145,12 @@ void remove_staff() {
     if (x > num_chords) num_chords = (short)x;
 }
 
+// Up and Down step from one staff line's lyric to the next line's top row;
+// past the top or bottom row shown they scroll by one line.
 void staff_up() {
     if (y_cor > STAFF_TOP_ROW) {
         y_cor--;
+        if (!is_staff_row(y_cor)) y_cor--; // the gap row
         return;
     }
     y_cor = STAFF_TOP_ROW;
@@ -153,10 +158,12 @@ void staff_up() {
 }
 
 void staff_down() {
-    if (y_cor < STAFF_LYRIC_ROW) {
+    const int last = staff_lines_shown() - 1;
+    if (y_cor < staff_top_row(last) + STAFF_LYRIC_OFF) {
         y_cor++;
+        if (!is_staff_row(y_cor)) y_cor++; // the gap row
         return;
     }
-    y_cor = STAFF_TOP_ROW;
+    y_cor = (short)staff_top_row(last);
     if (cur_Sta_line < last_staff_line()) scroll_staff_to((short)(cur_Sta_line + 1));
 }

@@ -115,11 +115,15 @@ void show_modified_mark();
 void take_window_rows() {
     int rows = console_window_rows();
     if (rows == screen.rows) return;
-    int line = tab_line_of_row(y_cor), off = row_in_tab_line(y_cor);
+    int line = cursor_line();
+    int off = display == DISPLAY_TAB ? row_in_tab_line(y_cor) : row_in_staff_line(y_cor);
     console_set_rows(rows);
     if (display == DISPLAY_TAB) {
         cur_Tab_line = std::min(tab_top_line_showing(line), last_tab_line());
         y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
+    } else if (display == DISPLAY_STAFF) {
+        cur_Sta_line = std::min(staff_top_line_showing(line), last_staff_line());
+        y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
     }
     Setup_Page();
     show_modified_mark();

@@ -188,7 +188,10 @@ void follow_column(int col) {
     if (col < 0 || col >= page_columns()) return;
     int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
     if (display == DISPLAY_STAFF) {
-        if (line != cur_Sta_line) scroll_staff_to((short)std::min(line, (int)last_staff_line()));
+        int off = row_in_staff_line(y_cor);
+        short top = staff_top_line_showing(line);
+        if (top != cur_Sta_line) scroll_staff_to(top);
+        y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
         x_cor = (short)cell_cursor_col(k);
     } else {
         follow_tab_column(line, k);

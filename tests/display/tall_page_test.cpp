@@ -134,3 +134,33 @@ TEST_F(TallPageTest, BottomMessagesAndTheSelectionFollowTheLayout) {
     run_with(Script().key(' '), [] { message_wait(6, 23, "%s", "a note"); });
     EXPECT_EQ(screen_text(6, 41, 6), "a note");
 }
+
+TEST_F(TallPageTest, FortyFiveRowsShowTwoStaffLinesThatTakeNotesAlike) {
+    display = DISPLAY_STAFF;
+    x_cor = (short)cell_cursor_col(3);
+    y_cor = STAFF_TOP_ROW + 5;
+    console_set_window_rows(45);
+    // The same row of each staff line, Space (a natural) on each.
+    run_loop(Script().key(' '));
+    ASSERT_EQ(staff_lines_shown(), 2);
+    y_cor = (short)(staff_top_row(1) + 5);
+    run_loop(Script().key(' '));
+    EXPECT_EQ(test_chords[3][0], 25);
+    EXPECT_EQ(test_chords[LINE_COLUMNS + 3][0], 25) << "the second line is song line 2";
+    const int x = cell_start_col(3) + 2;
+    EXPECT_EQ(screen_text(x, STAFF_TOP_ROW + 5, 1), screen_text(x, staff_top_row(1) + 5, 1));
+    const std::string note = screen_text(x, staff_top_row(1) + 5, 1);
+    EXPECT_EQ(note, "F");
+    // Down from the first line's lyric steps over the gap to the second
+    // line's top row; from the last row shown it scrolls by a line.
+    y_cor = STAFF_LYRIC_ROW;
+    run_loop(Script().key(KEY_DOWN));
+    EXPECT_EQ(y_cor, staff_top_row(1));
+    y_cor = (short)(staff_top_row(1) + STAFF_LYRIC_OFF);
+    run_loop(Script().key(KEY_DOWN));
+    EXPECT_EQ(cur_Sta_line, 1);
+    EXPECT_EQ(y_cor, staff_top_row(1));
+    test_chords[3][0] = NO_NOTE;
+    Print_Staff();
+    EXPECT_EQ(screen_text(x, STAFF_TOP_ROW + 5, 1), note) << "song line 2 now shows on top";
+}
