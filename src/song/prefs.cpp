@@ -1,4 +1,5 @@
-// The preference files: the search weights (search.prf) and the 7th-line symbols (top.prf).
+// The preference files: the search weights (search.prf) and the 7th-line
+// symbols (top.prf), and where they (and the title picture) are found.
 #include "song/prefs.h"
 #include "console/asm.h"
 #include "console/regular_file.h"
@@ -54,7 +55,9 @@ std::string executable_prefix() {
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return "";
     std::string dir(exe, (size_t)n);
-    dir.resize(dir.rfind('/')); // prefix/bin
+    size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return "";
+    dir.resize(slash); // prefix/bin
     size_t up = dir.rfind('/');
     return up == std::string::npos ? "" : dir.substr(0, up);
 }
