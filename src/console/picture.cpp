@@ -1,9 +1,11 @@
 // The mode-19 framebuffer drawn with half-block characters in terminal colours.
 #include "console/picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -151,30 +153,197 @@ std::string pen_change(const Pen &pen, int fg, int bg, const TermCaps &caps) {
     return sgr;
 }
 
-// One cell of the picture, upper half `top`, lower half `bottom`: a blank
-// on the background when both are one colour, else an upper or a lower half
-// block, whichever needs the shorter colour change from the pen in force.
-void put_halves(std::string &out, Pen &pen, int top, int bottom, const TermCaps &caps) {
-    int fg = -1, bg = top;
-    const char *glyph = " ";
-    std::string sgr = pen_change(pen, fg, bg, caps);
-    if (top != bottom) {
-        std::string upper = pen_change(pen, top, bottom, caps);
-        std::string lower = pen_change(pen, bottom, top, caps);
-        bool use_lower = lower.size() < upper.size();
-        fg = use_lower ? bottom : top;
-        bg = use_lower ? top : bottom;
-        sgr = use_lower ? lower : upper;
-        glyph = use_lower ? "\xe2\x96\x84" : "\xe2\x96\x80";
+// How a run of cells is drawn: a glyph in the pen, or blanks erased with
+// the background (ECH then a move past them, or EL to the line's end).
+enum class Step : unsigned char { UPPER, LOWER, BLANK, FULL, ERASE, ERASE_TO_END };
+
+struct Action {
+    Step step;
+    int fg, bg; // the colours it needs (-1: any)
+    int count;  // cells it covers
+};
+
+const char *const UPPER_HALF = "\xe2\x96\x80", *const LOWER_HALF = "\xe2\x96\x84",
+                  *const FULL_BLOCK = "\xe2\x96\x88";
+
+int digits(int n) {
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
+}
+
+// The cheapest way through a stretch of picture rows, cell by cell: a
+// search over the pens the terminal can be left with (the few cheapest of
+// each cell are kept), so that the glyph of each cell (upper or lower half
+// block, blank or full block) and each erase are picked for the fewest
+// colour changes overall, not only from one cell to the next. The pen is
+// carried from row to row; the cost of a colour is what colour_param
+// writes for this terminal.
+class Planner {
+  public:
+    Planner(const TermCaps &caps, int cols, bool erase_to_end)
+        : caps_(caps), cols_(cols), erase_to_end_(erase_to_end) {}
+
+    // The actions of each of `rows` rows (upper[r][c], lower[r][c]) from pen `start`.
+    std::vector<std::vector<Action>> plan(const std::vector<std::vector<int>> &upper,
+                                          const std::vector<std::vector<int>> &lower,
+                                          const Pen &start) {
+        size_t rows = upper.size();
+        // layers[r][c]: the nodes before cell c of row r; [r][cols] ends the row.
+        std::vector<std::vector<std::vector<Node>>> layers(rows);
+        std::vector<Node> carry = {Node{start.fg, start.bg, 0, -1, -1, {}}};
+        for (size_t r = 0; r < rows; r++) {
+            auto &layer = layers[r];
+            layer.assign(cols_ + 1, {});
+            for (size_t i = 0; i < carry.size(); i++) {
+                Node n = carry[i];
+                n.from_col = -1;
+                n.from = (int)i;
+                layer[0].push_back(n);
+            }
+            const std::vector<int> &up = upper[r], &low = lower[r];
+            for (int c = 0; c < cols_; c++) {
+                prune(layer[c]);
+                int t = up[c], b = low[c];
+                // Colour parameter lengths of this cell's two colours.
+                int fg_t = len(false, t), bg_t = len(true, t), fg_b = len(false, b),
+                    bg_b = len(true, b);
+                int run = 1;
+                if (t == b)
+                    while (c + run < cols_ && up[c + run] == t && low[c + run] == t) run++;
+                for (size_t i = 0; i < layer[c].size(); i++) {
+                    const Node &n = layer[c][i];
+                    auto offer = [&](int to, Action a, int glyph, int lf, int lb) {
+                        int cost = n.cost + glyph + sgr(n, a.fg, a.bg, lf, lb);
+                        Node m{
+                            a.fg >= 0 ? a.fg : n.fg, a.bg >= 0 ? a.bg : n.bg, cost, c, (int)i, a};
+                        add(layer[to], m);
+                    };
+                    if (t != b) {
+                        offer(c + 1, {Step::UPPER, t, b, 1}, 3, fg_t, bg_b);
+                        offer(c + 1, {Step::LOWER, b, t, 1}, 3, fg_b, bg_t);
+                        continue;
+                    }
+                    offer(c + 1, {Step::BLANK, -1, t, 1}, 1, 0, bg_t);
+                    if (caps_.utf8) offer(c + 1, {Step::FULL, t, -1, 1}, 3, fg_t, 0);
+                    if (!caps_.bce) continue;
+                    for (int k = 2; k <= run; k++) {
+                        int bytes = 2 * (3 + digits(k)); // ECH k, CUF k
+                        if (bytes < k) offer(c + k, {Step::ERASE, -1, t, k}, bytes, 0, bg_t);
+                    }
+                    if (erase_to_end_ && c + run == cols_)
+                        offer(cols_, {Step::ERASE_TO_END, -1, t, run}, 3, 0, bg_t);
+                }
+            }
+            prune(layer[cols_]);
+            carry = layer[cols_];
+        }
+        // The cheapest end, traced back.
+        std::vector<std::vector<Action>> out(rows);
+        size_t best = 0;
+        for (size_t i = 1; i < carry.size(); i++)
+            if (carry[i].cost < carry[best].cost) best = i;
+        int node = (int)best;
+        for (size_t r = rows; r-- > 0;) {
+            int col = cols_;
+            while (col > 0) {
+                const Node &n = layers[r][col][node];
+                out[r].push_back(n.action);
+                node = n.from;
+                col = n.from_col;
+            }
+            node = layers[r][0][node].from;
+            std::reverse(out[r].begin(), out[r].end());
+        }
+        return out;
     }
-    if (!sgr.empty()) {
-        out += "\x1b[";
-        out += sgr;
-        out += 'm';
+
+  private:
+    struct Node {
+        int fg, bg, cost;
+        int from_col, from; // the node it came from: column (-1: the row before) and index
+        Action action;
+    };
+
+    // A cell's nodes: one for each pen, the cheapest, and only the few
+    // cheapest pens at all.
+    static constexpr size_t KEPT = 12;
+
+    static void add(std::vector<Node> &nodes, const Node &m) {
+        for (Node &n : nodes)
+            if (n.fg == m.fg && n.bg == m.bg) {
+                if (m.cost < n.cost) n = m;
+                return;
+            }
+        nodes.push_back(m);
     }
-    if (fg >= 0) pen.fg = fg;
-    pen.bg = bg;
-    out += glyph;
+
+    static void prune(std::vector<Node> &nodes) {
+        if (nodes.size() <= KEPT) return;
+        std::partial_sort(nodes.begin(), nodes.begin() + KEPT, nodes.end(),
+                          [](const Node &a, const Node &b) { return a.cost < b.cost; });
+        nodes.resize(KEPT);
+    }
+
+    // The bytes of the colour change pen_change writes from pen n.
+    static int sgr(const Node &n, int fg, int bg, int fg_len, int bg_len) {
+        bool f = fg >= 0 && fg != n.fg, b = bg >= 0 && bg != n.bg;
+        if (!f && !b) return 0;
+        return 3 + (f ? fg_len : 0) + (b ? bg_len : 0) + (f && b ? 1 : 0);
+    }
+
+    int len(bool background, int code) {
+        auto &cache = background ? bg_len_ : fg_len_;
+        for (auto &[c, n] : cache)
+            if (c == code) return n;
+        int n = (int)colour_param(background, code, caps_).size();
+        if (cache.size() >= 64) cache.erase(cache.begin());
+        cache.emplace_back(code, n);
+        return n;
+    }
+
+    const TermCaps &caps_;
+    int cols_;
+    bool erase_to_end_;
+    std::vector<std::pair<int, int>> fg_len_, bg_len_;
+};
+
+// Writes a planned row, moving `pen` along.
+void put_actions(std::string &out, Pen &pen, const std::vector<Action> &row, const TermCaps &caps) {
+    for (const Action &a : row) {
+        std::string sgr = pen_change(pen, a.fg, a.bg, caps);
+        if (!sgr.empty()) {
+            out += "\x1b[";
+            out += sgr;
+            out += 'm';
+        }
+        if (a.fg >= 0) pen.fg = a.fg;
+        if (a.bg >= 0) pen.bg = a.bg;
+        switch (a.step) {
+        case Step::UPPER:
+            out += UPPER_HALF;
+            break;
+        case Step::LOWER:
+            out += LOWER_HALF;
+            break;
+        case Step::BLANK:
+            out += ' ';
+            break;
+        case Step::FULL:
+            out += FULL_BLOCK;
+            break;
+        case Step::ERASE: {
+            std::string n = std::to_string(a.count);
+            out += "\x1b[";
+            out += n;
+            out += "X\x1b[";
+            out += n;
+            out += 'C';
+            break;
+        }
+        case Step::ERASE_TO_END:
+            out += "\x1b[K";
+            break;
+        }
+    }
 }
 
 void move_to(std::string &out, int col, int row) {
@@ -208,13 +377,44 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
     }
     int left = (term_cols - cols) / 2, top = (term_rows - rows) / 2;
 
+    // The two colours of every cell, as the terminal is told them.
+    std::vector<std::vector<int>> upper(rows, std::vector<int>(cols)), lower = upper;
+    for (int pr = 0; pr < rows; pr++) {
+        // Two pixel bands per text row: the upper half cell and the lower.
+        int y0 = pr * 2 * FB_HEIGHT / (2 * rows);
+        int y1 = (pr * 2 + 1) * FB_HEIGHT / (2 * rows);
+        int y2 = (pr * 2 + 2) * FB_HEIGHT / (2 * rows);
+        if (y1 == y0) y1 = y0 + 1;
+        if (y2 <= y1) y2 = y1 + 1;
+        if (y2 > FB_HEIGHT) y2 = FB_HEIGHT;
+        for (int c = 0; c < cols; c++) {
+            int x0 = c * FB_WIDTH / cols, x1 = (c + 1) * FB_WIDTH / cols;
+            if (x1 == x0) x1 = x0 + 1;
+            if (caps.utf8) {
+                upper[pr][c] = emitted_colour(block_mean(s, x0, x1, y0, y1), caps);
+                lower[pr][c] = emitted_colour(block_mean(s, x0, x1, y1, y2), caps);
+            } else {
+                // Without UTF-8 the half blocks cannot be sent: a blank in
+                // the cell's mean colour.
+                upper[pr][c] = lower[pr][c] = emitted_colour(block_mean(s, x0, x1, y0, y2), caps);
+            }
+        }
+    }
+    // With margins each row starts from a reset pen and is planned alone;
+    // else the pen goes on from row to row. EL is only for a row that ends
+    // at the terminal's edge: at the last column the cursor waits to wrap
+    // and an erase would take the cell just drawn.
+    bool margin = left > 0 || left + cols < term_cols;
+    Planner planner(caps, cols, left + cols == term_cols);
+    std::vector<std::vector<Action>> plan;
+    if (!margin) plan = planner.plan(upper, lower, Pen{});
+
     std::string out = "\x1b[H";
     Pen pen;
     for (int r = 0; r < term_rows; r++) {
         // Autowrap is off: after the last column a CR and a line feed reach
         // the start of the next row.
         if (r > 0) out += "\r\n";
-        bool margin = left > 0 || left + cols < term_cols;
         if (r < top || r >= top + rows || margin) {
             if (pen.fg >= 0 || pen.bg >= 0) out += "\x1b[0m";
             pen = Pen{};
@@ -225,59 +425,10 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
         }
         if (left > 0) out += std::string(left, ' ');
         int pr = r - top;
-        // Two pixel bands per text row: the upper half cell and the lower.
-        int y0 = pr * 2 * FB_HEIGHT / (2 * rows);
-        int y1 = (pr * 2 + 1) * FB_HEIGHT / (2 * rows);
-        int y2 = (pr * 2 + 2) * FB_HEIGHT / (2 * rows);
-        if (y1 == y0) y1 = y0 + 1;
-        if (y2 <= y1) y2 = y1 + 1;
-        if (y2 > FB_HEIGHT) y2 = FB_HEIGHT;
-        std::vector<int> upper(cols), lower(cols);
-        for (int c = 0; c < cols; c++) {
-            int x0 = c * FB_WIDTH / cols, x1 = (c + 1) * FB_WIDTH / cols;
-            if (x1 == x0) x1 = x0 + 1;
-            if (caps.utf8) {
-                upper[c] = emitted_colour(block_mean(s, x0, x1, y0, y1), caps);
-                lower[c] = emitted_colour(block_mean(s, x0, x1, y1, y2), caps);
-            } else {
-                // Without UTF-8 the half blocks cannot be sent: a blank in
-                // the cell's mean colour.
-                upper[c] = lower[c] = emitted_colour(block_mean(s, x0, x1, y0, y2), caps);
-            }
-        }
-        for (int c = 0; c < cols; c++) {
-            if (caps.bce && upper[c] == lower[c]) {
-                // A run of blanks of one colour: erased, and passed over
-                // with a move unless it reaches the row's end, when that
-                // is shorter than the blanks.
-                int end = c + 1;
-                while (end < cols && upper[end] == upper[c] && lower[end] == upper[c]) end++;
-                int n = end - c;
-                bool to_end = end == cols && left + cols == term_cols;
-                std::string count = n == 1 ? "" : std::to_string(n);
-                size_t erase = to_end ? 3 : 2 * (3 + count.size());
-                if (erase < (size_t)n) {
-                    std::string sgr = pen_change(pen, -1, upper[c], caps);
-                    if (!sgr.empty()) {
-                        out += "\x1b[";
-                        out += sgr;
-                        out += 'm';
-                    }
-                    pen.bg = upper[c];
-                    if (to_end) {
-                        out += "\x1b[K";
-                    } else {
-                        out += "\x1b[" + count + "X";
-                        out += "\x1b[" + count + "C";
-                    }
-                    c = end - 1;
-                    continue;
-                }
-            }
-            put_halves(out, pen, upper[c], lower[c], caps);
-        }
-        // At the last column the cursor waits to wrap and an erase would
-        // take the cell just drawn.
+        if (margin)
+            put_actions(out, pen, planner.plan({upper[pr]}, {lower[pr]}, pen)[0], caps);
+        else
+            put_actions(out, pen, plan[pr], caps);
         if (left + cols < term_cols) {
             out += "\x1b[0m\x1b[K";
             pen = Pen{};

@@ -1,6 +1,7 @@
 // The transpose preferences dialog: the five weights of the voicing search.
 #include "console/asm.h"
 #include "display/form.h"
+#include "files/prefs_save.h"
 #include "menus/menus.h"
 #include "song/global.h"
 

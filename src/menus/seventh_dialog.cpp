@@ -1,6 +1,7 @@
 // The 7th-line preferences dialog: the user's symbols for playing effects.
 #include "console/asm.h"
 #include "display/form.h"
+#include "files/prefs_save.h"
 #include "menus/menus.h"
 #include "song/global.h"
 

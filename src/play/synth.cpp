@@ -53,9 +53,6 @@ std::string find_soundfont(const std::string &given) {
     return "";
 }
 
-// Set on the thread synth_open_async starts.
-thread_local bool loading_off_main_thread = false;
-
 struct SynthLoad {
     std::thread thread;
     std::atomic<bool> done{false};
@@ -94,7 +91,6 @@ SynthLoad *synth_open_async(const std::string &soundfont) {
     pthread_sigmask(SIG_BLOCK, &all, &saved);
     auto handlers = std::make_shared<SignalHandlers>();
     load->thread = std::thread([load, soundfont, handlers] {
-        loading_off_main_thread = true;
         load->synth = synth_open(soundfont, load->error);
         handlers->restore();
         load->done.store(true);
@@ -205,12 +201,31 @@ void keep_log(int level, const char *message, void *) {
     last_log = message;
 }
 
+// GLib's messages (libinstpatch, FluidSynth's DLS reader, reports through
+// it) go the same way.
+void keep_glib_log(const char *, int level, const char *message, void *) {
+    constexpr int GLIB_LEVEL_WARNING = 1 << 4; // G_LOG_LEVEL_WARNING; higher bits are milder
+    if ((level & ~3) > GLIB_LEVEL_WARNING || !message) return;
+    std::lock_guard<std::mutex> lock(log_mutex);
+    last_log = message;
+}
+
+// Every level of FluidSynth's log, and GLib's default handler, into
+// last_log: nothing a loader or a driver says is printed on the terminal.
 void quiet_log() {
     static bool done = false;
     if (done) return;
     done = true;
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fl().fluid_set_log_function(level, keep_log, nullptr);
+    // GLib came in with FluidSynth; RTLD_NOLOAD only finds it, never loads it.
+    if (void *glib = dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        using Handler = void (*)(const char *, int, const char *, void *);
+        using SetDefault = Handler (*)(Handler, void *);
+        if (auto set = reinterpret_cast<SetDefault>(dlsym(glib, "g_log_set_default_handler")))
+            set(keep_glib_log, nullptr);
+        dlclose(glib);
+    }
 }
 
 std::string take_log() {
@@ -308,14 +323,12 @@ class QuietStderr {
 // Whether a file starts as a soundfont does (RIFF, then "sfbk"; "DLS " for
 // the downloadable sounds FluidSynth may also read): anything else is
 // refused before a loader sees it.
-// `sf2` tells which of the two it is.
-bool soundfont_header(const std::string &path, bool &sf2) {
+bool soundfont_header(const std::string &path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char head[12];
     ssize_t got = read(fd, head, sizeof head);
     close(fd);
-    sf2 = got == (ssize_t)sizeof head && memcmp(head + 8, "sfbk", 4) == 0;
     return got == (ssize_t)sizeof head && memcmp(head, "RIFF", 4) == 0 &&
            (memcmp(head + 8, "sfbk", 4) == 0 || memcmp(head + 8, "DLS ", 4) == 0);
 }
@@ -373,22 +386,15 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
         synth_close(s);
         return nullptr;
     }
-    bool sf2 = false;
-    if (!soundfont_header(soundfont, sf2)) {
+    if (!soundfont_header(soundfont)) {
         error = "Cannot load soundfont " + soundfont + ": not a SoundFont or DLS file";
         synth_close(s);
         return nullptr;
     }
-    int loaded;
-    if (sf2 && loading_off_main_thread) {
-        // Read by the SoundFont loader, which prints nothing; and stderr
-        // stays where it is, for a signal's last words on the main thread.
-        loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1);
-    } else {
-        // The loaders of other formats it tries print GLib warnings of their own.
-        QuietStderr quiet;
-        loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1);
-    }
+    // Any loader's complaint reaches the log functions above, never stderr,
+    // which stays as it is: the load may run beside the main thread, whose
+    // terminal it is and whose signal handlers may write to it meanwhile.
+    int loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1);
     if (loaded == FLUID_FAILED) {
         std::string why = take_log();
         error = "Cannot load soundfont " + soundfont + (why.empty() ? "" : ": " + why);

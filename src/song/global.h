@@ -127,15 +127,14 @@ void Init_test_chords();
 void Init_test();
 int Calc_Chord_number();
 
-// Preference files in the working folder.
+// The preference files, read from where song/prefs.h finds them; the
+// writers are in files/prefs_save.h.
 void Get_Pref();
-void Set_Pref(short *newones);
 void Get_Top(LEGEND *oldones);
 // The same without ending the program: a missing or short top.prf leaves
 // all 16 slots empty and gives false. For imports and exports, to which the
 // symbols are only a help.
 bool read_top_symbols(LEGEND *slots);
-void Save_Top(LEGEND *newones);
 
 // Every global back to its value at program start (before start-up runs).
 void reset_program_state();

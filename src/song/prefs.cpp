@@ -1,13 +1,18 @@
-// The preference files: the search weights (search.prf) and the 7th-line symbols (top.prf).
+// The preference files: the search weights (search.prf) and the 7th-line
+// symbols (top.prf), and where they (and the title picture) are found.
+#include "song/prefs.h"
 #include "console/asm.h"
 #include "console/regular_file.h"
 #include "song/global.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,72 +35,162 @@ const char *const EFFECT_NAMES[15] = {
     "Percussive Tone",
 };
 
+const char *pref_installed_override = nullptr;
+
 namespace {
 
 // search.prf is 11 bytes and top.prf 85; anything far larger, or not a
 // plain file (a FIFO would hang the start), is not a preference file.
 constexpr size_t PREF_FILE_LIMIT = 4096;
+constexpr size_t SEARCH_BYTES = 11, TOP_HEAD = 5, TOP_SLOTS = 16, SLOT_BYTES = 5;
 
-FILE *open_pref(const char *name, int flags) {
-    FileCheck why;
-    return fopen_regular(name, flags, PREF_FILE_LIMIT, why);
+bool absolute(const char *path) {
+    return path && path[0] == '/';
 }
 
-bool holds_defaults(const std::string &folder) {
-    struct stat st;
-    return stat((folder + "/search.prf").c_str(), &st) == 0;
-}
-
-// The folder of the program's own default files: beside an installed
-// program (prefix/bin and prefix/share/fretpad), the prefix it was built
-// for, or the data folder of the source tree it was built from.
-std::string default_files_folder() {
+// The folder above the one the running program is in: prefix/bin/fretpad
+// gives prefix. Empty when it cannot be told.
+std::string executable_prefix() {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        std::string dir(exe, (size_t)n);
-        dir = dir.substr(0, dir.rfind('/'));
-        char beside[PATH_MAX];
-        if (realpath((dir + "/../share/fretpad").c_str(), beside) && holds_defaults(beside))
-            return beside;
-    }
-    if (holds_defaults(FRETPAD_DATA_DIR)) return FRETPAD_DATA_DIR;
-    if (holds_defaults(FRETPAD_SOURCE_DATA_DIR)) return FRETPAD_SOURCE_DATA_DIR;
-    return FRETPAD_DATA_DIR;
+    if (n <= 0) return "";
+    std::string dir(exe, (size_t)n);
+    size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return "";
+    dir.resize(slash); // prefix/bin
+    size_t up = dir.rfind('/');
+    return up == std::string::npos ? "" : dir.substr(0, up);
 }
 
-// The message stays the program's own; when the file is not there at all,
-// the restored terminal also gets a line on where the defaults are.
-[[noreturn]] void fatal(const char *message, const char *file) {
-    con_printf("%s", message);
-    std::string text = message;
+bool holds(const std::string &folder, const char *name) {
     struct stat st;
-    if (stat(file, &st) != 0)
-        text += std::string("\n") + file + " not found here: copy the default files from " +
-                default_files_folder();
-    SetExitMessage(text.c_str());
-    KillWith(1);
+    return stat((folder + "/" + name).c_str(), &st) == 0;
 }
 
-short read_short(FILE *f) {
-    unsigned char b[2] = {0, 0};
-    if (fread(b, 1, 2, f) != 2) return 0;
-    return (short)(b[0] | (b[1] << 8));
+short get_short(const std::vector<unsigned char> &b, size_t at) {
+    return at + 1 < b.size() ? (short)(b[at] | (b[at + 1] << 8)) : 0;
 }
 
-void write_short(FILE *f, short v) {
-    unsigned char b[2] = {(unsigned char)(v & 0xFF), (unsigned char)((unsigned short)v >> 8)};
-    fwrite(b, 1, 2, f);
+// The 16 five-byte symbol slots after top.prf's five-byte head, as far as
+// the file goes; returns how many whole slots it holds.
+int top_slots(const std::vector<unsigned char> &b, LEGEND *slots) {
+    int i = 0;
+    for (; i < (int)TOP_SLOTS && TOP_HEAD + (i + 1) * SLOT_BYTES <= b.size(); i++)
+        memcpy(slots[i].aid, &b[TOP_HEAD + i * SLOT_BYTES], SLOT_BYTES);
+    return i;
 }
 
 } // namespace
 
+std::string config_folder(const char *xdg_config_home, const char *home) {
+    // A relative XDG_CONFIG_HOME is to be ignored, as if it were unset.
+    if (absolute(xdg_config_home)) return std::string(xdg_config_home) + "/fretpad";
+    if (absolute(home)) return std::string(home) + "/.config/fretpad";
+    return "";
+}
+
+// The installed defaults are looked for beside the program first
+// (prefix/bin/fretpad and prefix/share/fretpad), so an installed tree
+// works wherever it was installed or moved to (cmake --install --prefix,
+// a staged package); then in the data folder of the prefix it was built
+// for, for a program copied out of its prefix.
+PrefFolders pref_folders() {
+    PrefFolders f;
+    const char *home = getenv("HOME");
+    std::string pw_home;
+    if (!absolute(home)) {
+        if (struct passwd *pw = getpwuid(getuid())) pw_home = pw->pw_dir ? pw->pw_dir : "";
+        home = pw_home.c_str();
+    }
+    f.config = config_folder(getenv("XDG_CONFIG_HOME"), home);
+    if (pref_installed_override) {
+        if (*pref_installed_override) f.installed.push_back(pref_installed_override);
+        return f;
+    }
+    std::string prefix = executable_prefix();
+    if (!prefix.empty()) f.installed.push_back(prefix + "/share/fretpad");
+    if (f.installed.empty() || f.installed[0] != FRETPAD_DATA_DIR)
+        f.installed.push_back(FRETPAD_DATA_DIR);
+    return f;
+}
+
+std::string find_pref_file(const std::string &name, const PrefFolders &folders, FileCheck &why) {
+    std::vector<std::string> places = {name};
+    if (!folders.config.empty()) places.push_back(folders.config + "/" + name);
+    for (const std::string &d : folders.installed) places.push_back(d + "/" + name);
+    for (const std::string &p : places) {
+        int fd = open_regular_file(p.c_str(), O_RDONLY, SIZE_MAX, why);
+        if (fd >= 0) close(fd);
+        if (why != FileCheck::MISSING) return p;
+    }
+    return "";
+}
+
+std::vector<std::string> pref_save_paths(const std::string &name, const std::string &read_from,
+                                         const PrefFolders &folders) {
+    std::vector<std::string> paths;
+    std::string in_config = folders.config.empty() ? "" : folders.config + "/" + name;
+    if (read_from == name || (!in_config.empty() && read_from == in_config))
+        paths.push_back(read_from);
+    if (!in_config.empty() && read_from != in_config) paths.push_back(in_config);
+    if (read_from != name) paths.push_back(name);
+    return paths;
+}
+
+bool make_folders(const std::string &folder) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !make_folders(folder.substr(0, slash)))
+        return false;
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// The message stays the program's own; when the file is nowhere, the
+// restored terminal also gets a line on where it was looked for.
+void pref_fatal(const char *message, const char *name) {
+    con_printf("%s", message);
+    std::string text = message;
+    PrefFolders folders = pref_folders();
+    FileCheck why;
+    if (find_pref_file(name, folders, why).empty()) {
+        std::vector<std::string> looked;
+        if (!folders.config.empty()) looked.push_back(folders.config);
+        for (const std::string &d : folders.installed) looked.push_back(d);
+        text += "\n";
+        text += name;
+        text += " not found here";
+        for (size_t i = 0; i < looked.size(); i++) {
+            text += i + 1 == looked.size() ? " or in " : ", in ";
+            text += looked[i];
+        }
+        if (holds(FRETPAD_SOURCE_DATA_DIR, name)) {
+            text += ": copy the default files from ";
+            text += FRETPAD_SOURCE_DATA_DIR;
+        } else {
+            text += ": reinstall the program to get its default files";
+        }
+    }
+    SetExitMessage(text.c_str());
+    KillWith(1);
+}
+
+std::vector<unsigned char> read_pref_or_die(const char *name, const char *message,
+                                            std::string &read_from) {
+    FileCheck why;
+    read_from = find_pref_file(name, pref_folders(), why);
+    std::vector<unsigned char> bytes;
+    if (read_from.empty() || read_whole_file(read_from, PREF_FILE_LIMIT, bytes) != FileCheck::OK)
+        pref_fatal(message, name);
+    return bytes;
+}
+
 void Get_Pref() {
-    FILE *f = open_pref("search.prf", O_RDONLY);
-    if (!f) fatal("Fatal error opening file!!!!  Terminating program!", "search.prf");
-    fgetc(f); // sync byte
-    for (int i = 0; i < 5; i++) SEARCH[i] = read_short(f);
-    fclose(f);
+    std::string from;
+    std::vector<unsigned char> b =
+        read_pref_or_die("search.prf", "Fatal error opening file!!!!  Terminating program!", from);
+    // A sync byte, then five little-endian shorts.
+    for (int i = 0; i < 5; i++) SEARCH[i] = get_short(b, 1 + 2 * i);
     SEARCH1 = SEARCH[4];
     SEARCH2 = SEARCH[3];
     SEARCH3 = SEARCH[1];
@@ -104,49 +199,39 @@ void Get_Pref() {
     SEARCH6 = SEARCH[2];
 }
 
-void Set_Pref(short *newones) {
-    FILE *f = open_pref("search.prf", O_RDWR);
-    if (!f) fatal("Fatal error opening file!!!! Terminating program!", "search.prf");
-    fseek(f, 1, SEEK_SET);
-    for (int i = 0; i < 5; i++) write_short(f, newones[i]);
-    fclose(f);
+std::vector<unsigned char> search_pref_bytes(std::vector<unsigned char> bytes,
+                                             const short *values) {
+    if (bytes.size() < SEARCH_BYTES) bytes.resize(SEARCH_BYTES, 0);
+    for (int i = 0; i < 5; i++) {
+        bytes[1 + 2 * i] = (unsigned char)(values[i] & 0xFF);
+        bytes[2 + 2 * i] = (unsigned char)((unsigned short)values[i] >> 8);
+    }
+    return bytes;
 }
 
-namespace {
-
-// Reads the 16 five-byte symbol slots after top.prf's five-byte head into
-// `slots`, as far as the file goes; returns how many it read.
-int read_top_slots(FILE *f, LEGEND *slots) {
-    fseek(f, 5, SEEK_SET);
-    int i = 0;
-    while (i < 16 && fread(slots[i].aid, 1, 5, f) == 5) i++;
-    return i;
+std::vector<unsigned char> top_pref_bytes(std::vector<unsigned char> bytes, const LEGEND *slots) {
+    size_t whole = TOP_HEAD + TOP_SLOTS * SLOT_BYTES;
+    if (bytes.size() < whole) bytes.resize(whole, 0);
+    for (size_t i = 0; i < TOP_SLOTS; i++)
+        memcpy(&bytes[TOP_HEAD + i * SLOT_BYTES], slots[i].aid, SLOT_BYTES);
+    return bytes;
 }
-
-} // namespace
 
 // Only reads, so a read-only top.prf is fine here.
 void Get_Top(LEGEND *oldones) {
-    FILE *f = open_pref("top.prf", O_RDONLY);
-    if (!f) fatal("Fatal error opeing file!!!! Terminating program!", "top.prf");
-    read_top_slots(f, oldones);
-    fclose(f);
+    std::string from;
+    std::vector<unsigned char> b =
+        read_pref_or_die("top.prf", "Fatal error opeing file!!!! Terminating program!", from);
+    top_slots(b, oldones);
 }
 
 bool read_top_symbols(LEGEND *slots) {
-    memset(slots, 0, 16 * sizeof(LEGEND));
-    FILE *f = open_pref("top.prf", O_RDONLY);
-    if (!f) return false;
-    bool whole = read_top_slots(f, slots) == 16;
-    fclose(f);
-    if (!whole) memset(slots, 0, 16 * sizeof(LEGEND));
+    memset(slots, 0, TOP_SLOTS * sizeof(LEGEND));
+    FileCheck why;
+    std::string from = find_pref_file("top.prf", pref_folders(), why);
+    std::vector<unsigned char> b;
+    if (from.empty() || read_whole_file(from, PREF_FILE_LIMIT, b) != FileCheck::OK) return false;
+    bool whole = top_slots(b, slots) == (int)TOP_SLOTS;
+    if (!whole) memset(slots, 0, TOP_SLOTS * sizeof(LEGEND));
     return whole;
-}
-
-void Save_Top(LEGEND *newones) {
-    FILE *f = open_pref("top.prf", O_RDWR);
-    if (!f) fatal("Fatal error opening file!!!! Terminating program!", "top.prf");
-    fseek(f, 5, SEEK_SET);
-    for (int i = 0; i < 16; i++) fwrite(newones[i].aid, 1, 5, f);
-    fclose(f);
 }

@@ -3,9 +3,11 @@
 
 #include "console/asm.h"
 #include "console/regular_file.h"
+#include "song/prefs.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 static_assert(sizeof(PCXHEAD) == 128, "the header is read whole from the file");
@@ -71,10 +73,13 @@ void put_pixels(long pos, long count, unsigned char v) {
 } // namespace
 
 void Get_Title() {
-    // Read whole, as a plain file of bounded size: a FIFO or a device named
-    // "title" must not hang or flood the start.
+    // Found where the preference files are; read whole, as a plain file of
+    // bounded size: a FIFO or a device named "title" must not hang or flood
+    // the start.
+    FileCheck got;
+    std::string path = find_pref_file("title", pref_folders(), got);
     std::vector<unsigned char> bytes;
-    FileCheck got = read_whole_file("title", TITLE_FILE_LIMIT, bytes);
+    if (!path.empty()) got = read_whole_file(path, TITLE_FILE_LIMIT, bytes);
     if (got == FileCheck::MISSING) {
         con_printf("Error file title not found!\n");
         return;

@@ -82,37 +82,60 @@ TEST_F(TerminalE2E, ArrowsMoveTheCursorAndAltQHandsTheTerminalBack) {
 TEST_F(TerminalE2E, MissingPreferencesEndWithTheMessageOnTheRestoredTerminal) {
     Workdir dir(false);
     ShellPane t(dir.path());
+    t.resize(250, 25); // the hint on one screen line
     ASSERT_TRUE(eventually([&] { return t.shows("$"); }));
+    t.type_line("export XDG_CONFIG_HOME=" + shell_quote(dir.file("config")));
     start_editor(t, dir);
     ASSERT_TRUE(eventually([&] { return t.ended_status() >= 0; })) << t.screen();
     EXPECT_FALSE(t.alternate());
     EXPECT_TRUE(t.shows("Fatal error opening file!!!!  Terminating program!")) << t.screen();
-    EXPECT_TRUE(t.shows("search.prf not found here: copy the default files from")) << t.screen();
+    EXPECT_TRUE(t.shows("search.prf not found here, in " + dir.file("config/fretpad") + ", in "))
+        << t.screen();
+    EXPECT_TRUE(t.shows(": copy the default files from " + data_dir())) << t.screen();
     EXPECT_EQ(t.ended_status(), 1);
     EXPECT_EQ(t.raw_flags_left(), 0);
 }
 
-TEST_F(TerminalE2E, InstalledProgramPointsAtItsInstalledDefaults) {
-    Workdir prefix(false), dir(false);
+// Installed into a prefix of its own and started from an empty folder with
+// an empty configuration folder: it runs on its installed defaults, and the
+// Preferences dialogs save into the configuration folder, not the prefix.
+TEST_F(TerminalE2E, InstalledProgramRunsOnItsDefaultsAndSavesPreferencesInTheConfigFolder) {
+    Workdir prefix(false), dir(false), config(false);
     std::string build = FRETPAD_BINARY;
     build = build.substr(0, build.rfind('/'));
     std::string cmd = "cmake --install " + shell_quote(build) + " --prefix " +
                       shell_quote(prefix.path()) + " >/dev/null 2>&1";
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-    char real[PATH_MAX];
-    ASSERT_TRUE(realpath(prefix.path().c_str(), real));
-    std::string share = std::string(real) + "/share/fretpad";
+    std::string share = prefix.file("share/fretpad");
     for (const char *f : {"search.prf", "top.prf", "title"})
         EXPECT_EQ(read_file(share + "/" + f), read_file(data_dir() + "/" + f)) << f;
 
     ShellPane t(dir.path());
-    t.resize(160, 25); // the hint on one screen line
     ASSERT_TRUE(eventually([&] { return t.shows("$"); }));
-    t.type_line(shell_quote(prefix.file("bin/fretpad")) + "; echo fretpad-ended $?");
-    ASSERT_TRUE(eventually([&] { return t.ended_status() >= 0; })) << t.screen();
-    EXPECT_TRUE(t.shows("Fatal error opening file!!!!  Terminating program!")) << t.screen();
-    EXPECT_TRUE(t.shows("search.prf not found here: copy the default files from " + share))
-        << t.screen();
+    t.type_line("env XDG_CONFIG_HOME=" + shell_quote(config.path()) + " " +
+                shell_quote(prefix.file("bin/fretpad")) + "; echo fretpad-ended $?");
+    // The title picture comes first, from share/ as well; a key passes it.
+    ASSERT_TRUE(eventually([&] { return t.alternate(); })) << t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(wait_for_page(t)) << t.screen();
+
+    t.keys({"M-p", "Enter", "Enter"}); // Preferences / Transpose
+    ASSERT_TRUE(eventually([&] { return t.shows("Return Saves Values"); })) << t.screen();
+    t.keys({"Enter"});
+    std::string saved = config.file("fretpad");
+    EXPECT_TRUE(eventually([&] { return file_exists(saved + "/search.prf"); })) << t.screen();
+    ASSERT_TRUE(wait_for_page(t)) << t.screen();
+    t.keys({"M-p", "Enter", "Down", "Enter"}); // Preferences / 7th Line
+    ASSERT_TRUE(eventually([&] { return t.shows("7th Line Preferences"); })) << t.screen();
+    t.keys({"Enter"});
+    EXPECT_TRUE(eventually([&] { return file_exists(saved + "/top.prf"); })) << t.screen();
+    EXPECT_EQ(quit_editor(t), 0) << t.screen();
+
+    for (const char *f : {"search.prf", "top.prf"}) {
+        EXPECT_EQ(read_file(saved + "/" + f), read_file(data_dir() + "/" + f)) << f;
+        EXPECT_EQ(read_file(share + "/" + f), read_file(data_dir() + "/" + f)) << f;
+        EXPECT_FALSE(file_exists(dir.file(f))) << f;
+    }
 }
 
 TEST_F(TerminalE2E, SignalsAndCrashesHandTheTerminalBack) {

@@ -5,6 +5,7 @@
 #include "console/asm.h"
 #include "console/backend.h"
 #include "display/graph.h"
+#include "files/prefs_save.h"
 #include "fuzz/fuzz_support.h"
 #include "print/print.h"
 #include "song/global.h"

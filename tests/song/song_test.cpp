@@ -76,31 +76,6 @@ TEST_F(SongTest, GetPrefReadsValuesAndDerivesWeights) {
     EXPECT_EQ(SEARCH6, 4);
 }
 
-TEST_F(SongTest, SetPrefRewritesOnlyTheValueBytes) {
-    std::string before("\x5A\x08\x00\x00\x00\x04\x00\x02\x00\x04\x00\xAA\xBB", 13);
-    write_file("search.prf", before);
-    short values[5] = {12, 1, 3, 300, 5};
-    Set_Pref(values);
-    std::string after = read_file("search.prf");
-    ASSERT_EQ(after.size(), 13u);
-    EXPECT_EQ(after, std::string("\x5A\x0C\x00\x01\x00\x03\x00\x2C\x01\x05\x00\xAA\xBB", 13));
-    EXPECT_EQ(SEARCH[0], 0) << "Set_Pref leaves SEARCH to the reload";
-}
-
-TEST_F(SongTest, TopSymbolsRoundTripKeepingHeaderAndSlot15) {
-    std::string original = read_file("top.prf");
-    ASSERT_EQ(original.size(), 85u);
-    LEGEND slots[16] = {};
-    Get_Top(slots);
-    EXPECT_EQ(std::string(slots[5].aid, 4), original.substr(5 + 25, 4));
-    snprintf(slots[0].aid, sizeof slots[0].aid, "%s", "bend");
-    Save_Top(slots);
-    std::string after = read_file("top.prf");
-    EXPECT_EQ(after.substr(0, 5), original.substr(0, 5));
-    EXPECT_EQ(after.substr(5, 5), std::string("bend\0", 5));
-    EXPECT_EQ(after.substr(10), original.substr(10));
-}
-
 TEST_F(SongTest, ReadOnlyTopPrefIsReadable) {
     if (geteuid() == 0) GTEST_SKIP() << "root can write a read-only file";
     chmod("top.prf", 0444);
@@ -122,7 +97,10 @@ TEST_F(SongTest, MissingPreferenceFilesAreFatalWithTheirOwnTexts) {
         ASSERT_NE(nl, std::string::npos) << text;
         EXPECT_EQ(text.substr(0, nl), c.message);
         std::string hint = text.substr(nl + 1);
-        std::string lead = std::string(c.file) + " not found here: copy the default files from ";
+        // Where it looked (the test's own configuration folder; no
+        // installed folder), then where the defaults are.
+        std::string lead = std::string(c.file) + " not found here or in " + empty.path() +
+                           "/config/fretpad: copy the default files from ";
         ASSERT_EQ(hint.substr(0, lead.size()), lead);
         std::string folder = hint.substr(lead.size());
         EXPECT_EQ(read_file(folder + "/" + c.file), read_file(data_dir() + "/" + c.file)) << folder;

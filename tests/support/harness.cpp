@@ -4,6 +4,8 @@
 #include "console/backend.h"
 #include "display/graph.h"
 #include "editor/tool.h"
+#include "files/prefs_save.h"
+#include "song/prefs.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +60,12 @@ Workdir::Workdir(bool with_prefs) {
     if (getcwd(buf, sizeof buf)) old_cwd_ = buf;
     char tmpl[] = "/tmp/fretpad-test-XXXXXX";
     path_ = mkdtemp(tmpl);
+    // The preference files are looked for here alone: an empty
+    // configuration folder of the test's own, no installed defaults.
+    const char *config = getenv("XDG_CONFIG_HOME");
+    old_config_ = config ? config : "\1";
+    setenv("XDG_CONFIG_HOME", (path_ + "/config").c_str(), 1);
+    pref_installed_override = "";
     if (with_prefs) {
         write_file(path_ + "/search.prf", read_file(data_dir() + "/search.prf"));
         write_file(path_ + "/top.prf", read_file(data_dir() + "/top.prf"));
@@ -66,6 +74,10 @@ Workdir::Workdir(bool with_prefs) {
 }
 
 Workdir::~Workdir() {
+    if (old_config_ == "\1")
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
     if (!old_cwd_.empty() && chdir(old_cwd_.c_str()) != 0) {
     }
     std::string cmd = "rm -rf '" + path_ + "'";

@@ -24,6 +24,7 @@ class Workdir {
   private:
     std::string path_;
     std::string old_cwd_;
+    std::string old_config_; // XDG_CONFIG_HOME before, "\1" when unset
 };
 
 struct RunResult {

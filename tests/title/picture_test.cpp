@@ -15,8 +15,8 @@ struct Cell {
 };
 
 // Plays a terminal: follows cursor moves and colour changes and records
-// what each cell shows, from an upper or a lower half block, or a blank on
-// a background that was set.
+// what each cell shows, from an upper or a lower half block, a full block,
+// or a blank on a background that was set.
 struct Screen {
     int cols, rows;
     std::vector<Cell> cells;
@@ -73,9 +73,10 @@ struct Screen {
                 }
                 continue;
             }
-            if (out.compare(i, 3, "\xe2\x96\x80") == 0 || out.compare(i, 3, "\xe2\x96\x84") == 0) {
-                bool upper = out[i + 2] == '\x80';
-                put(upper, !upper);
+            if (out.compare(i, 2, "\xe2\x96") == 0 &&
+                (out[i + 2] == '\x80' || out[i + 2] == '\x84' || out[i + 2] == '\x88')) {
+                char g = out[i + 2];
+                put(g != '\x84', g != '\x80');
                 i += 3;
                 continue;
             }
@@ -259,9 +260,12 @@ std::vector<Halves> vterm_halves(const std::string &out) {
                 cells.push_back({cell.fg, cell.bg});
             else if (ch == 0x2584)
                 cells.push_back({cell.bg, cell.fg});
+            else if (ch == 0x2588)
+                cells.push_back({cell.fg, cell.fg});
             else
                 cells.push_back({cell.bg, cell.bg}); // a blank, or anything else: a fault below
-            EXPECT_TRUE(ch == 0x2580 || ch == 0x2584 || ch == ' ' || ch == 0) << c << "," << r;
+            EXPECT_TRUE(ch == 0x2580 || ch == 0x2584 || ch == 0x2588 || ch == ' ' || ch == 0)
+                << c << "," << r;
         }
     vterm_free(vt);
     return cells;
