@@ -131,7 +131,9 @@ struct Track {
 };
 
 struct Reader {
-    In in;
+    Reader(const LEGEND *symbols, int wanted, GuitarProImport &into)
+        : legend(symbols), wanted_track(wanted), out(into) {}
+    In in{nullptr, nullptr};
     int version = 0;
     bool gp50 = false; // 5.00, whose few fields differ from 5.10's
     const LEGEND *legend;
@@ -139,6 +141,8 @@ struct Reader {
     GuitarProImport &out;
     std::vector<Track> tracks;
     std::vector<Measure> measures;
+    std::string title, artist;
+    int tempo = 0;
 
     void read_version() {
         std::string v = in.byte_size_string(30);
@@ -152,7 +156,7 @@ struct Reader {
         gp50 = version == 5 && v.compare(prefix.size(), 4, "5.00") == 0;
     }
 
-    void read_info(std::string &title, std::string &artist) {
+    void read_info() {
         title = in.int_byte_size_string();
         in.int_byte_size_string(); // subtitle
         artist = in.int_byte_size_string();
@@ -309,10 +313,10 @@ struct Reader {
         int values[6];
         for (int &v : values) v = in.s8();
         if (version == 5) in.int_byte_size_string();
-        int tempo = in.i32();
+        int new_tempo = in.i32();
         for (int v : values)
             if (v >= 0) in.skip(1);
-        if (tempo >= 0) {
+        if (new_tempo >= 0) {
             in.skip(1);
             if (version == 5 && !gp50) in.skip(1);
         }
@@ -497,14 +501,14 @@ struct Reader {
                       "; fretpad takes 0 to 12"};
     }
 
-    void read(const unsigned char *data, size_t n) {
+    // Everything up to the measures: the score's information, the
+    // measure headers and the tracks.
+    void read_head(const unsigned char *data, size_t n) {
         in = {data, data + n};
         read_version();
-        std::string title, artist;
-        read_info(title, artist);
+        read_info();
         if (version < 5) in.u8(); // triplet feel
         if (version >= 4) read_lyrics();
-        int tempo;
         if (version == 5) {
             if (!gp50) in.skip(19); // master effect
             in.skip(30);            // page size, margins, header and footer flags
@@ -529,6 +533,10 @@ struct Reader {
         for (int i = 0; i < measure_count; i++) read_header(i);
         for (int t = 0; t < track_count; t++) read_track(t);
         if (version == 5) in.skip(gp50 ? 2 : 1);
+    }
+
+    void read(const unsigned char *data, size_t n) {
+        read_head(data, n);
         choose_track();
         read_measures();
 
@@ -666,7 +674,7 @@ GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEN
         out.error = "larger than any Guitar Pro file could be";
         return out;
     }
-    Reader r{{data, data}, 0, false, legend, track, out, {}, {}};
+    Reader r(legend, track, out);
     try {
         r.read(data, n);
     } catch (const Bad &bad) {
@@ -679,6 +687,28 @@ GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEN
     build_columns(r.measures, legend, out);
     out.ok = true;
     return out;
+}
+
+GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n) {
+    GuitarProTracks list;
+    if (n > GUITAR_PRO_LIMIT) {
+        list.error = "larger than any Guitar Pro file could be";
+        return list;
+    }
+    GuitarProImport scratch;
+    Reader r(nullptr, 0, scratch);
+    try {
+        r.read_head(data, n);
+    } catch (const Bad &bad) {
+        list.error = bad.why;
+        return list;
+    }
+    for (size_t t = 0; t < r.tracks.size(); t++) {
+        const Track &tr = r.tracks[t];
+        list.tracks.push_back({(int)t + 1, tr.name, tr.strings, tr.percussion});
+    }
+    list.ok = true;
+    return list;
 }
 
 std::string guitar_pro_summary(const GuitarProImport &r) {

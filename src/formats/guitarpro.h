@@ -35,6 +35,22 @@ struct GuitarProImport {
 GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEND *legend,
                                 int track = 0);
 
+struct GuitarProTrack {
+    int number; // from 1, as --track takes it
+    std::string name;
+    int strings;
+    bool percussion;
+    bool six_string() const { return strings == 6 && !percussion; }
+};
+struct GuitarProTracks {
+    bool ok = false;
+    std::string error; // why the file cannot be read, one line
+    std::vector<GuitarProTrack> tracks;
+};
+// The tracks of a Guitar Pro file, read no further than their headers: what
+// a caller offers to choose from before the read.
+GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n);
+
 // The one-line summary of an import ("Track 1 "Guitar" of 3, grid 1/16,
 // 2 beats rounded, 4 effects dropped, repeats as plain bars"), or "" when
 // nothing needs saying.
