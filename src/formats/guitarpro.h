@@ -1,6 +1,6 @@
 // Guitar Pro 3, 4 and 5 files (.gp3, .gp4, .gp5): a pure reader from the
-// file's bytes to a song of one six-string track, with a report of what the
-// page could not hold. No screen, no files: the callers show the report.
+// file's bytes to a song of one six-string track and its lyrics, with a
+// report of what the page could not hold. No screen, no files: the callers show the report.
 #pragma once
 
 #include "song/global.h"
@@ -25,6 +25,7 @@ struct GuitarProImport {
     int rounded = 0;        // beats moved to the nearest column of the grid
     int dropped = 0;        // effects with no 7th-line symbol, frets past 21, second voices
     int repeats = 0;        // repeat marks and alternate endings, kept as plain bars
+    int lyrics_unfit = 0;   // syllables with no beat or no room on the lyric line
     int long_measures = 0;  // measures holding more than their time signature, grown to hold it
     bool truncated = false; // cut at the longest song
     std::string tempo_note; // a tempo the song could not take, or ""

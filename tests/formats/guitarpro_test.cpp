@@ -46,59 +46,90 @@ struct GpBeat {
     bool rest = false;
 };
 
-// A GP3 song of one measure per entry of `measures`, in 4/4, on one track.
-std::vector<unsigned char> gp3_file(const std::vector<std::vector<GpBeat>> &measures,
-                                    int strings = 6, int capo = 0, int tempo = 90) {
+using Measures = std::vector<std::vector<GpBeat>>;
+
+// What a built file holds besides its beats.
+struct GpLyrics {
+    int track = 0;                                  // from 1; 0 none
+    std::vector<std::pair<int, std::string>> lines; // first measure, text
+};
+
+// A song in 4/4 of one measure per entry of each track's `measures`; GP3,
+// or GP4 (`lyrics` given) with the lyrics block.
+std::vector<unsigned char> gp_file(const std::vector<Measures> &tracks, int strings, int capo,
+                                   int tempo, const GpLyrics *lyrics) {
     Gp3 f;
-    f.field("FICHIER GUITAR PRO v3.00", 30);
+    f.field(lyrics ? "FICHIER GUITAR PRO v4.00" : "FICHIER GUITAR PRO v3.00", 30);
     f.text("Song");
     f.text("");
     f.text("Band");
     for (int i = 0; i < 5; i++) f.text("");
     f.i32(0); // notice lines
     f.u8(0);  // triplet feel
+    if (lyrics) {
+        f.i32(lyrics->track);
+        for (size_t i = 0; i < 5; i++) {
+            auto line =
+                i < lyrics->lines.size() ? lyrics->lines[i] : std::make_pair(1, std::string());
+            f.i32(line.first);
+            f.i32((int)line.second.size());
+            for (char ch : line.second) f.u8(ch);
+        }
+    }
     f.i32(tempo);
-    f.i32(0); // key
+    f.i32(0);            // key
+    if (lyrics) f.u8(0); // octave
     for (int i = 0; i < 64 * 12; i++) f.u8(0);
-    f.i32((int)measures.size());
-    f.i32(1);
-    for (size_t m = 0; m < measures.size(); m++) {
+    const size_t measures = tracks[0].size();
+    f.i32((int)measures);
+    f.i32((int)tracks.size());
+    for (size_t m = 0; m < measures; m++) {
         f.u8(m == 0 ? 0x03 : 0);
         if (m == 0) {
             f.u8(4);
             f.u8(4);
         }
     }
-    f.u8(0);
-    f.field("Lead", 40);
-    f.i32(strings);
-    const int tuning[7] = {64, 59, 55, 50, 45, 38, 0}; // drop D
-    for (int t : tuning) f.i32(t);
-    for (int i = 0; i < 4; i++) f.i32(i == 3 ? 24 : 1);
-    f.i32(capo);
-    f.i32(0);
-    for (const auto &beats : measures) {
-        f.i32((int)beats.size());
-        for (const GpBeat &bt : beats) {
-            f.u8((bt.rest ? 0x40 : 0) | (bt.tuplet ? 0x20 : 0));
-            if (bt.rest) f.u8(2);
-            f.u8(bt.duration);
-            if (bt.tuplet) f.i32(bt.tuplet);
-            int mask = 0;
-            for (const GpNote &n : bt.notes) mask |= 1 << (7 - n.string);
-            f.u8(mask);
-            std::vector<GpNote> notes = bt.notes;
-            std::sort(notes.begin(), notes.end(),
-                      [](const GpNote &a, const GpNote &b) { return a.string < b.string; });
-            for (const GpNote &n : notes) {
-                f.u8(0x20 | (n.effects ? 0x08 : 0));
-                f.u8(n.type);
-                f.u8(n.fret);
-                if (n.effects) f.u8(n.effects);
+    for (size_t t = 0; t < tracks.size(); t++) {
+        f.u8(0);
+        f.field(t == 0 ? "Lead" : "Track " + std::to_string(t + 1), 40);
+        f.i32(strings);
+        const int tuning[7] = {64, 59, 55, 50, 45, 38, 0}; // drop D
+        for (int n : tuning) f.i32(n);
+        for (int i = 0; i < 4; i++) f.i32(i == 3 ? 24 : 1);
+        f.i32(capo);
+        f.i32(0);
+    }
+    for (size_t m = 0; m < measures; m++)
+        for (const Measures &track : tracks) {
+            const std::vector<GpBeat> &beats = track[m];
+            f.i32((int)beats.size());
+            for (const GpBeat &bt : beats) {
+                f.u8((bt.rest ? 0x40 : 0) | (bt.tuplet ? 0x20 : 0));
+                if (bt.rest) f.u8(2);
+                f.u8(bt.duration);
+                if (bt.tuplet) f.i32(bt.tuplet);
+                int mask = 0;
+                for (const GpNote &n : bt.notes) mask |= 1 << (7 - n.string);
+                f.u8(mask);
+                std::vector<GpNote> notes = bt.notes;
+                std::sort(notes.begin(), notes.end(),
+                          [](const GpNote &a, const GpNote &b) { return a.string < b.string; });
+                for (const GpNote &n : notes) {
+                    f.u8(0x20 | (n.effects ? 0x08 : 0));
+                    f.u8(n.type);
+                    f.u8(n.fret);
+                    if (n.effects) f.u8(n.effects);
+                }
             }
         }
-    }
     return f.b;
+}
+
+// A GP3 song of one measure per entry of `measures`, in 4/4, on one track.
+std::vector<unsigned char> gp3_file(const Measures &measures, int strings = 6, int capo = 0,
+                                    int tempo = 90) {
+    return gp_file({measures}, strings, capo, tempo, nullptr);
 }
 
 void top_legend(LEGEND *legend) {
@@ -213,6 +244,7 @@ struct Reading {
     int tempo = 0, bars = 0;
     std::vector<std::string> tracks; // "STRINGS PERCUSSION CAPO TUNING..."
     std::vector<std::string> notes;  // "BAR TICK STRING FRET FLAGS"
+    std::vector<std::string> lyrics; // "TRACK BAR TICK LINE TEXT"
 };
 
 Reading alphatab(const std::string &node_dir, const std::string &file, int track) {
@@ -233,6 +265,7 @@ Reading alphatab(const std::string &node_dir, const std::string &file, int track
         if (key == "bars") r.bars = std::stoi(rest);
         if (key == "track") r.tracks.push_back(rest.substr(rest.find(' ') + 1));
         if (key == "note") r.notes.push_back(rest);
+        if (key == "lyric") r.lyrics.push_back(rest);
     }
     return r;
 }
@@ -341,6 +374,111 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
                  guitar_pro_summary(r) + "\n";
     }
     std::printf("%s", table.c_str());
+}
+
+// The lyric line of the song's used columns, without the blanks after it.
+std::string lyric_line(const Song &s) {
+    std::string line;
+    for (int c = 0; c < s.used(); c++) line.append(s.at(c).lyric, COLUMN_TEXT);
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// The song column of tick `tick` of bar `bar` (from 0), or -1.
+int column_of(const Song &s, int bar, int tick) {
+    int col = 3840 / s.settings.grid, b = 0, first = 0;
+    for (int c = 0; c < s.used() && b < bar; c++)
+        if (s.at(c).tab[0] == BAR_MARK) {
+            b++;
+            first = c + 1;
+        }
+    return b == bar && tick % col == 0 ? first + tick / col : -1;
+}
+
+GpBeat quarter(int fret, int type = 1) {
+    return {0, {{1, fret, type}}};
+}
+const GpBeat REST{0, {}, 0, true};
+
+TEST(GuitarPro, LyricsGoToTheBeatsThatSound) {
+    // Quarters on a quarter grid: a column's three cells a beat.
+    Measures one = {{quarter(1), REST, quarter(2), quarter(3)},
+                    {quarter(4), quarter(5), quarter(6), quarter(7)}};
+    struct Case {
+        int track;
+        std::vector<std::pair<int, std::string>> lines;
+        std::string lyric;
+        int unfit;
+    } cases[] = {
+        {1, {{1, "a b c d e"}}, "a     b  c     d  e", 0},
+        {1, {{2, "a b"}}, "               a  b", 0},
+        {0, {{1, "a b"}}, "", 0},
+        {2, {{1, "a b"}}, "", 0}, // no such track
+        // Two spaces pass a beat over; '+' keeps two words on one beat.
+        {1, {{1, "a+b  c"}}, "a b      c", 0},
+        {1, {{1, "la-la li"}}, "la-   la li", 0},
+        // A syllable runs over the next beat's cells: the next is left out.
+        {1, {{1, "a long c d"}}, "a     long     d", 1},
+        {1, {{1, "1 2 3 4 5 6 7 8 9"}}, "1     2  3     4  5  6  7", 2},
+        {1, {{1, "a b"}, {2, "c"}, {1, "x"}}, "a     b        c", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lyric);
+        GpLyrics lyrics{c.track, c.lines};
+        auto r = read(gp_file({one}, 6, 0, 90, &lyrics));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(lyric_line(r.song), c.lyric);
+        EXPECT_EQ(r.lyrics_unfit, c.unfit);
+    }
+}
+
+std::string node_dir_or_skip_reason(std::string &why) {
+    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
+    if (system("command -v node >/dev/null 2>&1") != 0) why = "node is not installed";
+    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
+        why = "alphaTab is not installed (npm ci in tests/formats/node)";
+    return node_dir;
+}
+
+TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    Workdir dir;
+    // The lyrics belong to the second track, whose rhythm differs from
+    // the first's, which is read: eighths, so a syllable has six cells.
+    GpBeat eighth{1, {{2, 3}}};
+    Measures lead(4, std::vector<GpBeat>(8, eighth));
+    Measures sung = {{quarter(1), REST, quarter(2), quarter(3, 2)},
+                     {quarter(4), quarter(5), REST, quarter(7)},
+                     {REST, quarter(8), quarter(9), quarter(10)},
+                     {quarter(11), quarter(12), REST, quarter(13)}};
+    GpLyrics lyrics{2, {{1, "la-la  li\nlo lu-u-- \r\n ba"}, {4, "x y"}}};
+    auto bytes = gp_file({lead, sung}, 6, 0, 90, &lyrics);
+    write_file("sung.gp4", std::string(bytes.begin(), bytes.end()));
+    Reading a = alphatab(node_dir, dir.file("sung.gp4"), 0);
+    ASSERT_FALSE(a.lyrics.empty()) << "alphaTab found no lyrics";
+    auto r = read(bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.lyrics_unfit, 0);
+    std::string line = lyric_line(r.song) + " ";
+    size_t words = 0;
+    for (const std::string &l : a.lyrics) {
+        std::istringstream w(l);
+        int track, bar, tick, n;
+        std::string text;
+        w >> track >> bar >> tick >> n >> text;
+        SCOPED_TRACE(l);
+        EXPECT_EQ(track, 1);
+        int c = column_of(r.song, bar, tick);
+        ASSERT_GE(c, 0);
+        size_t pos = (size_t)c * COLUMN_TEXT;
+        EXPECT_EQ(line.substr(pos, text.size() + 1), text + " ");
+        words++;
+    }
+    std::istringstream all(line);
+    size_t ours = 0;
+    for (std::string word; all >> word;) ours++;
+    EXPECT_EQ(ours, words) << line;
 }
 
 } // namespace
