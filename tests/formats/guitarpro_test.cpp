@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
+#include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -179,13 +181,16 @@ std::vector<std::string> song_notes(const Song &s) {
     return out;
 }
 
-TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
-    std::string folder = shared_material("gp");
-    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+std::string node_dir_or_skip_reason(std::string &why) {
     std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
-    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (system("command -v node >/dev/null 2>&1") != 0) why = "node is not installed";
     if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
-        GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+        why = "alphaTab is not installed (npm ci in tests/formats/node)";
+    return node_dir;
+}
+
+// The Guitar Pro files of a folder, sorted.
+std::vector<std::string> gp_files_in(const std::string &folder) {
     std::vector<std::string> files;
     if (DIR *d = opendir(folder.c_str())) {
         while (dirent *e = readdir(d)) {
@@ -196,6 +201,46 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
         closedir(d);
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// alphaTab's notes as the song should hold them, "BAR TICK STRING FRET" in
+// alphaTab's order: onsets on the song's grid, a tie's end no new note,
+// grace notes dropped, a fret past the page's 21 dropped and counted in
+// `over`, and of two beats rounded into one column the first's note kept.
+std::vector<std::string> alphatab_cells(const Reading &a, int grid, int &over) {
+    int col = 3840 / grid;
+    std::vector<std::string> want;
+    for (const std::string &n : a.notes) {
+        std::istringstream w(n);
+        int bar, tick, str, fret;
+        std::string flags;
+        w >> bar >> tick >> str >> fret >> flags;
+        if (flags.find_first_of("tg") != std::string::npos) continue;
+        if (fret > 21) {
+            over++;
+            continue;
+        }
+        int at = (tick + col / 2) / col * col;
+        std::string note = std::to_string(bar) + " " + std::to_string(at) + " " +
+                           std::to_string(str) + " " + std::to_string(fret);
+        std::string cell = note.substr(0, note.rfind(' '));
+        bool taken = std::any_of(want.begin(), want.end(), [&](const std::string &x) {
+            return x.substr(0, x.rfind(' ')) == cell;
+        });
+        if (!taken) want.push_back(note);
+    }
+    return want;
+}
+
+TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
+    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
+        GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+    std::vector<std::string> files = gp_files_in(folder);
     ASSERT_FALSE(files.empty());
     std::string table;
     for (const std::string &name : files) {
@@ -226,32 +271,8 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
         int bars = 0;
         for (int c = 0; c < r.song.used(); c++) bars += r.song.at(c).tab[0] == BAR_MARK;
         EXPECT_EQ(bars, a.bars);
-        // alphaTab's onsets on the song's grid; a tie's end is no new note,
-        // and a fret past the page's 21 is dropped and counted.
-        int col = 3840 / s.grid;
-        std::vector<std::string> want;
         int over = 0;
-        for (const std::string &n : a.notes) {
-            std::istringstream w(n);
-            int bar, tick, str, fret;
-            std::string flags;
-            w >> bar >> tick >> str >> fret >> flags;
-            // Grace notes are dropped and counted.
-            if (flags.find_first_of("tg") != std::string::npos) continue;
-            if (fret > 21) {
-                over++;
-                continue;
-            }
-            int at = (tick + col / 2) / col * col;
-            std::string note = std::to_string(bar) + " " + std::to_string(at) + " " +
-                               std::to_string(str) + " " + std::to_string(fret);
-            // Two beats rounded into one column keep the first's note.
-            std::string cell = note.substr(0, note.rfind(' '));
-            bool taken = std::any_of(want.begin(), want.end(), [&](const std::string &x) {
-                return x.substr(0, x.rfind(' ')) == cell;
-            });
-            if (!taken) want.push_back(note);
-        }
+        std::vector<std::string> want = alphatab_cells(a, s.grid, over);
         std::vector<std::string> got = song_notes(r.song);
         std::sort(want.begin(), want.end());
         std::sort(got.begin(), got.end());
@@ -259,6 +280,137 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
         EXPECT_GE(r.dropped, over);
         table += name + ": " + std::to_string(got.size()) + " notes as alphaTab; " +
                  guitar_pro_summary(r) + "\n";
+    }
+    std::printf("%s", table.c_str());
+}
+
+// The notes a MIDI file sounds: each moment's time (960 a quarter) and its
+// sorted pitches.
+const char *MIDO_ONSETS = R"(
+import sys, mido
+m = mido.MidiFile(sys.argv[1])
+at = {}
+for track in m.tracks:
+    t = 0
+    for e in track:
+        t += e.time
+        if e.type == 'note_on' and e.velocity > 0:
+            at.setdefault(round(t * 960 / m.ticks_per_beat), []).append(e.note)
+for t in sorted(at): print(t, ' '.join(str(n) for n in sorted(at[t])))
+)";
+
+// Each column's start in ticks from the song's start, bars taking no time.
+std::vector<int> bar_starts(const Song &s) {
+    std::vector<int> starts{0};
+    int col = 3840 / s.settings.grid, tick = 0;
+    for (int c = 0; c < s.used(); c++) {
+        if (s.at(c).tab[0] == BAR_MARK)
+            starts.push_back(tick);
+        else
+            tick += col;
+    }
+    return starts;
+}
+
+// The acceptance of the import: the song exported as MusicXML and played by
+// MuseScore 3 sounds alphaTab's notes of the file, at their onsets on the
+// song's grid: each moment's pitches, from alphaTab's tuning, capo and frets.
+TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (system("command -v mscore3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    if (system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-mido is not installed";
+    Workdir dir;
+    write_file("onsets.py", MIDO_ONSETS);
+    std::string table;
+    for (const std::string &name : gp_files_in(folder)) {
+        SCOPED_TRACE(name);
+        std::string path = folder + "/" + name;
+        std::string bytes = read_file(path);
+        auto r = read(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        if (!r.ok) {
+            table += name + ": refused: " + r.error + "\n";
+            continue;
+        }
+        Reading a = alphatab(node_dir, path, r.track);
+        ASSERT_GT(a.tracks.size(), (size_t)r.track);
+        std::istringstream t(a.tracks[(size_t)r.track]);
+        int strings, percussion, capo, tuning[6];
+        t >> strings >> percussion >> capo;
+        for (int &n : tuning) t >> n;
+        int over = 0;
+        std::vector<int> starts = bar_starts(r.song);
+        std::map<int, std::vector<int>> moments;
+        for (const std::string &cell : alphatab_cells(a, r.song.settings.grid, over)) {
+            std::istringstream w(cell);
+            int bar, at, str, fret;
+            w >> bar >> at >> str >> fret;
+            ASSERT_LT((size_t)bar, starts.size());
+            moments[starts[(size_t)bar] + at].push_back(tuning[str] + capo + fret);
+        }
+        std::vector<std::string> want;
+        for (auto &[tick, pitches] : moments) {
+            std::sort(pitches.begin(), pitches.end());
+            std::string line = std::to_string(tick);
+            for (int p : pitches) {
+                line += ' '; // appended: g++ -O3 warns falsely on " " + a temporary
+                line += std::to_string(p);
+            }
+            want.push_back(line);
+        }
+        unlink("x.musicxml");
+        unlink("x.mid");
+        Exit e = fretpad("--export " + shell_quote(path) + " x.musicxml");
+        ASSERT_EQ(e.status, 0) << e.err;
+        read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o x.mid x.musicxml "
+                     ">/dev/null 2>&1");
+        ASSERT_TRUE(file_exists("x.mid")) << "MuseScore could not read the score";
+        std::vector<std::string> got;
+        std::istringstream played(read_command("/usr/bin/python3 onsets.py x.mid"));
+        for (std::string l; std::getline(played, l);)
+            if (!l.empty()) got.push_back(l);
+        // MuseScore plays a slide as a run of the semitones between its two
+        // notes: a single pitch at a moment alphaTab has no note, between
+        // the pitches of the moments around it, where the export has a slide.
+        int run = 0;
+        bool slides = read_file("x.musicxml").find("<slide type=") != std::string::npos;
+        auto pitches_of = [](const std::string &line) {
+            std::vector<int> v;
+            std::istringstream w(line);
+            int tick, p;
+            w >> tick;
+            while (w >> p) v.push_back(p);
+            return v;
+        };
+        for (size_t i = 1; slides && i + 1 < got.size(); i++) {
+            std::vector<int> p = pitches_of(got[i]);
+            if (p.size() != 1 || std::find(want.begin(), want.end(), got[i]) != want.end())
+                continue;
+            std::vector<int> before = pitches_of(got[i - 1]);
+            size_t next = i + 1;
+            while (next + 1 < got.size() &&
+                   std::find(want.begin(), want.end(), got[next]) == want.end())
+                next++;
+            std::vector<int> after = pitches_of(got[next]);
+            bool between = std::any_of(before.begin(), before.end(), [&](int b) {
+                return std::any_of(after.begin(), after.end(), [&](int x) {
+                    return p[0] > std::min(x, b) && p[0] < std::max(x, b);
+                });
+            });
+            if (!between) continue;
+            got.erase(got.begin() + (long)i);
+            i--;
+            run++;
+        }
+        EXPECT_EQ(got, want);
+        table += name + ": " + std::to_string(want.size()) + " onsets, " +
+                 (got == want ? "MuseScore plays alphaTab's pitches" : "MuseScore differs") +
+                 (run ? " (and " + std::to_string(run) + " notes of its slide runs)" : "") + "\n";
     }
     std::printf("%s", table.c_str());
 }
@@ -316,14 +468,6 @@ TEST(GuitarPro, LyricsGoToTheBeatsThatSound) {
         EXPECT_EQ(lyric_line(r.song), c.lyric);
         EXPECT_EQ(r.lyrics_unfit, c.unfit);
     }
-}
-
-std::string node_dir_or_skip_reason(std::string &why) {
-    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
-    if (system("command -v node >/dev/null 2>&1") != 0) why = "node is not installed";
-    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
-        why = "alphaTab is not installed (npm ci in tests/formats/node)";
-    return node_dir;
 }
 
 TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
