@@ -1,5 +1,6 @@
 // The list of six-string tracks File/open and the start file show for a
 // Guitar Pro file with several: the chosen track opens, Esc keeps the song.
+#include "formats/gp_build.h"
 #include "support/harness.h"
 
 #include "editor/tool.h"
@@ -120,6 +121,40 @@ TEST_F(TrackDialogTest, OneSixStringTrackOpensWithoutAList) {
     run_loop(open_song("NOTES"));
     EXPECT_TRUE(same_columns(edited_song(), song_of_track(notes, 1)));
     EXPECT_NE(screen_text(33, 3, 16), "Open Which Track");
+}
+
+// Sixteen tracks, each its own fret: the list shows 14 rows and scrolls.
+TEST(TrackDialogScroll, PastFourteenTracksTheListScrolls) {
+    fresh_state();
+    Workdir dir;
+    std::vector<gp_build::Measures> tracks;
+    for (int t = 0; t < 16; t++) tracks.push_back({{{0, {{1, t + 1}}}}});
+    auto bytes = gp_build::gp_file(tracks, 6, 0, 90, nullptr);
+    write_file("MANY.gp5", std::string(bytes.begin(), bytes.end()));
+    start_editor();
+    Script open = join(menu_pick(KEY_ALT_F, 1), Script().keys("MANY").key(ENTER));
+    struct Case {
+        Script keys;
+        int fret;           // of the track opened
+        const char *bottom; // the last row shown before Enter
+    } cases[] = {
+        {Script().repeat(KEY_DOWN, 13), 14, " 14  Track 14"},
+        {Script().repeat(KEY_DOWN, 15), 16, " 16  Track 16"},
+        {Script().key(KEY_UP), 16, " 16  Track 16"},
+        {Script().key(KEY_UP).key(KEY_DOWN), 1, " 14  Track 14"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fret);
+        fresh_state();
+        start_editor();
+        run_loop(join(open, c.keys));
+        EXPECT_EQ(screen_text(22, 18, (int)strlen(c.bottom)), c.bottom);
+        EXPECT_EQ(screen_text(22, 19, 13), "             ") << "14 rows";
+        fresh_state();
+        start_editor();
+        run_loop(join(join(open, c.keys), Script().key(ENTER)));
+        EXPECT_EQ(TAB[0][5], c.fret);
+    }
 }
 
 } // namespace
