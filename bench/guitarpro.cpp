@@ -1,6 +1,6 @@
 // The Guitar Pro reader on the shared test files (../shared/gp beside the
-// source tree, or $FRETPAD_GP): all of them read in turn, per kilobyte, and
-// the largest file alone. Does nothing where the files are absent.
+// source tree, or $FRETPAD_GP): all of them read in turn, per kilobyte, the
+// largest file alone, and the track lists of all. Does nothing where the files are absent.
 //
 //     build-rel/bench_guitarpro
 #include "formats/guitarpro.h"
@@ -48,8 +48,21 @@ void BM_ReadLargestFile(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(read(f));
 }
 
+// What File/open reads before it asks which track: the headers alone.
+void BM_ListTracksOfEveryFile(benchmark::State &state) {
+    if (files().empty()) {
+        state.SkipWithError("no ../shared/gp here");
+        return;
+    }
+    for (auto _ : state)
+        for (const GpFile &f : files())
+            benchmark::DoNotOptimize(guitar_pro_tracks(
+                reinterpret_cast<const unsigned char *>(f.bytes.data()), f.bytes.size()));
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadEveryFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadLargestFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListTracksOfEveryFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

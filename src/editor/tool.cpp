@@ -427,7 +427,10 @@ void fretpad_main(const char *start_file) {
     if (start_file) {
         std::string why;
         history_begin();
-        Open_start_file(start_file, why);
+        {
+            AskGuitarProTrack ask;
+            Open_start_file(start_file, why);
+        }
         history_end(); // an import is a step to undo; a song starts afresh
         Setup_Page();
     }

@@ -116,6 +116,7 @@ struct ImportReport {
     int dropped = 0;          // marks with no 7th-line symbol, frets past 21
     std::string skipped;      // "Read 12 systems, skipped 3 (lines 40-57, ...)", or ""
     std::string refused;      // with no_tab: why the file was refused, or "" for no tab in it
+    bool cancelled = false;   // with no_tab: the user chose to open nothing
 };
 
 // Why a file with no tab is refused: "No tab found in NAME.txt", or with
@@ -138,6 +139,12 @@ ImportReport read_web_tab_file(const char *data, size_t n); // ".txt": web tab, 
 // six-string one), which the command line's --track sets.
 ImportReport read_guitar_pro_file(const char *data, size_t n);
 extern int guitar_pro_track;
+// When set and guitar_pro_track is 0, asked which track to read of a file
+// with more than one six-string track: returns its number, or 0 to open
+// nothing. The editor sets it around File/open and the start file; the
+// command line's conversions never ask.
+using GuitarProChooser = int (*)(const std::vector<GuitarProTrack> &six_string);
+extern GuitarProChooser guitar_pro_chooser;
 
 // Shows what an import of `extension` had to leave out as File/open does
 // ("Maximum amount of memory reached!!!!" and the marks dropped wait for a

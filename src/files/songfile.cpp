@@ -286,7 +286,7 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
             // The song stays as it was, and so does its name.
             found = Loaded::REFUSED;
             fil_name[0] = 0;
-            message_wait(10, 22, "%.60s ", import_refusal(r, path).c_str());
+            if (!r.cancelled) message_wait(10, 22, "%.60s ", import_refusal(r, path).c_str());
             Setup_Page();
             return 0;
         }

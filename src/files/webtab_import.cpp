@@ -31,13 +31,30 @@ int import_web_tab(const char *data, size_t n) {
 }
 
 int guitar_pro_track = 0;
+GuitarProChooser guitar_pro_chooser = nullptr;
 
 ImportReport read_guitar_pro_file(const char *data, size_t n) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    ImportReport r;
+    int track = guitar_pro_track;
+    if (track == 0 && guitar_pro_chooser) {
+        // A file the list cannot be read from is refused by the read below.
+        GuitarProTracks list = guitar_pro_tracks(bytes, n);
+        std::vector<GuitarProTrack> six;
+        for (const GuitarProTrack &t : list.tracks)
+            if (t.six_string()) six.push_back(t);
+        if (six.size() > 1) {
+            track = guitar_pro_chooser(six);
+            if (track == 0) {
+                r.no_tab = true;
+                r.cancelled = true;
+                return r;
+            }
+        }
+    }
     LEGEND slots[16];
     read_top_symbols(slots);
-    GuitarProImport g =
-        read_guitar_pro(reinterpret_cast<const unsigned char *>(data), n, slots, guitar_pro_track);
-    ImportReport r;
+    GuitarProImport g = read_guitar_pro(bytes, n, slots, track);
     if (!g.ok) {
         // Refused whole: the song stays as it was.
         r.no_tab = true;

@@ -3,6 +3,7 @@
 // foreign file is refused with a message before any song is made.
 #include "formats/guitarpro.h"
 
+#include "console/cp437.h"
 #include "formats/effects.h"
 #include "song/tuning.h"
 
@@ -101,6 +102,65 @@ std::string utf8_of(const std::string &s) {
     return out;
 }
 
+// A Windows-1252 character as the page's (code page 437), or 0 for none.
+unsigned char page_char(unsigned char c) {
+    if (c < 32 || c == 127) return 0;
+    if (c < 0x80) return c;
+    switch (c) {
+    case 0x91:
+    case 0x92:
+        return '\'';
+    case 0x93:
+    case 0x94:
+        return '"';
+    case 0x96:
+    case 0x97:
+        return '-';
+    default:
+        break;
+    }
+    int code = c >= 0xA0 ? cp437_from_unicode((char32_t)c) : -1;
+    return code > 0 ? (unsigned char)code : '?';
+}
+
+// The syllables of a lyrics line as Guitar Pro gives them to beats: a space
+// ends one (so two spaces leave a beat without), a line break ends one
+// unless a space or a hyphen just did, a run of hyphens ends the syllable
+// it follows and swallows the blanks after it, and '+' joins two words on
+// one beat.
+std::vector<std::string> split_lyrics(const std::string &text) {
+    std::vector<std::string> out;
+    std::string cur;
+    enum { WORD, AFTER_BLANK, AFTER_HYPHEN } state = WORD;
+    for (size_t i = 0; i < text.size(); i++) {
+        unsigned char c = (unsigned char)text[i];
+        if (c == ' ' || c == '\n' || c == '\r') {
+            if (state == AFTER_HYPHEN || (c != ' ' && state == AFTER_BLANK)) continue;
+            out.push_back(cur);
+            cur.clear();
+            state = AFTER_BLANK;
+        } else if (c == '-') {
+            while (i < text.size() && text[i] == '-') {
+                cur += '-';
+                i++;
+            }
+            i--;
+            out.push_back(cur);
+            cur.clear();
+            state = AFTER_HYPHEN;
+        } else {
+            if (c == '+')
+                c = ' ';
+            else
+                c = page_char(c);
+            if (c) cur += (char)c;
+            state = WORD;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
 struct Note {
     int string; // 0 = the low string
     int fret;
@@ -115,11 +175,23 @@ struct Beat {
     std::vector<Effect> effects; // on every note of the beat
 };
 
+struct Syllable {
+    int offset; // ticks from the measure's start
+    std::string text;
+};
+
 struct Measure {
     int start = 0, length = 0;
     int beats = 4, beat_type = 4;
     int filled = 0;               // ticks the first voice of the track read lasts
     std::vector<Beat> beats_read; // of the track read, first voice
+    std::vector<int> sung;        // onsets of the lyrics' track's beats that sound
+    std::vector<Syllable> syllables;
+};
+
+struct LyricLine {
+    int measure = 0; // the first, from 1
+    std::string text;
 };
 
 struct Track {
@@ -131,7 +203,9 @@ struct Track {
 };
 
 struct Reader {
-    In in;
+    Reader(const LEGEND *symbols, int wanted, GuitarProImport &into)
+        : legend(symbols), wanted_track(wanted), out(into) {}
+    In in{nullptr, nullptr};
     int version = 0;
     bool gp50 = false; // 5.00, whose few fields differ from 5.10's
     const LEGEND *legend;
@@ -139,6 +213,11 @@ struct Reader {
     GuitarProImport &out;
     std::vector<Track> tracks;
     std::vector<Measure> measures;
+    std::string title, artist;
+    int tempo = 0;
+    int lyric_track = 0; // from 1; 0 none
+    LyricLine lyric_lines[5];
+    int beat_notes = 0; // notes of the last beat read
 
     void read_version() {
         std::string v = in.byte_size_string(30);
@@ -152,7 +231,7 @@ struct Reader {
         gp50 = version == 5 && v.compare(prefix.size(), 4, "5.00") == 0;
     }
 
-    void read_info(std::string &title, std::string &artist) {
+    void read_info() {
         title = in.int_byte_size_string();
         in.int_byte_size_string(); // subtitle
         artist = in.int_byte_size_string();
@@ -163,10 +242,10 @@ struct Reader {
     }
 
     void read_lyrics() {
-        in.i32(); // the track they belong to
-        for (int i = 0; i < 5; i++) {
-            in.i32();
-            in.int_size_string();
+        lyric_track = in.i32();
+        for (LyricLine &line : lyric_lines) {
+            line.measure = in.i32();
+            line.text = in.int_size_string();
         }
     }
 
@@ -309,10 +388,10 @@ struct Reader {
         int values[6];
         for (int &v : values) v = in.s8();
         if (version == 5) in.int_byte_size_string();
-        int tempo = in.i32();
+        int new_tempo = in.i32();
         for (int v : values)
             if (v >= 0) in.skip(1);
-        if (tempo >= 0) {
+        if (new_tempo >= 0) {
             in.skip(1);
             if (version == 5 && !gp50) in.skip(1);
         }
@@ -414,10 +493,14 @@ struct Reader {
         if (flags & 0x10) read_mix_table();
         int mask = in.u8();
         int before = out.dropped;
+        beat_notes = 0;
         for (int s = 1; s <= MAX_STRINGS; s++) {
             if (!(mask & (1 << (7 - s)))) continue;
             Note n = read_note(s, tr.strings);
-            if (s <= tr.strings) b.notes.push_back(n);
+            if (s <= tr.strings) {
+                b.notes.push_back(n);
+                beat_notes++;
+            }
         }
         if (version == 5) {
             int f2 = in.i16();
@@ -439,10 +522,13 @@ struct Reader {
                     int beats = in.count(MAX_BEATS, 3, "beat");
                     int offset = 0;
                     bool mine = (int)t == out.track;
+                    bool sung = (int)t == lyric_track - 1 && v == 0;
                     for (int b = 0; b < beats; b++) {
                         Beat beat;
                         beat.offset = offset;
                         offset += read_beat(tracks[t], mine ? &beat : nullptr, (int)m);
+                        // Guitar Pro gives a syllable to each beat that is no rest.
+                        if (sung && beat_notes > 0) measures[m].sung.push_back(beat.offset);
                         if (!mine || beat.notes.empty()) continue;
                         if (v == 0)
                             measures[m].beats_read.push_back(std::move(beat));
@@ -453,6 +539,25 @@ struct Reader {
                 }
                 if (version == 5 && in.left()) in.u8(); // line break, left out at the end
             }
+        }
+    }
+
+    // Each line's syllables go, one a beat, to the beats that sound from
+    // the line's first measure on; an empty syllable passes a beat over.
+    void assign_lyrics() {
+        if (lyric_track < 1 || lyric_track > (int)tracks.size()) return; // nobody sings them
+        for (const LyricLine &line : lyric_lines) {
+            if (line.measure < 1 || line.measure > (int)measures.size()) continue;
+            std::vector<std::string> syllables = split_lyrics(line.text);
+            size_t next = 0;
+            for (size_t m = (size_t)line.measure - 1; m < measures.size(); m++)
+                for (int at : measures[m].sung) {
+                    if (next == syllables.size()) break;
+                    const std::string &text = syllables[next++];
+                    if (!text.empty()) measures[m].syllables.push_back({at, text});
+                }
+            for (; next < syllables.size(); next++)
+                if (!syllables[next].empty()) out.lyrics_unfit++; // more syllables than beats
         }
     }
 
@@ -497,14 +602,14 @@ struct Reader {
                       "; fretpad takes 0 to 12"};
     }
 
-    void read(const unsigned char *data, size_t n) {
+    // Everything up to the measures: the score's information, the
+    // measure headers and the tracks.
+    void read_head(const unsigned char *data, size_t n) {
         in = {data, data + n};
         read_version();
-        std::string title, artist;
-        read_info(title, artist);
+        read_info();
         if (version < 5) in.u8(); // triplet feel
         if (version >= 4) read_lyrics();
-        int tempo;
         if (version == 5) {
             if (!gp50) in.skip(19); // master effect
             in.skip(30);            // page size, margins, header and footer flags
@@ -529,8 +634,13 @@ struct Reader {
         for (int i = 0; i < measure_count; i++) read_header(i);
         for (int t = 0; t < track_count; t++) read_track(t);
         if (version == 5) in.skip(gp50 ? 2 : 1);
+    }
+
+    void read(const unsigned char *data, size_t n) {
+        read_head(data, n);
         choose_track();
         read_measures();
+        assign_lyrics();
 
         SongSettings &set = out.song.settings;
         set.title = utf8_of(title);
@@ -591,6 +701,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
     int col = WHOLE / grid;
     std::vector<Column> cols;
     std::string seventh;
+    std::vector<std::pair<size_t, const std::string *>> sung; // column, syllable
     for (const Measure &m : measures) {
         // A measure that holds more than its time signature says keeps
         // every beat: it grows.
@@ -606,6 +717,9 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
         }
         cols.resize(first + (size_t)count, blank_column());
         seventh.resize(cols.size() * COLUMN_TEXT, ' ');
+        for (const Syllable &y : m.syllables)
+            sung.push_back(
+                {first + (size_t)std::min((y.offset + col / 2) / col, count - 1), &y.text});
         for (const Beat &b : m.beats_read) {
             int at = (b.offset + col / 2) / col;
             if (b.offset % col || at >= count) out.rounded++;
@@ -652,8 +766,23 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
         cols.push_back(bar);
     }
     seventh.resize(cols.size() * COLUMN_TEXT, ' ');
-    for (size_t c = 0; c < cols.size(); c++)
+    // Each syllable from its beat's column on, where it stays a word of its
+    // own: the cell before it and the cells it takes still blank.
+    std::string lyric(cols.size() * COLUMN_TEXT, ' ');
+    for (auto [c, text] : sung) {
+        size_t pos = c * COLUMN_TEXT;
+        bool fits = pos + text->size() <= lyric.size() && (pos == 0 || lyric[pos - 1] == ' ');
+        for (size_t k = 0; fits && k < text->size(); k++) fits = lyric[pos + k] == ' ';
+        if (!fits) {
+            out.lyrics_unfit++;
+            continue;
+        }
+        lyric.replace(pos, text->size(), *text);
+    }
+    for (size_t c = 0; c < cols.size(); c++) {
         memcpy(cols[c].seventh, seventh.data() + c * COLUMN_TEXT, COLUMN_TEXT);
+        memcpy(cols[c].lyric, lyric.data() + c * COLUMN_TEXT, COLUMN_TEXT);
+    }
     out.song.insert(0, cols);
 }
 
@@ -666,7 +795,7 @@ GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEN
         out.error = "larger than any Guitar Pro file could be";
         return out;
     }
-    Reader r{{data, data}, 0, false, legend, track, out, {}, {}};
+    Reader r(legend, track, out);
     try {
         r.read(data, n);
     } catch (const Bad &bad) {
@@ -681,6 +810,28 @@ GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEN
     return out;
 }
 
+GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n) {
+    GuitarProTracks list;
+    if (n > GUITAR_PRO_LIMIT) {
+        list.error = "larger than any Guitar Pro file could be";
+        return list;
+    }
+    GuitarProImport scratch;
+    Reader r(nullptr, 0, scratch);
+    try {
+        r.read_head(data, n);
+    } catch (const Bad &bad) {
+        list.error = bad.why;
+        return list;
+    }
+    for (size_t t = 0; t < r.tracks.size(); t++) {
+        const Track &tr = r.tracks[t];
+        list.tracks.push_back({(int)t + 1, tr.name, tr.strings, tr.percussion});
+    }
+    list.ok = true;
+    return list;
+}
+
 std::string guitar_pro_summary(const GuitarProImport &r) {
     std::string s = "Track " + std::to_string(r.track + 1);
     if (!r.track_name.empty()) s += " \"" + r.track_name + "\"";
@@ -689,6 +840,7 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
     if (r.rounded) s += ", " + std::to_string(r.rounded) + " beats rounded";
     if (r.dropped) s += ", " + std::to_string(r.dropped) + " marks dropped";
     if (r.repeats) s += ", repeats as plain bars";
+    if (r.lyrics_unfit) s += ", " + std::to_string(r.lyrics_unfit) + " syllables left out";
     if (r.long_measures)
         s += ", " + std::to_string(r.long_measures) + " measures longer than their time";
     if (!r.tempo_note.empty()) s += ", " + r.tempo_note;

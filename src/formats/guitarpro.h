@@ -1,6 +1,6 @@
 // Guitar Pro 3, 4 and 5 files (.gp3, .gp4, .gp5): a pure reader from the
-// file's bytes to a song of one six-string track, with a report of what the
-// page could not hold. No screen, no files: the callers show the report.
+// file's bytes to a song of one six-string track and its lyrics, with a
+// report of what the page could not hold. No screen, no files: the callers show the report.
 #pragma once
 
 #include "song/global.h"
@@ -25,6 +25,7 @@ struct GuitarProImport {
     int rounded = 0;        // beats moved to the nearest column of the grid
     int dropped = 0;        // effects with no 7th-line symbol, frets past 21, second voices
     int repeats = 0;        // repeat marks and alternate endings, kept as plain bars
+    int lyrics_unfit = 0;   // syllables with no beat or no room on the lyric line
     int long_measures = 0;  // measures holding more than their time signature, grown to hold it
     bool truncated = false; // cut at the longest song
     std::string tempo_note; // a tempo the song could not take, or ""
@@ -34,6 +35,22 @@ struct GuitarProImport {
 // `track` chooses a track from 1 (0: the first six-string one).
 GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEND *legend,
                                 int track = 0);
+
+struct GuitarProTrack {
+    int number; // from 1, as --track takes it
+    std::string name;
+    int strings;
+    bool percussion;
+    bool six_string() const { return strings == 6 && !percussion; }
+};
+struct GuitarProTracks {
+    bool ok = false;
+    std::string error; // why the file cannot be read, one line
+    std::vector<GuitarProTrack> tracks;
+};
+// The tracks of a Guitar Pro file, read no further than their headers: what
+// a caller offers to choose from before the read.
+GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n);
 
 // The one-line summary of an import ("Track 1 "Guitar" of 3, grid 1/16,
 // 2 beats rounded, 4 effects dropped, repeats as plain bars"), or "" when

@@ -1,6 +1,8 @@
 // The menu bar, its pull-down menus and the two preference dialogs.
 #pragma once
 
+#include "files/files.h"
+#include "formats/guitarpro.h"
 #include "song/global.h"
 #include "song/tuning.h"
 #include "voicing/transpose.h"
@@ -76,3 +78,18 @@ void Dis7Val(LEGEND *newones);
 // Character numb typed on row pos starts a new symbol of up to four
 // characters in newones. Returns the key that ended it, or 0.
 short add_7char(short numb, short pos, LEGEND *newones);
+
+// The list of a Guitar Pro file's six-string tracks, one a row ("  2  Lead"):
+// Up and Down move the marker (the list scrolls past 14 rows and wraps at
+// its ends), a press on a row moves it there, Enter returns the marked
+// track's number, Esc 0.
+int choose_guitar_pro_track(const std::vector<GuitarProTrack> &tracks);
+
+// While one lives, a Guitar Pro file with several six-string tracks opens
+// the one chosen in that list (unless --track named one).
+struct AskGuitarProTrack {
+    AskGuitarProTrack() { guitar_pro_chooser = choose_guitar_pro_track; }
+    ~AskGuitarProTrack() { guitar_pro_chooser = nullptr; }
+    AskGuitarProTrack(const AskGuitarProTrack &) = delete;
+    AskGuitarProTrack &operator=(const AskGuitarProTrack &) = delete;
+};

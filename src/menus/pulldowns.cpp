@@ -50,7 +50,10 @@ void Print_File() {
         break;
     case 2:
         cursor(1);
-        if (Save_changes_first()) Load_new_song();
+        if (Save_changes_first()) {
+            AskGuitarProTrack ask;
+            Load_new_song();
+        }
         break;
     case 3:
         cursor(1);

@@ -1,5 +1,6 @@
 // `fretpad --export IN OUT` run as a program, and the export key of the
 // editor.
+#include "formats/gp_build.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -367,6 +368,102 @@ TEST_F(ExportCliTest, AStaffSongIsFingeredForTheFormatsOfTheTab) {
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("search.prf"), std::string::npos) << none.err;
     EXPECT_FALSE(file_exists(dir.file("g.mid")));
+}
+
+} // namespace
+
+namespace {
+
+using namespace gp_build;
+
+// Four tracks: "Lead" and "Track 2" of six strings (frets 3 and 5 on the
+// high string), a bass of four, a percussion track.
+std::string four_track_file() {
+    auto measure = [](int fret) { return Measures{{{0, {{1, fret}}}, {-1, {{1, fret}}}}}; };
+    auto bytes =
+        gp_file({measure(3), measure(5), measure(7), measure(9)}, 6, 0, 90, nullptr, {6, 6, 4, -6});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The frets of the high string in a .fret the export wrote.
+std::vector<int> high_frets(const std::string &path) {
+    std::string bytes = read_file(path);
+    FretRead r = read_fret(bytes.data(), bytes.size());
+    std::vector<int> frets;
+    for (int c = 0; r.ok && c < r.song.used(); c++)
+        if (r.song.at(c).tab[5] != NO_NOTE && r.song.at(c).tab[5] != BAR_MARK)
+            frets.push_back(r.song.at(c).tab[5]);
+    return frets;
+}
+
+TEST_F(ExportCliTest, GuitarProTrackOptionPicksASixStringTrackOrWritesNothing) {
+    write_file("song.gp5", four_track_file());
+    Exit first = fretpad("--export song.gp5 first.fret");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(high_frets("first.fret"), (std::vector<int>{3, 3}));
+    EXPECT_NE(first.err.find("Track 1 \"Lead\" of 4"), std::string::npos) << first.err;
+    Exit second = fretpad("--export song.gp5 second.fret --track 2");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(high_frets("second.fret"), (std::vector<int>{5, 5}));
+    Exit mid = fretpad("--export song.gp5 out.mid --track 2");
+    EXPECT_EQ(mid.status, 0) << mid.err;
+    EXPECT_EQ(read_file("out.mid").substr(0, 4), "MThd");
+
+    struct Case {
+        const char *track, *message;
+        int status;
+    } cases[] = {
+        {"5", "song.gp5: there is no track 5 (the file has 4)", 1},
+        {"3", "song.gp5: track 3 \"Track 3\" has 4 strings; only six-string tracks are read", 1},
+        {"4", "song.gp5: track 4 \"Track 4\" is a percussion track", 1},
+        {"0", "--track needs a track of the Guitar Pro file, from 1", 2},
+        {"x", "--track needs a track of the Guitar Pro file, from 1", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.track);
+        Exit r = fretpad(std::string("--export song.gp5 none.mid --track ") + c.track);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists("none.mid"));
+    }
+}
+
+TEST_F(ExportCliTest, FileOpenFindsNameGp5AfterTheOtherImportsAndSavesBesideIt) {
+    start_editor();
+    const std::string gp = four_track_file();
+    write_file("SONG.gp5", gp);
+    Script open_song = join(menu_pick(KEY_ALT_F, 1), Script().keys("SONG").key(13));
+    // The list of the two six-string tracks: Enter takes the first.
+    run_loop(join(open_song, Script().key(13)));
+    EXPECT_STREQ(fil_name, "SONG.gtr");
+    LEGEND legend[16];
+    read_top_symbols(legend);
+    GuitarProImport want =
+        read_guitar_pro(reinterpret_cast<const unsigned char *>(gp.data()), gp.size(), legend, 1);
+    ASSERT_TRUE(want.ok) << want.error;
+    EXPECT_EQ(edited_song().settings, want.song.settings);
+    EXPECT_EQ(TAB[0][5], 3);
+
+    // File/save writes the song's own file (drop D: a .fret) and leaves the
+    // Guitar Pro file as it was.
+    run_loop(join(menu_pick(KEY_ALT_F, 2), Script().key('y').key('y')));
+    EXPECT_TRUE(file_exists("SONG.fret"));
+    EXPECT_EQ(read_file("SONG.gp5"), gp);
+    unlink("SONG.fret");
+
+    // A web tab of the name comes first; a .gp4 comes after the .gp5.
+    auto one = gp3_file({{{0, {{1, 8}}}}});
+    write_file("SONG.gp4", std::string(one.begin(), one.end()));
+    fresh_state();
+    start_editor();
+    run_loop(join(open_song, Script().key(13)));
+    EXPECT_EQ(TAB[0][5], 3) << "the .gp5";
+    write_file("SONG.txt", WEB_TAB);
+    fresh_state();
+    start_editor();
+    run_loop(open_song);
+    EXPECT_EQ(TAB[1][5], 3) << "the web tab";
+    EXPECT_EQ(TAB[1][0], 3);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Guitar Pro reader: small files built here for its rules and refusals,
 // and the test files of ../shared/gp compared with alphaTab's reading of
 // them, note by note.
+#include "formats/gp_build.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -10,96 +11,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
+#include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Writes a Guitar Pro 3 file field by field.
-struct Gp3 {
-    std::vector<unsigned char> b;
-    void u8(int v) { b.push_back((unsigned char)v); }
-    void i32(int v) {
-        for (int k = 0; k < 4; k++) b.push_back((unsigned char)((uint32_t)v >> (8 * k)));
-    }
-    void field(const std::string &s, size_t size) {
-        u8((int)s.size());
-        for (size_t i = 0; i < size; i++) u8(i < s.size() ? s[i] : 0);
-    }
-    void text(const std::string &s) {
-        i32((int)s.size() + 1);
-        field(s, s.size());
-    }
-};
-
-struct GpNote {
-    int string; // 1 the highest
-    int fret;
-    int type = 1;    // 2 tied, 3 dead
-    int effects = 0; // GP3 note effect flags
-};
-struct GpBeat {
-    int duration = 1; // 0 a quarter, 1 an eighth
-    std::vector<GpNote> notes;
-    int tuplet = 0;
-    bool rest = false;
-};
-
-// A GP3 song of one measure per entry of `measures`, in 4/4, on one track.
-std::vector<unsigned char> gp3_file(const std::vector<std::vector<GpBeat>> &measures,
-                                    int strings = 6, int capo = 0, int tempo = 90) {
-    Gp3 f;
-    f.field("FICHIER GUITAR PRO v3.00", 30);
-    f.text("Song");
-    f.text("");
-    f.text("Band");
-    for (int i = 0; i < 5; i++) f.text("");
-    f.i32(0); // notice lines
-    f.u8(0);  // triplet feel
-    f.i32(tempo);
-    f.i32(0); // key
-    for (int i = 0; i < 64 * 12; i++) f.u8(0);
-    f.i32((int)measures.size());
-    f.i32(1);
-    for (size_t m = 0; m < measures.size(); m++) {
-        f.u8(m == 0 ? 0x03 : 0);
-        if (m == 0) {
-            f.u8(4);
-            f.u8(4);
-        }
-    }
-    f.u8(0);
-    f.field("Lead", 40);
-    f.i32(strings);
-    const int tuning[7] = {64, 59, 55, 50, 45, 38, 0}; // drop D
-    for (int t : tuning) f.i32(t);
-    for (int i = 0; i < 4; i++) f.i32(i == 3 ? 24 : 1);
-    f.i32(capo);
-    f.i32(0);
-    for (const auto &beats : measures) {
-        f.i32((int)beats.size());
-        for (const GpBeat &bt : beats) {
-            f.u8((bt.rest ? 0x40 : 0) | (bt.tuplet ? 0x20 : 0));
-            if (bt.rest) f.u8(2);
-            f.u8(bt.duration);
-            if (bt.tuplet) f.i32(bt.tuplet);
-            int mask = 0;
-            for (const GpNote &n : bt.notes) mask |= 1 << (7 - n.string);
-            f.u8(mask);
-            std::vector<GpNote> notes = bt.notes;
-            std::sort(notes.begin(), notes.end(),
-                      [](const GpNote &a, const GpNote &b) { return a.string < b.string; });
-            for (const GpNote &n : notes) {
-                f.u8(0x20 | (n.effects ? 0x08 : 0));
-                f.u8(n.type);
-                f.u8(n.fret);
-                if (n.effects) f.u8(n.effects);
-            }
-        }
-    }
-    return f.b;
-}
+using namespace gp_build;
 
 void top_legend(LEGEND *legend) {
     const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
@@ -213,6 +133,7 @@ struct Reading {
     int tempo = 0, bars = 0;
     std::vector<std::string> tracks; // "STRINGS PERCUSSION CAPO TUNING..."
     std::vector<std::string> notes;  // "BAR TICK STRING FRET FLAGS"
+    std::vector<std::string> lyrics; // "TRACK BAR TICK LINE TEXT"
 };
 
 Reading alphatab(const std::string &node_dir, const std::string &file, int track) {
@@ -233,6 +154,7 @@ Reading alphatab(const std::string &node_dir, const std::string &file, int track
         if (key == "bars") r.bars = std::stoi(rest);
         if (key == "track") r.tracks.push_back(rest.substr(rest.find(' ') + 1));
         if (key == "note") r.notes.push_back(rest);
+        if (key == "lyric") r.lyrics.push_back(rest);
     }
     return r;
 }
@@ -259,13 +181,16 @@ std::vector<std::string> song_notes(const Song &s) {
     return out;
 }
 
-TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
-    std::string folder = shared_material("gp");
-    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+std::string node_dir_or_skip_reason(std::string &why) {
     std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
-    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (system("command -v node >/dev/null 2>&1") != 0) why = "node is not installed";
     if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
-        GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+        why = "alphaTab is not installed (npm ci in tests/formats/node)";
+    return node_dir;
+}
+
+// The Guitar Pro files of a folder, sorted.
+std::vector<std::string> gp_files_in(const std::string &folder) {
     std::vector<std::string> files;
     if (DIR *d = opendir(folder.c_str())) {
         while (dirent *e = readdir(d)) {
@@ -276,6 +201,46 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
         closedir(d);
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// alphaTab's notes as the song should hold them, "BAR TICK STRING FRET" in
+// alphaTab's order: onsets on the song's grid, a tie's end no new note,
+// grace notes dropped, a fret past the page's 21 dropped and counted in
+// `over`, and of two beats rounded into one column the first's note kept.
+std::vector<std::string> alphatab_cells(const Reading &a, int grid, int &over) {
+    int col = 3840 / grid;
+    std::vector<std::string> want;
+    for (const std::string &n : a.notes) {
+        std::istringstream w(n);
+        int bar, tick, str, fret;
+        std::string flags;
+        w >> bar >> tick >> str >> fret >> flags;
+        if (flags.find_first_of("tg") != std::string::npos) continue;
+        if (fret > 21) {
+            over++;
+            continue;
+        }
+        int at = (tick + col / 2) / col * col;
+        std::string note = std::to_string(bar) + " " + std::to_string(at) + " " +
+                           std::to_string(str) + " " + std::to_string(fret);
+        std::string cell = note.substr(0, note.rfind(' '));
+        bool taken = std::any_of(want.begin(), want.end(), [&](const std::string &x) {
+            return x.substr(0, x.rfind(' ')) == cell;
+        });
+        if (!taken) want.push_back(note);
+    }
+    return want;
+}
+
+TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
+    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
+        GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+    std::vector<std::string> files = gp_files_in(folder);
     ASSERT_FALSE(files.empty());
     std::string table;
     for (const std::string &name : files) {
@@ -306,32 +271,8 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
         int bars = 0;
         for (int c = 0; c < r.song.used(); c++) bars += r.song.at(c).tab[0] == BAR_MARK;
         EXPECT_EQ(bars, a.bars);
-        // alphaTab's onsets on the song's grid; a tie's end is no new note,
-        // and a fret past the page's 21 is dropped and counted.
-        int col = 3840 / s.grid;
-        std::vector<std::string> want;
         int over = 0;
-        for (const std::string &n : a.notes) {
-            std::istringstream w(n);
-            int bar, tick, str, fret;
-            std::string flags;
-            w >> bar >> tick >> str >> fret >> flags;
-            // Grace notes are dropped and counted.
-            if (flags.find_first_of("tg") != std::string::npos) continue;
-            if (fret > 21) {
-                over++;
-                continue;
-            }
-            int at = (tick + col / 2) / col * col;
-            std::string note = std::to_string(bar) + " " + std::to_string(at) + " " +
-                               std::to_string(str) + " " + std::to_string(fret);
-            // Two beats rounded into one column keep the first's note.
-            std::string cell = note.substr(0, note.rfind(' '));
-            bool taken = std::any_of(want.begin(), want.end(), [&](const std::string &x) {
-                return x.substr(0, x.rfind(' ')) == cell;
-            });
-            if (!taken) want.push_back(note);
-        }
+        std::vector<std::string> want = alphatab_cells(a, s.grid, over);
         std::vector<std::string> got = song_notes(r.song);
         std::sort(want.begin(), want.end());
         std::sort(got.begin(), got.end());
@@ -341,6 +282,234 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
                  guitar_pro_summary(r) + "\n";
     }
     std::printf("%s", table.c_str());
+}
+
+// The notes a MIDI file sounds: each moment's time (960 a quarter) and its
+// sorted pitches.
+const char *MIDO_ONSETS = R"(
+import sys, mido
+m = mido.MidiFile(sys.argv[1])
+at = {}
+for track in m.tracks:
+    t = 0
+    for e in track:
+        t += e.time
+        if e.type == 'note_on' and e.velocity > 0:
+            at.setdefault(round(t * 960 / m.ticks_per_beat), []).append(e.note)
+for t in sorted(at): print(t, ' '.join(str(n) for n in sorted(at[t])))
+)";
+
+// Each column's start in ticks from the song's start, bars taking no time.
+std::vector<int> bar_starts(const Song &s) {
+    std::vector<int> starts{0};
+    int col = 3840 / s.settings.grid, tick = 0;
+    for (int c = 0; c < s.used(); c++) {
+        if (s.at(c).tab[0] == BAR_MARK)
+            starts.push_back(tick);
+        else
+            tick += col;
+    }
+    return starts;
+}
+
+// The acceptance of the import: the song exported as MusicXML and played by
+// MuseScore 3 sounds alphaTab's notes of the file, at their onsets on the
+// song's grid: each moment's pitches, from alphaTab's tuning, capo and frets.
+TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (system("command -v mscore3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    if (system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-mido is not installed";
+    Workdir dir;
+    write_file("onsets.py", MIDO_ONSETS);
+    std::string table;
+    for (const std::string &name : gp_files_in(folder)) {
+        SCOPED_TRACE(name);
+        std::string path = folder + "/" + name;
+        std::string bytes = read_file(path);
+        auto r = read(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        if (!r.ok) {
+            table += name + ": refused: " + r.error + "\n";
+            continue;
+        }
+        Reading a = alphatab(node_dir, path, r.track);
+        ASSERT_GT(a.tracks.size(), (size_t)r.track);
+        std::istringstream t(a.tracks[(size_t)r.track]);
+        int strings, percussion, capo, tuning[6];
+        t >> strings >> percussion >> capo;
+        for (int &n : tuning) t >> n;
+        int over = 0;
+        std::vector<int> starts = bar_starts(r.song);
+        std::map<int, std::vector<int>> moments;
+        for (const std::string &cell : alphatab_cells(a, r.song.settings.grid, over)) {
+            std::istringstream w(cell);
+            int bar, at, str, fret;
+            w >> bar >> at >> str >> fret;
+            ASSERT_LT((size_t)bar, starts.size());
+            moments[starts[(size_t)bar] + at].push_back(tuning[str] + capo + fret);
+        }
+        std::vector<std::string> want;
+        for (auto &[tick, pitches] : moments) {
+            std::sort(pitches.begin(), pitches.end());
+            std::string line = std::to_string(tick);
+            for (int p : pitches) {
+                line += ' '; // appended: g++ -O3 warns falsely on " " + a temporary
+                line += std::to_string(p);
+            }
+            want.push_back(line);
+        }
+        unlink("x.musicxml");
+        unlink("x.mid");
+        Exit e = fretpad("--export " + shell_quote(path) + " x.musicxml");
+        ASSERT_EQ(e.status, 0) << e.err;
+        read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o x.mid x.musicxml "
+                     ">/dev/null 2>&1");
+        ASSERT_TRUE(file_exists("x.mid")) << "MuseScore could not read the score";
+        std::vector<std::string> got;
+        std::istringstream played(read_command("/usr/bin/python3 onsets.py x.mid"));
+        for (std::string l; std::getline(played, l);)
+            if (!l.empty()) got.push_back(l);
+        // MuseScore plays a slide as a run of the semitones between its two
+        // notes: a single pitch at a moment alphaTab has no note, between
+        // the pitches of the moments around it, where the export has a slide.
+        int run = 0;
+        bool slides = read_file("x.musicxml").find("<slide type=") != std::string::npos;
+        auto pitches_of = [](const std::string &line) {
+            std::vector<int> v;
+            std::istringstream w(line);
+            int tick, p;
+            w >> tick;
+            while (w >> p) v.push_back(p);
+            return v;
+        };
+        for (size_t i = 1; slides && i + 1 < got.size(); i++) {
+            std::vector<int> p = pitches_of(got[i]);
+            if (p.size() != 1 || std::find(want.begin(), want.end(), got[i]) != want.end())
+                continue;
+            std::vector<int> before = pitches_of(got[i - 1]);
+            size_t next = i + 1;
+            while (next + 1 < got.size() &&
+                   std::find(want.begin(), want.end(), got[next]) == want.end())
+                next++;
+            std::vector<int> after = pitches_of(got[next]);
+            bool between = std::any_of(before.begin(), before.end(), [&](int b) {
+                return std::any_of(after.begin(), after.end(), [&](int x) {
+                    return p[0] > std::min(x, b) && p[0] < std::max(x, b);
+                });
+            });
+            if (!between) continue;
+            got.erase(got.begin() + (long)i);
+            i--;
+            run++;
+        }
+        EXPECT_EQ(got, want);
+        table += name + ": " + std::to_string(want.size()) + " onsets, " +
+                 (got == want ? "MuseScore plays alphaTab's pitches" : "MuseScore differs") +
+                 (run ? " (and " + std::to_string(run) + " notes of its slide runs)" : "") + "\n";
+    }
+    std::printf("%s", table.c_str());
+}
+
+// The lyric line of the song's used columns, without the blanks after it.
+std::string lyric_line(const Song &s) {
+    std::string line;
+    for (int c = 0; c < s.used(); c++) line.append(s.at(c).lyric, COLUMN_TEXT);
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+// The song column of tick `tick` of bar `bar` (from 0), or -1.
+int column_of(const Song &s, int bar, int tick) {
+    int col = 3840 / s.settings.grid, b = 0, first = 0;
+    for (int c = 0; c < s.used() && b < bar; c++)
+        if (s.at(c).tab[0] == BAR_MARK) {
+            b++;
+            first = c + 1;
+        }
+    return b == bar && tick % col == 0 ? first + tick / col : -1;
+}
+
+GpBeat quarter(int fret, int type = 1) {
+    return {0, {{1, fret, type}}};
+}
+const GpBeat REST{0, {}, 0, true};
+
+TEST(GuitarPro, LyricsGoToTheBeatsThatSound) {
+    // Quarters on a quarter grid: a column's three cells a beat.
+    Measures one = {{quarter(1), REST, quarter(2), quarter(3)},
+                    {quarter(4), quarter(5), quarter(6), quarter(7)}};
+    struct Case {
+        int track;
+        std::vector<std::pair<int, std::string>> lines;
+        std::string lyric;
+        int unfit;
+    } cases[] = {
+        {1, {{1, "a b c d e"}}, "a     b  c     d  e", 0},
+        {1, {{2, "a b"}}, "               a  b", 0},
+        {0, {{1, "a b"}}, "", 0},
+        {2, {{1, "a b"}}, "", 0}, // no such track
+        // Two spaces pass a beat over; '+' keeps two words on one beat.
+        {1, {{1, "a+b  c"}}, "a b      c", 0},
+        {1, {{1, "la-la li"}}, "la-   la li", 0},
+        // A syllable runs over the next beat's cells: the next is left out.
+        {1, {{1, "a long c d"}}, "a     long     d", 1},
+        {1, {{1, "1 2 3 4 5 6 7 8 9"}}, "1     2  3     4  5  6  7", 2},
+        {1, {{1, "a b"}, {2, "c"}, {1, "x"}}, "a     b        c", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lyric);
+        GpLyrics lyrics{c.track, c.lines};
+        auto r = read(gp_file({one}, 6, 0, 90, &lyrics));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(lyric_line(r.song), c.lyric);
+        EXPECT_EQ(r.lyrics_unfit, c.unfit);
+    }
+}
+
+TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    Workdir dir;
+    // The lyrics belong to the second track, whose rhythm differs from
+    // the first's, which is read: eighths, so a syllable has six cells.
+    GpBeat eighth{1, {{2, 3}}};
+    Measures lead(4, std::vector<GpBeat>(8, eighth));
+    Measures sung = {{quarter(1), REST, quarter(2), quarter(3, 2)},
+                     {quarter(4), quarter(5), REST, quarter(7)},
+                     {REST, quarter(8), quarter(9), quarter(10)},
+                     {quarter(11), quarter(12), REST, quarter(13)}};
+    GpLyrics lyrics{2, {{1, "la-la  li\nlo lu-u-- \r\n ba"}, {4, "x y"}}};
+    auto bytes = gp_file({lead, sung}, 6, 0, 90, &lyrics);
+    write_file("sung.gp4", std::string(bytes.begin(), bytes.end()));
+    Reading a = alphatab(node_dir, dir.file("sung.gp4"), 0);
+    ASSERT_FALSE(a.lyrics.empty()) << "alphaTab found no lyrics";
+    auto r = read(bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.lyrics_unfit, 0);
+    std::string line = lyric_line(r.song) + " ";
+    size_t words = 0;
+    for (const std::string &l : a.lyrics) {
+        std::istringstream w(l);
+        int track, bar, tick, n;
+        std::string text;
+        w >> track >> bar >> tick >> n >> text;
+        SCOPED_TRACE(l);
+        EXPECT_EQ(track, 1);
+        int c = column_of(r.song, bar, tick);
+        ASSERT_GE(c, 0);
+        size_t pos = (size_t)c * COLUMN_TEXT;
+        EXPECT_EQ(line.substr(pos, text.size() + 1), text + " ");
+        words++;
+    }
+    std::istringstream all(line);
+    size_t ours = 0;
+    for (std::string word; all >> word;) ours++;
+    EXPECT_EQ(ours, words) << line;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Fuzzes the Guitar Pro reader on any bytes: it refuses with a message or
-// gives a song whose cells are frets of 0 to 21, bars or empty.
+// gives a song whose cells are frets of 0 to 21, bars or empty, and a lyric
+// line of printable characters; the track list agrees with the read.
 #include "formats/guitarpro.h"
 #include "song/tuning.h"
 
@@ -12,13 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
                             "p",    "()", "pm", "tr", "<>", "ah", "x"};
     for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
+    GuitarProTracks list = guitar_pro_tracks(data, size);
+    if (list.ok != list.error.empty()) abort();
     for (int track : {0, 2}) {
         GuitarProImport r = read_guitar_pro(data, size, legend, track);
         if (!r.ok) {
             if (r.error.empty() || r.song.used() != 0) abort();
             continue;
         }
-        if (r.song.used() > MAX_COLUMNS) abort();
+        if (r.song.used() > MAX_COLUMNS || !list.ok || (size_t)r.tracks != list.tracks.size())
+            abort();
         const SongSettings &s = r.song.settings;
         if (s.capo < 0 || s.capo > CAPO_MAX || s.tempo < 20 || s.tempo > 400 || !valid_grid(s.grid))
             abort();
@@ -27,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int c = 0; c < r.song.used(); c++)
             for (short v : r.song.at(c).tab)
                 if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
+        for (int c = 0; c < r.song.used(); c++)
+            for (char ch : r.song.at(c).lyric)
+                if ((unsigned char)ch < 32 || ch == 127) abort();
     }
     return 0;
 }

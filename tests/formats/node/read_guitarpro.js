@@ -5,7 +5,8 @@
 // second argument, 0 by default), one line per note of its first voice:
 // "note BAR TICK STRING FRET FLAGS", ticks at 960 a quarter from the bar's
 // start, strings from 0 the lowest, FLAGS "t" for a tie's end, "d" for a dead
-// note, "g" for a grace note ("-" for none).
+// note, "g" for a grace note ("-" for none); then for every beat of any
+// track that has lyrics, "lyric TRACK BAR TICK LINE TEXT" for each line.
 const fs = require('fs');
 const alphaTab = require('@coderline/alphatab');
 
@@ -31,3 +32,10 @@ for (const bar of staff.bars) {
       console.log(`note ${bar.index} ${beat.playbackStart} ${note.string - 1} ${note.fret} ${flags}`);
     }
 }
+score.tracks.forEach((track, t) => {
+  for (const bar of track.staves[0].bars)
+    for (const beat of bar.voices[0].beats)
+      (beat.lyrics || []).forEach((text, line) => {
+        if (text) console.log(`lyric ${t} ${bar.index} ${beat.playbackStart} ${line} ${text}`);
+      });
+});

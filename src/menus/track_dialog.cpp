@@ -1,0 +1,94 @@
+// The list File/open shows for a Guitar Pro file with more than one
+// six-string track: one row a track, in the style of the preference dialogs.
+#include "console/asm.h"
+#include "console/cp437.h"
+#include "display/form.h"
+#include "menus/menus.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr short LEFT = 17, RIGHT = 63, TOP = 2;
+constexpr short FIRST_ROW = 5;
+constexpr short ROWS = 14; // rows 5..18: a longer list scrolls
+constexpr short TEXT_COL = 22, LAST_INSIDE = RIGHT - 1;
+constexpr short MARKER_COL = TEXT_COL - 2;
+
+// A track's name in the page's characters: UTF-8 decoded, a character the
+// page has no glyph for shown as '?'.
+std::string page_text(const std::string &utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        auto c = (unsigned char)utf8[i];
+        char32_t cp = c;
+        size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (len > 1 && i + len <= utf8.size()) {
+            cp = c & (0x3F >> (len - 1));
+            for (size_t k = 1; k < len; k++) cp = cp << 6 | ((unsigned char)utf8[i + k] & 0x3F);
+        } else if (c >= 0x80) {
+            len = 1;
+            cp = '?';
+        }
+        i += len;
+        int code = cp < 0x80 ? (int)cp : cp437_from_unicode(cp);
+        out += code > 0 ? (char)code : '?';
+    }
+    return out;
+}
+
+void show_row(const GuitarProTrack &t, short row) {
+    char number[8];
+    snprintf(number, sizeof number, "%3d  ", t.number);
+    std::string text = number + page_text(t.name);
+    const short width = LAST_INSIDE - TEXT_COL + 1;
+    for (short k = 0; k < width; k++)
+        form_char(TEXT_COL + k, row, k < (short)text.size() ? (unsigned char)text[(size_t)k] : ' ',
+                  ATTR_FORM);
+}
+
+} // namespace
+
+int choose_guitar_pro_track(const std::vector<GuitarProTrack> &tracks) {
+    if (tracks.empty()) return 0;
+    const short shown = (short)std::min<size_t>(tracks.size(), ROWS);
+    const short last = FIRST_ROW + shown - 1;
+    const FormMarker marker{MARKER_COL, FIRST_ROW, last, FIRST_ROW, last};
+    size_t top = 0; // the track on the first row
+
+    HideMouse();
+    form_frame(LEFT, RIGHT, TOP, last + 3, 33, "Open Which Track");
+    form_text(31, last + 2, "Return Opens Track", ATTR_YELLOW);
+    auto show_rows = [&] {
+        for (short r = 0; r < shown; r++) show_row(tracks[top + (size_t)r], FIRST_ROW + r);
+    };
+    show_rows();
+    MakeMouse();
+
+    short pos = FIRST_ROW;
+    while (true) {
+        ushort key = form_poll(marker, pos);
+        if (key == KEY_ESC) return 0;
+        if (key == KEY_ENTER) return tracks[top + (size_t)(pos - FIRST_ROW)].number;
+        // Past the rows shown the list scrolls; at either end it wraps.
+        if (key == KEY_UP && pos == FIRST_ROW && top > 0) {
+            top--;
+            show_rows();
+        } else if (key == KEY_DOWN && pos == last && top + (size_t)shown < tracks.size()) {
+            top++;
+            show_rows();
+        } else if (key == KEY_UP && pos == FIRST_ROW) {
+            form_move(marker, pos, key);
+            top = tracks.size() - (size_t)shown;
+            show_rows();
+        } else if (key == KEY_DOWN && pos == last) {
+            form_move(marker, pos, key);
+            top = 0;
+            show_rows();
+        } else {
+            form_move(marker, pos, key);
+        }
+    }
+}

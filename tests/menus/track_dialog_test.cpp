@@ -1,0 +1,160 @@
+// The list of six-string tracks File/open and the start file show for a
+// Guitar Pro file with several: the chosen track opens, Esc keeps the song.
+#include "formats/gp_build.h"
+#include "support/harness.h"
+
+#include "editor/tool.h"
+#include "files/files.h"
+#include "formats/guitarpro.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int ENTER = 13, ESC = 27;
+
+// Four six-string tracks, "Red", "Green", "Yellow" and "Blue", each with its
+// own notes.
+const char *const FOUR_TRACKS = "gp/guitarpro5-colors.gp5";
+const char *const NAMES[] = {"Red", "Green", "Yellow", "Blue"};
+
+Script open_song(const char *name) {
+    return join(menu_pick(KEY_ALT_F, 1), Script().keys(name).key(ENTER));
+}
+
+// The song File/open should make of track `track` of `bytes`.
+Song song_of_track(const std::string &bytes, int track) {
+    LEGEND legend[16];
+    read_top_symbols(legend);
+    GuitarProImport g = read_guitar_pro(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                        bytes.size(), legend, track);
+    EXPECT_TRUE(g.ok) << g.error;
+    return g.song;
+}
+
+bool same_columns(const Song &a, const Song &b) {
+    if (a.used() != b.used()) return false;
+    for (int c = 0; c < a.used(); c++)
+        if (!(a.at(c) == b.at(c))) return false;
+    return true;
+}
+
+class TrackDialogTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        path = shared_material(FOUR_TRACKS);
+        if (path.empty()) GTEST_SKIP() << "no " << FOUR_TRACKS;
+        bytes = read_file(path);
+        write_file("COLORS.gp5", bytes);
+        start_editor();
+    }
+    std::string path, bytes;
+};
+
+TEST_F(TrackDialogTest, ListsTheSixStringTracksAndOpensTheOneChosen) {
+    run_loop(open_song("COLORS"));
+    EXPECT_EQ(screen_text(33, 3, 16), "Open Which Track");
+    const char *const rows[] = {"  1  Red", "  2  Green", "  3  Yellow", "  4  Blue"};
+    for (int r = 0; r < 4; r++) EXPECT_EQ(screen_text(22, 5 + r, (int)strlen(rows[r])), rows[r]);
+    EXPECT_EQ(screen_text(22, 9, 8), "        ") << "no row past the last track";
+    EXPECT_EQ(marker_row(20, 5, 8), 5);
+    EXPECT_EQ(screen_text(31, 10, 18), "Return Opens Track");
+
+    // Enter opens the marked track; Up and Down wrap at the ends; a press
+    // on a row marks it.
+    struct Case {
+        Script keys;
+        int track;
+    } cases[] = {
+        {Script().key(ENTER), 1},
+        {Script().key(KEY_DOWN).key(KEY_DOWN).key(ENTER), 3},
+        {Script().key(KEY_UP).key(ENTER), 4},
+        {Script().key(KEY_UP).key(KEY_DOWN).key(KEY_DOWN).key(ENTER), 2},
+        {Script().click(30, 7).key(ENTER), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.track);
+        fresh_state();
+        start_editor();
+        run_loop(join(open_song("COLORS"), c.keys));
+        // The tracks hold the same notes: the summary on the border tells them apart.
+        std::string said =
+            "Track " + std::to_string(c.track) + " \"" + NAMES[c.track - 1] + "\" of 4";
+        EXPECT_NE(screen_text(23).find(said), std::string::npos) << screen_text(23);
+        EXPECT_TRUE(same_columns(edited_song(), song_of_track(bytes, c.track)));
+        EXPECT_STREQ(fil_name, "COLORS.gtr");
+    }
+}
+
+TEST_F(TrackDialogTest, EscKeepsTheSongAndItsName) {
+    strcpy(fil_name, "OLD");
+    TAB[0][0] = 7;
+    SongSnapshot before;
+    run_loop(join(open_song("COLORS"), Script().key(ESC)));
+    EXPECT_TRUE(SongSnapshot() == before);
+    EXPECT_STREQ(fil_name, "OLD");
+    EXPECT_EQ(marker_row(20, 5, 8), -1) << "the list is gone";
+}
+
+TEST_F(TrackDialogTest, StartFileAsksAndTrackOptionDoesNot) {
+    fresh_state();
+    run_with(Script().key(KEY_DOWN).key(ENTER), [] { fretpad_main("COLORS.gp5"); });
+    EXPECT_NE(screen_text(23).find("Track 2 \"Green\""), std::string::npos) << screen_text(23);
+
+    // --track 4 reads track 4 with no list.
+    fresh_state();
+    guitar_pro_track = 4;
+    run_with(Script(), [] { fretpad_main("COLORS.gp5"); });
+    guitar_pro_track = 0;
+    EXPECT_NE(screen_text(23).find("Track 4 \"Blue\""), std::string::npos) << screen_text(23);
+
+    EXPECT_EQ(guitar_pro_chooser, nullptr) << "the list is only asked for while opening";
+}
+
+TEST_F(TrackDialogTest, OneSixStringTrackOpensWithoutAList) {
+    std::string one = shared_material("gp/guitarpro5-notes.gp5");
+    if (one.empty()) GTEST_SKIP() << "no guitarpro5-notes.gp5";
+    std::string notes = read_file(one);
+    write_file("NOTES.gp5", notes);
+    run_loop(open_song("NOTES"));
+    EXPECT_TRUE(same_columns(edited_song(), song_of_track(notes, 1)));
+    EXPECT_NE(screen_text(33, 3, 16), "Open Which Track");
+}
+
+// Sixteen tracks, each its own fret: the list shows 14 rows and scrolls.
+TEST(TrackDialogScroll, PastFourteenTracksTheListScrolls) {
+    fresh_state();
+    Workdir dir;
+    std::vector<gp_build::Measures> tracks;
+    for (int t = 0; t < 16; t++) tracks.push_back({{{0, {{1, t + 1}}}}});
+    auto bytes = gp_build::gp_file(tracks, 6, 0, 90, nullptr);
+    write_file("MANY.gp5", std::string(bytes.begin(), bytes.end()));
+    start_editor();
+    Script open = join(menu_pick(KEY_ALT_F, 1), Script().keys("MANY").key(ENTER));
+    struct Case {
+        Script keys;
+        int fret;           // of the track opened
+        const char *bottom; // the last row shown before Enter
+    } cases[] = {
+        {Script().repeat(KEY_DOWN, 13), 14, " 14  Track 14"},
+        {Script().repeat(KEY_DOWN, 15), 16, " 16  Track 16"},
+        {Script().key(KEY_UP), 16, " 16  Track 16"},
+        {Script().key(KEY_UP).key(KEY_DOWN), 1, " 14  Track 14"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fret);
+        fresh_state();
+        start_editor();
+        run_loop(join(open, c.keys));
+        EXPECT_EQ(screen_text(22, 18, (int)strlen(c.bottom)), c.bottom);
+        EXPECT_EQ(screen_text(22, 19, 13), "             ") << "14 rows";
+        fresh_state();
+        start_editor();
+        run_loop(join(join(open, c.keys), Script().key(ENTER)));
+        EXPECT_EQ(TAB[0][5], c.fret);
+    }
+}
+
+} // namespace
