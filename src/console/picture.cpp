@@ -115,6 +115,10 @@ int emitted_colour(Rgb c, const TermCaps &caps) {
     return nearest_ansi16(c);
 }
 
+int light(Rgb c) {
+    return 299 * c.r + 587 * c.g + 114 * c.b >= 128 * 1000;
+}
+
 std::string colour_param(bool background, int code, const TermCaps &caps) {
     char buf[48];
     if (caps.truecolor) {
@@ -236,7 +240,12 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
         for (int c = 0; c < cols; c++) {
             int x0 = c * FB_WIDTH / cols, x1 = (c + 1) * FB_WIDTH / cols;
             if (x1 == x0) x1 = x0 + 1;
-            if (caps.utf8) {
+            if (caps.no_colour) {
+                // Light or dark only, from the mean's brightness.
+                upper[c] = light(block_mean(s, x0, x1, y0, y1));
+                lower[c] = light(block_mean(s, x0, x1, caps.utf8 ? y1 : y0, y2));
+                if (!caps.utf8) upper[c] = lower[c];
+            } else if (caps.utf8) {
                 upper[c] = emitted_colour(block_mean(s, x0, x1, y0, y1), caps);
                 lower[c] = emitted_colour(block_mean(s, x0, x1, y1, y2), caps);
             } else {
@@ -246,6 +255,16 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
             }
         }
         for (int c = 0; c < cols; c++) {
+            if (caps.no_colour) {
+                // The light halves drawn in the terminal's own text colour.
+                static const char *const utf8_halves[4] = {" ", "\xe2\x96\x84", "\xe2\x96\x80",
+                                                           "\xe2\x96\x88"};
+                if (caps.utf8)
+                    out += utf8_halves[upper[c] * 2 + lower[c]];
+                else
+                    out += upper[c] ? '#' : ' ';
+                continue;
+            }
             if (caps.bce && upper[c] == lower[c]) {
                 // A run of blanks of one colour: erased, and passed over
                 // with a move unless it reaches the row's end, when that

@@ -8,6 +8,7 @@
 #include "editor/export.h"
 #include "editor/keyguide.h"
 #include "editor/navigate.h"
+#include "editor/paste.h"
 #include "editor/selection.h"
 #include "files/files.h"
 #include "history/history.h"
@@ -176,6 +177,9 @@ bool editing_key(short k) {
         return true;
     case KEY_F1:
         show_key_guide();
+        return true;
+    case KEY_PASTE:
+        paste_text(take_paste());
         return true;
     default:
         break;
