@@ -127,9 +127,11 @@ constexpr std::string_view PASTE_END = "\x1b[201~";
 // starts none (then the length is 1).
 size_t utf8_char(const uint8_t *p, size_t n, char32_t &cp) {
     uint8_t b = p[0];
-    size_t len = b < 0x80 ? 1 : b >= 0xc2 && b <= 0xdf ? 2 : b >= 0xe0 && b <= 0xef ? 3
-                            : b >= 0xf0 && b <= 0xf4               ? 4
-                                                                   : 0;
+    size_t len = b < 0x80                 ? 1
+                 : b >= 0xc2 && b <= 0xdf ? 2
+                 : b >= 0xe0 && b <= 0xef ? 3
+                 : b >= 0xf0 && b <= 0xf4 ? 4
+                                          : 0;
     cp = 0xfffd;
     if (len == 0 || len > n) return 1;
     char32_t v = len == 1 ? b : b & (0x7f >> len);
@@ -164,9 +166,7 @@ std::string paste_glyphs(const std::string &utf8, size_t limit) {
     return out;
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 int alt_scan_code(int c) {
     // Scan codes of the letter keys in alphabetical order.

@@ -309,8 +309,7 @@ std::string synchronized_frame(std::string frame) {
 }
 
 std::string osc52_sequence(const std::string &text) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string o = "\x1b]52;c;";
     o.reserve(o.size() + (text.size() + 2) / 3 * 4 + 1);
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
@@ -378,8 +377,7 @@ std::string render_text(const TermShown *shown, const TermFrame &next_in, const 
         for (int c = 0; c < SCREEN_COLS; c++) {
             uint8_t ch = next.ch[r][c], a = next.attr[r][c];
             if (!changed(c)) continue;
-            if (bce && blank(ch) && erase_is_cheaper(o, st, next, r, c, changed, caps))
-                continue;
+            if (bce && blank(ch) && erase_is_cheaper(o, st, next, r, c, changed, caps)) continue;
             move_to(o, st, next, c, r, caps);
             put_cell(o, st, ch, a, caps);
         }

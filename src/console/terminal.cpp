@@ -206,7 +206,7 @@ class TerminalBackend : public Backend {
     bool shown_valid_ = false;
     bool notice_shown_ = false;
     bool picture_shown_ = false;
-    bool sync_ = false; // the terminal said it knows synchronized output
+    bool sync_ = false;               // the terminal said it knows synchronized output
     std::vector<uint8_t> picture_of_; // framebuffer and colours last drawn
     std::deque<uint8_t> held_;
 };

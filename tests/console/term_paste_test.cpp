@@ -112,8 +112,16 @@ TEST(TermPaste, PastedTextTypesAsTypedCharacters) {
     } cases[] = {
         {"plain text", "la la", 66, "la la"},
         {"tabs and line breaks are blanks", "a\tb\r\nc\nd\re", 66, "a b c d e"},
-        {"controls, Delete and Esc are dropped", "a\x01\x7f\x1b" "b", 66, "ab"},
-        {"letters of code page 437", "\xc3\xbc" "ber \xc3\xa9t\xc3\xa9", 66, "\x81" "ber \x82t\x82"},
+        {"controls, Delete and Esc are dropped",
+         "a\x01\x7f\x1b"
+         "b",
+         66, "ab"},
+        {"letters of code page 437",
+         "\xc3\xbc"
+         "ber \xc3\xa9t\xc3\xa9",
+         66,
+         "\x81"
+         "ber \x82t\x82"},
         {"codes of the extended keys are dropped", "\xe2\x95\x90\xce\xb1", 66, ""},
         {"no such glyph, invalid bytes", "\xe6\x97\xa5\xff\xc3", 66, ""},
         {"only as many as the row has room for", std::string(1000000, 'x'), 3, "xxx"},
