@@ -34,11 +34,28 @@ void refuse(const char *why) {
     Setup_Page();
 }
 
+// Terminals paste a line break as CR (the Enter key's byte): the lines of
+// the tab as a file has them.
+std::string with_line_feeds(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t k = 0; k < text.size(); k++) {
+        if (text[k] != '\r') {
+            out.push_back(text[k]);
+            continue;
+        }
+        out.push_back('\n');
+        if (k + 1 < text.size() && text[k + 1] == '\n') k++;
+    }
+    return out;
+}
+
 void paste_tab(const Pasted &pasted) {
     if (pasted.cut) return refuse("The pasted text is too long!");
     LEGEND slots[16];
     read_top_symbols(slots);
-    WebTab tab = read_web_tab(pasted.text.data(), pasted.text.size(), slots);
+    const std::string text = with_line_feeds(pasted.text);
+    WebTab tab = read_web_tab(text.data(), text.size(), slots);
     if (tab.systems == 0) return refuse("The pasted text is no tab!");
     // A tab that ran past the longest song is refused whole, as a paste
     // that would make the song too long is.

@@ -81,6 +81,15 @@ TEST_F(PasteTest, AWebTabOpensItsColumnsAtTheCursorAsOneUndoStep) {
     edited_song() = before;
     run_loop(Script().paste(tab).key(KEY_CTRL_Z));
     EXPECT_TRUE(edited_song() == before) << "one Ctrl+Z takes the whole paste back";
+
+    // Terminals paste line breaks as CR, or CR LF: the same tab.
+    for (const char *br : {"\r", "\r\n"}) {
+        std::string pasted;
+        for (char ch : tab) ch == '\n' ? pasted.append(br) : pasted.append(1, ch);
+        edited_song() = before;
+        run_loop(Script().paste(pasted));
+        EXPECT_EQ(read_columns(2, 40), cols) << (br[1] ? "CR LF" : "CR");
+    }
 }
 
 TEST_F(PasteTest, WhatIsNoTabOrDoesNotFitIsRefusedWithTheSongUnchanged) {
