@@ -71,6 +71,7 @@ void paste_tab(const Pasted &pasted) {
 } // namespace
 
 void paste_text(const Pasted &pasted) {
+    if (pasted.text.empty() && !pasted.cut) return; // nothing came: nothing to say
     if (is_text_row(y_cor)) {
         type_pasted(pasted.text);
         return;

@@ -10,5 +10,6 @@
 // read and its columns open at the cursor's column; text that is no tab, a
 // paste longer than the terminal backend keeps, and a tab that would make
 // the song too long are refused with a message, the song unchanged. The
-// staff view takes no tab: it says so.
+// staff view takes no tab: it says so. An empty paste (or one whose text
+// is gone) does nothing.
 void paste_text(const Pasted &pasted);

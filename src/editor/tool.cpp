@@ -136,6 +136,10 @@ bool keeps_selection(short k) {
 
 // The keys of keyboard-only editing; false for every other key.
 bool editing_key(short k) {
+    if (is_paste_key(k)) {
+        paste_text(take_paste(k));
+        return true;
+    }
     switch (k) {
     case KEY_TAB:
         next_row_kind(1);
@@ -177,9 +181,6 @@ bool editing_key(short k) {
         return true;
     case KEY_F1:
         show_key_guide();
-        return true;
-    case KEY_PASTE:
-        paste_text(take_paste());
         return true;
     default:
         break;

@@ -4,6 +4,7 @@
 #include "console/term_input.h"
 
 #include "console/asm.h"
+#include "console/paste.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +150,37 @@ TEST(TermPaste, ModeRepliesAreReportsNotKeys) {
         EXPECT_EQ(e[0].bytes, std::vector<uint8_t>{'a'});
         EXPECT_EQ(e[2].bytes, std::vector<uint8_t>{'b'});
     }
+}
+
+TEST(TermPaste, EachPasteKeyGetsItsOwnTextEvenWhenOneIsPassedOver) {
+    console_reset();
+    console_push_paste("one", false);
+    console_push_paste("two", true);
+    ushort first = GetKey(), second = GetKey();
+    ASSERT_TRUE(is_paste_key(first));
+    ASSERT_TRUE(is_paste_key(second));
+    Pasted p = take_paste(first);
+    EXPECT_EQ(p.text, "one");
+    p = take_paste(second);
+    EXPECT_EQ(p.text, "two");
+    EXPECT_TRUE(p.cut);
+
+    // A loop passed over the first key: its text never comes out later.
+    console_push_paste("passed over", false);
+    console_push_paste("wanted", false);
+    GetKey();
+    EXPECT_EQ(take_paste(GetKey()).text, "wanted");
+    console_push_paste("next", false);
+    EXPECT_EQ(take_paste(GetKey()).text, "next");
+
+    // More pastes waiting than are kept: the oldest texts go.
+    std::vector<ushort> keys;
+    for (int k = 0; k <= PASTES_WAITING; k++) {
+        console_push_paste(std::to_string(k), false);
+        keys.push_back(GetKey());
+    }
+    EXPECT_EQ(take_paste(keys[0]).text, "") << "dropped for the bound";
+    for (int k = 1; k <= PASTES_WAITING; k++)
+        EXPECT_EQ(take_paste(keys[(size_t)k]).text, std::to_string(k));
+    console_reset();
 }

@@ -129,8 +129,21 @@ TEST_F(PasteTest, WhatIsNoTabOrDoesNotFitIsRefusedWithTheSongUnchanged) {
         EXPECT_TRUE(SongSnapshot() == before);
     }
 
-    // Past the longest song, as Alt+V is.
+    // A paste that only dismisses the message is passed over: the next one
+    // pastes its own columns.
     display = DISPLAY_TAB;
+    Setup_Page();
+    put_cursor({15, 7, 0});
+    const std::string three = web_tab_of(3);
+    LEGEND legend[16];
+    read_top_symbols(legend);
+    const std::vector<Column> cols = read_web_tab(three.data(), three.size(), legend).cols;
+    const Column was = read_column(2);
+    run_loop(Script().paste("no tab").paste(web_tab_of(5)).paste(three));
+    EXPECT_EQ(read_columns(2, 3), cols);
+    EXPECT_EQ(read_column(5), was);
+
+    // Past the longest song, as Alt+V is.
     Setup_Page();
     TAB[MAX_COLUMNS - 1][0] = 1;
     put_cursor({15, 7, 0});
