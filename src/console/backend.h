@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 class Backend {
   public:
@@ -22,6 +23,10 @@ class Backend {
     // Present the screen and gather nothing: a note shown while the program
     // waits on something else. Tests read the screen model as it is.
     virtual void present() {}
+    // Puts `text` on the system clipboard where the terminal allows it
+    // (OSC 52); the caller keeps it within OSC52_MAX_TEXT. Nothing else
+    // happens: a terminal that does not take it gives no answer.
+    virtual void clipboard(const std::string &text) { (void)text; }
     // The program ends: restore whatever the backend took over. Does not
     // return (the headless backend throws ProgramExit).
     [[noreturn]] virtual void finish(int status) = 0;

@@ -3,6 +3,9 @@
 
 #include "console/asm.h"
 #include "console/cp437.h"
+#include "console/paste.h"
+#include "console/term_input.h"
+#include "console/term_render.h"
 
 Script &Script::key(int code) {
     ScriptItem it;
@@ -53,6 +56,48 @@ Script &Script::resize(int rows) {
     return *this;
 }
 
+Script &Script::terminal(const std::string &raw) {
+    ScriptItem it;
+    it.bytes.assign(raw.begin(), raw.end());
+    it.terminal = true;
+    items.push_back(it);
+    return *this;
+}
+
+Script &Script::paste(const std::string &text) {
+    std::string raw = "\x1b[200~";
+    raw += text;
+    raw += "\x1b[201~";
+    return terminal(raw);
+}
+
+std::vector<std::string> &headless_clipboard() {
+    static std::vector<std::string> sent;
+    return sent;
+}
+
+void HeadlessBackend::clipboard(const std::string &text) {
+    if (text.size() <= OSC52_MAX_TEXT) headless_clipboard().push_back(osc52_sequence(text));
+}
+
+// Terminal bytes as the terminal backend delivers them; the clock is the
+// decoder's own, moved past any wait so nothing stays pending.
+void HeadlessBackend::decode(const std::vector<uint8_t> &raw) {
+    InputDecoder decoder;
+    decoder.feed(raw.data(), raw.size(), 0);
+    decoder.timeout(InputDecoder::PASTE_WAIT_MS + InputDecoder::ESC_WAIT_MS);
+    for (TermEvent &e : decoder.take()) {
+        if (e.paste)
+            console_push_paste(std::move(e.text), e.cut);
+        else if (e.click && e.drag)
+            console_push_drag(e.col, e.row);
+        else if (e.click)
+            console_push_click(e.col, e.row);
+        else
+            console_push_bytes(e.bytes.data(), (int)e.bytes.size());
+    }
+}
+
 void HeadlessBackend::pump(bool block) {
     presents_++;
     // A press still waiting to be asked for is input the program has yet to
@@ -75,6 +120,8 @@ void HeadlessBackend::pump(bool block) {
             console_push_drag(it.col, it.row);
         else if (it.click)
             console_push_click(it.col, it.row);
+        else if (it.terminal)
+            decode(it.bytes);
         else
             console_push_bytes(it.bytes.data(), (int)it.bytes.size());
         if (!block || console_input_pending()) return;

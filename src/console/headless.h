@@ -16,7 +16,8 @@ struct ScriptItem {
     bool click = false;
     bool drag = false; // with click: a move with the left button held
     int col = 0, row = 0;
-    int window_rows = 0; // a resize of the window to this many rows
+    int window_rows = 0;   // a resize of the window to this many rows
+    bool terminal = false; // bytes as a terminal sends them, through the decoder
 };
 
 class Script {
@@ -28,6 +29,12 @@ class Script {
     Script &drag(int col, int row); // the pointer moved there, button held
     Script &repeat(int code, int times);
     Script &resize(int rows); // the window is now `rows` rows tall
+    // `text` pasted: the bracketed-paste bytes a terminal sends, read by the
+    // terminal's decoder.
+    Script &paste(const std::string &text);
+    // Bytes as a terminal sends them (escape sequences), through the decoder;
+    // the run lets the decoder's wait run out after them.
+    Script &terminal(const std::string &raw);
     std::deque<ScriptItem> items;
 };
 
@@ -38,11 +45,17 @@ class HeadlessBackend : public Backend {
     [[noreturn]] void finish(int status) override;
     bool script_done() const { return script_.items.empty(); }
     int presents() const { return presents_; }
+    void clipboard(const std::string &text) override;
 
   private:
+    void decode(const std::vector<uint8_t> &raw);
     Script script_;
     int presents_ = 0;
 };
+
+// What headless runs sent to the system clipboard: each OSC 52 sequence as
+// the terminal backend writes it, oldest first. Tests clear it.
+std::vector<std::string> &headless_clipboard();
 
 // Screen read-back for assertions.
 std::string screen_text(int row);                 // UTF-8 text of a row

@@ -117,6 +117,10 @@ int emitted_colour(Rgb c, const TermCaps &caps) {
     return nearest_ansi16(c);
 }
 
+int light(Rgb c) {
+    return 299 * c.r + 587 * c.g + 114 * c.b >= 128 * 1000;
+}
+
 std::string colour_param(bool background, int code, const TermCaps &caps) {
     char buf[48];
     if (caps.truecolor) {
@@ -390,7 +394,12 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
         for (int c = 0; c < cols; c++) {
             int x0 = c * FB_WIDTH / cols, x1 = (c + 1) * FB_WIDTH / cols;
             if (x1 == x0) x1 = x0 + 1;
-            if (caps.utf8) {
+            if (caps.no_colour) {
+                // Light or dark only, from the mean's brightness.
+                upper[pr][c] = light(block_mean(s, x0, x1, y0, y1));
+                lower[pr][c] = light(block_mean(s, x0, x1, caps.utf8 ? y1 : y0, y2));
+                if (!caps.utf8) upper[pr][c] = lower[pr][c];
+            } else if (caps.utf8) {
                 upper[pr][c] = emitted_colour(block_mean(s, x0, x1, y0, y1), caps);
                 lower[pr][c] = emitted_colour(block_mean(s, x0, x1, y1, y2), caps);
             } else {
@@ -407,7 +416,7 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
     bool margin = left > 0 || left + cols < term_cols;
     Planner planner(caps, cols, left + cols == term_cols);
     std::vector<std::vector<Action>> plan;
-    if (!margin) plan = planner.plan(upper, lower, Pen{});
+    if (!margin && !caps.no_colour) plan = planner.plan(upper, lower, Pen{});
 
     std::string out = "\x1b[H";
     Pen pen;
@@ -425,10 +434,21 @@ std::string render_picture(const ScreenModel &s, const TermCaps &caps, int term_
         }
         if (left > 0) out += std::string(left, ' ');
         int pr = r - top;
-        if (margin)
+        if (caps.no_colour) {
+            // The light halves drawn in the terminal's own text colour.
+            static const char *const utf8_halves[4] = {" ", "\xe2\x96\x84", "\xe2\x96\x80",
+                                                       "\xe2\x96\x88"};
+            for (int c = 0; c < cols; c++) {
+                if (caps.utf8)
+                    out += utf8_halves[upper[pr][c] * 2 + lower[pr][c]];
+                else
+                    out += upper[pr][c] ? '#' : ' ';
+            }
+        } else if (margin) {
             put_actions(out, pen, planner.plan({upper[pr]}, {lower[pr]}, pen)[0], caps);
-        else
+        } else {
             put_actions(out, pen, plan[pr], caps);
+        }
         if (left + cols < term_cols) {
             out += "\x1b[0m\x1b[K";
             pen = Pen{};

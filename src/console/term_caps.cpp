@@ -28,7 +28,8 @@ const char *const ERASE_WITH_BACKGROUND[] = {"linux",   "xterm", "rxvt", "alacri
 
 } // namespace
 
-TermCaps probe_caps(const char *term, const char *colorterm, const char *locale) {
+TermCaps probe_caps(const char *term, const char *colorterm, const char *locale,
+                    const char *no_color, const char *osc52) {
     TermCaps caps;
     std::string t = lower(term);
     std::string family = t.substr(0, t.find('-'));
@@ -46,6 +47,11 @@ TermCaps probe_caps(const char *term, const char *colorterm, const char *locale)
         caps.truecolor = says_truecolor || ends_with(t, "-direct");
         caps.color256 = caps.truecolor || t.find("256color") != std::string::npos;
     }
+    caps.no_colour = no_color && *no_color;
+    caps.asks_modes = caps.addressable && !sixteen;
+    caps.clipboard = caps.asks_modes;
+    std::string clip = lower(osc52);
+    if (clip == "0" || clip == "1") caps.clipboard = clip == "1";
     // No locale, or the bare C one, says nothing about the terminal, and
     // terminals today are UTF-8; a locale naming another charset is meant.
     std::string loc = lower(locale);
@@ -65,5 +71,6 @@ TermCaps probe_caps_from_env() {
             break;
         }
     }
-    return probe_caps(getenv("TERM"), getenv("COLORTERM"), locale);
+    return probe_caps(getenv("TERM"), getenv("COLORTERM"), locale, getenv("NO_COLOR"),
+                      getenv("FRETPAD_OSC52"));
 }

@@ -12,6 +12,14 @@ struct TermCaps {
     // Erasing (EL, ECH) fills with the background in force, not the
     // default one: a blank run of colour can go out as an erase.
     bool bce = false;
+    // NO_COLOR is set (and not empty): no colour sequences at all; what the
+    // colours tell is shown by bold and reverse video.
+    bool no_colour = false;
+    // The terminal can be asked what it supports (DECRQM): asked, it tells
+    // whether it draws frames atomically (synchronized output).
+    bool asks_modes = true;
+    // The selection may go to the system clipboard with OSC 52.
+    bool clipboard = true;
 };
 
 // The TERM table:
@@ -30,5 +38,11 @@ struct TermCaps {
 // Erasing with the background colour (bce): "linux", "xterm", "rxvt",
 // "alacritty", "konsole", "putty", "st" and "vte"; not screen or tmux, whose
 // erase leaves the default background, nor the vt terminals and ansi.
-TermCaps probe_caps(const char *term, const char *colorterm, const char *locale);
+// The Linux console and the vt terminals, ansi and cons25 are neither asked
+// about modes nor sent OSC 52 (they know neither and might show the bytes);
+// every other terminal is, as terminals that do not know them pass them
+// over. FRETPAD_OSC52=0 in the environment keeps the clipboard off
+// anywhere, FRETPAD_OSC52=1 turns it on anywhere.
+TermCaps probe_caps(const char *term, const char *colorterm, const char *locale,
+                    const char *no_color = nullptr, const char *osc52 = nullptr);
 TermCaps probe_caps_from_env();

@@ -4,6 +4,9 @@
 #include "console/asm.h"
 #include "console/cp437.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 constexpr uint8_t ESC = 0x1b;
@@ -117,7 +120,53 @@ bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
 
+// What a terminal sends at the end of a bracketed paste.
+constexpr std::string_view PASTE_END = "\x1b[201~";
+
+// The UTF-8 character at p: its length, and cp, or U+FFFD for a byte that
+// starts none (then the length is 1).
+size_t utf8_char(const uint8_t *p, size_t n, char32_t &cp) {
+    uint8_t b = p[0];
+    size_t len = b < 0x80                 ? 1
+                 : b >= 0xc2 && b <= 0xdf ? 2
+                 : b >= 0xe0 && b <= 0xef ? 3
+                 : b >= 0xf0 && b <= 0xf4 ? 4
+                                          : 0;
+    cp = 0xfffd;
+    if (len == 0 || len > n) return 1;
+    char32_t v = len == 1 ? b : b & (0x7f >> len);
+    for (size_t k = 1; k < len; k++) {
+        if ((p[k] & 0xc0) != 0x80) return 1;
+        v = (v << 6) | (p[k] & 0x3f);
+    }
+    bool overlong = (len == 3 && v < 0x800) || (len == 4 && v < 0x10000);
+    if (overlong || (v >= 0xd800 && v <= 0xdfff) || v > 0x10ffff) return 1;
+    cp = v;
+    return len;
+}
+
 } // namespace
+
+std::string paste_glyphs(const std::string &utf8, size_t limit) {
+    std::string out;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(utf8.data());
+    size_t n = utf8.size(), at = 0;
+    while (at < n && out.size() < limit) {
+        char32_t cp;
+        at += utf8_char(p + at, n - at, cp);
+        if (cp == '\r' && at < n && p[at] == '\n') at++; // CR LF: one break
+        if (cp == '\t' || cp == '\r' || cp == '\n') {
+            out.push_back(' ');
+            continue;
+        }
+        if (cp < 32 || cp == 0xfffd) continue;
+        int code = cp == 127 ? 0 : cp437_from_unicode(cp);
+        if (code >= 32 && code < KEY_EXT_BASE) out.push_back((char)code);
+    }
+    return out;
+}
+
+namespace {} // namespace
 
 int alt_scan_code(int c) {
     // Scan codes of the letter keys in alphabetical order.
@@ -199,19 +248,77 @@ void InputDecoder::feed(const uint8_t *data, size_t n, int64_t now_ms) {
     timeout(now_ms);
     pending_.append(reinterpret_cast<const char *>(data), n);
     parse(false);
-    if (!pending_.empty()) deadline_ = now_ms + ESC_WAIT_MS;
+    if (in_paste_)
+        deadline_ = now_ms + PASTE_WAIT_MS; // counted from the last bytes of the paste
+    else if (!pending_.empty())
+        deadline_ = now_ms + ESC_WAIT_MS;
 }
 
 void InputDecoder::timeout(int64_t now_ms) {
-    if (pending_.empty() || now_ms < deadline_) return;
+    if (!waiting() || now_ms < deadline_) return;
     parse(true);
+    if (in_paste_) end_paste(); // nothing more came: the paste is what it is
+}
+
+// Inside a paste: its bytes up to the end marker. A part of the marker at
+// the end of what came waits for the rest; with `flush` the paste ends.
+size_t InputDecoder::decode_paste(const uint8_t *p, size_t n, bool flush) {
+    std::string_view data(reinterpret_cast<const char *>(p), n);
+    size_t end = data.find(PASTE_END);
+    if (end != std::string_view::npos) {
+        paste_bytes(p, end);
+        end_paste();
+        return end + PASTE_END.size();
+    }
+    if (flush) {
+        paste_bytes(p, n);
+        end_paste();
+        return n;
+    }
+    size_t keep = 0; // the longest tail that may start the marker
+    for (size_t k = std::min(n, PASTE_END.size() - 1); k > 0; k--)
+        if (data.substr(n - k) == PASTE_END.substr(0, k)) {
+            keep = k;
+            break;
+        }
+    paste_bytes(p, n - keep);
+    return n - keep;
+}
+
+void InputDecoder::paste_bytes(const uint8_t *p, size_t n) {
+    std::string &t = paste_.text;
+    if (utf8_) {
+        size_t room = t.size() < PASTE_MAX ? PASTE_MAX - t.size() : 0;
+        if (n > room) paste_.cut = true;
+        t.append(reinterpret_cast<const char *>(p), std::min(n, room));
+        return;
+    }
+    for (size_t k = 0; k < n; k++) { // Latin-1: each byte is its own character
+        if (t.size() + 2 > PASTE_MAX) {
+            paste_.cut = true;
+            return;
+        }
+        if (p[k] < 0x80) {
+            t.push_back((char)p[k]);
+        } else {
+            t.push_back((char)(0xc0 | (p[k] >> 6)));
+            t.push_back((char)(0x80 | (p[k] & 0x3f)));
+        }
+    }
+}
+
+void InputDecoder::end_paste() {
+    in_paste_ = false;
+    out_.push_back(std::move(paste_));
+    paste_ = TermEvent{};
 }
 
 void InputDecoder::parse(bool flush) {
     size_t at = 0;
     while (at < pending_.size()) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(pending_.data()) + at;
-        size_t used = decode_one(p, pending_.size() - at, flush);
+        size_t n = pending_.size() - at;
+        size_t used = in_paste_ ? decode_paste(p, n, flush) : decode_one(p, n, flush);
         if (used == 0) break;
         at += used;
     }
@@ -297,7 +404,8 @@ size_t InputDecoder::decode_csi(const uint8_t *p, size_t n, bool flush) {
             sub = true;
         }
     }
-    while (i < n && p[i] >= 0x20 && p[i] <= 0x2f) i++; // intermediates
+    uint8_t intermediate = 0;
+    for (; i < n && p[i] >= 0x20 && p[i] <= 0x2f; i++) intermediate = p[i];
     if (i >= n) {
         if (n > MAX_SEQUENCE) return n;
         return flush ? n : 0;
@@ -305,11 +413,12 @@ size_t InputDecoder::decode_csi(const uint8_t *p, size_t n, bool flush) {
     uint8_t final = p[i];
     if (final < 0x40 || final > 0x7e) return i; // broken off: drop what came, keep the byte
     params.push_back(value);
-    csi_final(prefix, params, final);
+    csi_final(prefix, params, intermediate, final);
     return i + 1;
 }
 
-void InputDecoder::csi_final(uint8_t prefix, const std::vector<int> &params, uint8_t final) {
+void InputDecoder::csi_final(uint8_t prefix, const std::vector<int> &params, uint8_t intermediate,
+                             uint8_t final) {
     auto param = [&](size_t k, int dflt) {
         return k < params.size() && params[k] >= 0 ? params[k] : dflt;
     };
@@ -324,6 +433,14 @@ void InputDecoder::csi_final(uint8_t prefix, const std::vector<int> &params, uin
         if (plain == 32) click(param(1, 1) - 1, param(2, 1) - 1, true);
         return;
     }
+    if (prefix == '?' && intermediate == '$' && final == 'y') {
+        TermEvent e; // what the terminal says of a mode it was asked about
+        e.report = true;
+        e.mode = param(0, 0);
+        e.mode_value = param(1, 0);
+        out_.push_back(e);
+        return;
+    }
     if (prefix) return; // replies to queries, not keys
     if (uint8_t scan = cursor_key_scan(final)) {
         ext(modified_scan(scan, param(1, 1)));
@@ -334,6 +451,12 @@ void InputDecoder::csi_final(uint8_t prefix, const std::vector<int> &params, uin
         int n = param(0, 0);
         if (n == 27) {
             other_key(param(2, 0), param(1, 1)); // xterm modifyOtherKeys
+            return;
+        }
+        if (n == 200) { // a bracketed paste begins: bytes are text until its end
+            in_paste_ = true;
+            paste_ = TermEvent{};
+            paste_.paste = true;
             return;
         }
         if (uint8_t scan = tilde_key_scan(n)) ext(modified_scan(scan, param(1, 1)));

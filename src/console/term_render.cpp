@@ -14,14 +14,16 @@ const uint8_t VGA_RGB[16][3] = {
 
 // Alternate screen; keep xterm's Alt/Meta as an Esc prefix; no autowrap,
 // so writing the last column never scrolls; mouse presses reported, in the
-// SGR form if the terminal has it, and moves with the button held (drags).
+// SGR form if the terminal has it, and moves with the button held (drags);
+// pastes bracketed, so pasted text never arrives as keys.
 const char TERM_ENTER[] =
-    "\x1b[?1049h\x1b[?1036h\x1b[?1039h\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+    "\x1b[?1049h\x1b[?1036h\x1b[?1039h\x1b[?7l\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h";
 // The user's own Alt/Meta setting, saved before TERM_ENTER changes it.
 const char TERM_SAVE_MODES[] = "\x1b[?1036;1039s";
+const char TERM_ASK_SYNC[] = "\x1b[?2026$p";
 const char TERM_MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 const char TERM_LEAVE[] =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036;1039r\x1b[0m\x1b[0 q\x1b[?25h"
+    "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036;1039r\x1b[0m\x1b[0 q\x1b[?25h"
     "\x1b[?7h\x1b[?1049l";
 
 namespace {
@@ -149,8 +151,32 @@ void move_to(std::string &o, TermShown &st, const TermFrame &next, int col, int 
     st.row = row;
 }
 
+// Without colours the frame holds only MONO_* attributes: a bold
+// foreground is MONO_BOLD's, reverse video MONO_REVERSE's background.
+void set_looks(std::string &o, TermShown &st, int fg, int bg) {
+    std::string params;
+    if (fg >= 0 && fg != st.fg) {
+        params = fg == (MONO_BOLD & 15) ? "1" : "22";
+        st.fg = fg;
+    }
+    if (bg != st.bg) {
+        if (!params.empty()) params += ';';
+        params += bg == (MONO_REVERSE >> 4) ? "7" : "27";
+        st.bg = bg;
+    }
+    if (!params.empty()) {
+        o += "\x1b[";
+        o += params;
+        o += 'm';
+    }
+}
+
 // Colours for a cell; fg -1 when the foreground does not show.
 void set_colours(std::string &o, TermShown &st, int fg, int bg, const TermCaps &caps) {
+    if (caps.no_colour) {
+        set_looks(o, st, fg, bg);
+        return;
+    }
     std::string params;
     if (fg >= 0 && fg != st.fg) {
         params = sgr_colour(fg, false, caps);
@@ -241,7 +267,69 @@ char ascii_glyph(uint8_t ch) {
     return '?';
 }
 
+// Colours whose text stands out from the page's white and yellow: the
+// sharps' red, and magenta.
+bool marking_colour(int fg) {
+    int c = fg & 7;
+    return c == 4 || c == 5;
+}
+
+// The frame as the terminal without colours is to show it.
+TermFrame without_colours(const TermFrame &f) {
+    TermFrame m = f;
+    for (int r = 0; r < f.rows; r++)
+        for (int c = 0; c < f.cols; c++) {
+            uint8_t a = f.attr[r][c];
+            m.attr[r][c] = mono_attr(a);
+            if (fg_of(a) == bg_of(a)) m.ch[r][c] = ' '; // text in its background's colour hides
+        }
+    return m;
+}
+
 } // namespace
+
+uint8_t mono_attr(uint8_t a) {
+    int fg = fg_of(a), bg = bg_of(a);
+    // Green is the chosen item's background inside a grey menu: it shows
+    // by bold alone, unlike the reverse video around it. Red behind text
+    // is a selected sharp or a form's box.
+    bool reverse = bg != 0 && bg != 2;
+    bool bold = marking_colour(fg) || bg == 2 || bg == 4;
+    if (fg == bg) bold = false; // nothing of the text shows
+    uint8_t look = reverse ? MONO_REVERSE : MONO_PLAIN;
+    if (bold) look = (uint8_t)((look & 0xf0) | (MONO_BOLD & 15));
+    return look;
+}
+
+std::string synchronized_frame(std::string frame) {
+    if (frame.size() < SYNC_MIN_BYTES) return frame;
+    std::string o = "\x1b[?2026h";
+    o.reserve(frame.size() + 16);
+    o += frame;
+    o += "\x1b[?2026l";
+    return o;
+}
+
+std::string osc52_sequence(const std::string &text) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string o = "\x1b]52;c;";
+    o.reserve(o.size() + (text.size() + 2) / 3 * 4 + 1);
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text.data());
+    size_t n = text.size(), k = 0;
+    for (; k + 2 < n; k += 3) {
+        uint32_t v = (uint32_t)p[k] << 16 | (uint32_t)p[k + 1] << 8 | p[k + 2];
+        for (int s = 18; s >= 0; s -= 6) o.push_back(digits[v >> s & 63]);
+    }
+    if (k < n) {
+        uint32_t v = (uint32_t)p[k] << 16 | (k + 1 < n ? (uint32_t)p[k + 1] << 8 : 0);
+        o.push_back(digits[v >> 18 & 63]);
+        o.push_back(digits[v >> 12 & 63]);
+        o.push_back(k + 1 < n ? digits[v >> 6 & 63] : '=');
+        o.push_back('=');
+    }
+    o.push_back('\a'); // BEL ends it: older terminals know that end, not ST
+    return o;
+}
 
 std::string cell_glyph(uint8_t ch, const TermCaps &caps) {
     if (!caps.utf8) return std::string(1, ascii_glyph(ch));
@@ -262,8 +350,15 @@ std::string sgr_colour(int c, bool background, const TermCaps &caps) {
     return std::to_string(base + ANSI_OF_VGA[c & 7]);
 }
 
-std::string render_text(const TermShown *shown, const TermFrame &next, const TermCaps &caps,
+std::string render_text(const TermShown *shown, const TermFrame &next_in, const TermCaps &caps,
                         TermShown &after, const RowSet *rows) {
+    // Without colours the frame is mapped to the looks first, and compared
+    // as such: cells that differ only in colour look the same.
+    TermFrame mono;
+    if (caps.no_colour) mono = without_colours(next_in);
+    const TermFrame &next = caps.no_colour ? mono : next_in;
+    // Erasing fills with the background colour, never with reverse video.
+    const bool bce = caps.bce && !caps.no_colour;
     TermShown st(next.cols, next.rows);
     std::string o;
     bool full =
@@ -285,8 +380,7 @@ std::string render_text(const TermShown *shown, const TermFrame &next, const Ter
         for (int c = 0; c < next.cols; c++) {
             uint8_t ch = next.ch[r][c], a = next.attr[r][c];
             if (!changed(c)) continue;
-            if (caps.bce && blank(ch) && erase_is_cheaper(o, st, next, r, c, changed, caps))
-                continue;
+            if (bce && blank(ch) && erase_is_cheaper(o, st, next, r, c, changed, caps)) continue;
             move_to(o, st, next, c, r, caps);
             put_cell(o, st, next.cols, ch, a, caps);
         }

@@ -62,8 +62,30 @@ std::string sgr_colour(int c, bool background, const TermCaps &caps);
 
 extern const uint8_t VGA_RGB[16][3];
 
+// Without colours (NO_COLOR) every attribute becomes one of four looks,
+// written as attributes that are their own look: plain, bold, reverse
+// video, and both. Grey, black, white and yellow text on black is plain; red
+// and magenta text is bold; a coloured background (the selection, menus,
+// forms) is reverse video, green (the chosen item) bold alone, red reverse
+// and bold. Text in its own background's colour is not shown at all.
+constexpr uint8_t MONO_PLAIN = 0x07, MONO_BOLD = 0x0c, MONO_REVERSE = 0x70;
+uint8_t mono_attr(uint8_t attribute);
+
+// A frame of at least this many bytes goes out between the synchronized
+// output marks, when the terminal has said it knows them: a few cells
+// change at once anyway, and the marks would double a cursor move.
+constexpr size_t SYNC_MIN_BYTES = 256;
+std::string synchronized_frame(std::string frame);
+
+// OSC 52: `text` for the system clipboard, base64. Terminals bound what
+// they take (xterm about 100,000 bytes of base64, some less): the editor
+// sends at most OSC52_MAX_TEXT bytes of text (base64 grows it by 4/3).
+constexpr size_t OSC52_MAX_TEXT = 74994;
+std::string osc52_sequence(const std::string &text);
+
 // The terminal's sequences around a run of the editor.
 extern const char TERM_ENTER[];      // alternate screen, mouse reports, Alt as Esc
 extern const char TERM_SAVE_MODES[]; // the modes TERM_ENTER changes and TERM_LEAVE restores
 extern const char TERM_LEAVE[];      // all of that undone, cursor back to normal
 extern const char TERM_MOUSE_OFF[];
+extern const char TERM_ASK_SYNC[]; // DECRQM for mode 2026, synchronized output

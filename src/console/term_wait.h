@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// Until the decoder's deadline (an Esc waiting to be told apart from Alt),
-// in milliseconds for poll(); -1, no timeout at all, when nothing is
-// pending: an idle program sleeps until a key, a press or a signal.
+// Until the decoder's deadline (an Esc waiting to be told apart from Alt, or
+// a paste waiting for its end marker), in milliseconds for poll(); -1, no
+// timeout at all, when nothing is pending: an idle program sleeps until a
+// key, a press or a signal.
 inline int wait_timeout_ms(const InputDecoder &decoder, int64_t now_ms) {
     int64_t due = decoder.deadline();
     if (due < 0) return -1;

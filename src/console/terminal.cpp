@@ -3,6 +3,7 @@
 #include "console/terminal.h"
 
 #include "console/asm.h"
+#include "console/paste.h"
 #include "console/picture.h"
 #include "console/term_input.h"
 #include "console/term_render.h"
@@ -49,6 +50,7 @@ constexpr int MAX_FRAME_COLS = 1000;
 const int tty_in = 0, tty_out = 1;
 struct termios saved_mode, raw_mode;
 volatile sig_atomic_t taken = 0;
+bool ask_modes = false; // the terminal may be asked about synchronized output
 int wake_pipe[2] = {-1, -1};
 
 // Every signal whose default ends the process, but the two ignored below.
@@ -121,6 +123,9 @@ void take_over() {
     tcsetattr(tty_in, TCSANOW, &raw_mode);
     if (!taken) write_all(TERM_SAVE_MODES, strlen(TERM_SAVE_MODES));
     write_all(TERM_ENTER, strlen(TERM_ENTER));
+    // The answer comes with the keys, whenever it does; until then frames
+    // go out unmarked.
+    if (ask_modes) write_all(TERM_ASK_SYNC, strlen(TERM_ASK_SYNC));
     taken = 1;
 }
 
@@ -183,6 +188,7 @@ class TerminalBackend : public Backend {
     void pump(bool block) override;
     void pump_for(int ms) override;
     void present() override;
+    void clipboard(const std::string &text) override;
     [[noreturn]] void finish(int status) override;
 
   private:
@@ -204,6 +210,7 @@ class TerminalBackend : public Backend {
     bool shown_valid_ = false;
     bool notice_shown_ = false;
     bool picture_shown_ = false;
+    bool sync_ = false;               // the terminal said it knows synchronized output
     std::vector<uint8_t> picture_of_; // framebuffer and colours last drawn
     std::deque<uint8_t> held_;
 };
@@ -232,6 +239,7 @@ bool TerminalBackend::open() {
     raw_mode.c_cc[VTIME] = 0;
 
     decoder_ = InputDecoder(caps_.utf8);
+    ask_modes = caps_.asks_modes;
 
     sigset_t ending = ending_signals();
     for (int sig : FATAL_SIGNALS)
@@ -345,7 +353,12 @@ void TerminalBackend::present() {
         shown_valid_ = true;
         picture_shown_ = notice_shown_ = false;
     }
+    if (sync_) out = synchronized_frame(std::move(out));
     if (!out.empty()) write_all(out); // the whole frame in one write
+}
+
+void TerminalBackend::clipboard(const std::string &text) {
+    if (caps_.clipboard && text.size() <= OSC52_MAX_TEXT) write_all(osc52_sequence(text));
 }
 
 // Nothing in the program changes by itself while it waits (no timers, no
@@ -395,7 +408,21 @@ bool TerminalBackend::gather(int timeout_ms) {
 
 bool TerminalBackend::deliver() {
     bool got = false;
-    for (const TermEvent &e : decoder_.take()) {
+    for (TermEvent &e : decoder_.take()) {
+        if (e.report) {
+            // Set or reset, for now or for good: it knows the mode. Only
+            // "permanently reset" and "not known" say it cannot.
+            if (e.mode == 2026) sync_ = e.mode_value >= 1 && e.mode_value <= 3;
+            continue;
+        }
+        if (e.paste) {
+            // Pasted while the window is too small to show the editor: the
+            // paste is not held like keys, since no one sees where it goes.
+            if (!fits_) continue;
+            console_push_paste(std::move(e.text), e.cut);
+            got = true;
+            continue;
+        }
         if (e.click) {
             // The page is centred in the window: a press maps to its cell.
             int col = e.col - page_left();

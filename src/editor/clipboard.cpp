@@ -3,11 +3,14 @@
 #include "editor/clipboard.h"
 
 #include "console/asm.h"
+#include "console/backend.h"
 #include "console/message.h"
+#include "console/term_render.h"
 #include "display/graph.h"
 #include "editor/navigate.h"
 #include "editor/selection.h"
 #include "editor/tool.h"
+#include "formats/webtab.h"
 #include "song/columns.h"
 #include "song/global.h"
 
@@ -17,11 +20,25 @@ namespace {
 
 std::vector<Column> clipboard;
 
+// The selection as a web tab on the system clipboard too, so it pastes into
+// other programs (over SSH as well: the terminal holds the clipboard).
+void copy_out(int first, int last) {
+    Backend *b = current_backend();
+    if (!b) return;
+    std::vector<unsigned char> image = web_tab_image(first, last);
+    if (image.size() > OSC52_MAX_TEXT) {
+        set_border_note("Too long for the system clipboard: copied for Alt+V only");
+        return;
+    }
+    b->clipboard(std::string(image.begin(), image.end()));
+}
+
 } // namespace
 
 void copy_selection() {
     if (!selection.active()) return;
     clipboard = read_columns(selection.first, selection.last - selection.first + 1);
+    copy_out(selection.first, selection.last);
 }
 
 void cut_selection() {

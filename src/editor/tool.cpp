@@ -8,6 +8,7 @@
 #include "editor/export.h"
 #include "editor/keyguide.h"
 #include "editor/navigate.h"
+#include "editor/paste.h"
 #include "editor/selection.h"
 #include "files/files.h"
 #include "history/history.h"
@@ -168,6 +169,10 @@ bool keeps_selection(short k) {
 
 // The keys of keyboard-only editing; false for every other key.
 bool editing_key(short k) {
+    if (is_paste_key(k)) {
+        paste_text(take_paste(k));
+        return true;
+    }
     switch (k) {
     case KEY_TAB:
         next_row_kind(1);

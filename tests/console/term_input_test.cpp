@@ -172,7 +172,7 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"Esc then Up", "\x1b\x1b[A", keys({27, 0, 72})},
         {"unknown tilde key swallowed", "\x1b[99~x", keys({'x'})},
         {"device reply swallowed", "\x1b[?1;2c", nothing},
-        {"paste markers swallowed", "\x1b[200~ab\x1b[201~", keys({'a', 'b'})},
+        {"a paste is no keys (it is a paste event)", "\x1b[200~ab\x1b[201~", nothing},
         {"Alt with punctuation swallowed", "\x1b;", nothing},
         {"Alt with a non-ASCII letter swallowed", "\x1b\xc3\xa9", nothing},
         {"focus report swallowed", "\x1b[I", nothing},

@@ -1,7 +1,8 @@
 // Fuzzes the terminal input decoder: the bytes come in chunks of random
 // sizes with random steps of the clock between them, as reads from a
-// terminal do. Every event must be a key the program knows or a press on a
-// cell, and nothing may stay pending once the wait is over.
+// terminal do. Every event must be a key the program knows, a press on a
+// cell, a paste within its bound or a mode reply, and nothing may stay
+// pending once the longest wait (a paste's) is over.
 #include "console/term_input.h"
 
 #include <cstdint>
@@ -13,6 +14,12 @@ void check(InputDecoder &d) {
     for (const TermEvent &e : d.take()) {
         if (e.click) {
             if (e.col < 0 || e.row < 0 || !e.bytes.empty()) abort();
+            continue;
+        }
+        if (e.paste || e.report) {
+            if (e.paste && e.report) abort();
+            if (!e.bytes.empty() || e.text.size() > InputDecoder::PASTE_MAX) abort();
+            if (e.cut && e.text.size() + 4 < InputDecoder::PASTE_MAX) abort();
             continue;
         }
         // A character byte (0 only as the start of an extended key), or 0
@@ -44,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(d);
         if (d.waiting() && d.deadline() < now) abort();
     }
-    now += InputDecoder::ESC_WAIT_MS;
+    now += InputDecoder::PASTE_WAIT_MS;
     d.timeout(now);
     check(d);
     if (d.waiting()) abort(); // the wait is over: nothing may be held

@@ -1,0 +1,81 @@
+// Pasted text: typed on a text row, read as a web tab on the tab's strings.
+#include "editor/paste.h"
+
+#include "console/message.h"
+#include "console/term_input.h"
+#include "display/geometry.h"
+#include "display/graph.h"
+#include "editor/navigate.h"
+#include "formats/webtab.h"
+#include "song/columns.h"
+#include "song/global.h"
+
+namespace {
+
+// All of it in one go, however long the paste: only what the row has room
+// for is converted, each glyph one cell written, and the screen goes out
+// once after the action.
+void type_pasted(const std::string &text) {
+    if (x_cor > TEXT_LAST_COL) return; // typed to its end: no room
+    std::string glyphs = paste_glyphs(text, (size_t)(TEXT_LAST_COL - x_cor + 1));
+    bool seventh = display == DISPLAY_TAB && is_tab_7th_row(y_cor);
+    for (unsigned char code : glyphs) {
+        short was = x_cor;
+        if (seventh)
+            Input_7th(code);
+        else
+            InputLyric(code, display);
+        if (x_cor != was + 1) break; // past the page's text: nothing more goes
+    }
+}
+
+void refuse(const char *why) {
+    message_wait(6, 23, "%s", why);
+    Setup_Page();
+}
+
+// Terminals paste a line break as CR (the Enter key's byte): the lines of
+// the tab as a file has them.
+std::string with_line_feeds(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t k = 0; k < text.size(); k++) {
+        if (text[k] != '\r') {
+            out.push_back(text[k]);
+            continue;
+        }
+        out.push_back('\n');
+        if (k + 1 < text.size() && text[k + 1] == '\n') k++;
+    }
+    return out;
+}
+
+void paste_tab(const Pasted &pasted) {
+    if (pasted.cut) return refuse("The pasted text is too long!");
+    LEGEND slots[16];
+    read_top_symbols(slots);
+    const std::string text = with_line_feeds(pasted.text);
+    WebTab tab = read_web_tab(text.data(), text.size(), slots);
+    if (tab.systems == 0) return refuse("The pasted text is no tab!");
+    // A tab that ran past the longest song is refused whole, as a paste
+    // that would make the song too long is.
+    if (tab.truncated || !insert_columns(column_under_cursor(), tab.cols))
+        return refuse("Not enough room to paste!");
+    if (tab.dropped > 0)
+        message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", tab.dropped);
+    std::string skips = web_tab_skips(tab);
+    if (!skips.empty()) set_border_note("Pasted %d systems, %s", tab.systems, skips.c_str());
+    Setup_Page();
+}
+
+} // namespace
+
+void paste_text(const Pasted &pasted) {
+    if (pasted.text.empty() && !pasted.cut) return; // nothing came: nothing to say
+    if (is_text_row(y_cor)) {
+        type_pasted(pasted.text);
+        return;
+    }
+    if (display != DISPLAY_TAB) return refuse("Paste a tab in the tab view!");
+    paste_tab(pasted);
+}
