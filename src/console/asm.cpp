@@ -317,6 +317,10 @@ void console_push_byte(uint8_t b) {
     key_bytes.push_back(b);
 }
 
+void console_unread_bytes(const uint8_t *b, int n) {
+    key_bytes.insert(key_bytes.begin(), b, b + n);
+}
+
 void console_push_bytes(const uint8_t *b, int n) {
     for (int i = 0; i < n; i++) key_bytes.push_back(b[i]);
 }

@@ -1,6 +1,8 @@
 // The texts of pastes, kept for the keys that stand for them.
 #include "console/paste.h"
 
+#include "console/term_input.h"
+
 #include <deque>
 #include <utility>
 
@@ -33,4 +35,38 @@ Pasted take_paste(int key) {
         return p;
     }
     return Pasted{}; // its text went for the bound
+}
+
+namespace {
+
+std::string first_line(const std::string &text) {
+    size_t end = text.find_first_of("\r\n");
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+} // namespace
+
+bool type_paste_as_keys(int key, size_t limit) {
+    if (!is_paste_key(key)) return false;
+    std::string glyphs = paste_glyphs(first_line(take_paste(key).text), limit);
+    console_unread_bytes(reinterpret_cast<const uint8_t *>(glyphs.data()), (int)glyphs.size());
+    return true;
+}
+
+std::string paste_first_line(int key, size_t limit) {
+    std::string line = first_line(take_paste(key).text), out;
+    for (size_t k = 0; k < line.size();) {
+        unsigned char c = (unsigned char)line[k];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (k + len > line.size()) break;
+        if (out.size() + len > limit) break;
+        bool control = c < 32 || c == 127;
+        bool stray = c >= 0x80 && len == 1; // a byte no character starts with
+        for (size_t j = 1; j < len; j++)
+            if (((unsigned char)line[k + j] & 0xC0) != 0x80) stray = true;
+        if (stray) len = 1;
+        if (!control && !stray) out.append(line, k, len);
+        k += len;
+    }
+    return out;
 }

@@ -31,3 +31,11 @@ struct Pasted {
 // The text of the paste `key` stands for (empty when there is none); the
 // texts of earlier pastes, whose keys were passed over, are dropped.
 Pasted take_paste(int key);
+
+// The first line of a paste as a one-line text field takes it: its glyphs
+// (no control keys, so never Enter or Esc) to be read next as typed keys,
+// at most `limit` of them. True when `key` was a paste key.
+bool type_paste_as_keys(int key, size_t limit);
+// The first line of a paste's text, without control characters, cut to at
+// most `limit` bytes at a character's end (UTF-8 kept).
+std::string paste_first_line(int key, size_t limit);

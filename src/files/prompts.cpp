@@ -3,6 +3,7 @@
 
 #include "console/asm.h"
 #include "console/message.h"
+#include "console/paste.h"
 #include "formats/notes.h"
 #include "history/history.h"
 #include "song/columns.h"
@@ -69,6 +70,8 @@ ushort read_name(char (&temp)[15]) {
     SetCursorPos(x, INPUT_ROW, 0);
     while (true) {
         ushort k = GetKey();
+        // A pasted name types as its characters would.
+        if (type_paste_as_keys(k, NAME_CHARS + 1)) continue;
         if (k == KEY_ESC) return k;
         if (k == KEY_ENTER || k == KEY_DOT) {
             temp[cnt] = 0;

@@ -1,6 +1,7 @@
 // The Song dialog: the song's own title, artist, tuning, capo, tempo, rhythm
 // grid and time signature, in the style of the preference dialogs.
 #include "console/asm.h"
+#include "console/paste.h"
 #include "display/form.h"
 #include "display/graph.h"
 #include "formats/notes.h"
@@ -206,6 +207,8 @@ ushort typed(SongSettings &s, ushort key, short row) {
         std::string &text = row == TITLE ? s.title : s.artist;
         if (key >= 32 && key <= 126) {
             if (text.size() < TEXT_MAX) text += (char)key;
+        } else if (is_paste_key(key)) {
+            text += paste_first_line(key, TEXT_MAX - std::min(text.size(), TEXT_MAX));
         } else if (key == KEY_BACKSPACE) {
             // A whole UTF-8 character goes.
             while (!text.empty() && ((unsigned char)text.back() & 0xC0) == 0x80) text.pop_back();

@@ -11,6 +11,7 @@
 #include "display/graph.h"
 #include "editor/cursor_pos.h"
 #include "editor/selection.h"
+#include "files/files.h"
 #include "formats/webtab.h"
 #include "song/columns.h"
 
@@ -201,4 +202,19 @@ TEST_F(PasteTest, AltCPutsTheSelectionOnTheSystemClipboardAsWebTab) {
     bool said = false;
     for (int r = 0; r < SCREEN_ROWS; r++) said |= row_shows(r, "Too long for the system clipboard");
     EXPECT_TRUE(said);
+}
+
+TEST_F(PasteTest, AOneLineFieldTypesThePastesFirstLine) {
+    // The file-name prompt: as if the name were typed, then Enter.
+    TAB[0][0] = 5;
+    std::vector<unsigned char> image = song_file_image();
+    write_file(dir.file("riff.gtr"), std::string(image.begin(), image.end()));
+    TAB[0][0] = NO_NOTE;
+    run_loop(join(menu_pick(KEY_ALT_F, 1), Script().paste("riff\r\nrm -rf /\r").key(KEY_ENTER)));
+    EXPECT_STREQ(fil_name, "riff.gtr");
+    EXPECT_EQ(TAB[0][0], 5) << "the pasted name opened the song";
+    // The song dialog's title: the first line, its control characters
+    // dropped, UTF-8 kept; Enter saves it.
+    run_loop(Script().key(KEY_F2).paste("Caf\xc3\xa9\x01 Blues\nsecond line").key(KEY_ENTER));
+    EXPECT_EQ(edited_song().settings.title, "Caf\xc3\xa9 Blues");
 }
