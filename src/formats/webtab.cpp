@@ -123,6 +123,17 @@ StringLine string_line(const std::string &line) {
     StringLine out;
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return out;
+    // A note written left of a string, clear of it ("2nd ending.    |-5--"):
+    // the string starts past it.
+    if (size_t gap = line.find("  ", i); gap != std::string::npos) {
+        size_t body = line.find_first_not_of(' ', gap);
+        bool words = false, strings = false;
+        for (size_t p = i; p < gap; p++) {
+            strings |= line[p] == '-' || line[p] == '|';
+            words |= isalpha((unsigned char)line[p]) && isalpha((unsigned char)line[p + 1]);
+        }
+        if (words && !strings && body != std::string::npos && line[body] == '|') i = body;
+    }
     auto opening_bar = [&](size_t p) {
         while (p < line.size() && (line[p] == '|' || line[p] == ':' || line[p] == '*' ||
                                    (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
@@ -159,8 +170,14 @@ StringLine string_line(const std::string &line) {
         }
         return out;
     }
-    // No label: "--5--|", "|--5--", "||--5--".
+    // No label: "--5--|", "|--5--", "||--5--". Such a line starts on its
+    // string, with filler or a fret: marker lines touching a system ("II---",
+    // "VI---", "tr====", "(A.H.19) VII---") and a legend's lines with words
+    // or signs before the label ("String| G-|", "/ E-|") are none.
     size_t start = opening_bar(i);
+    if (start >= line.size() || !strchr("-=0123456789(<", line[start])) return out;
+    if (line[start] == '(' && !(start + 1 < line.size() && isdigit((unsigned char)line[start + 1])))
+        return out;
     if (tab_body(line, start)) out.start = (int)start;
     return out;
 }
@@ -219,6 +236,35 @@ int heading_capo(const std::string &line) {
         v = v * 10 + (l[k] - '0');
     return v <= CAPO_MAX ? v : -1;
 }
+
+// A legend's heading: "Legend", "Tablature Legend:", "TABLATURE
+// EXPLANATION:". The systems right under it show signs, not music.
+bool legend_heading(const std::string &line) {
+    std::string l = lower_trimmed(line);
+    while (!l.empty() && (l.back() == ':' || l.back() == ' ')) l.pop_back();
+    auto ends = [&](const char *w) {
+        size_t n = strlen(w);
+        return l.size() >= n && l.compare(l.size() - n, n, w) == 0;
+    };
+    return l.size() <= 32 && (ends("legend") || ends("explanation"));
+}
+
+// Whether a line holds a word of four letters or more between its first
+// and last dash: text written on a string, as credits drawn in a tab's
+// frame are ("B-|--Tabbed by:-...--|"); a "Fine" after the system is not.
+bool word_inside(const std::string &line) {
+    size_t a = line.find('-'), b = line.rfind('-');
+    int run = 0;
+    for (size_t p = a; a != std::string::npos && p < b; p++) {
+        run = isalpha((unsigned char)line[p]) ? run + 1 : 0;
+        if (run >= 4) return true;
+    }
+    return false;
+}
+
+// How many lines a legend's systems stand apart at most (its text between
+// them); a system farther down is music again.
+constexpr size_t LEGEND_REACH = 6;
 
 bool blank_line(const std::string &line) {
     return line.find_first_not_of(' ') == std::string::npos;
@@ -499,9 +545,11 @@ struct Reader {
             return it != events.begin() && std::prev(it)->end >= p;
         };
         for (size_t p = 0; p < width; p++) {
-            int n = 0;
-            for (int i = 0; i < 6; i++) n += at(i, p) == '|';
-            if (n >= 3 && !inside_note((int)p)) {
+            int n = 0, filler = 0;
+            for (int i = 0; i < 6; i++) n += at(i, p) == '|', filler += at(i, p) == '-';
+            // Some tabbers draw the bar on a few strings only ("e|---|--"
+            // over "b|------"): filler on all the others.
+            if ((n >= 3 || (n >= 1 && n + filler == 6)) && !inside_note((int)p)) {
                 // A double bar or a repeat sign ("||", "||*", ":|") is one.
                 if (events.size() > note_events && events.back().end == (int)p - 1) {
                     events.back().end = (int)p;
@@ -767,8 +815,11 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     // system (twelve are two), high e on top. Runs of another size (four-
     // and seven-string tabs, a system torn by a stray line) are not read
     // but reported below.
+    size_t legend_until = 0; // systems starting up to here are a legend's
+    bool in_legend = false;
     while (i < lines.size() && !r.full()) {
         if (sl[i].start < 0) {
+            if (legend_heading(lines[i])) in_legend = true, legend_until = i + LEGEND_REACH;
             i++;
             continue;
         }
@@ -780,6 +831,15 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             continue;
         }
         for (; i < e && !r.full(); i += 6) {
+            if (in_legend && i <= legend_until) {
+                // Left unread, and so reported with the other blocks.
+                legend_until = i + 6 + LEGEND_REACH;
+                continue;
+            }
+            // Words on two strings or more: credits in a tab's frame.
+            int worded = 0;
+            for (size_t k = i; k < i + 6; k++) worded += word_inside(lines[k]);
+            if (worded >= 2) continue;
             int starts[6];
             for (int k = 0; k < 6; k++) starts[k] = sl[i + k].start;
             const std::string *above = nullptr, *below = nullptr;
@@ -813,6 +873,10 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             e++;
         }
         size_t run = e - k;
+        // A lone line with neither fret nor bar ("A-----men." of a lyric)
+        // is no tab.
+        if (run == 1 && lines[k].find_first_of("0123456789|") == std::string::npos)
+            run = 0, e = k + 1;
         if (run > 0 && (labelled || run >= 4)) {
             r.tab.skipped.push_back({(int)k + 1, (int)e});
             r.tab.skipped_systems += std::max<int>(1, (int)(run + 3) / 6);

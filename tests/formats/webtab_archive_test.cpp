@@ -6,11 +6,13 @@
 #include "support/harness.h"
 
 #include "files/files.h"
+#include "formats/webtab.h"
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,7 +25,8 @@ struct Plain {
     std::vector<int> frets[6];
     int bars = 0;
     int systems = 0;
-    int unreadable = 0; // tab-like blocks of another size, frets past 21
+    int unreadable = 0;     // tab-like blocks of another size, frets past 21
+    std::vector<size_t> at; // each system's first line, from 0
 };
 
 bool note_letter(char c) {
@@ -35,6 +38,16 @@ bool note_letter(char c) {
 bool string_body(const std::string &line, std::string &body, bool &labelled) {
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return false;
+    // Words left of the string, spaced off from its opening bar, are a note
+    // ("2nd ending.     |-5---").
+    size_t bar = line.find('|');
+    if (bar != std::string::npos && bar > i + 2 && line.compare(bar - 2, 2, "  ") == 0 &&
+        line.find('-') > bar) {
+        std::string note = line.substr(i, bar - i);
+        if (std::count_if(note.begin(), note.end(),
+                          [](char c) { return isalpha((unsigned char)c); }) >= 2)
+            i = bar;
+    }
     if (line[i] == '|' && i + 1 < line.size() && note_letter(line[i + 1])) i++;
     labelled = false;
     if (note_letter(line[i])) {
@@ -53,6 +66,13 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
         i++; // "E-|"
     while (i < line.size() && strchr("|:*o", line[i])) i++;
     body = line.substr(i);
+    // An unlabelled string begins with filler or a fret; lines that begin
+    // otherwise are marks over a system ("VII----", "tr===") or a legend
+    // drawn with words in front ("String| G-|--").
+    if (!labelled &&
+        (body.empty() || !(body[0] == '-' || body[0] == '=' || isdigit((unsigned char)body[0]) ||
+                           (body[0] == '(' && body.size() > 1 && isdigit((unsigned char)body[1])))))
+        return false;
     size_t dashes = 0, marks = 0, letters = 0;
     for (char c : body) {
         if (c == ' ') continue;
@@ -114,8 +134,55 @@ Plain plain_reading(const std::string &text) {
         lines.push_back(l);
         a = e + 1;
     }
+    // Six lines that start as labelled strings, two or more with words on
+    // them (credits
+    // drawn in a tab's frame: "B-|--Tabbed by:-...") hold no music.
+    auto framed_words = [&](size_t i) {
+        if (i + 6 > lines.size()) return false;
+        int words = 0; // lines with one
+        for (size_t k = i; k < i + 6; k++) {
+            const std::string &l = lines[k];
+            size_t f = l.find_first_not_of(' ');
+            if (f == std::string::npos || !note_letter(l[f])) return false;
+            size_t b = f + 1;
+            if (b < l.size() && l[b] == '-') b++;
+            if (b >= l.size() || l[b] != '|') return false;
+            int run = 0;
+            bool word = false;
+            size_t last = l.find_last_of("-|");
+            for (size_t p = b; p < last; p++) {
+                run = isalpha((unsigned char)l[p]) ? run + 1 : 0;
+                word |= run >= 4;
+            }
+            words += word;
+        }
+        return words >= 2;
+    };
+    // A legend: blocks under a line that ends in "legend" or "explanation",
+    // each within six lines of the heading or of the block before.
+    auto heading = [&](const std::string &l) {
+        std::string w;
+        for (char c : l)
+            if (isalpha((unsigned char)c) || c == ' ') w += (char)tolower((unsigned char)c);
+        while (!w.empty() && w.back() == ' ') w.pop_back();
+        size_t f = w.find_first_not_of(' ');
+        if (f == std::string::npos || w.size() - f > 32) return false;
+        for (const char *end : {"legend", "explanation"})
+            if (w.size() >= strlen(end) &&
+                w.compare(w.size() - strlen(end), strlen(end), end) == 0 &&
+                l.find_first_of("-|") == std::string::npos)
+                return true;
+        return false;
+    };
+    size_t legend_reach = 0;
+    bool in_legend = false;
     Plain out;
     for (size_t i = 0; i < lines.size();) {
+        if (framed_words(i)) {
+            i += 6;
+            continue;
+        }
+        if (heading(lines[i])) in_legend = true, legend_reach = i + 6;
         // A block: string lines one under the other, all labelled or none.
         std::vector<std::string> bodies;
         bool any_label = false;
@@ -131,13 +198,22 @@ Plain plain_reading(const std::string &text) {
             i++;
             continue;
         }
+        if (in_legend && i <= legend_reach) {
+            legend_reach = i + bodies.size() + 6;
+            i += bodies.size();
+            continue;
+        }
         i += bodies.size();
         if (bodies.size() != 6) {
-            // A ruler or a lone dashed line is no tab; other blocks are.
-            if (any_label || bodies.size() >= 4) out.unreadable++;
+            // A ruler or a lone dashed line is no tab, nor a lone lyric line
+            // drawn out with dashes ("A-------men."); other blocks are.
+            bool music =
+                bodies.size() > 1 || lines[i - 1].find_first_of("0123456789|") != std::string::npos;
+            if ((any_label || bodies.size() >= 4) && music) out.unreadable++;
             continue;
         }
         out.systems++;
+        out.at.push_back(i - 6);
         int high = 0;
         for (int s = 0; s < 6; s++) frets_of(bodies[(size_t)s], out.frets[s], high);
         out.unreadable += high;
@@ -223,6 +299,32 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
         EXPECT_TRUE(diff.empty() || said) << diff;
         if (want.unreadable > 0) {
             EXPECT_TRUE(said) << "unreadable blocks not reported";
+        }
+    }
+    if (const char *dbg = getenv("WEBTAB_DEBUG")) {
+        std::string text = read_file(folder + "/" + dbg);
+        std::vector<std::string> ls;
+        for (size_t a = 0; a < text.size();) {
+            size_t e = text.find('\n', a);
+            if (e == std::string::npos) e = text.size();
+            ls.push_back(text.substr(a, e - a + 1));
+            a = e + 1;
+        }
+        Plain want = plain_reading(text);
+        LEGEND slots[16] = {};
+        WebTab all = read_web_tab(text.data(), text.size(), slots);
+        printf("judge: %d systems, unreadable %d; reader %d systems %s\n", want.systems,
+               want.unreadable, all.systems, web_tab_skips(all).c_str());
+        for (size_t at : want.at) {
+            std::string part;
+            for (size_t k = at > 0 ? at - 1 : 0; k < std::min(ls.size(), at + 7); k++)
+                part += ls[k];
+            Plain w = plain_reading(part);
+            fresh_state();
+            ImportReport r = read_web_tab_file(part.data(), part.size());
+            Plain g = r.no_tab ? Plain{} : imported(r.length);
+            std::string d = first_difference(w, g);
+            if (!d.empty()) printf("system at line %zu: %s\n", at + 1, d.c_str());
         }
     }
     printf("Web tabs read exactly: %d of %zu (%.1f %%)\n%s", exact, names.size(),
