@@ -108,7 +108,10 @@ bool tab_body(const std::string &line, size_t from) {
         chars++;
         dashes += c == '-' || c == '=';
     }
-    return dashes >= 4 && dashes * 2 >= chars && letters * 4 <= chars;
+    // Dense lines ("|-3h6-5-3h5-6-10h13-|") are strings when bars hold them.
+    bool barred = line.find('|', from) != std::string::npos;
+    return dashes >= 4 && (dashes * 2 >= chars || (barred && dashes * 4 >= chars)) &&
+           letters * 4 <= chars;
 }
 
 // A string line as the archives write it: where its content starts (past
@@ -162,8 +165,8 @@ StringLine string_line(const std::string &line) {
             start = opening_bar(m + 1); // "E-|", "E-||"
         else if (m == k && m < line.size() && line[m] == ':')
             start = opening_bar(m + 1); // "E:"
-        else if (m < line.size() && line[m] == '-')
-            start = m; // "E-----", "E -----"
+        else if (m < line.size() && (line[m] == '-' || line[m] == '='))
+            start = m; // "E-----", "E -----", "e ====8--"
         if (start != std::string::npos && tab_body(line, start)) {
             out.start = (int)start;
             out.label = label;
@@ -292,7 +295,8 @@ bool dash_line(const std::string &line) {
         chars++;
         dashes += c == '-' || c == '=';
     }
-    return dashes >= 4 && dashes * 2 >= chars;
+    bool barred = line.find('|', i) != std::string::npos;
+    return dashes >= 4 && (dashes * 2 >= chars || (barred && dashes * 4 >= chars));
 }
 
 int technique_of(char c) {
@@ -800,7 +804,17 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     for (size_t i = 0; i < n;) {
         const char *nl = static_cast<const char *>(memchr(data + i, '\n', n - i));
         size_t e = nl ? (size_t)(nl - data) : n;
-        if (e > i || nl) lines.push_back(decode_line(data + i, e - i));
+        if (e > i || nl) {
+            lines.push_back(decode_line(data + i, e - i));
+            // A measure's number after the last bar ("--||[13]") is no fret.
+            std::string &l = lines.back();
+            size_t open = l.rfind('[');
+            if (open != std::string::npos && open > 0 && l[open - 1] == '|' && l.back() == ']' &&
+                open + 2 < l.size() &&
+                std::all_of(l.begin() + (long)open + 1, l.end() - 1,
+                            [](char c) { return isdigit((unsigned char)c); }))
+                l.resize(open);
+        }
         i = e + 1;
         if (!nl) break;
     }

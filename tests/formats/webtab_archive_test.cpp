@@ -21,6 +21,8 @@ namespace {
 
 // What the plain reading finds in a file: the frets of every string, high e
 // first, in file order over all its six-line systems, and their bars.
+bool tracing = false; // WEBTAB_DEBUG: where the plain reading finds what
+
 struct Plain {
     std::vector<int> frets[6];
     int bars = 0;
@@ -56,7 +58,7 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
             strchr(" |-:", line[j + 1]))
             j++;
         while (j < line.size() && line[j] == ' ') j++;
-        if (j >= line.size() || !strchr("-|:", line[j])) return false;
+        if (j >= line.size() || !strchr("-|:=", line[j])) return false;
         if (line[j] == ':') j++;
         i = j;
         labelled = true;
@@ -83,7 +85,10 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
         marks++;
         dashes += c == '-' || c == '=' || c == '~';
     }
-    return dashes >= 5 && dashes * 2 >= marks && letters * 4 <= marks;
+    // Crowded strings ("|-8p5-5-5h8-8-|") are still mostly filler and bars.
+    bool bars = body.find('|') != std::string::npos;
+    return dashes >= 5 && (dashes * 2 >= marks || (bars && dashes * 4 >= marks)) &&
+           letters * 4 <= marks;
 }
 
 // Digit runs as frets: two digits when they make a fret a guitar has (up
@@ -130,6 +135,10 @@ Plain plain_reading(const std::string &text) {
         if (e == std::string::npos) e = text.size();
         std::string l = text.substr(a, e - a);
         l.erase(std::remove(l.begin(), l.end(), '\r'), l.end());
+        // "|[13]" ends a line with the measure's number.
+        if (size_t m = l.rfind("|["); m != std::string::npos && l.back() == ']' &&
+                                      l.find_first_not_of("0123456789", m + 2) == l.size() - 1)
+            l.resize(m + 1);
         std::replace(l.begin(), l.end(), '\t', ' ');
         lines.push_back(l);
         a = e + 1;
@@ -209,7 +218,10 @@ Plain plain_reading(const std::string &text) {
             // drawn out with dashes ("A-------men."); other blocks are.
             bool music =
                 bodies.size() > 1 || lines[i - 1].find_first_of("0123456789|") != std::string::npos;
-            if ((any_label || bodies.size() >= 4) && music) out.unreadable++;
+            if ((any_label || bodies.size() >= 4) && music) {
+                out.unreadable++;
+                if (tracing) printf("unreadable block at line %zu (%zu lines)\n", i - bodies.size() + 1, bodies.size());
+            }
             continue;
         }
         out.systems++;
@@ -217,6 +229,7 @@ Plain plain_reading(const std::string &text) {
         int high = 0;
         for (int s = 0; s < 6; s++) frets_of(bodies[(size_t)s], out.frets[s], high);
         out.unreadable += high;
+        if (high && tracing) printf("frets past 21 at line %zu\n", i - 5);
         out.bars += bars_of(bodies[0]);
     }
     return out;
@@ -310,7 +323,9 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
             ls.push_back(text.substr(a, e - a + 1));
             a = e + 1;
         }
+        tracing = true;
         Plain want = plain_reading(text);
+        tracing = false;
         LEGEND slots[16] = {};
         WebTab all = read_web_tab(text.data(), text.size(), slots);
         printf("judge: %d systems, unreadable %d; reader %d systems %s\n", want.systems,
