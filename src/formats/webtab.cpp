@@ -497,15 +497,23 @@ struct Reader {
         std::vector<Run> runs;
         for (int i = 0; i < 6; i++) {
             int s = 5 - i;
+            int pair_limit = 24;
             for (size_t p = 0; p < content[i].size();) {
                 char c = content[i][p];
                 if (digit(c)) {
                     // Two digits when they make a fret a guitar has (up to
-                    // 24), else one: crammed frets ("-575-") stay apart.
+                    // 24), else one: crammed frets ("-575-") stay apart. In a
+                    // longer run a pair is one of the song's frets: "1112" is
+                    // 11 12, but "232" a trill 2 3 2.
                     size_t e = p;
                     int v = c - '0';
+                    if (p == 0 || !digit(content[i][p - 1])) {
+                        size_t r = p;
+                        while (r < content[i].size() && digit(content[i][r])) r++;
+                        pair_limit = r - p >= 3 ? LAST_FRET : 24;
+                    }
                     if (p + 1 < content[i].size() && digit(content[i][p + 1]) && v > 0 &&
-                        v * 10 + (content[i][p + 1] - '0') <= 24)
+                        v * 10 + (content[i][p + 1] - '0') <= pair_limit)
                         v = v * 10 + (content[i][++e] - '0');
                     bool dropped = v > LAST_FRET; // past the song's frets
                     if (dropped) tab.dropped++;

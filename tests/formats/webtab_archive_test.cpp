@@ -92,17 +92,21 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
 }
 
 // Digit runs as frets: two digits when they make a fret a guitar has (up
-// to 24), else one.
+// to 24), else one; in a run of three digits or more, two only up to 21
+// ("1211119" is 12 11 11 9, "232" is 2 3 2).
 void frets_of(const std::string &body, std::vector<int> &out, int &high) {
+    int most = 24;
     for (size_t p = 0; p < body.size();) {
         if (!isdigit((unsigned char)body[p])) {
             p++;
             continue;
         }
+        if (p == 0 || !isdigit((unsigned char)body[p - 1]))
+            most = strspn(body.c_str() + p, "0123456789") >= 3 ? 21 : 24;
         int v = body[p] - '0';
         size_t len = 1;
         if (p + 1 < body.size() && isdigit((unsigned char)body[p + 1]) && v > 0 &&
-            v * 10 + (body[p + 1] - '0') <= 24)
+            v * 10 + (body[p + 1] - '0') <= most)
             v = v * 10 + (body[p + 1] - '0'), len = 2;
         if (v > 21)
             high++;
