@@ -165,8 +165,9 @@ StringLine string_line(const std::string &line) {
             start = opening_bar(m + 1); // "E-|", "E-||"
         else if (m == k && m < line.size() && line[m] == ':')
             start = opening_bar(m + 1); // "E:"
-        else if (m < line.size() && (line[m] == '-' || line[m] == '='))
-            start = m; // "E-----", "E -----", "e ====8--"
+        else if (m < line.size() &&
+                 (line[m] == '-' || line[m] == '=' || (m > k && isdigit((unsigned char)line[m]))))
+            start = m; // "E-----", "E -----", "e ====8--", "B 2-----"
         if (start != std::string::npos && tab_body(line, start)) {
             out.start = (int)start;
             out.label = label;
@@ -839,6 +840,39 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     // but reported below.
     size_t legend_until = 0; // systems starting up to here are a legend's
     bool in_legend = false;
+    // Reads lines from..to, six a system; `labelled` and the legend state
+    // as the run they belong to.
+    auto read_systems = [&](size_t from, size_t to, bool labelled) {
+        for (size_t at = from; at < to && !r.full(); at += 6) {
+            if (in_legend && at <= legend_until) {
+                // Left unread, and so reported with the other blocks.
+                legend_until = at + 6 + LEGEND_REACH;
+                continue;
+            }
+            // Words on two strings or more: credits in a tab's frame.
+            int worded = 0;
+            for (size_t k = at; k < at + 6; k++) worded += word_inside(lines[k]);
+            if (worded >= 2) continue;
+            int starts[6];
+            for (int k = 0; k < 6; k++) starts[k] = sl[at + k].start;
+            const std::string *above = nullptr, *below = nullptr;
+            if (at > 0 && at - 1 != used_as_lyric && !read[at - 1] && !blank_line(lines[at - 1]))
+                above = &lines[at - 1];
+            if (at + 6 == to && to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0) {
+                below = &lines[to];
+                used_as_lyric = to;
+            }
+            if (labelled && !labels_seen) {
+                labels_seen = true;
+                r.tab.labels_tuning = labelled_tuning(&sl[at], r.tab.tuning);
+            }
+            r.read_system(
+                std::vector<std::string>(lines.begin() + (long)at, lines.begin() + (long)at + 6),
+                starts, above, below);
+            r.tab.systems++;
+            std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
+        }
+    };
     while (i < lines.size() && !r.full()) {
         if (sl[i].start < 0) {
             if (legend_heading(lines[i])) in_legend = true, legend_until = i + LEGEND_REACH;
@@ -848,39 +882,20 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         const bool labelled = !sl[i].label.empty();
         size_t e = i;
         while (e < lines.size() && sl[e].start >= 0 && sl[e].label.empty() != labelled) e++;
-        if ((e - i) % 6) {
-            i = e;
-            continue;
-        }
-        for (; i < e && !r.full(); i += 6) {
-            if (in_legend && i <= legend_until) {
-                // Left unread, and so reported with the other blocks.
-                legend_until = i + 6 + LEGEND_REACH;
-                continue;
+        // A run of another size may hold systems with a fingering or text
+        // line touching them ("  1---1"), which starts its string elsewhere:
+        // the lines that start alike make the systems.
+        std::vector<std::pair<size_t, size_t>> groups;
+        if ((e - i) % 6 == 0)
+            groups.push_back({i, e});
+        else
+            for (size_t g = i; g < e;) {
+                size_t h = g + 1;
+                while (h < e && sl[h].start == sl[g].start) h++;
+                if ((h - g) % 6 == 0) groups.push_back({g, h});
+                g = h;
             }
-            // Words on two strings or more: credits in a tab's frame.
-            int worded = 0;
-            for (size_t k = i; k < i + 6; k++) worded += word_inside(lines[k]);
-            if (worded >= 2) continue;
-            int starts[6];
-            for (int k = 0; k < 6; k++) starts[k] = sl[i + k].start;
-            const std::string *above = nullptr, *below = nullptr;
-            if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))
-                above = &lines[i - 1];
-            if (i + 6 == e && e < lines.size() && !blank_line(lines[e]) && sl[e].start < 0) {
-                below = &lines[e];
-                used_as_lyric = e;
-            }
-            if (labelled && !labels_seen) {
-                labels_seen = true;
-                r.tab.labels_tuning = labelled_tuning(&sl[i], r.tab.tuning);
-            }
-            r.read_system(
-                std::vector<std::string>(lines.begin() + (long)i, lines.begin() + (long)i + 6),
-                starts, above, below);
-            r.tab.systems++;
-            std::fill(read.begin() + (long)i, read.begin() + (long)i + 6, true);
-        }
+        for (auto [from, to] : groups) read_systems(from, to, labelled);
         i = e;
     }
     // What looks like tab and was not read, up to where the reading stopped

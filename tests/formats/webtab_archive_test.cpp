@@ -37,7 +37,7 @@ bool note_letter(char c) {
 
 // The body of a string line after its label and its opening bar, or false
 // when the line is none: what is left is dashes and frets, mostly dashes.
-bool string_body(const std::string &line, std::string &body, bool &labelled) {
+bool string_body(const std::string &line, std::string &body, bool &labelled, size_t &from) {
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return false;
     // Words left of the string, spaced off from its opening bar, are a note
@@ -50,6 +50,7 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
                           [](char c) { return isalpha((unsigned char)c); }) >= 2)
             i = bar;
     }
+    from = i;
     if (line[i] == '|' && i + 1 < line.size() && note_letter(line[i + 1])) i++;
     labelled = false;
     if (note_letter(line[i])) {
@@ -57,8 +58,12 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
         if (j < line.size() && (line[j] == '#' || line[j] == 'b') && j + 1 < line.size() &&
             strchr(" |-:", line[j + 1]))
             j++;
+        size_t name_end = j;
         while (j < line.size() && line[j] == ' ') j++;
-        if (j >= line.size() || !strchr("-|:=", line[j])) return false;
+        if (j >= line.size()) return false;
+        // "B 2-------2---": a fret may open a string past a space.
+        if (!strchr("-|:=", line[j]) && !(j > name_end && isdigit((unsigned char)line[j])))
+            return false;
         if (line[j] == ':') j++;
         i = j;
         labelled = true;
@@ -72,8 +77,9 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
     // otherwise are marks over a system ("VII----", "tr===") or a legend
     // drawn with words in front ("String| G-|--").
     if (!labelled &&
-        (body.empty() || !(body[0] == '-' || body[0] == '=' || isdigit((unsigned char)body[0]) ||
-                           (body[0] == '(' && body.size() > 1 && isdigit((unsigned char)body[1])))))
+        (body.empty() ||
+         !(body[0] == '-' || body[0] == '=' || body[0] == '<' || isdigit((unsigned char)body[0]) ||
+           (body[0] == '(' && body.size() > 1 && isdigit((unsigned char)body[1])))))
         return false;
     size_t dashes = 0, marks = 0, letters = 0;
     for (char c : body) {
@@ -196,14 +202,19 @@ Plain plain_reading(const std::string &text) {
             continue;
         }
         if (heading(lines[i])) in_legend = true, legend_reach = i + 6;
-        // A block: string lines one under the other, all labelled or none.
+        // A block: string lines one under the other, all labelled or none,
+        // their strings drawn from one column on (a fingering line "  1---1"
+        // under a system starts elsewhere).
         std::vector<std::string> bodies;
         bool any_label = false;
+        size_t indent = 0;
         for (size_t k = i; k < lines.size(); k++) {
             std::string body;
             bool labelled;
-            if (!string_body(lines[k], body, labelled)) break;
-            if (k > i && labelled != any_label) break;
+            size_t from;
+            if (!string_body(lines[k], body, labelled, from)) break;
+            if (k > i && (labelled != any_label || from != indent)) break;
+            indent = from;
             bodies.push_back(body);
             any_label = labelled;
         }
@@ -224,7 +235,9 @@ Plain plain_reading(const std::string &text) {
                 bodies.size() > 1 || lines[i - 1].find_first_of("0123456789|") != std::string::npos;
             if ((any_label || bodies.size() >= 4) && music) {
                 out.unreadable++;
-                if (tracing) printf("unreadable block at line %zu (%zu lines)\n", i - bodies.size() + 1, bodies.size());
+                if (tracing)
+                    printf("unreadable block at line %zu (%zu lines)\n", i - bodies.size() + 1,
+                           bodies.size());
             }
             continue;
         }
