@@ -102,15 +102,18 @@ bool tab_body(const std::string &line, size_t from) {
         char c = line[p];
         if (c == ' ') continue;
         if (isalpha((unsigned char)c))
-            letters += strchr("hpbrstxX", c) == nullptr; // techniques are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:", c))
+            letters += strchr("hpbrstxX", c) == nullptr;     // techniques are no words
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#", c)) // ' , # marks of a note
             return false;
         chars++;
         dashes += c == '-' || c == '=';
     }
-    // Dense lines ("|-3h6-5-3h5-6-10h13-|") are strings when bars hold them.
+    // Dense lines ("|-3h6-5-3h5-6-10h13-|", "--000-111-333-") are strings
+    // when bars hold them or nothing but frets stands between the dashes.
     bool barred = line.find('|', from) != std::string::npos;
-    return dashes >= 4 && (dashes * 2 >= chars || (barred && dashes * 4 >= chars)) &&
+    bool frets_only = line.find_first_not_of("-0123456789 ", from) == std::string::npos;
+    return dashes >= 5 &&
+           (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars)) &&
            letters * 4 <= chars;
 }
 
@@ -179,9 +182,14 @@ StringLine string_line(const std::string &line) {
     // "VI---", "tr====", "(A.H.19) VII---") and a legend's lines with words
     // or signs before the label ("String| G-|", "/ E-|") are none.
     size_t start = opening_bar(i);
-    if (start >= line.size() || !strchr("-=0123456789(<", line[start])) return out;
-    if (line[start] == '(' && !(start + 1 < line.size() && isdigit((unsigned char)line[start + 1])))
+    if (start >= line.size()) return out;
+    if (!strchr("-=0123456789(<", line[start]) &&
+        !((line[start] == 'h' || line[start] == 'p' || line[start] == '/') &&
+          start + 1 < line.size() && isdigit((unsigned char)line[start + 1])))
         return out;
+    // "(3)--", "h5---", "/10--" (from the system before) open a string too.
+    bool fret_next = start + 1 < line.size() && isdigit((unsigned char)line[start + 1]);
+    if (line[start] == '(' && !fret_next) return out;
     if (tab_body(line, start)) out.start = (int)start;
     return out;
 }
@@ -292,12 +300,13 @@ bool dash_line(const std::string &line) {
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
-        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:", c)) return false;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#", c)) return false;
         chars++;
         dashes += c == '-' || c == '=';
     }
     bool barred = line.find('|', i) != std::string::npos;
-    return dashes >= 4 && (dashes * 2 >= chars || (barred && dashes * 4 >= chars));
+    bool frets_only = line.find_first_not_of("-0123456789 ", i) == std::string::npos;
+    return dashes >= 4 && (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars));
 }
 
 int technique_of(char c) {
@@ -512,6 +521,9 @@ struct Reader {
                         size_t r = p;
                         while (r < content[i].size() && digit(content[i][r])) r++;
                         pair_limit = r - p >= 3 ? LAST_FRET : 24;
+                        // "111" of a tremolo is one fret thrice.
+                        if (r - p == 3 && content[i][p + 1] == c && content[i][p + 2] == c)
+                            pair_limit = 0;
                     }
                     if (p + 1 < content[i].size() && digit(content[i][p + 1]) && v > 0 &&
                         v * 10 + (content[i][p + 1] - '0') <= pair_limit)
@@ -815,8 +827,16 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         size_t e = nl ? (size_t)(nl - data) : n;
         if (e > i || nl) {
             lines.push_back(decode_line(data + i, e - i));
-            // A measure's number after the last bar ("--||[13]") is no fret.
+            // A measure's number after the last bar ("--||[13]") is no fret,
+            // nor words set off after a string ("-||     ENJOY!!").
             std::string &l = lines.back();
+            if (size_t last = l.find_last_of("-|"); last != std::string::npos && last > 0) {
+                size_t word = l.find_first_not_of(' ', last + 1);
+                if (word != std::string::npos && word >= last + 3 &&
+                    std::any_of(l.begin() + (long)word, l.end(),
+                                [](char c) { return isalpha((unsigned char)c) || c == '!'; }))
+                    l.resize(last + 1);
+            }
             size_t open = l.rfind('[');
             if (open != std::string::npos && open > 0 && l[open - 1] == '|' && l.back() == ']' &&
                 open + 2 < l.size() &&
@@ -849,10 +869,11 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 legend_until = at + 6 + LEGEND_REACH;
                 continue;
             }
-            // Words on two strings or more: credits in a tab's frame.
+            // Words on two labelled strings or more: credits in a tab's frame
+            // (a "WHOLE REST" written across a system is still music).
             int worded = 0;
             for (size_t k = at; k < at + 6; k++) worded += word_inside(lines[k]);
-            if (worded >= 2) continue;
+            if (labelled && worded >= 2) continue;
             int starts[6];
             for (int k = 0; k < 6; k++) starts[k] = sl[at + k].start;
             const std::string *above = nullptr, *below = nullptr;

@@ -79,21 +79,22 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     if (!labelled &&
         (body.empty() ||
          !(body[0] == '-' || body[0] == '=' || body[0] == '<' || isdigit((unsigned char)body[0]) ||
-           (body[0] == '(' && body.size() > 1 && isdigit((unsigned char)body[1])))))
+           (strchr("(hp/", body[0]) && body.size() > 1 && isdigit((unsigned char)body[1])))))
         return false;
     size_t dashes = 0, marks = 0, letters = 0;
     for (char c : body) {
         if (c == ' ') continue;
         if (isalpha((unsigned char)c))
             letters += strchr("hpbrstxX", c) == nullptr;
-        else if (!strchr("-=~|:*0123456789()/\\<>^.", c))
+        else if (!strchr("-=~|:*0123456789()/\\<>^.',#", c))
             return false;
         marks++;
         dashes += c == '-' || c == '=' || c == '~';
     }
     // Crowded strings ("|-8p5-5-5h8-8-|") are still mostly filler and bars.
     bool bars = body.find('|') != std::string::npos;
-    return dashes >= 5 && (dashes * 2 >= marks || (bars && dashes * 4 >= marks)) &&
+    bool bare = body.find_first_not_of("0123456789- ") == std::string::npos; // "--000-111-"
+    return dashes >= 5 && (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks)) &&
            letters * 4 <= marks;
 }
 
@@ -107,8 +108,11 @@ void frets_of(const std::string &body, std::vector<int> &out, int &high) {
             p++;
             continue;
         }
-        if (p == 0 || !isdigit((unsigned char)body[p - 1]))
-            most = strspn(body.c_str() + p, "0123456789") >= 3 ? 21 : 24;
+        if (p == 0 || !isdigit((unsigned char)body[p - 1])) {
+            size_t run = strspn(body.c_str() + p, "0123456789");
+            most = run >= 3 ? 21 : 24;
+            if (run == 3 && body[p + 1] == body[p] && body[p + 2] == body[p]) most = 0; // tremolo
+        }
         int v = body[p] - '0';
         size_t len = 1;
         if (p + 1 < body.size() && isdigit((unsigned char)body[p + 1]) && v > 0 &&
@@ -145,6 +149,14 @@ Plain plain_reading(const std::string &text) {
         if (e == std::string::npos) e = text.size();
         std::string l = text.substr(a, e - a);
         l.erase(std::remove(l.begin(), l.end(), '\r'), l.end());
+        // Words spaced off after a string end it ("-||     ENJOY!!").
+        size_t last = l.find_last_of("-|");
+        if (last != std::string::npos && l.size() > last + 3 && l.compare(last + 1, 2, "  ") == 0) {
+            std::string tail = l.substr(last + 1);
+            if (std::count_if(tail.begin(), tail.end(),
+                              [](char c) { return isalpha((unsigned char)c) || c == '!'; }))
+                l.resize(last + 1);
+        }
         // "|[13]" ends a line with the measure's number.
         if (size_t m = l.rfind("|["); m != std::string::npos && l.back() == ']' &&
                                       l.find_first_not_of("0123456789", m + 2) == l.size() - 1)
