@@ -78,7 +78,8 @@ std::string decode_line(const char *p, size_t n) {
             continue;
         }
         // A byte of code page 437, as our own printout writes.
-        if (c == 196 || c == 205)
+        // (0x96 and 0x97: the dashes of a Windows word processor.)
+        if (c == 196 || c == 205 || c == 0x96 || c == 0x97)
             out += '-';
         else if (c == 179 || c == 186 || (c >= 180 && c <= 218 && c != 196 && c != 205))
             out += '|';
@@ -903,6 +904,34 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         const bool labelled = !sl[i].label.empty();
         size_t e = i;
         while (e < lines.size() && sl[e].start >= 0 && sl[e].label.empty() != labelled) e++;
+        // A system torn by one blank line (two strings, a blank, four): the
+        // parts as wide as each other make it whole.
+        if (e - i < 6 && e + 1 < lines.size() && blank_line(lines[e]) && sl[e + 1].start >= 0 &&
+            sl[e + 1].label.empty() != labelled) {
+            size_t f = e + 1;
+            while (f < lines.size() && sl[f].start >= 0 && sl[f].label.empty() != labelled) f++;
+            auto width = [&](size_t k) { return lines[k].find_last_not_of(' '); };
+            if ((e - i) + (f - e - 1) == 6 && width(i) == width(e + 1) &&
+                sl[i].start == sl[e + 1].start && !(in_legend && i <= legend_until)) {
+                std::vector<std::string> six;
+                int starts[6];
+                for (size_t k = i, m = 0; k < f; k++) {
+                    if (k == e) continue;
+                    starts[m++] = sl[k].start;
+                    six.push_back(lines[k]);
+                    read[k] = true;
+                }
+                const std::string *above = nullptr, *below = nullptr;
+                if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))
+                    above = &lines[i - 1];
+                if (f < lines.size() && !blank_line(lines[f]) && sl[f].start < 0)
+                    below = &lines[f], used_as_lyric = f;
+                r.read_system(six, starts, above, below);
+                r.tab.systems++;
+                i = f;
+                continue;
+            }
+        }
         // A run of another size may hold systems with a fingering or text
         // line touching them ("  1---1"), which starts its string elsewhere:
         // the lines that start alike make the systems.

@@ -149,6 +149,9 @@ Plain plain_reading(const std::string &text) {
         if (e == std::string::npos) e = text.size();
         std::string l = text.substr(a, e - a);
         l.erase(std::remove(l.begin(), l.end(), '\r'), l.end());
+        // The dashes of a Windows word processor.
+        std::replace(l.begin(), l.end(), '\x97', '-');
+        std::replace(l.begin(), l.end(), '\x96', '-');
         // Words spaced off after a string end it ("-||     ENJOY!!").
         size_t last = l.find_last_of("-|");
         if (last != std::string::npos && l.size() > last + 3 && l.compare(last + 1, 2, "  ") == 0) {
@@ -238,6 +241,26 @@ Plain plain_reading(const std::string &text) {
             legend_reach = i + bodies.size() + 6;
             i += bodies.size();
             continue;
+        }
+        // Two parts of one system with a blank line between (a slip of the
+        // tabber's): the part after the blank as long as the part before.
+        if (bodies.size() < 6 && i + bodies.size() + 1 < lines.size() &&
+            lines[i + bodies.size()].find_first_not_of(' ') == std::string::npos) {
+            size_t k = i + bodies.size() + 1;
+            std::vector<std::string> rest;
+            for (; k < lines.size() && rest.size() < 7; k++) {
+                std::string body;
+                bool labelled;
+                size_t from;
+                if (!string_body(lines[k], body, labelled, from) || labelled != any_label) break;
+                rest.push_back(body);
+            }
+            auto end_of = [](const std::string &l) { return l.find_last_not_of(' '); };
+            if (bodies.size() + rest.size() == 6 &&
+                end_of(lines[i]) == end_of(lines[i + bodies.size() + 1])) {
+                bodies.insert(bodies.end(), rest.begin(), rest.end());
+                i = k - 6; // as if the six stood together
+            }
         }
         i += bodies.size();
         if (bodies.size() != 6) {
