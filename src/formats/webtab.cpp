@@ -275,6 +275,41 @@ bool word_inside(const std::string &line) {
     return false;
 }
 
+// A note to the player written in a bar of a string ("--|-here-you-
+// repeat--|-1--0--8--|"): bars holding a word of three letters or more
+// become filler when another bar of the line holds a fret. Returns how many
+// numbers went with the words, or -1 when the line is left as it was.
+int blank_bar_notes(std::string &line) {
+    if (std::count(line.begin(), line.end(), '|') < 3) return -1;
+    std::string out = line;
+    bool fret_left = false, noted = false;
+    int numbers = 0;
+    for (size_t a = 0; a <= line.size();) {
+        size_t b = std::min(line.find('|', a), line.size());
+        int run = 0;
+        bool words = false, digits = false;
+        for (size_t p = a; p < b; p++) {
+            run = isalpha((unsigned char)line[p]) ? run + 1 : 0;
+            words |= run >= 3;
+            digits |= isdigit((unsigned char)line[p]) != 0;
+        }
+        if (words) {
+            for (size_t p = a; p < b; p++) {
+                numbers += isdigit((unsigned char)line[p]) &&
+                           (p == a || !isdigit((unsigned char)line[p - 1]));
+                if (line[p] != ' ') out[p] = '-';
+            }
+            noted = true;
+        } else {
+            fret_left |= digits;
+        }
+        a = b + 1;
+    }
+    if (!noted || !fret_left) return -1;
+    line = out;
+    return numbers;
+}
+
 // How many lines a legend's systems stand apart at most (its text between
 // them); a system farther down is music again.
 constexpr size_t LEGEND_REACH = 6;
@@ -491,8 +526,20 @@ struct Reader {
         // content[i]: string line i from the top (high e first).
         std::string content[6];
         size_t width = 0;
+        // Opening signs of different lengths ("||*--|" under "||---|") leave
+        // the strings aligned: all start where the latest does, when what
+        // the others skip so is filler.
+        int latest = *std::max_element(starts, starts + 6);
+        int from[6];
         for (int i = 0; i < 6; i++) {
-            content[i] = lines[i].substr(starts[i]);
+            from[i] = starts[i];
+            std::string gap = lines[i].substr((size_t)starts[i], (size_t)(latest - starts[i]));
+            if (gap.find_first_not_of("-|:*o") == std::string::npos &&
+                (size_t)latest <= lines[i].size())
+                from[i] = latest;
+        }
+        for (int i = 0; i < 6; i++) {
+            content[i] = lines[i].substr((size_t)from[i]);
             width = std::max(width, content[i].size());
         }
         auto at = [&](int i, size_t p) { return p < content[i].size() ? content[i][p] : ' '; };
@@ -574,8 +621,9 @@ struct Reader {
             int n = 0, filler = 0;
             for (int i = 0; i < 6; i++) n += at(i, p) == '|', filler += at(i, p) == '-';
             // Some tabbers draw the bar on a few strings only ("e|---|--"
-            // over "b|------"): filler on all the others.
-            if ((n >= 3 || (n >= 1 && n + filler == 6)) && !inside_note((int)p)) {
+            // over "b|------"): from the top string down, filler on the rest.
+            bool top_down = at(0, p) == '|' && n + filler == 6;
+            if ((n >= 3 || top_down) && !inside_note((int)p)) {
                 // A double bar or a repeat sign ("||", "||*", ":|") is one.
                 if (events.size() > note_events && events.back().end == (int)p - 1) {
                     events.back().end = (int)p;
@@ -678,7 +726,7 @@ struct Reader {
             return it;
         };
         auto page_index = [&](int pos) {
-            int q = pos - starts[0];
+            int q = pos - from[0];
             auto it = nearest(q);
             int i = fret_text_index(it->second) + q - it->first;
             return std::max(lo, std::min(hi, i));
@@ -694,7 +742,7 @@ struct Reader {
                 }
                 for (auto [pos, len] : pm) {
                     (void)len;
-                    put_effect((size_t)nearest(pos - starts[0])->second, PALM_MUTE);
+                    put_effect((size_t)nearest(pos - from[0])->second, PALM_MUTE);
                 }
             }
         }
@@ -850,7 +898,19 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     }
     Reader r{legend, {}, {}, {}, {}};
     std::vector<StringLine> sl(lines.size());
-    for (size_t k = 0; k < lines.size(); k++) sl[k] = string_line(lines[k]);
+    std::vector<int> noted(lines.size(), 0); // numbers of notes in bars, by line
+    for (size_t k = 0; k < lines.size(); k++) {
+        sl[k] = string_line(lines[k]);
+        if (sl[k].start < 0) {
+            std::string l = lines[k];
+            int numbers = blank_bar_notes(l);
+            if (numbers >= 0 && string_line(l).start >= 0) {
+                lines[k] = l;
+                sl[k] = string_line(l);
+                noted[k] = numbers;
+            }
+        }
+    }
     size_t used_as_lyric = (size_t)-1;
     std::vector<bool> read(lines.size(), false);
     bool labels_seen = false;
@@ -893,6 +953,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 starts, above, below);
             r.tab.systems++;
             std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
+            for (size_t k = at; k < at + 6; k++) r.tab.dropped += noted[k];
         }
     };
     while (i < lines.size() && !r.full()) {
@@ -920,6 +981,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                     starts[m++] = sl[k].start;
                     six.push_back(lines[k]);
                     read[k] = true;
+                    r.tab.dropped += noted[k];
                 }
                 const std::string *above = nullptr, *below = nullptr;
                 if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))

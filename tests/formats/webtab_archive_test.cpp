@@ -19,6 +19,42 @@
 
 namespace {
 
+// A note in a bar ("|-then-you-repeat--|") beside a bar with frets: the
+// line with the note's bar as filler, or "" when there is no such note.
+std::string without_bar_notes(const std::string &l) {
+    if (std::count(l.begin(), l.end(), '|') < 3) return "";
+    std::vector<std::string> bars;
+    size_t from = 0;
+    for (size_t bar; (bar = l.find('|', from)) != std::string::npos; from = bar + 1)
+        bars.push_back(l.substr(from, bar - from));
+    bars.push_back(l.substr(from));
+    auto worded = [](const std::string &b) {
+        for (size_t p = 0; p + 2 < b.size(); p++)
+            if (isalpha((unsigned char)b[p]) && isalpha((unsigned char)b[p + 1]) &&
+                isalpha((unsigned char)b[p + 2]))
+                return true;
+        return false;
+    };
+    bool note = false, frets = false;
+    for (const std::string &b : bars) {
+        if (worded(b))
+            note = true;
+        else
+            frets |= b.find_first_of("0123456789") != std::string::npos;
+    }
+    if (!note || !frets) return "";
+    std::string joined;
+    for (size_t k = 0; k < bars.size(); k++) {
+        if (k) joined += '|';
+        std::string b = bars[k];
+        if (worded(b))
+            std::replace_if(
+                b.begin(), b.end(), [](char c) { return c != ' '; }, '-');
+        joined += b;
+    }
+    return joined;
+}
+
 // What the plain reading finds in a file: the frets of every string, high e
 // first, in file order over all its six-line systems, and their bars.
 bool tracing = false; // WEBTAB_DEBUG: where the plain reading finds what
@@ -28,6 +64,7 @@ struct Plain {
     int bars = 0;
     int systems = 0;
     int unreadable = 0;     // tab-like blocks of another size, frets past 21
+    int high = 0;           // of those, frets past 21 (past the song's last fret)
     std::vector<size_t> at; // each system's first line, from 0
 };
 
@@ -227,7 +264,10 @@ Plain plain_reading(const std::string &text) {
             std::string body;
             bool labelled;
             size_t from;
-            if (!string_body(lines[k], body, labelled, from)) break;
+            if (!string_body(lines[k], body, labelled, from)) {
+                std::string plain = without_bar_notes(lines[k]);
+                if (plain.empty() || !string_body(plain, body, labelled, from)) break;
+            }
             if (k > i && (labelled != any_label || from != indent)) break;
             indent = from;
             bodies.push_back(body);
@@ -281,6 +321,7 @@ Plain plain_reading(const std::string &text) {
         int high = 0;
         for (int s = 0; s < 6; s++) frets_of(bodies[(size_t)s], out.frets[s], high);
         out.unreadable += high;
+        out.high += high;
         if (high && tracing) printf("frets past 21 at line %zu\n", i - 5);
         out.bars += bars_of(bodies[0]);
     }
@@ -350,22 +391,25 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
             exact++; // no tab, and refused as such
             continue;
         }
-        missed += "  " + name + ": " + (diff.empty() ? "unreadable blocks" : diff) +
-                  (r.skipped.empty() ? "" : " [" + r.skipped + "]") + "\n";
+        std::string why = diff;
+        if (why.empty() && want.high > 0) why = std::to_string(want.high) + " frets past 21";
+        if (why.empty() || want.unreadable > want.high)
+            why += (why.empty() ? "" : ", ") + std::to_string(want.unreadable - want.high) +
+                   " unreadable blocks";
+        missed += "  " + name + ": " + why + (r.skipped.empty() ? "" : " [" + r.skipped + "]") +
+                  (r.dropped ? " [dropped " + std::to_string(r.dropped) + "]" : "") + "\n";
         // No silent loss: what the importer gives differently is named.
-        // Two files disagree with the plain reading unexplained as yet
-        // (the importer finds more frets there); they are listed, not
-        // excused from the count.
-        if (name == "carulli_op114_no16_prelude_in_a.txt" ||
-            name == "turina_op069_hommage_to_tarrega_1_garrotin.txt") {
-            missed += "    (not yet explained)\n";
-            continue;
-        }
         EXPECT_TRUE(diff.empty() || said) << diff;
         if (want.unreadable > 0) {
             EXPECT_TRUE(said) << "unreadable blocks not reported";
         }
     }
+    printf("Web tabs read exactly: %d of %zu (%.1f %%)\n%s", exact, names.size(),
+           100.0 * exact / (double)names.size(), missed.c_str());
+    // The share the importer is held to on this sample.
+    EXPECT_GE(exact * 100, 95 * (int)names.size());
+    // WEBTAB_DEBUG=NAME.txt: where that file's readings part, system by
+    // system, to find what a miss is.
     if (const char *dbg = getenv("WEBTAB_DEBUG")) {
         std::string text = read_file(folder + "/" + dbg);
         std::vector<std::string> ls;
@@ -394,8 +438,6 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
             if (!d.empty()) printf("system at line %zu: %s\n", at + 1, d.c_str());
         }
     }
-    printf("Web tabs read exactly: %d of %zu (%.1f %%)\n%s", exact, names.size(),
-           100.0 * exact / (double)names.size(), missed.c_str());
 }
 
 } // namespace
