@@ -293,7 +293,10 @@ int blank_bar_notes(std::string &line) {
             words |= run >= 3;
             digits |= isdigit((unsigned char)line[p]) != 0;
         }
-        if (words) {
+        // Only inside the string: between two bars, or from the line's start
+        // when that is filler ("--here-you-repeat--|"), not "2nd time  |".
+        bool inside = b < line.size() && (a > 0 || line[line.find_first_not_of(' ')] == '-');
+        if (words && inside) {
             for (size_t p = a; p < b; p++) {
                 numbers += isdigit((unsigned char)line[p]) &&
                            (p == a || !isdigit((unsigned char)line[p - 1]));
@@ -900,16 +903,10 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     std::vector<StringLine> sl(lines.size());
     std::vector<int> noted(lines.size(), 0); // numbers of notes in bars, by line
     for (size_t k = 0; k < lines.size(); k++) {
+        std::string l = lines[k];
+        int numbers = blank_bar_notes(l);
+        if (numbers >= 0 && string_line(l).start >= 0) lines[k] = l, noted[k] = numbers;
         sl[k] = string_line(lines[k]);
-        if (sl[k].start < 0) {
-            std::string l = lines[k];
-            int numbers = blank_bar_notes(l);
-            if (numbers >= 0 && string_line(l).start >= 0) {
-                lines[k] = l;
-                sl[k] = string_line(l);
-                noted[k] = numbers;
-            }
-        }
     }
     size_t used_as_lyric = (size_t)-1;
     std::vector<bool> read(lines.size(), false);

@@ -35,9 +35,16 @@ std::string without_bar_notes(const std::string &l) {
                 return true;
         return false;
     };
+    // A note stands inside the string: between two bars, or before the
+    // first when the line starts with filler.
+    auto inside = [&](size_t k) {
+        size_t f = bars[k].find_first_not_of(' ');
+        return k + 1 < bars.size() && (k > 0 || (f != std::string::npos && bars[k][f] == '-'));
+    };
     bool note = false, frets = false;
-    for (const std::string &b : bars) {
-        if (worded(b))
+    for (size_t k = 0; k < bars.size(); k++) {
+        const std::string &b = bars[k];
+        if (worded(b) && inside(k))
             note = true;
         else
             frets |= b.find_first_of("0123456789") != std::string::npos;
@@ -47,7 +54,7 @@ std::string without_bar_notes(const std::string &l) {
     for (size_t k = 0; k < bars.size(); k++) {
         if (k) joined += '|';
         std::string b = bars[k];
-        if (worded(b))
+        if (worded(b) && inside(k))
             std::replace_if(
                 b.begin(), b.end(), [](char c) { return c != ' '; }, '-');
         joined += b;
@@ -212,7 +219,9 @@ Plain plain_reading(const std::string &text) {
         if (i + 6 > lines.size()) return false;
         int words = 0; // lines with one
         for (size_t k = i; k < i + 6; k++) {
-            const std::string &l = lines[k];
+            // (A note to the player in a bar of music is no credit.)
+            std::string plain = without_bar_notes(lines[k]);
+            const std::string &l = plain.empty() ? lines[k] : plain;
             size_t f = l.find_first_not_of(' ');
             if (f == std::string::npos || !note_letter(l[f])) return false;
             size_t b = f + 1;
@@ -264,10 +273,10 @@ Plain plain_reading(const std::string &text) {
             std::string body;
             bool labelled;
             size_t from;
-            if (!string_body(lines[k], body, labelled, from)) {
-                std::string plain = without_bar_notes(lines[k]);
-                if (plain.empty() || !string_body(plain, body, labelled, from)) break;
-            }
+            std::string plain = without_bar_notes(lines[k]);
+            if (!(!plain.empty() && string_body(plain, body, labelled, from)) &&
+                !string_body(lines[k], body, labelled, from))
+                break;
             if (k > i && (labelled != any_label || from != indent)) break;
             indent = from;
             bodies.push_back(body);
