@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int SYSTEM_WIDTH = 80;
-
 // ---- reading ------------------------------------------------------------
 
 // One line decoded to one character per position: tabs expanded, UTF-8 and
@@ -316,6 +314,28 @@ int blank_bar_notes(std::string &line) {
 // How many lines a legend's systems stand apart at most (its text between
 // them); a system farther down is music again.
 constexpr size_t LEGEND_REACH = 6;
+
+// "Title: Romanza", "Artist: Anon.", "Composer: ...", "Tempo: 96",
+// "Tempo: presto, 142 bpm": the first of each goes to the tab.
+void heading_words(const std::string &line, WebTab &tab) {
+    std::string l = lower_trimmed(line);
+    size_t colon = l.find(':');
+    if (colon == std::string::npos || colon > 10) return;
+    std::string name = l.substr(0, colon);
+    std::string value = trimmed(trimmed(line).substr(colon + 1));
+    if (value.empty()) return;
+    if (name == "title" && tab.title.empty()) tab.title = value;
+    if ((name == "artist" || name == "composer") && tab.artist.empty()) tab.artist = value;
+    if (name == "tempo" && tab.tempo == 0) {
+        size_t d = value.find_first_of("0123456789");
+        int v = 0;
+        for (size_t k = d; d != std::string::npos && k < value.size() &&
+                           isdigit((unsigned char)value[k]) && v < 1000;
+             k++)
+            v = v * 10 + (value[k] - '0');
+        if (v >= 20 && v <= 400) tab.tempo = v;
+    }
+}
 
 bool blank_line(const std::string &line) {
     return line.find_first_not_of(' ') == std::string::npos;
@@ -763,111 +783,191 @@ struct Reader {
 
 // ---- writing ------------------------------------------------------------
 
-// A column's part of a system: its bar ("-|-"), then its frets or rest
-// ("-3-", "-12-" on every string when a fret has two digits). A bar alone
-// has no second part; frets typed into a bar's column stand after the bar.
-int note_width(int c) {
-    if (column_is_bar(c) && !column_has_note(c)) return 0;
-    for (short v : edited_song().at(c).tab)
-        if (is_fret(v) && v >= 10) return 4;
-    return 3;
-}
+// A song's columns written as a web tab, `width` characters a system at
+// most.
+struct Writer {
+    const Song &song;
+    int width;
 
-int slot_width(int c) {
-    return (column_is_bar(c) ? 3 : 0) + note_width(c);
-}
-
-// A text word as written: over the fret of `column`, `offset` characters
-// right of it, as it stands on the page.
-struct Placed {
-    int column, offset;
-    std::string text; // code page 437
-};
-
-std::vector<Placed> placed_words(const TextRow &row, int first, int last) {
-    std::vector<Placed> out;
-    for (const TextWord &w : text_words(row, COLUMN_TEXT * song_columns(), first, last)) {
-        int c = std::max(first, std::min(last, column_nearest_index(w.start)));
-        out.push_back({c, w.start - fret_text_index(c), w.text});
+    bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
+    bool has_note(int c) const {
+        for (short v : song.at(c).tab)
+            if (is_fret(v)) return true;
+        return false;
     }
-    return out;
-}
 
-// The words of columns first..last at their frets (`anchor[c - first]`,
-// positions in the line), each one blank at least after the one before and,
-// where there is room, within the system's width. The words come in column
-// order, so a system looks only at its own (a long song has thousands of
-// systems).
-std::string text_line(const std::vector<Placed> &words, const std::vector<int> &anchor, int first,
-                      int last) {
-    std::string line;
-    int prev_end = -2;
-    auto from = std::lower_bound(words.begin(), words.end(), first,
-                                 [](const Placed &w, int col) { return w.column < col; });
-    for (auto it = from; it != words.end() && it->column <= last; ++it) {
-        const Placed &w = *it;
-        int len = (int)w.text.size();
-        int at = std::max(anchor[(size_t)(w.column - first)] + w.offset, prev_end + 2);
-        if (at + len > SYSTEM_WIDTH) at = std::max(prev_end + 2, SYSTEM_WIDTH - len);
-        if ((int)line.size() < at + len) line.resize((size_t)(at + len), ' ');
-        line.replace((size_t)at, (size_t)len, w.text);
-        prev_end = at + len - 1;
+    // A column's part of a system: its bar ("-|-"), then its frets or rest
+    // ("-3-", "-12-" on every string when a fret has two digits). A bar
+    // alone has no second part; frets typed into a bar's column stand after
+    // the bar.
+    int note_width(int c) const {
+        if (is_bar(c) && !has_note(c)) return 0;
+        for (short v : song.at(c).tab)
+            if (is_fret(v) && v >= 10) return 4;
+        return 3;
     }
-    return line;
-}
+    int slot_width(int c) const { return (is_bar(c) ? 3 : 0) + note_width(c); }
 
-// The string names of the song's tuning, "E|" to "e|" in standard, the
-// highest in lower case as tabs write it; all as wide as the widest.
-void string_labels(std::string (&labels)[6]) {
-    const SongSettings &set = edited_song().settings;
-    size_t width = 1;
-    for (int s = 0; s < 6; s++) {
-        std::string name = note_name(set.tuning[s]);
-        labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
-        width = std::max(width, labels[s].size());
-    }
-    labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
-    for (std::string &l : labels) l.resize(width, ' '), l += '|';
-}
-
-void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
-                const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) {
-    std::string strings[6];
-    for (int s = 0; s < 6; s++) strings[s] = labels[s];
-    std::vector<int> anchor;
-    for (int c = first; c <= last; c++) {
-        int at = (int)strings[0].size();
-        if (column_is_bar(c)) {
-            bool alone = note_width(c) == 0;
-            for (int s = 0; s < 6; s++)
-                strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
-            if (alone) {
-                anchor.push_back(at + 1);
-                continue;
-            }
-            at += 3;
-        }
-        int w = note_width(c);
-        bool wide = w == 4;
-        const short *tab = edited_song().at(c).tab;
-        for (int s = 0; s < 6; s++) {
-            std::string cell((size_t)w, '-');
-            if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
-            strings[s] += cell;
-        }
-        anchor.push_back(at + (wide ? 2 : 1));
-    }
-    auto put = [&](std::string line) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += page_text_utf8(line);
-        out += '\n';
+    // A text word as written: over the fret of `column`, `offset`
+    // characters right of it, as it stands on the page.
+    struct Placed {
+        int column, offset;
+        std::string text; // code page 437
     };
-    std::string seventh = text_line(seventh_words, anchor, first, last);
-    std::string lyric = text_line(lyric_words, anchor, first, last);
-    if (!blank_line(seventh)) put(seventh);
-    for (int s = 5; s >= 0; s--) put(strings[s]);
-    if (!blank_line(lyric)) put(lyric);
-}
+
+    std::vector<Placed> placed_words(bool lyric, int first, int last) const {
+        // The row as far as a word of the last column can start.
+        int columns = std::min(song.size(), last + 2);
+        std::string row;
+        row.reserve((size_t)columns * COLUMN_TEXT);
+        for (int c = 0; c < columns; c++)
+            row.append(lyric ? song.at(c).lyric : song.at(c).seventh, COLUMN_TEXT);
+        std::vector<Placed> out;
+        for (const TextWord &w : text_words(row.data(), (int)row.size(), first, last)) {
+            int c = std::max(first, std::min(last, column_nearest_index(w.start)));
+            out.push_back({c, w.start - fret_text_index(c), w.text});
+        }
+        return out;
+    }
+
+    // The words of columns first..last at their frets (`anchor[c - first]`,
+    // positions in the line), each one blank at least after the one before
+    // and, where there is room, within the system's width. The words come
+    // in column order, so a system looks only at its own (a long song has
+    // thousands of systems).
+    std::string text_line(const std::vector<Placed> &words, const std::vector<int> &anchor,
+                          int first, int last) const {
+        std::string line;
+        int prev_end = -2;
+        auto from = std::lower_bound(words.begin(), words.end(), first,
+                                     [](const Placed &w, int col) { return w.column < col; });
+        for (auto it = from; it != words.end() && it->column <= last; ++it) {
+            const Placed &w = *it;
+            int len = (int)w.text.size();
+            int at = std::max(anchor[(size_t)(w.column - first)] + w.offset, prev_end + 2);
+            if (at + len > width) at = std::max(prev_end + 2, width - len);
+            if ((int)line.size() < at + len) line.resize((size_t)(at + len), ' ');
+            line.replace((size_t)at, (size_t)len, w.text);
+            prev_end = at + len - 1;
+        }
+        return line;
+    }
+
+    // The string names of the song's tuning, "E|" to "e|" in standard, all
+    // as wide as the widest. Where two strings share a name the higher is
+    // written in lower case, as tabs write low E and high e ("D A d G B e"
+    // for drop D), so every string keeps a name of its own.
+    void string_labels(std::string (&labels)[6]) const {
+        size_t most = 1;
+        for (int s = 0; s < 6; s++) {
+            std::string name = note_name(song.settings.tuning[s]);
+            labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
+            for (int lower = 0; lower < s; lower++)
+                if (labels[lower] == labels[s])
+                    labels[s][0] = (char)tolower((unsigned char)labels[s][0]);
+            most = std::max(most, labels[s].size());
+        }
+        for (std::string &l : labels) l.resize(most, ' '), l += '|';
+    }
+
+    void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
+                    const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) const {
+        std::string strings[6];
+        for (int s = 0; s < 6; s++) strings[s] = labels[s];
+        std::vector<int> anchor;
+        for (int c = first; c <= last; c++) {
+            int at = (int)strings[0].size();
+            if (is_bar(c)) {
+                bool alone = note_width(c) == 0;
+                for (int s = 0; s < 6; s++)
+                    strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
+                if (alone) {
+                    anchor.push_back(at + 1);
+                    continue;
+                }
+                at += 3;
+            }
+            int w = note_width(c);
+            bool wide = w == 4;
+            const short *tab = song.at(c).tab;
+            for (int s = 0; s < 6; s++) {
+                std::string cell((size_t)w, '-');
+                if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
+                strings[s] += cell;
+            }
+            anchor.push_back(at + (wide ? 2 : 1));
+        }
+        auto put = [&](std::string line) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += page_text_utf8(line);
+            out += '\n';
+        };
+        std::string seventh = text_line(seventh_words, anchor, first, last);
+        std::string lyric = text_line(lyric_words, anchor, first, last);
+        if (!blank_line(seventh)) put(seventh);
+        for (int s = 5; s >= 0; s--) put(strings[s]);
+        if (!blank_line(lyric)) put(lyric);
+    }
+
+    // What a tab states before its music, as the reader takes it back: the
+    // title and artist, and the settings that are not the editor's own.
+    std::string header() const {
+        const SongSettings &set = song.settings;
+        const SongSettings plain;
+        std::string out;
+        auto line = [&](const char *name, const std::string &value) {
+            out += name;
+            out += ": ";
+            out += page_text_utf8(value);
+            out += '\n';
+        };
+        if (!trimmed(set.title).empty()) line("Title", trimmed(set.title));
+        if (!trimmed(set.artist).empty()) line("Artist", trimmed(set.artist));
+        if (!is_standard_tuning(set.tuning)) line("Tuning", tuning_text(set.tuning));
+        if (set.capo) line("Capo", std::to_string(set.capo));
+        if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
+        if (!out.empty()) out += '\n';
+        return out;
+    }
+
+    std::string image(int first, int last) const {
+        first = std::max(first, 0);
+        last = std::min(last, song.size() - 1);
+        std::vector<Placed> seventh = placed_words(false, first, last);
+        std::vector<Placed> lyric = placed_words(true, first, last);
+        // The whole file in one allocation: six string lines a system, its
+        // 7th line and lyric (UTF-8, up to three bytes a character), labels.
+        size_t columns_width = 0;
+        for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
+        std::string out = header();
+        std::string labels[6];
+        string_labels(labels);
+        // The last slot's text may overhang by one; a system holds a column
+        // at least, however narrow the width asked for.
+        const int content_width = std::max(4, width - (int)labels[0].size() - 1);
+        bool first_system = true;
+        out.reserve(out.size() + columns_width * 12 +
+                    (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
+        int c = first;
+        while (c <= last) {
+            // As many columns as fit; a system ends on its last bar when it
+            // has one (before it, when frets stand in the bar's column).
+            int used = 0, end = c, last_bar = -1;
+            while (end <= last && used + slot_width(end) <= content_width) {
+                used += slot_width(end);
+                if (is_bar(end) && end > c) last_bar = has_note(end) ? end - 1 : end;
+                end++;
+            }
+            if (end == c) end = c + 1; // a column wider than a system still goes
+            if (end <= last && last_bar >= c) end = last_bar + 1;
+            if (!first_system) out += '\n';
+            first_system = false;
+            put_system(out, c, end - 1, seventh, lyric, labels);
+            c = end;
+        }
+        return out;
+    }
+};
 
 } // namespace
 
@@ -1040,6 +1140,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             r.tab.labels_tuning = stated = true;
         }
         if (r.tab.capo < 0) r.tab.capo = heading_capo(lines[k]);
+        heading_words(lines[k], r.tab);
     }
     r.place_words(r.lyric_words, true);
     r.place_words(r.seventh_words, false);
@@ -1065,50 +1166,20 @@ int apply_web_tab(const WebTab &tab) {
     song.settings = edited_song().settings;
     if (tab.labels_tuning) std::copy(tab.tuning, tab.tuning + 6, song.settings.tuning);
     if (tab.capo >= 0) song.settings.capo = tab.capo;
+    if (!tab.title.empty()) song.settings.title = tab.title;
+    if (!tab.artist.empty()) song.settings.artist = tab.artist;
+    if (tab.tempo > 0) song.settings.tempo = tab.tempo;
     song.insert(0, tab.cols);
     edited_song() = song;
     display = DISPLAY_TAB;
     return tab.truncated ? MAX_COLUMNS : (int)tab.cols.size();
 }
 
-std::vector<unsigned char> web_tab_image(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, song_columns() - 1);
-    std::vector<Placed> seventh = placed_words(_7th, first, last);
-    std::vector<Placed> lyric = placed_words(Lyric, first, last);
-    // The whole file in one allocation: six string lines a system, its
-    // 7th line and lyric (UTF-8, up to three bytes a character), labels.
-    size_t columns_width = 0;
-    for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
-    std::string out;
-    // A tab states what is not standard before its music.
-    const SongSettings &set = edited_song().settings;
-    if (!is_standard_tuning(set.tuning)) out += "Tuning: " + tuning_text(set.tuning) + "\n";
-    if (set.capo) out += "Capo: " + std::to_string(set.capo) + "\n";
-    if (!out.empty()) out += '\n';
-    std::string labels[6];
-    string_labels(labels);
-    // The last slot's text may overhang by one.
-    const int content_width = SYSTEM_WIDTH - (int)labels[0].size() - 1;
-    bool header = !out.empty();
-    out.reserve(out.size() + columns_width * 12 +
-                (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
-    int c = first;
-    while (c <= last) {
-        // As many columns as fit; a system ends on its last bar when it has
-        // one (before it, when frets stand in the bar's column).
-        int width = 0, end = c, last_bar = -1;
-        while (end <= last && width + slot_width(end) <= content_width) {
-            width += slot_width(end);
-            if (column_is_bar(end) && end > c) last_bar = column_has_note(end) ? end - 1 : end;
-            end++;
-        }
-        if (end == c) end = c + 1; // a column wider than a system still goes
-        if (end <= last && last_bar >= c) end = last_bar + 1;
-        if (!out.empty() && !header) out += '\n';
-        header = false;
-        put_system(out, c, end - 1, seventh, lyric, labels);
-        c = end;
-    }
+std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width) {
+    std::string out = Writer{song, width}.image(first, last);
     return std::vector<unsigned char>(out.begin(), out.end());
+}
+
+std::vector<unsigned char> web_tab_image(int first, int last) {
+    return web_tab_image(edited_song(), first, last);
 }

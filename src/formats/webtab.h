@@ -30,6 +30,10 @@ struct WebTab {
     bool labels_tuning = false;
     short tuning[6] = {};
     int capo = -1;
+    // "Title: ...", "Artist: ..." (or "Composer:") and "Tempo: 96" lines
+    // ("" and 0: none said), in the page's code page.
+    std::string title, artist;
+    int tempo = 0;
 };
 
 // "skipped 3 (lines 40-57, 70, ...)", or "" when nothing was skipped.
@@ -44,6 +48,11 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend);
 // (MAX_COLUMNS when the tab was cut off).
 int apply_web_tab(const WebTab &tab);
 
-// Song columns first..last of the tab table, lyric and 7th line as a web
-// tab: 7-bit ASCII, LF, systems of at most 80 characters.
+// Song columns first..last, lyric and 7th line as a web tab: 7-bit ASCII
+// but for the words, LF, systems of at most `width` characters (the window's
+// width where there is one), labelled with the song's tuning, after a
+// header of what the song states beyond the default (title, artist,
+// tuning, capo, tempo) that read_web_tab takes back.
+std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width = 80);
+// The same of the edited song.
 std::vector<unsigned char> web_tab_image(int first, int last);
