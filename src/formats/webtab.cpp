@@ -854,9 +854,9 @@ struct Writer {
     }
 
     // The string names of the song's tuning, "E|" to "e|" in standard, all
-    // as wide as the widest. Where two strings share a name the higher is
-    // written in lower case, as tabs write low E and high e ("D A d G B e"
-    // for drop D), so every string keeps a name of its own.
+    // as wide as the widest: the highest in lower case as tabs write it, and
+    // where two strings share a name the higher too, as low E and high e
+    // are told apart ("D A d G B e" for drop D): a name for every string.
     void string_labels(std::string (&labels)[6]) const {
         size_t most = 1;
         for (int s = 0; s < 6; s++) {
@@ -867,6 +867,7 @@ struct Writer {
                     labels[s][0] = (char)tolower((unsigned char)labels[s][0]);
             most = std::max(most, labels[s].size());
         }
+        labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
         for (std::string &l : labels) l.resize(most, ' '), l += '|';
     }
 
