@@ -88,6 +88,12 @@ std::string decode_line(const char *p, size_t n) {
     return out;
 }
 
+// An ASCII letter, without the C library's locale lookup (every character
+// of a file passes here).
+constexpr bool ascii_letter(char c) {
+    return (c | 32) >= 'a' && (c | 32) <= 'z';
+}
+
 bool note_letter(char c) {
     return c != 0 && strchr("ABCDEFGabcdefg", c) != nullptr;
 }
@@ -100,7 +106,7 @@ bool tab_body(const std::string &line, size_t from) {
     for (size_t p = from; p < line.size(); p++) {
         char c = line[p];
         if (c == ' ') continue;
-        if (isalpha((unsigned char)c))
+        if (ascii_letter((char)c))
             letters += strchr("hpbrstxX", c) == nullptr;     // techniques are no words
         else if (!strchr("-=~0123456789|/\\()<>^.*:',#", c)) // ' , # marks of a note
             return false;
@@ -135,7 +141,7 @@ StringLine string_line(const std::string &line) {
         bool words = false, strings = false;
         for (size_t p = i; p < gap; p++) {
             strings |= line[p] == '-' || line[p] == '|';
-            words |= isalpha((unsigned char)line[p]) && isalpha((unsigned char)line[p + 1]);
+            words |= ascii_letter((char)line[p]) && ascii_letter((char)line[p + 1]);
         }
         if (words && !strings && body != std::string::npos && line[body] == '|') i = body;
     }
@@ -251,6 +257,8 @@ int heading_capo(const std::string &line) {
 // A legend's heading: "Legend", "Tablature Legend:", "TABLATURE
 // EXPLANATION:". The systems right under it show signs, not music.
 bool legend_heading(const std::string &line) {
+    size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+    if (a == std::string::npos || b - a > 34) return false;
     std::string l = lower_trimmed(line);
     while (!l.empty() && (l.back() == ':' || l.back() == ' ')) l.pop_back();
     auto ends = [&](const char *w) {
@@ -267,7 +275,7 @@ bool word_inside(const std::string &line) {
     size_t a = line.find('-'), b = line.rfind('-');
     int run = 0;
     for (size_t p = a; a != std::string::npos && p < b; p++) {
-        run = isalpha((unsigned char)line[p]) ? run + 1 : 0;
+        run = ascii_letter((char)line[p]) ? run + 1 : 0;
         if (run >= 4) return true;
     }
     return false;
@@ -276,9 +284,16 @@ bool word_inside(const std::string &line) {
 // A note to the player written in a bar of a string ("--|-here-you-
 // repeat--|-1--0--8--|"): bars holding a word of three letters or more
 // become filler when another bar of the line holds a fret. Returns how many
-// numbers went with the words, or -1 when the line is left as it was.
-int blank_bar_notes(std::string &line) {
+// numbers went with the words (the line so changed in `blanked`), or -1
+// when there is no such note.
+int blank_bar_notes(const std::string &line, std::string &blanked) {
     if (std::count(line.begin(), line.end(), '|') < 3) return -1;
+    // Most lines hold no word at all: nothing to copy.
+    bool letters = false;
+    for (size_t p = 0; p + 2 < line.size() && !letters; p++)
+        letters = ascii_letter((char)line[p]) && ascii_letter((char)line[p + 1]) &&
+                  ascii_letter((char)line[p + 2]);
+    if (!letters) return -1;
     std::string out = line;
     bool fret_left = false, noted = false;
     int numbers = 0;
@@ -287,7 +302,7 @@ int blank_bar_notes(std::string &line) {
         int run = 0;
         bool words = false, digits = false;
         for (size_t p = a; p < b; p++) {
-            run = isalpha((unsigned char)line[p]) ? run + 1 : 0;
+            run = ascii_letter((char)line[p]) ? run + 1 : 0;
             words |= run >= 3;
             digits |= isdigit((unsigned char)line[p]) != 0;
         }
@@ -307,7 +322,7 @@ int blank_bar_notes(std::string &line) {
         a = b + 1;
     }
     if (!noted || !fret_left) return -1;
-    line = out;
+    blanked = std::move(out);
     return numbers;
 }
 
@@ -318,11 +333,11 @@ constexpr size_t LEGEND_REACH = 6;
 // "Title: Romanza", "Artist: Anon.", "Composer: ...", "Tempo: 96",
 // "Tempo: presto, 142 bpm": the first of each goes to the tab.
 void heading_words(const std::string &line, WebTab &tab) {
-    std::string l = lower_trimmed(line);
-    size_t colon = l.find(':');
-    if (colon == std::string::npos || colon > 10) return;
-    std::string name = l.substr(0, colon);
-    std::string value = trimmed(trimmed(line).substr(colon + 1));
+    size_t a = line.find_first_not_of(' ');
+    size_t colon = line.find(':');
+    if (a == std::string::npos || colon == std::string::npos || colon - a > 8) return;
+    std::string name = lower_trimmed(line.substr(a, colon - a));
+    std::string value = trimmed(line.substr(colon + 1));
     if (value.empty()) return;
     if (name == "title" && tab.title.empty()) tab.title = value;
     if ((name == "artist" || name == "composer") && tab.artist.empty()) tab.artist = value;
@@ -355,7 +370,7 @@ bool dash_line(const std::string &line) {
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return false;
     if (strchr("ABCDEFGabcdefg", line[i]) && i + 1 < line.size() &&
-        !isalpha((unsigned char)line[i + 1]))
+        !ascii_letter((char)line[i + 1]))
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
@@ -987,7 +1002,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 size_t word = l.find_first_not_of(' ', last + 1);
                 if (word != std::string::npos && word >= last + 3 &&
                     std::any_of(l.begin() + (long)word, l.end(),
-                                [](char c) { return isalpha((unsigned char)c) || c == '!'; }))
+                                [](char c) { return ascii_letter((char)c) || c == '!'; }))
                     l.resize(last + 1);
             }
             size_t open = l.rfind('[');
@@ -1004,9 +1019,17 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     std::vector<StringLine> sl(lines.size());
     std::vector<int> noted(lines.size(), 0); // numbers of notes in bars, by line
     for (size_t k = 0; k < lines.size(); k++) {
-        std::string l = lines[k];
-        int numbers = blank_bar_notes(l);
-        if (numbers >= 0 && string_line(l).start >= 0) lines[k] = l, noted[k] = numbers;
+        std::string l;
+        int numbers = blank_bar_notes(lines[k], l);
+        if (numbers >= 0) {
+            StringLine noted_line = string_line(l);
+            if (noted_line.start >= 0) {
+                lines[k] = std::move(l);
+                noted[k] = numbers;
+                sl[k] = noted_line;
+                continue;
+            }
+        }
         sl[k] = string_line(lines[k]);
     }
     size_t used_as_lyric = (size_t)-1;
