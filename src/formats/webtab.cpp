@@ -615,7 +615,7 @@ struct Reader {
                         v * 10 + (content[i][p + 1] - '0') <= pair_limit)
                         v = v * 10 + (content[i][++e] - '0');
                     bool dropped = v > LAST_FRET; // past the song's frets
-                    if (dropped) tab.dropped++;
+                    if (dropped) tab.dropped++, tab.high_frets++;
                     runs.push_back({(int)p, (int)e, s, dropped ? NO_NOTE : (short)v, false});
                     p = e + 1;
                 } else if (c == 'x' || c == 'X') {
@@ -1074,7 +1074,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 starts, above, below);
             r.tab.systems++;
             std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
-            for (size_t k = at; k < at + 6; k++) r.tab.dropped += noted[k];
+            for (size_t k = at; k < at + 6; k++) r.tab.dropped += noted[k], r.tab.noted += noted[k];
         }
     };
     while (i < lines.size() && !r.full()) {
@@ -1102,7 +1102,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                     starts[m++] = sl[k].start;
                     six.push_back(lines[k]);
                     read[k] = true;
-                    r.tab.dropped += noted[k];
+                    r.tab.dropped += noted[k], r.tab.noted += noted[k];
                 }
                 const std::string *above = nullptr, *below = nullptr;
                 if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))

@@ -435,6 +435,19 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
     EXPECT_EQ(TAB[0][5], 7);
 }
 
+// What a file holds that the song cannot is named in the one-line summary,
+// apart from the marks that have no symbol.
+TEST_F(WebTabTest, TheSummaryNamesFretsPastTheNeckAndNotesInBars) {
+    std::string text =
+        system({"--23--|-repeat-bars-1-to-8-|-5t7-|", "------|-------------------|-----|",
+                "------|-------------------|-----|", "------|-------------------|-----|",
+                "------|-------------------|-----|", "---0--|-------------------|-----|"});
+    ImportReport r = read_web_tab_file(text.data(), text.size());
+    EXPECT_EQ(r.skipped,
+              "Read 1 system, 1 fret past 21 dropped, 2 numbers in notes not read as frets");
+    EXPECT_EQ(r.dropped, 1); // the tapping
+}
+
 // File/open of a web tab: what was skipped shows on the bottom border for
 // one key; a file with no tab is refused and the song stays as it was.
 TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
