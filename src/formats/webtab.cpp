@@ -6,7 +6,8 @@
 // ("-12-", "----"). The lyric and 7th-line characters of a column stand
 // under and over the first three characters of its slot. Reading a tab
 // written by hand, a fret or bar is one column, and every further three
-// filler characters between two of them are one rest.
+// filler characters between two of them are one rest. The layouts read are
+// listed in docs/webtab-format.md.
 #include "formats/webtab.h"
 
 #include "console/cp437.h"
@@ -831,8 +832,8 @@ struct Writer {
     };
 
     std::vector<Placed> placed_words(bool lyric, int first, int last) const {
-        // The row as far as a word of the last column can start.
-        int columns = std::min(song.size(), last + 2);
+        // The whole row: a word of the last column may run on past it.
+        int columns = song.size();
         std::string row;
         row.reserve((size_t)columns * COLUMN_TEXT);
         for (int c = 0; c < columns; c++)

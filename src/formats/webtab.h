@@ -1,6 +1,5 @@
 // Plain-text tab as web archives and forums write it (`e|---3---|`): a pure
-// reader from bytes to song columns and a pure writer from the song tables
-// to bytes.
+// reader from bytes to song columns and a pure writer from a song to bytes.
 #pragma once
 
 #include "song/columns.h"
