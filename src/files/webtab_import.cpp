@@ -29,6 +29,9 @@ ImportReport read_web_tab_file(const char *data, size_t n) {
     if (tab.noted)
         left += ", " + std::to_string(tab.noted) + " number" + (tab.noted == 1 ? "" : "s") +
                 " in notes not read as frets";
+    if (tab.other_staves)
+        left +=
+            ", " + std::to_string(tab.other_staves) + " other guitars' staves of a score left out";
     if (!skips.empty()) left += ", " + skips;
     if (!left.empty())
         r.skipped = "Read " + std::to_string(tab.systems) + " system" +

@@ -108,8 +108,8 @@ bool tab_body(const std::string &line, size_t from) {
         char c = line[p];
         if (c == ' ') continue;
         if (ascii_letter((char)c))
-            letters += strchr("hpbrstxX", c) == nullptr;     // techniques are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:',#", c)) // ' , # marks of a note
+            letters += strchr("hpbrstxX", c) == nullptr;       // techniques are no words
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+", c)) // ' , # ? + marks of a note
             return false;
         chars++;
         dashes += c == '-' || c == '=';
@@ -135,6 +135,15 @@ StringLine string_line(const std::string &line) {
     StringLine out;
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return out;
+    // An instrument's name before a label (" Guitar D|---"): the label
+    // starts the string.
+    {
+        size_t w = i;
+        while (w < line.size() && ascii_letter(line[w])) w++;
+        if (w - i >= 3 && w + 2 < line.size() && line[w] == ' ' && note_letter(line[w + 1]) &&
+            (line[w + 2] == '|' || line[w + 2] == '-'))
+            i = w + 1;
+    }
     // A note written left of a string, clear of it ("2nd ending.    |-5--"):
     // the string starts past it.
     if (size_t gap = line.find("  ", i); gap != std::string::npos) {
@@ -327,6 +336,14 @@ int blank_bar_notes(const std::string &line, std::string &blanked) {
     return numbers;
 }
 
+// A line that joins the staves of a score for several guitars: one '|'
+// under the labels and nothing but words after it (" |", " | Q  E E").
+bool staff_joint(const std::string &line) {
+    size_t a = line.find_first_not_of(' ');
+    return a != std::string::npos && line[a] == '|' &&
+           line.find_first_of("|-", a + 1) == std::string::npos;
+}
+
 // How many lines a legend's systems stand apart at most (its text between
 // them); a system farther down is music again.
 constexpr size_t LEGEND_REACH = 6;
@@ -375,7 +392,7 @@ bool dash_line(const std::string &line) {
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
-        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#", c)) return false;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+", c)) return false;
         chars++;
         dashes += c == '-' || c == '=';
     }
@@ -414,6 +431,7 @@ int technique_of(char c) {
         return NATURAL_HARMONIC;
     case 't':
     case 'T':
+    case '?':      // a sign lost on the way to text, counted with the marks
         return -1; // tapping: no effect of the legend stands for it
     default:
         return -2; // not a technique
@@ -1035,6 +1053,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     }
     size_t used_as_lyric = (size_t)-1;
     std::vector<bool> read(lines.size(), false);
+    std::vector<bool> other(lines.size(), false); // other guitars' staves of a score
     bool labels_seen = false;
     size_t i = 0;
     // Systems are runs of string lines, all labelled or none; six lines a
@@ -1050,6 +1069,16 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             if (in_legend && at <= legend_until) {
                 // Left unread, and so reported with the other blocks.
                 legend_until = at + 6 + LEGEND_REACH;
+                continue;
+            }
+            // A staff joined to the one above it is another guitar's part of a
+            // score: the song takes the top guitar's, and the rest is
+            // reported with the blocks left unread.
+            size_t up = at;
+            while (up > 0 && staff_joint(lines[up - 1])) up--;
+            if (up < at && up > 0 && sl[up - 1].start >= 0) {
+                r.tab.other_staves++;
+                std::fill(other.begin() + (long)at, other.begin() + (long)at + 6, true);
                 continue;
             }
             // Words on two labelled strings or more: credits in a tab's frame
@@ -1138,7 +1167,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     for (size_t k = 0; k < end;) {
         size_t e = k;
         bool labelled = false;
-        while (e < end && !read[e] &&
+        while (e < end && !read[e] && !other[e] &&
                (labelled_line(sl[e], lines[e]) || sl[e].start >= 0 || dash_line(lines[e]))) {
             labelled = labelled || labelled_line(sl[e], lines[e]);
             e++;

@@ -94,6 +94,12 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
                           [](char c) { return isalpha((unsigned char)c); }) >= 2)
             i = bar;
     }
+    // " Guitar D|---": the instrument's name before a label.
+    size_t word = i;
+    while (word < line.size() && isalpha((unsigned char)line[word])) word++;
+    if (word >= i + 3 && word + 2 < line.size() && line[word] == ' ' &&
+        note_letter(line[word + 1]) && strchr("|-", line[word + 2]))
+        i = word + 1;
     from = i;
     if (line[i] == '|' && i + 1 < line.size() && note_letter(line[i + 1])) i++;
     labelled = false;
@@ -130,7 +136,7 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
         if (c == ' ') continue;
         if (isalpha((unsigned char)c))
             letters += strchr("hpbrstxX", c) == nullptr;
-        else if (!strchr("-=~|:*0123456789()/\\<>^.',#", c))
+        else if (!strchr("-=~|:*0123456789()/\\<>^.',#?+", c))
             return false;
         marks++;
         dashes += c == '-' || c == '=' || c == '~';
@@ -310,6 +316,28 @@ Plain plain_reading(const std::string &text) {
                 bodies.insert(bodies.end(), rest.begin(), rest.end());
                 i = k - 6; // as if the six stood together
             }
+        }
+        // Staves joined by "|" lines under the labels are the guitars of a
+        // score: the top one is the song, the others stay out of it.
+        bool lower_staff = false;
+        for (size_t up = i; up > 0;) {
+            const std::string &l = lines[up - 1];
+            size_t f = l.find_first_not_of(' ');
+            bool joint = f != std::string::npos && l[f] == '|' &&
+                         l.find('|', f + 1) == std::string::npos &&
+                         l.find('-') == std::string::npos;
+            if (!joint) {
+                std::string b;
+                bool lab;
+                size_t from;
+                lower_staff = up < i && string_body(l, b, lab, from);
+                break;
+            }
+            up--;
+        }
+        if (lower_staff) {
+            i += bodies.size();
+            continue;
         }
         i += bodies.size();
         if (bodies.size() != 6) {

@@ -446,6 +446,19 @@ TEST_F(WebTabTest, TheSummaryNamesFretsPastTheNeckAndNotesInBars) {
     EXPECT_EQ(r.skipped,
               "Read 1 system, 1 fret past 21 dropped, 2 numbers in notes not read as frets");
     EXPECT_EQ(r.dropped, 1); // the tapping
+    // A score for two guitars, the staves joined by "|" lines: the song is
+    // the top guitar's.
+    std::string top = system({"-3---|", "-----|", "-----|", "-----|", "-----|", "-----|"});
+    std::string low = system({"-----|", "-----|", "-----|", "-----|", "-----|", "-0---|"});
+    std::string score = top + " |\n | Q  Q\n" + low + "\n" + top + " |\n" + low;
+    r = read_web_tab_file(score.data(), score.size());
+    EXPECT_EQ(r.skipped, "Read 2 systems, 2 other guitars' staves of a score left out");
+    int threes = 0;
+    for (int c = 0; c < r.length; c++) {
+        EXPECT_NE(edited_song().at(c).tab[0], 0) << "the second guitar's open E, column " << c;
+        threes += edited_song().at(c).tab[5] == 3;
+    }
+    EXPECT_EQ(threes, 2);
 }
 
 // File/open of a web tab: what was skipped shows on the bottom border for
@@ -580,6 +593,10 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          six(bar, "--3--|-then-play-bars-1-to-8-|-----|", "-----|-----------------------|-----|",
              "-----|-----------------------|--0--|"),
          "-,-,-,-,-,3 | | 0,-,-,-,-,- |"},
+        {"an instrument's name before a label, ties and lost signs among the filler",
+         six({"       e", "       B", "       G", "Guitar D", "       A", "       E"},
+             "|--3+--|-----", "|------|-----", "|------|-?0--"),
+         want},
         {"a system torn by one blank line",
          "e|--3--|-----\nB|-----|-----\n\nG|-----|-----\nD|-----|-----\nA|-----|-----\n"
          "E|-----|--0--\n",
