@@ -39,7 +39,7 @@ std::vector<unsigned char> fret_image(const ExportOptions &) {
 }
 
 std::vector<unsigned char> txt_image(const ExportOptions &o) {
-    return web_tab_image(o.first, o.last);
+    return web_tab_image(edited_song(), o.first, o.last, o.width);
 }
 
 std::vector<unsigned char> mid_image(const ExportOptions &o) {
@@ -351,6 +351,7 @@ void Export_song() {
     o.tempo = 0; // the song's
     o.first = 0;
     o.last = last_tab_column();
+    o.width = SCREEN_COLS; // the window's
     read_top_symbols(o.legend);
     std::vector<std::string> left_out;
     o.warnings = &left_out;

@@ -12,6 +12,7 @@ struct ExportOptions {
     int tempo = 0; // beats per minute for the timed formats; 0: the default
     int first = 0; // song columns written by .txt, .mid and .musicxml
     int last = -1;
+    int width = 80; // the .txt systems' width: the window's, where there is one
     std::string soundfont;
     LEGEND legend[16] = {};                       // the 7th-line symbols of top.prf
     std::vector<std::string> *warnings = nullptr; // what a format had to leave out

@@ -6,7 +6,8 @@
 // ("-12-", "----"). The lyric and 7th-line characters of a column stand
 // under and over the first three characters of its slot. Reading a tab
 // written by hand, a fret or bar is one column, and every further three
-// filler characters between two of them are one rest.
+// filler characters between two of them are one rest. The layouts read are
+// listed in docs/webtab-format.md.
 #include "formats/webtab.h"
 
 #include "console/cp437.h"
@@ -20,8 +21,6 @@
 #include <string>
 
 namespace {
-
-constexpr int SYSTEM_WIDTH = 80;
 
 // ---- reading ------------------------------------------------------------
 
@@ -78,7 +77,8 @@ std::string decode_line(const char *p, size_t n) {
             continue;
         }
         // A byte of code page 437, as our own printout writes.
-        if (c == 196 || c == 205)
+        // (0x96 and 0x97: the dashes of a Windows word processor.)
+        if (c == 196 || c == 205 || c == 0x96 || c == 0x97)
             out += '-';
         else if (c == 179 || c == 186 || (c >= 180 && c <= 218 && c != 196 && c != 205))
             out += '|';
@@ -87,6 +87,12 @@ std::string decode_line(const char *p, size_t n) {
         i++;
     }
     return out;
+}
+
+// An ASCII letter, without the C library's locale lookup (every character
+// of a file passes here).
+constexpr bool ascii_letter(char c) {
+    return (c | 32) >= 'a' && (c | 32) <= 'z';
 }
 
 bool note_letter(char c) {
@@ -101,14 +107,20 @@ bool tab_body(const std::string &line, size_t from) {
     for (size_t p = from; p < line.size(); p++) {
         char c = line[p];
         if (c == ' ') continue;
-        if (isalpha((unsigned char)c))
-            letters += strchr("hpbrstxX", c) == nullptr; // techniques are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:", c))
+        if (ascii_letter((char)c))
+            letters += strchr("hpbrstxX", c) == nullptr;       // techniques are no words
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+", c)) // ' , # ? + marks of a note
             return false;
         chars++;
         dashes += c == '-' || c == '=';
     }
-    return dashes >= 4 && dashes * 2 >= chars && letters * 4 <= chars;
+    // Dense lines ("|-3h6-5-3h5-6-10h13-|", "--000-111-333-") are strings
+    // when bars hold them or nothing but frets stands between the dashes.
+    bool barred = line.find('|', from) != std::string::npos;
+    bool frets_only = line.find_first_not_of("-0123456789 ", from) == std::string::npos;
+    return dashes >= 5 &&
+           (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars)) &&
+           letters * 4 <= chars;
 }
 
 // A string line as the archives write it: where its content starts (past
@@ -123,6 +135,26 @@ StringLine string_line(const std::string &line) {
     StringLine out;
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return out;
+    // An instrument's name before a label (" Guitar D|---"): the label
+    // starts the string.
+    {
+        size_t w = i;
+        while (w < line.size() && ascii_letter(line[w])) w++;
+        if (w - i >= 3 && w + 2 < line.size() && line[w] == ' ' && note_letter(line[w + 1]) &&
+            (line[w + 2] == '|' || line[w + 2] == '-'))
+            i = w + 1;
+    }
+    // A note written left of a string, clear of it ("2nd ending.    |-5--"):
+    // the string starts past it.
+    if (size_t gap = line.find("  ", i); gap != std::string::npos) {
+        size_t body = line.find_first_not_of(' ', gap);
+        bool words = false, strings = false;
+        for (size_t p = i; p < gap; p++) {
+            strings |= line[p] == '-' || line[p] == '|';
+            words |= ascii_letter((char)line[p]) && ascii_letter((char)line[p + 1]);
+        }
+        if (words && !strings && body != std::string::npos && line[body] == '|') i = body;
+    }
     auto opening_bar = [&](size_t p) {
         while (p < line.size() && (line[p] == '|' || line[p] == ':' || line[p] == '*' ||
                                    (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
@@ -151,16 +183,28 @@ StringLine string_line(const std::string &line) {
             start = opening_bar(m + 1); // "E-|", "E-||"
         else if (m == k && m < line.size() && line[m] == ':')
             start = opening_bar(m + 1); // "E:"
-        else if (m < line.size() && line[m] == '-')
-            start = m; // "E-----", "E -----"
+        else if (m < line.size() &&
+                 (line[m] == '-' || line[m] == '=' || (m > k && isdigit((unsigned char)line[m]))))
+            start = m; // "E-----", "E -----", "e ====8--", "B 2-----"
         if (start != std::string::npos && tab_body(line, start)) {
             out.start = (int)start;
             out.label = label;
         }
         return out;
     }
-    // No label: "--5--|", "|--5--", "||--5--".
+    // No label: "--5--|", "|--5--", "||--5--". Such a line starts on its
+    // string, with filler or a fret: marker lines touching a system ("II---",
+    // "VI---", "tr====", "(A.H.19) VII---") and a legend's lines with words
+    // or signs before the label ("String| G-|", "/ E-|") are none.
     size_t start = opening_bar(i);
+    if (start >= line.size()) return out;
+    if (!strchr("-=0123456789(<", line[start]) &&
+        !((line[start] == 'h' || line[start] == 'p' || line[start] == '/') &&
+          start + 1 < line.size() && isdigit((unsigned char)line[start + 1])))
+        return out;
+    // "(3)--", "h5---", "/10--" (from the system before) open a string too.
+    bool fret_next = start + 1 < line.size() && isdigit((unsigned char)line[start + 1]);
+    if (line[start] == '(' && !fret_next) return out;
     if (tab_body(line, start)) out.start = (int)start;
     return out;
 }
@@ -220,6 +264,112 @@ int heading_capo(const std::string &line) {
     return v <= CAPO_MAX ? v : -1;
 }
 
+// A legend's heading: "Legend", "Tablature Legend:", "TABLATURE
+// EXPLANATION:". The systems right under it show signs, not music.
+bool legend_heading(const std::string &line) {
+    size_t a = line.find_first_not_of(' '), b = line.find_last_not_of(' ');
+    if (a == std::string::npos || b - a > 34) return false;
+    std::string l = lower_trimmed(line);
+    while (!l.empty() && (l.back() == ':' || l.back() == ' ')) l.pop_back();
+    auto ends = [&](const char *w) {
+        size_t n = strlen(w);
+        return l.size() >= n && l.compare(l.size() - n, n, w) == 0;
+    };
+    return l.size() <= 32 && (ends("legend") || ends("explanation"));
+}
+
+// Whether a line holds a word of four letters or more between its first
+// and last dash: text written on a string, as credits drawn in a tab's
+// frame are ("B-|--Tabbed by:-...--|"); a "Fine" after the system is not.
+bool word_inside(const std::string &line) {
+    size_t a = line.find('-'), b = line.rfind('-');
+    int run = 0;
+    for (size_t p = a; a != std::string::npos && p < b; p++) {
+        run = ascii_letter((char)line[p]) ? run + 1 : 0;
+        if (run >= 4) return true;
+    }
+    return false;
+}
+
+// A note to the player written in a bar of a string ("--|-here-you-
+// repeat--|-1--0--8--|"): bars holding a word of three letters or more
+// become filler when another bar of the line holds a fret. Returns how many
+// numbers went with the words (the line so changed in `blanked`), or -1
+// when there is no such note.
+int blank_bar_notes(const std::string &line, std::string &blanked) {
+    if (std::count(line.begin(), line.end(), '|') < 3) return -1;
+    // Most lines hold no word at all: nothing to copy.
+    bool letters = false;
+    for (size_t p = 0; p + 2 < line.size() && !letters; p++)
+        letters = ascii_letter((char)line[p]) && ascii_letter((char)line[p + 1]) &&
+                  ascii_letter((char)line[p + 2]);
+    if (!letters) return -1;
+    std::string out = line;
+    bool fret_left = false, noted = false;
+    int numbers = 0;
+    for (size_t a = 0; a <= line.size();) {
+        size_t b = std::min(line.find('|', a), line.size());
+        int run = 0;
+        bool words = false, digits = false;
+        for (size_t p = a; p < b; p++) {
+            run = ascii_letter((char)line[p]) ? run + 1 : 0;
+            words |= run >= 3;
+            digits |= isdigit((unsigned char)line[p]) != 0;
+        }
+        // Only inside the string: between two bars, or from the line's start
+        // when that is filler ("--here-you-repeat--|"), not "2nd time  |".
+        bool inside = b < line.size() && (a > 0 || line[line.find_first_not_of(' ')] == '-');
+        if (words && inside) {
+            for (size_t p = a; p < b; p++) {
+                numbers += isdigit((unsigned char)line[p]) &&
+                           (p == a || !isdigit((unsigned char)line[p - 1]));
+                if (line[p] != ' ') out[p] = '-';
+            }
+            noted = true;
+        } else {
+            fret_left |= digits;
+        }
+        a = b + 1;
+    }
+    if (!noted || !fret_left) return -1;
+    blanked = std::move(out);
+    return numbers;
+}
+
+// A line that joins the staves of a score for several guitars: one '|'
+// under the labels and nothing but words after it (" |", " | Q  E E").
+bool staff_joint(const std::string &line) {
+    size_t a = line.find_first_not_of(' ');
+    return a != std::string::npos && line[a] == '|' &&
+           line.find_first_of("|-", a + 1) == std::string::npos;
+}
+
+// How many lines a legend's systems stand apart at most (its text between
+// them); a system farther down is music again.
+constexpr size_t LEGEND_REACH = 6;
+
+// "Title: Romanza", "Artist: Anon.", "Composer: ...", "Tempo: 96",
+// "Tempo: presto, 142 bpm": the first of each goes to the tab.
+void heading_words(const std::string &line, WebTab &tab) {
+    size_t a = line.find_first_not_of(' ');
+    size_t colon = line.find(':');
+    if (a == std::string::npos || colon == std::string::npos || colon - a > 8) return;
+    std::string name = lower_trimmed(line.substr(a, colon - a));
+    std::string value = trimmed(line.substr(colon + 1));
+    if (value.empty()) return;
+    if (name == "title" && tab.title.empty()) tab.title = value;
+    if ((name == "artist" || name == "composer") && tab.artist.empty()) tab.artist = value;
+    if (name == "tempo" && tab.tempo == 0) {
+        size_t d = value.find_first_of("0123456789");
+        int v = 0;
+        for (size_t k = d; d != std::string::npos && k < value.size() &&
+                           isdigit((unsigned char)value[k]) && v < 1000;
+             k++)
+            v = v * 10 + (value[k] - '0');
+        if (v >= 20 && v <= 400) tab.tempo = v;
+    }
+}
+
 bool blank_line(const std::string &line) {
     return line.find_first_not_of(' ') == std::string::npos;
 }
@@ -238,15 +388,17 @@ bool dash_line(const std::string &line) {
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return false;
     if (strchr("ABCDEFGabcdefg", line[i]) && i + 1 < line.size() &&
-        !isalpha((unsigned char)line[i + 1]))
+        !ascii_letter((char)line[i + 1]))
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
-        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:", c)) return false;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+", c)) return false;
         chars++;
         dashes += c == '-' || c == '=';
     }
-    return dashes >= 4 && dashes * 2 >= chars;
+    bool barred = line.find('|', i) != std::string::npos;
+    bool frets_only = line.find_first_not_of("-0123456789 ", i) == std::string::npos;
+    return dashes >= 4 && (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars));
 }
 
 int technique_of(char c) {
@@ -279,6 +431,7 @@ int technique_of(char c) {
         return NATURAL_HARMONIC;
     case 't':
     case 'T':
+    case '?':      // a sign lost on the way to text, counted with the marks
         return -1; // tapping: no effect of the legend stands for it
     default:
         return -2; // not a technique
@@ -430,8 +583,20 @@ struct Reader {
         // content[i]: string line i from the top (high e first).
         std::string content[6];
         size_t width = 0;
+        // Opening signs of different lengths ("||*--|" under "||---|") leave
+        // the strings aligned: all start where the latest does, when what
+        // the others skip so is filler.
+        int latest = *std::max_element(starts, starts + 6);
+        int from[6];
         for (int i = 0; i < 6; i++) {
-            content[i] = lines[i].substr(starts[i]);
+            from[i] = starts[i];
+            std::string gap = lines[i].substr((size_t)starts[i], (size_t)(latest - starts[i]));
+            if (gap.find_first_not_of("-|:*o") == std::string::npos &&
+                (size_t)latest <= lines[i].size())
+                from[i] = latest;
+        }
+        for (int i = 0; i < 6; i++) {
+            content[i] = lines[i].substr((size_t)from[i]);
             width = std::max(width, content[i].size());
         }
         auto at = [&](int i, size_t p) { return p < content[i].size() ? content[i][p] : ' '; };
@@ -447,18 +612,29 @@ struct Reader {
         std::vector<Run> runs;
         for (int i = 0; i < 6; i++) {
             int s = 5 - i;
+            int pair_limit = 24;
             for (size_t p = 0; p < content[i].size();) {
                 char c = content[i][p];
                 if (digit(c)) {
                     // Two digits when they make a fret a guitar has (up to
-                    // 24), else one: crammed frets ("-575-") stay apart.
+                    // 24), else one: crammed frets ("-575-") stay apart. In a
+                    // longer run a pair is one of the song's frets: "1112" is
+                    // 11 12, but "232" a trill 2 3 2.
                     size_t e = p;
                     int v = c - '0';
+                    if (p == 0 || !digit(content[i][p - 1])) {
+                        size_t r = p;
+                        while (r < content[i].size() && digit(content[i][r])) r++;
+                        pair_limit = r - p >= 3 ? LAST_FRET : 24;
+                        // "111" of a tremolo is one fret thrice.
+                        if (r - p == 3 && content[i][p + 1] == c && content[i][p + 2] == c)
+                            pair_limit = 0;
+                    }
                     if (p + 1 < content[i].size() && digit(content[i][p + 1]) && v > 0 &&
-                        v * 10 + (content[i][p + 1] - '0') <= 24)
+                        v * 10 + (content[i][p + 1] - '0') <= pair_limit)
                         v = v * 10 + (content[i][++e] - '0');
                     bool dropped = v > LAST_FRET; // past the song's frets
-                    if (dropped) tab.dropped++;
+                    if (dropped) tab.dropped++, tab.high_frets++;
                     runs.push_back({(int)p, (int)e, s, dropped ? NO_NOTE : (short)v, false});
                     p = e + 1;
                 } else if (c == 'x' || c == 'X') {
@@ -499,9 +675,12 @@ struct Reader {
             return it != events.begin() && std::prev(it)->end >= p;
         };
         for (size_t p = 0; p < width; p++) {
-            int n = 0;
-            for (int i = 0; i < 6; i++) n += at(i, p) == '|';
-            if (n >= 3 && !inside_note((int)p)) {
+            int n = 0, filler = 0;
+            for (int i = 0; i < 6; i++) n += at(i, p) == '|', filler += at(i, p) == '-';
+            // Some tabbers draw the bar on a few strings only ("e|---|--"
+            // over "b|------"): from the top string down, filler on the rest.
+            bool top_down = at(0, p) == '|' && n + filler == 6;
+            if ((n >= 3 || top_down) && !inside_note((int)p)) {
                 // A double bar or a repeat sign ("||", "||*", ":|") is one.
                 if (events.size() > note_events && events.back().end == (int)p - 1) {
                     events.back().end = (int)p;
@@ -604,7 +783,7 @@ struct Reader {
             return it;
         };
         auto page_index = [&](int pos) {
-            int q = pos - starts[0];
+            int q = pos - from[0];
             auto it = nearest(q);
             int i = fret_text_index(it->second) + q - it->first;
             return std::max(lo, std::min(hi, i));
@@ -620,7 +799,7 @@ struct Reader {
                 }
                 for (auto [pos, len] : pm) {
                     (void)len;
-                    put_effect((size_t)nearest(pos - starts[0])->second, PALM_MUTE);
+                    put_effect((size_t)nearest(pos - from[0])->second, PALM_MUTE);
                 }
             }
         }
@@ -638,111 +817,192 @@ struct Reader {
 
 // ---- writing ------------------------------------------------------------
 
-// A column's part of a system: its bar ("-|-"), then its frets or rest
-// ("-3-", "-12-" on every string when a fret has two digits). A bar alone
-// has no second part; frets typed into a bar's column stand after the bar.
-int note_width(int c) {
-    if (column_is_bar(c) && !column_has_note(c)) return 0;
-    for (short v : edited_song().at(c).tab)
-        if (is_fret(v) && v >= 10) return 4;
-    return 3;
-}
+// A song's columns written as a web tab, `width` characters a system at
+// most.
+struct Writer {
+    const Song &song;
+    int width;
 
-int slot_width(int c) {
-    return (column_is_bar(c) ? 3 : 0) + note_width(c);
-}
-
-// A text word as written: over the fret of `column`, `offset` characters
-// right of it, as it stands on the page.
-struct Placed {
-    int column, offset;
-    std::string text; // code page 437
-};
-
-std::vector<Placed> placed_words(const TextRow &row, int first, int last) {
-    std::vector<Placed> out;
-    for (const TextWord &w : text_words(row, COLUMN_TEXT * song_columns(), first, last)) {
-        int c = std::max(first, std::min(last, column_nearest_index(w.start)));
-        out.push_back({c, w.start - fret_text_index(c), w.text});
+    bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
+    bool has_note(int c) const {
+        for (short v : song.at(c).tab)
+            if (is_fret(v)) return true;
+        return false;
     }
-    return out;
-}
 
-// The words of columns first..last at their frets (`anchor[c - first]`,
-// positions in the line), each one blank at least after the one before and,
-// where there is room, within the system's width. The words come in column
-// order, so a system looks only at its own (a long song has thousands of
-// systems).
-std::string text_line(const std::vector<Placed> &words, const std::vector<int> &anchor, int first,
-                      int last) {
-    std::string line;
-    int prev_end = -2;
-    auto from = std::lower_bound(words.begin(), words.end(), first,
-                                 [](const Placed &w, int col) { return w.column < col; });
-    for (auto it = from; it != words.end() && it->column <= last; ++it) {
-        const Placed &w = *it;
-        int len = (int)w.text.size();
-        int at = std::max(anchor[(size_t)(w.column - first)] + w.offset, prev_end + 2);
-        if (at + len > SYSTEM_WIDTH) at = std::max(prev_end + 2, SYSTEM_WIDTH - len);
-        if ((int)line.size() < at + len) line.resize((size_t)(at + len), ' ');
-        line.replace((size_t)at, (size_t)len, w.text);
-        prev_end = at + len - 1;
+    // A column's part of a system: its bar ("-|-"), then its frets or rest
+    // ("-3-", "-12-" on every string when a fret has two digits). A bar
+    // alone has no second part; frets typed into a bar's column stand after
+    // the bar.
+    int note_width(int c) const {
+        if (is_bar(c) && !has_note(c)) return 0;
+        for (short v : song.at(c).tab)
+            if (is_fret(v) && v >= 10) return 4;
+        return 3;
     }
-    return line;
-}
+    int slot_width(int c) const { return (is_bar(c) ? 3 : 0) + note_width(c); }
 
-// The string names of the song's tuning, "E|" to "e|" in standard, the
-// highest in lower case as tabs write it; all as wide as the widest.
-void string_labels(std::string (&labels)[6]) {
-    const SongSettings &set = edited_song().settings;
-    size_t width = 1;
-    for (int s = 0; s < 6; s++) {
-        std::string name = note_name(set.tuning[s]);
-        labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
-        width = std::max(width, labels[s].size());
-    }
-    labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
-    for (std::string &l : labels) l.resize(width, ' '), l += '|';
-}
-
-void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
-                const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) {
-    std::string strings[6];
-    for (int s = 0; s < 6; s++) strings[s] = labels[s];
-    std::vector<int> anchor;
-    for (int c = first; c <= last; c++) {
-        int at = (int)strings[0].size();
-        if (column_is_bar(c)) {
-            bool alone = note_width(c) == 0;
-            for (int s = 0; s < 6; s++)
-                strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
-            if (alone) {
-                anchor.push_back(at + 1);
-                continue;
-            }
-            at += 3;
-        }
-        int w = note_width(c);
-        bool wide = w == 4;
-        const short *tab = edited_song().at(c).tab;
-        for (int s = 0; s < 6; s++) {
-            std::string cell((size_t)w, '-');
-            if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
-            strings[s] += cell;
-        }
-        anchor.push_back(at + (wide ? 2 : 1));
-    }
-    auto put = [&](std::string line) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += page_text_utf8(line);
-        out += '\n';
+    // A text word as written: over the fret of `column`, `offset`
+    // characters right of it, as it stands on the page.
+    struct Placed {
+        int column, offset;
+        std::string text; // code page 437
     };
-    std::string seventh = text_line(seventh_words, anchor, first, last);
-    std::string lyric = text_line(lyric_words, anchor, first, last);
-    if (!blank_line(seventh)) put(seventh);
-    for (int s = 5; s >= 0; s--) put(strings[s]);
-    if (!blank_line(lyric)) put(lyric);
-}
+
+    std::vector<Placed> placed_words(bool lyric, int first, int last) const {
+        // The whole row: a word of the last column may run on past it.
+        int columns = song.size();
+        std::string row;
+        row.reserve((size_t)columns * COLUMN_TEXT);
+        for (int c = 0; c < columns; c++)
+            row.append(lyric ? song.at(c).lyric : song.at(c).seventh, COLUMN_TEXT);
+        std::vector<Placed> out;
+        for (const TextWord &w : text_words(row.data(), (int)row.size(), first, last)) {
+            int c = std::max(first, std::min(last, column_nearest_index(w.start)));
+            out.push_back({c, w.start - fret_text_index(c), w.text});
+        }
+        return out;
+    }
+
+    // The words of columns first..last at their frets (`anchor[c - first]`,
+    // positions in the line), each one blank at least after the one before
+    // and, where there is room, within the system's width. The words come
+    // in column order, so a system looks only at its own (a long song has
+    // thousands of systems).
+    std::string text_line(const std::vector<Placed> &words, const std::vector<int> &anchor,
+                          int first, int last) const {
+        std::string line;
+        int prev_end = -2;
+        auto from = std::lower_bound(words.begin(), words.end(), first,
+                                     [](const Placed &w, int col) { return w.column < col; });
+        for (auto it = from; it != words.end() && it->column <= last; ++it) {
+            const Placed &w = *it;
+            int len = (int)w.text.size();
+            int at = std::max(anchor[(size_t)(w.column - first)] + w.offset, prev_end + 2);
+            if (at + len > width) at = std::max(prev_end + 2, width - len);
+            if ((int)line.size() < at + len) line.resize((size_t)(at + len), ' ');
+            line.replace((size_t)at, (size_t)len, w.text);
+            prev_end = at + len - 1;
+        }
+        return line;
+    }
+
+    // The string names of the song's tuning, "E|" to "e|" in standard, all
+    // as wide as the widest: the highest in lower case as tabs write it, and
+    // where two strings share a name the higher too, as low E and high e
+    // are told apart ("D A d G B e" for drop D): a name for every string.
+    void string_labels(std::string (&labels)[6]) const {
+        size_t most = 1;
+        for (int s = 0; s < 6; s++) {
+            std::string name = note_name(song.settings.tuning[s]);
+            labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
+            for (int lower = 0; lower < s; lower++)
+                if (labels[lower] == labels[s])
+                    labels[s][0] = (char)tolower((unsigned char)labels[s][0]);
+            most = std::max(most, labels[s].size());
+        }
+        labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
+        for (std::string &l : labels) l.resize(most, ' '), l += '|';
+    }
+
+    void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
+                    const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) const {
+        std::string strings[6];
+        for (int s = 0; s < 6; s++) strings[s] = labels[s];
+        std::vector<int> anchor;
+        for (int c = first; c <= last; c++) {
+            int at = (int)strings[0].size();
+            if (is_bar(c)) {
+                bool alone = note_width(c) == 0;
+                for (int s = 0; s < 6; s++)
+                    strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
+                if (alone) {
+                    anchor.push_back(at + 1);
+                    continue;
+                }
+                at += 3;
+            }
+            int w = note_width(c);
+            bool wide = w == 4;
+            const short *tab = song.at(c).tab;
+            for (int s = 0; s < 6; s++) {
+                std::string cell((size_t)w, '-');
+                if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
+                strings[s] += cell;
+            }
+            anchor.push_back(at + (wide ? 2 : 1));
+        }
+        auto put = [&](std::string line) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += page_text_utf8(line);
+            out += '\n';
+        };
+        std::string seventh = text_line(seventh_words, anchor, first, last);
+        std::string lyric = text_line(lyric_words, anchor, first, last);
+        if (!blank_line(seventh)) put(seventh);
+        for (int s = 5; s >= 0; s--) put(strings[s]);
+        if (!blank_line(lyric)) put(lyric);
+    }
+
+    // What a tab states before its music, as the reader takes it back: the
+    // title and artist, and the settings that are not the editor's own.
+    std::string header() const {
+        const SongSettings &set = song.settings;
+        const SongSettings plain;
+        std::string out;
+        auto line = [&](const char *name, const std::string &value) {
+            out += name;
+            out += ": ";
+            out += page_text_utf8(value);
+            out += '\n';
+        };
+        if (!trimmed(set.title).empty()) line("Title", trimmed(set.title));
+        if (!trimmed(set.artist).empty()) line("Artist", trimmed(set.artist));
+        if (!is_standard_tuning(set.tuning)) line("Tuning", tuning_text(set.tuning));
+        if (set.capo) line("Capo", std::to_string(set.capo));
+        if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
+        if (!out.empty()) out += '\n';
+        return out;
+    }
+
+    std::string image(int first, int last) const {
+        first = std::max(first, 0);
+        last = std::min(last, song.size() - 1);
+        std::vector<Placed> seventh = placed_words(false, first, last);
+        std::vector<Placed> lyric = placed_words(true, first, last);
+        // The whole file in one allocation: six string lines a system, its
+        // 7th line and lyric (UTF-8, up to three bytes a character), labels.
+        size_t columns_width = 0;
+        for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
+        std::string out = header();
+        std::string labels[6];
+        string_labels(labels);
+        // The last slot's text may overhang by one; a system holds a column
+        // at least, however narrow the width asked for.
+        const int content_width = std::max(4, width - (int)labels[0].size() - 1);
+        bool first_system = true;
+        out.reserve(out.size() + columns_width * 12 +
+                    (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
+        int c = first;
+        while (c <= last) {
+            // As many columns as fit; a system ends on its last bar when it
+            // has one (before it, when frets stand in the bar's column).
+            int used = 0, end = c, last_bar = -1;
+            while (end <= last && used + slot_width(end) <= content_width) {
+                used += slot_width(end);
+                if (is_bar(end) && end > c) last_bar = has_note(end) ? end - 1 : end;
+                end++;
+            }
+            if (end == c) end = c + 1; // a column wider than a system still goes
+            if (end <= last && last_bar >= c) end = last_bar + 1;
+            if (!first_system) out += '\n';
+            first_system = false;
+            put_system(out, c, end - 1, seventh, lyric, labels);
+            c = end;
+        }
+        return out;
+    }
+};
 
 } // namespace
 
@@ -752,53 +1012,153 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     for (size_t i = 0; i < n;) {
         const char *nl = static_cast<const char *>(memchr(data + i, '\n', n - i));
         size_t e = nl ? (size_t)(nl - data) : n;
-        if (e > i || nl) lines.push_back(decode_line(data + i, e - i));
+        if (e > i || nl) {
+            lines.push_back(decode_line(data + i, e - i));
+            // A measure's number after the last bar ("--||[13]") is no fret,
+            // nor words set off after a string ("-||     ENJOY!!").
+            std::string &l = lines.back();
+            if (size_t last = l.find_last_of("-|"); last != std::string::npos && last > 0) {
+                size_t word = l.find_first_not_of(' ', last + 1);
+                if (word != std::string::npos && word >= last + 3 &&
+                    std::any_of(l.begin() + (long)word, l.end(),
+                                [](char c) { return ascii_letter((char)c) || c == '!'; }))
+                    l.resize(last + 1);
+            }
+            size_t open = l.rfind('[');
+            if (open != std::string::npos && open > 0 && l[open - 1] == '|' && l.back() == ']' &&
+                open + 2 < l.size() &&
+                std::all_of(l.begin() + (long)open + 1, l.end() - 1,
+                            [](char c) { return isdigit((unsigned char)c); }))
+                l.resize(open);
+        }
         i = e + 1;
         if (!nl) break;
     }
     Reader r{legend, {}, {}, {}, {}};
     std::vector<StringLine> sl(lines.size());
-    for (size_t k = 0; k < lines.size(); k++) sl[k] = string_line(lines[k]);
+    std::vector<int> noted(lines.size(), 0); // numbers of notes in bars, by line
+    for (size_t k = 0; k < lines.size(); k++) {
+        std::string l;
+        int numbers = blank_bar_notes(lines[k], l);
+        if (numbers >= 0) {
+            StringLine noted_line = string_line(l);
+            if (noted_line.start >= 0) {
+                lines[k] = std::move(l);
+                noted[k] = numbers;
+                sl[k] = noted_line;
+                continue;
+            }
+        }
+        sl[k] = string_line(lines[k]);
+    }
     size_t used_as_lyric = (size_t)-1;
     std::vector<bool> read(lines.size(), false);
+    std::vector<bool> other(lines.size(), false); // other guitars' staves of a score
     bool labels_seen = false;
     size_t i = 0;
     // Systems are runs of string lines, all labelled or none; six lines a
     // system (twelve are two), high e on top. Runs of another size (four-
     // and seven-string tabs, a system torn by a stray line) are not read
     // but reported below.
+    size_t legend_until = 0; // systems starting up to here are a legend's
+    bool in_legend = false;
+    // Reads lines from..to, six a system; `labelled` and the legend state
+    // as the run they belong to.
+    auto read_systems = [&](size_t from, size_t to, bool labelled) {
+        for (size_t at = from; at < to && !r.full(); at += 6) {
+            if (in_legend && at <= legend_until) {
+                // Left unread, and so reported with the other blocks.
+                legend_until = at + 6 + LEGEND_REACH;
+                continue;
+            }
+            // A staff joined to the one above it is another guitar's part of a
+            // score: the song takes the top guitar's, and the rest is
+            // reported with the blocks left unread.
+            size_t up = at;
+            while (up > 0 && staff_joint(lines[up - 1])) up--;
+            if (up < at && up > 0 && sl[up - 1].start >= 0) {
+                r.tab.other_staves++;
+                std::fill(other.begin() + (long)at, other.begin() + (long)at + 6, true);
+                continue;
+            }
+            // Words on two labelled strings or more: credits in a tab's frame
+            // (a "WHOLE REST" written across a system is still music).
+            int worded = 0;
+            for (size_t k = at; k < at + 6; k++) worded += word_inside(lines[k]);
+            if (labelled && worded >= 2) continue;
+            int starts[6];
+            for (int k = 0; k < 6; k++) starts[k] = sl[at + k].start;
+            const std::string *above = nullptr, *below = nullptr;
+            if (at > 0 && at - 1 != used_as_lyric && !read[at - 1] && !blank_line(lines[at - 1]))
+                above = &lines[at - 1];
+            if (at + 6 == to && to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0) {
+                below = &lines[to];
+                used_as_lyric = to;
+            }
+            if (labelled && !labels_seen) {
+                labels_seen = true;
+                r.tab.labels_tuning = labelled_tuning(&sl[at], r.tab.tuning);
+            }
+            r.read_system(
+                std::vector<std::string>(lines.begin() + (long)at, lines.begin() + (long)at + 6),
+                starts, above, below);
+            r.tab.systems++;
+            std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
+            for (size_t k = at; k < at + 6; k++) r.tab.dropped += noted[k], r.tab.noted += noted[k];
+        }
+    };
     while (i < lines.size() && !r.full()) {
         if (sl[i].start < 0) {
+            if (legend_heading(lines[i])) in_legend = true, legend_until = i + LEGEND_REACH;
             i++;
             continue;
         }
         const bool labelled = !sl[i].label.empty();
         size_t e = i;
         while (e < lines.size() && sl[e].start >= 0 && sl[e].label.empty() != labelled) e++;
-        if ((e - i) % 6) {
-            i = e;
-            continue;
-        }
-        for (; i < e && !r.full(); i += 6) {
-            int starts[6];
-            for (int k = 0; k < 6; k++) starts[k] = sl[i + k].start;
-            const std::string *above = nullptr, *below = nullptr;
-            if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))
-                above = &lines[i - 1];
-            if (i + 6 == e && e < lines.size() && !blank_line(lines[e]) && sl[e].start < 0) {
-                below = &lines[e];
-                used_as_lyric = e;
+        // A system torn by one blank line (two strings, a blank, four): the
+        // parts as wide as each other make it whole.
+        if (e - i < 6 && e + 1 < lines.size() && blank_line(lines[e]) && sl[e + 1].start >= 0 &&
+            sl[e + 1].label.empty() != labelled) {
+            size_t f = e + 1;
+            while (f < lines.size() && sl[f].start >= 0 && sl[f].label.empty() != labelled) f++;
+            auto width = [&](size_t k) { return lines[k].find_last_not_of(' '); };
+            if ((e - i) + (f - e - 1) == 6 && width(i) == width(e + 1) &&
+                sl[i].start == sl[e + 1].start && !(in_legend && i <= legend_until)) {
+                std::vector<std::string> six;
+                int starts[6];
+                for (size_t k = i, m = 0; k < f; k++) {
+                    if (k == e) continue;
+                    starts[m++] = sl[k].start;
+                    six.push_back(lines[k]);
+                    read[k] = true;
+                    r.tab.dropped += noted[k], r.tab.noted += noted[k];
+                }
+                const std::string *above = nullptr, *below = nullptr;
+                if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))
+                    above = &lines[i - 1];
+                if (f < lines.size() && !blank_line(lines[f]) && sl[f].start < 0)
+                    below = &lines[f], used_as_lyric = f;
+                r.read_system(six, starts, above, below);
+                r.tab.systems++;
+                i = f;
+                continue;
             }
-            if (labelled && !labels_seen) {
-                labels_seen = true;
-                r.tab.labels_tuning = labelled_tuning(&sl[i], r.tab.tuning);
-            }
-            r.read_system(
-                std::vector<std::string>(lines.begin() + (long)i, lines.begin() + (long)i + 6),
-                starts, above, below);
-            r.tab.systems++;
-            std::fill(read.begin() + (long)i, read.begin() + (long)i + 6, true);
         }
+        // A run of another size may hold systems with a fingering or text
+        // line touching them ("  1---1"), which starts its string elsewhere:
+        // the lines that start alike make the systems.
+        std::vector<std::pair<size_t, size_t>> groups;
+        if ((e - i) % 6 == 0)
+            groups.push_back({i, e});
+        else
+            for (size_t g = i; g < e;) {
+                size_t h = g + 1;
+                while (h < e && sl[h].start == sl[g].start) h++;
+                if ((h - g) % 6 == 0) groups.push_back({g, h});
+                g = h;
+            }
+        for (auto [from, to] : groups) read_systems(from, to, labelled);
         i = e;
     }
     // What looks like tab and was not read, up to where the reading stopped
@@ -807,12 +1167,16 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     for (size_t k = 0; k < end;) {
         size_t e = k;
         bool labelled = false;
-        while (e < end && !read[e] &&
+        while (e < end && !read[e] && !other[e] &&
                (labelled_line(sl[e], lines[e]) || sl[e].start >= 0 || dash_line(lines[e]))) {
             labelled = labelled || labelled_line(sl[e], lines[e]);
             e++;
         }
         size_t run = e - k;
+        // A lone line with neither fret nor bar ("A-----men." of a lyric)
+        // is no tab.
+        if (run == 1 && lines[k].find_first_of("0123456789|") == std::string::npos)
+            run = 0, e = k + 1;
         if (run > 0 && (labelled || run >= 4)) {
             r.tab.skipped.push_back({(int)k + 1, (int)e});
             r.tab.skipped_systems += std::max<int>(1, (int)(run + 3) / 6);
@@ -830,6 +1194,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             r.tab.labels_tuning = stated = true;
         }
         if (r.tab.capo < 0) r.tab.capo = heading_capo(lines[k]);
+        heading_words(lines[k], r.tab);
     }
     r.place_words(r.lyric_words, true);
     r.place_words(r.seventh_words, false);
@@ -855,50 +1220,20 @@ int apply_web_tab(const WebTab &tab) {
     song.settings = edited_song().settings;
     if (tab.labels_tuning) std::copy(tab.tuning, tab.tuning + 6, song.settings.tuning);
     if (tab.capo >= 0) song.settings.capo = tab.capo;
+    if (!tab.title.empty()) song.settings.title = tab.title;
+    if (!tab.artist.empty()) song.settings.artist = tab.artist;
+    if (tab.tempo > 0) song.settings.tempo = tab.tempo;
     song.insert(0, tab.cols);
     edited_song() = song;
     display = DISPLAY_TAB;
     return tab.truncated ? MAX_COLUMNS : (int)tab.cols.size();
 }
 
-std::vector<unsigned char> web_tab_image(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, song_columns() - 1);
-    std::vector<Placed> seventh = placed_words(_7th, first, last);
-    std::vector<Placed> lyric = placed_words(Lyric, first, last);
-    // The whole file in one allocation: six string lines a system, its
-    // 7th line and lyric (UTF-8, up to three bytes a character), labels.
-    size_t columns_width = 0;
-    for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
-    std::string out;
-    // A tab states what is not standard before its music.
-    const SongSettings &set = edited_song().settings;
-    if (!is_standard_tuning(set.tuning)) out += "Tuning: " + tuning_text(set.tuning) + "\n";
-    if (set.capo) out += "Capo: " + std::to_string(set.capo) + "\n";
-    if (!out.empty()) out += '\n';
-    std::string labels[6];
-    string_labels(labels);
-    // The last slot's text may overhang by one.
-    const int content_width = SYSTEM_WIDTH - (int)labels[0].size() - 1;
-    bool header = !out.empty();
-    out.reserve(out.size() + columns_width * 12 +
-                (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
-    int c = first;
-    while (c <= last) {
-        // As many columns as fit; a system ends on its last bar when it has
-        // one (before it, when frets stand in the bar's column).
-        int width = 0, end = c, last_bar = -1;
-        while (end <= last && width + slot_width(end) <= content_width) {
-            width += slot_width(end);
-            if (column_is_bar(end) && end > c) last_bar = column_has_note(end) ? end - 1 : end;
-            end++;
-        }
-        if (end == c) end = c + 1; // a column wider than a system still goes
-        if (end <= last && last_bar >= c) end = last_bar + 1;
-        if (!out.empty() && !header) out += '\n';
-        header = false;
-        put_system(out, c, end - 1, seventh, lyric, labels);
-        c = end;
-    }
+std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width) {
+    std::string out = Writer{song, width}.image(first, last);
     return std::vector<unsigned char>(out.begin(), out.end());
+}
+
+std::vector<unsigned char> web_tab_image(int first, int last) {
+    return web_tab_image(edited_song(), first, last);
 }

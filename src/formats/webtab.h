@@ -1,6 +1,5 @@
 // Plain-text tab as web archives and forums write it (`e|---3---|`): a pure
-// reader from bytes to song columns and a pure writer from the song tables
-// to bytes.
+// reader from bytes to song columns and a pure writer from a song to bytes.
 #pragma once
 
 #include "song/columns.h"
@@ -20,6 +19,9 @@
 struct WebTab {
     std::vector<Column> cols;
     int dropped = 0;
+    int high_frets = 0;   // of those, frets past the song's last (21)
+    int noted = 0;        // and numbers of a note to the player in a bar
+    int other_staves = 0; // staves of a score's other guitars, left out
     bool truncated = false;
     int systems = 0;                          // systems read
     int skipped_systems = 0;                  // about six such lines a system
@@ -30,6 +32,10 @@ struct WebTab {
     bool labels_tuning = false;
     short tuning[6] = {};
     int capo = -1;
+    // "Title: ...", "Artist: ..." (or "Composer:") and "Tempo: 96" lines
+    // ("" and 0: none said), in the page's code page.
+    std::string title, artist;
+    int tempo = 0;
 };
 
 // "skipped 3 (lines 40-57, 70, ...)", or "" when nothing was skipped.
@@ -44,6 +50,11 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend);
 // (MAX_COLUMNS when the tab was cut off).
 int apply_web_tab(const WebTab &tab);
 
-// Song columns first..last of the tab table, lyric and 7th line as a web
-// tab: 7-bit ASCII, LF, systems of at most 80 characters.
+// Song columns first..last, lyric and 7th line as a web tab: 7-bit ASCII
+// but for the words, LF, systems of at most `width` characters (the window's
+// width where there is one), labelled with the song's tuning, after a
+// header of what the song states beyond the default (title, artist,
+// tuning, capo, tempo) that read_web_tab takes back.
+std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width = 80);
+// The same of the edited song.
 std::vector<unsigned char> web_tab_image(int first, int last);

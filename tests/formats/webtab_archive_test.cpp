@@ -6,24 +6,73 @@
 #include "support/harness.h"
 
 #include "files/files.h"
+#include "formats/webtab.h"
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A note in a bar ("|-then-you-repeat--|") beside a bar with frets: the
+// line with the note's bar as filler, or "" when there is no such note.
+std::string without_bar_notes(const std::string &l) {
+    if (std::count(l.begin(), l.end(), '|') < 3) return "";
+    std::vector<std::string> bars;
+    size_t from = 0;
+    for (size_t bar; (bar = l.find('|', from)) != std::string::npos; from = bar + 1)
+        bars.push_back(l.substr(from, bar - from));
+    bars.push_back(l.substr(from));
+    auto worded = [](const std::string &b) {
+        for (size_t p = 0; p + 2 < b.size(); p++)
+            if (isalpha((unsigned char)b[p]) && isalpha((unsigned char)b[p + 1]) &&
+                isalpha((unsigned char)b[p + 2]))
+                return true;
+        return false;
+    };
+    // A note stands inside the string: between two bars, or before the
+    // first when the line starts with filler.
+    auto inside = [&](size_t k) {
+        size_t f = bars[k].find_first_not_of(' ');
+        return k + 1 < bars.size() && (k > 0 || (f != std::string::npos && bars[k][f] == '-'));
+    };
+    bool note = false, frets = false;
+    for (size_t k = 0; k < bars.size(); k++) {
+        const std::string &b = bars[k];
+        if (worded(b) && inside(k))
+            note = true;
+        else
+            frets |= b.find_first_of("0123456789") != std::string::npos;
+    }
+    if (!note || !frets) return "";
+    std::string joined;
+    for (size_t k = 0; k < bars.size(); k++) {
+        if (k) joined += '|';
+        std::string b = bars[k];
+        if (worded(b) && inside(k))
+            std::replace_if(
+                b.begin(), b.end(), [](char c) { return c != ' '; }, '-');
+        joined += b;
+    }
+    return joined;
+}
+
 // What the plain reading finds in a file: the frets of every string, high e
 // first, in file order over all its six-line systems, and their bars.
+bool tracing = false; // WEBTAB_DEBUG: where the plain reading finds what
+
 struct Plain {
     std::vector<int> frets[6];
     int bars = 0;
     int systems = 0;
-    int unreadable = 0; // tab-like blocks of another size, frets past 21
+    int unreadable = 0;     // tab-like blocks of another size, frets past 21
+    int high = 0;           // of those, frets past 21 (past the song's last fret)
+    std::vector<size_t> at; // each system's first line, from 0
 };
 
 bool note_letter(char c) {
@@ -32,9 +81,26 @@ bool note_letter(char c) {
 
 // The body of a string line after its label and its opening bar, or false
 // when the line is none: what is left is dashes and frets, mostly dashes.
-bool string_body(const std::string &line, std::string &body, bool &labelled) {
+bool string_body(const std::string &line, std::string &body, bool &labelled, size_t &from) {
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return false;
+    // Words left of the string, spaced off from its opening bar, are a note
+    // ("2nd ending.     |-5---").
+    size_t bar = line.find('|');
+    if (bar != std::string::npos && bar > i + 2 && line.compare(bar - 2, 2, "  ") == 0 &&
+        line.find('-') > bar) {
+        std::string note = line.substr(i, bar - i);
+        if (std::count_if(note.begin(), note.end(),
+                          [](char c) { return isalpha((unsigned char)c); }) >= 2)
+            i = bar;
+    }
+    // " Guitar D|---": the instrument's name before a label.
+    size_t word = i;
+    while (word < line.size() && isalpha((unsigned char)line[word])) word++;
+    if (word >= i + 3 && word + 2 < line.size() && line[word] == ' ' &&
+        note_letter(line[word + 1]) && strchr("|-", line[word + 2]))
+        i = word + 1;
+    from = i;
     if (line[i] == '|' && i + 1 < line.size() && note_letter(line[i + 1])) i++;
     labelled = false;
     if (note_letter(line[i])) {
@@ -42,8 +108,12 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
         if (j < line.size() && (line[j] == '#' || line[j] == 'b') && j + 1 < line.size() &&
             strchr(" |-:", line[j + 1]))
             j++;
+        size_t name_end = j;
         while (j < line.size() && line[j] == ' ') j++;
-        if (j >= line.size() || !strchr("-|:", line[j])) return false;
+        if (j >= line.size()) return false;
+        // "B 2-------2---": a fret may open a string past a space.
+        if (!strchr("-|:=", line[j]) && !(j > name_end && isdigit((unsigned char)line[j])))
+            return false;
         if (line[j] == ':') j++;
         i = j;
         labelled = true;
@@ -53,31 +123,50 @@ bool string_body(const std::string &line, std::string &body, bool &labelled) {
         i++; // "E-|"
     while (i < line.size() && strchr("|:*o", line[i])) i++;
     body = line.substr(i);
+    // An unlabelled string begins with filler or a fret; lines that begin
+    // otherwise are marks over a system ("VII----", "tr===") or a legend
+    // drawn with words in front ("String| G-|--").
+    if (!labelled &&
+        (body.empty() ||
+         !(body[0] == '-' || body[0] == '=' || body[0] == '<' || isdigit((unsigned char)body[0]) ||
+           (strchr("(hp/", body[0]) && body.size() > 1 && isdigit((unsigned char)body[1])))))
+        return false;
     size_t dashes = 0, marks = 0, letters = 0;
     for (char c : body) {
         if (c == ' ') continue;
         if (isalpha((unsigned char)c))
             letters += strchr("hpbrstxX", c) == nullptr;
-        else if (!strchr("-=~|:*0123456789()/\\<>^.", c))
+        else if (!strchr("-=~|:*0123456789()/\\<>^.',#?+", c))
             return false;
         marks++;
         dashes += c == '-' || c == '=' || c == '~';
     }
-    return dashes >= 5 && dashes * 2 >= marks && letters * 4 <= marks;
+    // Crowded strings ("|-8p5-5-5h8-8-|") are still mostly filler and bars.
+    bool bars = body.find('|') != std::string::npos;
+    bool bare = body.find_first_not_of("0123456789- ") == std::string::npos; // "--000-111-"
+    return dashes >= 5 && (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks)) &&
+           letters * 4 <= marks;
 }
 
 // Digit runs as frets: two digits when they make a fret a guitar has (up
-// to 24), else one.
+// to 24), else one; in a run of three digits or more, two only up to 21
+// ("1211119" is 12 11 11 9, "232" is 2 3 2).
 void frets_of(const std::string &body, std::vector<int> &out, int &high) {
+    int most = 24;
     for (size_t p = 0; p < body.size();) {
         if (!isdigit((unsigned char)body[p])) {
             p++;
             continue;
         }
+        if (p == 0 || !isdigit((unsigned char)body[p - 1])) {
+            size_t run = strspn(body.c_str() + p, "0123456789");
+            most = run >= 3 ? 21 : 24;
+            if (run == 3 && body[p + 1] == body[p] && body[p + 2] == body[p]) most = 0; // tremolo
+        }
         int v = body[p] - '0';
         size_t len = 1;
         if (p + 1 < body.size() && isdigit((unsigned char)body[p + 1]) && v > 0 &&
-            v * 10 + (body[p + 1] - '0') <= 24)
+            v * 10 + (body[p + 1] - '0') <= most)
             v = v * 10 + (body[p + 1] - '0'), len = 2;
         if (v > 21)
             high++;
@@ -110,20 +199,92 @@ Plain plain_reading(const std::string &text) {
         if (e == std::string::npos) e = text.size();
         std::string l = text.substr(a, e - a);
         l.erase(std::remove(l.begin(), l.end(), '\r'), l.end());
+        // The dashes of a Windows word processor.
+        std::replace(l.begin(), l.end(), '\x97', '-');
+        std::replace(l.begin(), l.end(), '\x96', '-');
+        // Words spaced off after a string end it ("-||     ENJOY!!").
+        size_t last = l.find_last_of("-|");
+        if (last != std::string::npos && l.size() > last + 3 && l.compare(last + 1, 2, "  ") == 0) {
+            std::string tail = l.substr(last + 1);
+            if (std::count_if(tail.begin(), tail.end(),
+                              [](char c) { return isalpha((unsigned char)c) || c == '!'; }))
+                l.resize(last + 1);
+        }
+        // "|[13]" ends a line with the measure's number.
+        if (size_t m = l.rfind("|["); m != std::string::npos && l.back() == ']' &&
+                                      l.find_first_not_of("0123456789", m + 2) == l.size() - 1)
+            l.resize(m + 1);
         std::replace(l.begin(), l.end(), '\t', ' ');
         lines.push_back(l);
         a = e + 1;
     }
+    // Six lines that start as labelled strings, two or more with words on
+    // them (credits
+    // drawn in a tab's frame: "B-|--Tabbed by:-...") hold no music.
+    auto framed_words = [&](size_t i) {
+        if (i + 6 > lines.size()) return false;
+        int words = 0; // lines with one
+        for (size_t k = i; k < i + 6; k++) {
+            // (A note to the player in a bar of music is no credit.)
+            std::string plain = without_bar_notes(lines[k]);
+            const std::string &l = plain.empty() ? lines[k] : plain;
+            size_t f = l.find_first_not_of(' ');
+            if (f == std::string::npos || !note_letter(l[f])) return false;
+            size_t b = f + 1;
+            if (b < l.size() && l[b] == '-') b++;
+            if (b >= l.size() || l[b] != '|') return false;
+            int run = 0;
+            bool word = false;
+            size_t last = l.find_last_of("-|");
+            for (size_t p = b; p < last; p++) {
+                run = isalpha((unsigned char)l[p]) ? run + 1 : 0;
+                word |= run >= 4;
+            }
+            words += word;
+        }
+        return words >= 2;
+    };
+    // A legend: blocks under a line that ends in "legend" or "explanation",
+    // each within six lines of the heading or of the block before.
+    auto heading = [&](const std::string &l) {
+        std::string w;
+        for (char c : l)
+            if (isalpha((unsigned char)c) || c == ' ') w += (char)tolower((unsigned char)c);
+        while (!w.empty() && w.back() == ' ') w.pop_back();
+        size_t f = w.find_first_not_of(' ');
+        if (f == std::string::npos || w.size() - f > 32) return false;
+        for (const char *end : {"legend", "explanation"})
+            if (w.size() >= strlen(end) &&
+                w.compare(w.size() - strlen(end), strlen(end), end) == 0 &&
+                l.find_first_of("-|") == std::string::npos)
+                return true;
+        return false;
+    };
+    size_t legend_reach = 0;
+    bool in_legend = false;
     Plain out;
     for (size_t i = 0; i < lines.size();) {
-        // A block: string lines one under the other, all labelled or none.
+        if (framed_words(i)) {
+            i += 6;
+            continue;
+        }
+        if (heading(lines[i])) in_legend = true, legend_reach = i + 6;
+        // A block: string lines one under the other, all labelled or none,
+        // their strings drawn from one column on (a fingering line "  1---1"
+        // under a system starts elsewhere).
         std::vector<std::string> bodies;
         bool any_label = false;
+        size_t indent = 0;
         for (size_t k = i; k < lines.size(); k++) {
             std::string body;
             bool labelled;
-            if (!string_body(lines[k], body, labelled)) break;
-            if (k > i && labelled != any_label) break;
+            size_t from;
+            std::string plain = without_bar_notes(lines[k]);
+            if (!(!plain.empty() && string_body(plain, body, labelled, from)) &&
+                !string_body(lines[k], body, labelled, from))
+                break;
+            if (k > i && (labelled != any_label || from != indent)) break;
+            indent = from;
             bodies.push_back(body);
             any_label = labelled;
         }
@@ -131,16 +292,74 @@ Plain plain_reading(const std::string &text) {
             i++;
             continue;
         }
+        if (in_legend && i <= legend_reach) {
+            legend_reach = i + bodies.size() + 6;
+            i += bodies.size();
+            continue;
+        }
+        // Two parts of one system with a blank line between (a slip of the
+        // tabber's): the part after the blank as long as the part before.
+        if (bodies.size() < 6 && i + bodies.size() + 1 < lines.size() &&
+            lines[i + bodies.size()].find_first_not_of(' ') == std::string::npos) {
+            size_t k = i + bodies.size() + 1;
+            std::vector<std::string> rest;
+            for (; k < lines.size() && rest.size() < 7; k++) {
+                std::string body;
+                bool labelled;
+                size_t from;
+                if (!string_body(lines[k], body, labelled, from) || labelled != any_label) break;
+                rest.push_back(body);
+            }
+            auto end_of = [](const std::string &l) { return l.find_last_not_of(' '); };
+            if (bodies.size() + rest.size() == 6 &&
+                end_of(lines[i]) == end_of(lines[i + bodies.size() + 1])) {
+                bodies.insert(bodies.end(), rest.begin(), rest.end());
+                i = k - 6; // as if the six stood together
+            }
+        }
+        // Staves joined by "|" lines under the labels are the guitars of a
+        // score: the top one is the song, the others stay out of it.
+        bool lower_staff = false;
+        for (size_t up = i; up > 0;) {
+            const std::string &l = lines[up - 1];
+            size_t f = l.find_first_not_of(' ');
+            bool joint = f != std::string::npos && l[f] == '|' &&
+                         l.find('|', f + 1) == std::string::npos &&
+                         l.find('-') == std::string::npos;
+            if (!joint) {
+                std::string b;
+                bool lab;
+                size_t from;
+                lower_staff = up < i && string_body(l, b, lab, from);
+                break;
+            }
+            up--;
+        }
+        if (lower_staff) {
+            i += bodies.size();
+            continue;
+        }
         i += bodies.size();
         if (bodies.size() != 6) {
-            // A ruler or a lone dashed line is no tab; other blocks are.
-            if (any_label || bodies.size() >= 4) out.unreadable++;
+            // A ruler or a lone dashed line is no tab, nor a lone lyric line
+            // drawn out with dashes ("A-------men."); other blocks are.
+            bool music =
+                bodies.size() > 1 || lines[i - 1].find_first_of("0123456789|") != std::string::npos;
+            if ((any_label || bodies.size() >= 4) && music) {
+                out.unreadable++;
+                if (tracing)
+                    printf("unreadable block at line %zu (%zu lines)\n", i - bodies.size() + 1,
+                           bodies.size());
+            }
             continue;
         }
         out.systems++;
+        out.at.push_back(i - 6);
         int high = 0;
         for (int s = 0; s < 6; s++) frets_of(bodies[(size_t)s], out.frets[s], high);
         out.unreadable += high;
+        out.high += high;
+        if (high && tracing) printf("frets past 21 at line %zu\n", i - 5);
         out.bars += bars_of(bodies[0]);
     }
     return out;
@@ -209,17 +428,14 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
             exact++; // no tab, and refused as such
             continue;
         }
-        missed += "  " + name + ": " + (diff.empty() ? "unreadable blocks" : diff) +
-                  (r.skipped.empty() ? "" : " [" + r.skipped + "]") + "\n";
+        std::string why = diff;
+        if (why.empty() && want.high > 0) why = std::to_string(want.high) + " frets past 21";
+        if (why.empty() || want.unreadable > want.high)
+            why += (why.empty() ? "" : ", ") + std::to_string(want.unreadable - want.high) +
+                   " unreadable blocks";
+        missed += "  " + name + ": " + why + (r.skipped.empty() ? "" : " [" + r.skipped + "]") +
+                  (r.dropped ? " [dropped " + std::to_string(r.dropped) + "]" : "") + "\n";
         // No silent loss: what the importer gives differently is named.
-        // Two files disagree with the plain reading unexplained as yet
-        // (the importer finds more frets there); they are listed, not
-        // excused from the count.
-        if (name == "carulli_op114_no16_prelude_in_a.txt" ||
-            name == "turina_op069_hommage_to_tarrega_1_garrotin.txt") {
-            missed += "    (not yet explained)\n";
-            continue;
-        }
         EXPECT_TRUE(diff.empty() || said) << diff;
         if (want.unreadable > 0) {
             EXPECT_TRUE(said) << "unreadable blocks not reported";
@@ -227,6 +443,38 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
     }
     printf("Web tabs read exactly: %d of %zu (%.1f %%)\n%s", exact, names.size(),
            100.0 * exact / (double)names.size(), missed.c_str());
+    // The share the importer is held to on this sample.
+    EXPECT_GE(exact * 100, 95 * (int)names.size());
+    // WEBTAB_DEBUG=NAME.txt: where that file's readings part, system by
+    // system, to find what a miss is.
+    if (const char *dbg = getenv("WEBTAB_DEBUG")) {
+        std::string text = read_file(folder + "/" + dbg);
+        std::vector<std::string> ls;
+        for (size_t a = 0; a < text.size();) {
+            size_t e = text.find('\n', a);
+            if (e == std::string::npos) e = text.size();
+            ls.push_back(text.substr(a, e - a + 1));
+            a = e + 1;
+        }
+        tracing = true;
+        Plain want = plain_reading(text);
+        tracing = false;
+        LEGEND slots[16] = {};
+        WebTab all = read_web_tab(text.data(), text.size(), slots);
+        printf("judge: %d systems, unreadable %d; reader %d systems %s\n", want.systems,
+               want.unreadable, all.systems, web_tab_skips(all).c_str());
+        for (size_t at : want.at) {
+            std::string part;
+            for (size_t k = at > 0 ? at - 1 : 0; k < std::min(ls.size(), at + 7); k++)
+                part += ls[k];
+            Plain w = plain_reading(part);
+            fresh_state();
+            ImportReport r = read_web_tab_file(part.data(), part.size());
+            Plain g = r.no_tab ? Plain{} : imported(r.length);
+            std::string d = first_difference(w, g);
+            if (!d.empty()) printf("system at line %zu: %s\n", at + 1, d.c_str());
+        }
+    }
 }
 
 } // namespace

@@ -185,6 +185,16 @@ TEST_F(WebTabTest, WhatLooksLikeTabButIsNotReadIsReported) {
         {"a seven-string system", good + "B|---0====|\n", 0, "skipped 1 (lines 1-7)"},
         {"a four-string system", "G|--3--|\nD|--3--|\nA|--3--|\nE|--3--|\n", 0,
          "skipped 1 (lines 1-4)"},
+        {"a legend's systems, music again past it",
+         "Tablature Legend:\n\n" + unlabelled + "  5h7 = hammer on\n\n" + unlabelled +
+             "\nThe tab\n\n\n\n\n\n\n" + good,
+         1, "skipped 2 (lines 3-8, 11-16)"},
+        {"credits drawn in a tab's frame",
+         system({"------------------------|", "--Tabbed by: Someone----|",
+                 "--E-Mail: one@two.net---|", "------------------------|",
+                 "--Enjoy it--------------|", "------------------------|"}) +
+             "\n" + good,
+         1, "skipped 1 (lines 1-6)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -425,6 +435,32 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
     EXPECT_EQ(TAB[0][5], 7);
 }
 
+// What a file holds that the song cannot is named in the one-line summary,
+// apart from the marks that have no symbol.
+TEST_F(WebTabTest, TheSummaryNamesFretsPastTheNeckAndNotesInBars) {
+    std::string text =
+        system({"--23--|-repeat-bars-1-to-8-|-5t7-|", "------|-------------------|-----|",
+                "------|-------------------|-----|", "------|-------------------|-----|",
+                "------|-------------------|-----|", "---0--|-------------------|-----|"});
+    ImportReport r = read_web_tab_file(text.data(), text.size());
+    EXPECT_EQ(r.skipped,
+              "Read 1 system, 1 fret past 21 dropped, 2 numbers in notes not read as frets");
+    EXPECT_EQ(r.dropped, 1); // the tapping
+    // A score for two guitars, the staves joined by "|" lines: the song is
+    // the top guitar's.
+    std::string top = system({"-3---|", "-----|", "-----|", "-----|", "-----|", "-----|"});
+    std::string low = system({"-----|", "-----|", "-----|", "-----|", "-----|", "-0---|"});
+    std::string score = top + " |\n | Q  Q\n" + low + "\n" + top + " |\n" + low;
+    r = read_web_tab_file(score.data(), score.size());
+    EXPECT_EQ(r.skipped, "Read 2 systems, 2 other guitars' staves of a score left out");
+    int threes = 0;
+    for (int c = 0; c < r.length; c++) {
+        EXPECT_NE(edited_song().at(c).tab[0], 0) << "the second guitar's open E, column " << c;
+        threes += edited_song().at(c).tab[5] == 3;
+    }
+    EXPECT_EQ(threes, 2);
+}
+
 // File/open of a web tab: what was skipped shows on the bottom border for
 // one key; a file with no tab is refused and the song stays as it was.
 TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
@@ -515,6 +551,56 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          "-,-,-,-,-,3 | 0,-,-,-,-,-"},
         {"frets past 21 are dropped, not dead notes",
          six(none, "--3--|--23-", "-----|-----", "-----|--0--"), "-,-,-,-,-,3 | 0,-,-,-,-,-"},
+        // Lines touching a system that are no strings.
+        {"position marks over a system",
+         "   VII--------\n" + six(none, "--3--|-----", "-----|-----", "-----|--0--"), want},
+        {"a trill and a harmonic's fret over a system",
+         " tr======  (A.H.19) VII---\n" + six(none, "--3--|-----", "-----|-----", "-----|--0--"),
+         want},
+        {"fingering under a system",
+         six(bar, "--3--|-----", "-----|-----", "-----|--0--") + "    1---1     2---2\n", want},
+        {"a legend's words before its labels",
+         six({"  / e-|", "  | B-|", "Str| G-|", "Tun| D-|", "  | A-|", "  \\ E-|"}, "--3--|---",
+             "-----|---", "-----|-0-"),
+         ""},
+        // Other ways of drawing strings and bars.
+        {"bars on the top string only",
+         six({"e", "B", "G", "D", "A", "E"}, "--3--|-----", "-----------", "-----------0-"), want},
+        {"a note left of a string, spaced off",
+         six({"           |", "           |", "2nd end    |", "           |", "           |",
+              "           |"},
+             "--3--|-----", "-----|-----", "-----|--0--"),
+         want},
+        {"labels spaced off from a held note or a fret",
+         six({"e ", "B ", "G ", "D ", "A ", "E "}, "==3==|-----", "-----|-----", "-----|0----"),
+         want},
+        {"words and a measure's number after the last bar",
+         six(bar, "--3--|-----|   Fine", "-----|-----|[13]", "-----|--0--|"),
+         "-,-,-,-,-,3 | 0,-,-,-,-,- |"},
+        {"a Windows dash among the filler",
+         six(none, "--3--|--\x97--", "-----|-----", "-----|--0--"), want},
+        {"opening repeat signs of different lengths keep a chord together",
+         "||---|3---\n||---|----\n||*--|----\n||*--|----\n||*--|----\n||*--|0---\n",
+         "| 0,-,-,-,-,3"},
+        {"crammed frets: 1112 is 11 12, 232 a trill, 111 a tremolo",
+         six(none, "--1112--232--111--", "------------------", "------------------"),
+         "-,-,-,-,-,11 -,-,-,-,-,12 -,-,-,-,-,2 -,-,-,-,-,3 -,-,-,-,-,2 -,-,-,-,-,1 -,-,-,-,-,1 "
+         "-,-,-,-,-,1"},
+        {"a crowded string held by bars",
+         six(bar, "-3h5p3--5h7p5--|", "---------------|", "-0-------------|"),
+         "0,-,-,-,-,3 -,-,-,-,-,5 -,-,-,-,-,3 -,-,-,-,-,5 -,-,-,-,-,7 -,-,-,-,-,5 |"},
+        {"a note to the player in a bar, its numbers no frets",
+         six(bar, "--3--|-then-play-bars-1-to-8-|-----|", "-----|-----------------------|-----|",
+             "-----|-----------------------|--0--|"),
+         "-,-,-,-,-,3 | | 0,-,-,-,-,- |"},
+        {"an instrument's name before a label, ties and lost signs among the filler",
+         six({"       e", "       B", "       G", "Guitar D", "       A", "       E"},
+             "|--3+--|-----", "|------|-----", "|------|-?0--"),
+         want},
+        {"a system torn by one blank line",
+         "e|--3--|-----\nB|-----|-----\n\nG|-----|-----\nD|-----|-----\nA|-----|-----\n"
+         "E|-----|--0--\n",
+         want},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -531,7 +617,9 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
             a = e + 1;
         }
         EXPECT_EQ(kept, c.cells) << c.text;
-        EXPECT_EQ(tab.systems, 1);
-        EXPECT_EQ(web_tab_skips(tab), "");
+        EXPECT_EQ(tab.systems, *c.cells ? 1 : 0);
+        if (*c.cells) {
+            EXPECT_EQ(web_tab_skips(tab), "");
+        }
     }
 }

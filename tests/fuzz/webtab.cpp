@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (auto &col : TAB)
         for (short v : col)
             if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
-    // The export is UTF-8 text (ASCII but for the lyric's letters beyond it),
-    // with no control character but its line ends.
-    std::vector<unsigned char> text = web_tab_image(0, len - 1);
+    // The export, at a width the input picks, is UTF-8 text (ASCII but for
+    // the letters of the words beyond it), with no control character but
+    // its line ends.
+    std::vector<unsigned char> text =
+        web_tab_image(edited_song(), 0, len - 1, 8 + (int)(size % 150));
     for (size_t i = 0; i < text.size();) {
         unsigned char c = text[i];
         if (c < 128) {
