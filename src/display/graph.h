@@ -17,8 +17,11 @@ void Print_File_Name();  // fil_name on row 22, in the colours of its cells
 // A note for the bottom border ("Wrote song.mid"): kept until the main loop
 // draws it before its next key, and gone with the redraw after that key.
 void set_border_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-// Draws a note set since the last call over the bottom border; true when it did.
+// Draws a note set since the last call over the bottom border; true when it
+// did. A note too long for the border ends with its last whole item and "...".
 bool draw_border_note();
+// Draws the note the last draw_border_note drew again (after a new layout).
+void redraw_border_note();
 
 // The bottom border's note of a tuning that is not standard: the string
 // letters from the lowest ("DADGAD"), or nothing for standard tuning.

@@ -93,17 +93,44 @@ void set_border_note(const char *fmt, ...) {
     border_note = buf;
 }
 
+namespace {
+
+// The note drawn before the key the main loop waits for: a new layout
+// draws it again, since it stands until that key.
+std::string note_on_screen;
+
+void put_note(const std::string &text) {
+    SetCursorPos(NOTE_COL, bottom_row(NOTE_ROW), 0);
+    WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
+}
+
+} // namespace
+
 bool draw_border_note() {
+    note_on_screen.clear();
     if (border_note.empty()) return false;
+    // Too long for the border: cut after the last whole item that fits
+    // ("Read 20 systems, 3 beats rounded, ..."), so no item shows half.
+    const size_t room = NOTE_CHARS - 2;
+    std::string note = border_note;
+    border_note.clear();
+    if (note.size() > room) {
+        size_t cut = note.rfind(", ", room - 5);
+        note = note.substr(0, cut == std::string::npos ? room - 3 : cut + 2);
+        note += "...";
+    }
     // Appended rather than " " + ... + " ": g++ 12 at -O3 warns falsely
     // (-Wrestrict) on the operator+ of a literal and a temporary.
     std::string text(1, ' ');
-    text.append(border_note, 0, NOTE_CHARS - 2);
+    text.append(note);
     text += ' ';
-    border_note.clear();
-    SetCursorPos(NOTE_COL, bottom_row(NOTE_ROW), 0);
-    WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
+    put_note(text);
+    note_on_screen = text;
     return true;
+}
+
+void redraw_border_note() {
+    if (!note_on_screen.empty()) put_note(note_on_screen);
 }
 
 std::string tuning_note(const short tuning[6]) {

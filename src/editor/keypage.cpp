@@ -46,7 +46,7 @@ void show_key_guide() {
     HideMouse();
     cursor(0);
     SetCursorPos(0, 0, 0);
-    WriteCharAtt(177, ATTR_MENU_BAR, 2000, 0);
+    WriteCharAtt(177, ATTR_MENU_BAR, (ushort)(SCREEN_COLS * screen.rows), 0);
     text_at(1, 0, "Keys of the editor", ATTR_MENU_BAR);
     BoxandBorder(LEFT, RIGHT, TOP, BOTTOM, ATTR_WHITE, 0);
     text_at(LEFT + 2, TOP, " Any key returns ", ATTR_YELLOW);

@@ -50,19 +50,49 @@ std::string with_line_feeds(const std::string &text) {
     return out;
 }
 
+bool is_bar(const Column &c) {
+    return c.tab[0] == BAR_MARK;
+}
+
+// Each pair of line feeds as one.
+std::string one_break_per_pair(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t k = 0; k < text.size(); k++) {
+        out.push_back(text[k]);
+        if (text[k] == '\n' && k + 1 < text.size() && text[k + 1] == '\n') k++;
+    }
+    return out;
+}
+
 void paste_tab(const Pasted &pasted) {
     if (pasted.cut) return refuse("The pasted text is too long!");
     LEGEND slots[16];
     read_top_symbols(slots);
     const std::string text = with_line_feeds(pasted.text);
     WebTab tab = read_web_tab(text.data(), text.size(), slots);
+    // A terminal turns a pasted CR LF into CR CR: read as one break too, the
+    // reading that finds more systems wins.
+    if (text.find("\n\n") != std::string::npos) {
+        std::string single = one_break_per_pair(text);
+        WebTab other = read_web_tab(single.data(), single.size(), slots);
+        if (other.systems > tab.systems) tab = std::move(other);
+    }
     if (tab.systems == 0) return refuse("The pasted text is no tab!");
+    std::vector<Column> cols = tab.cols;
+    int at = column_under_cursor();
+    // The song's opening bar stays its opening bar, and a pasted closing
+    // bar beside a bar already there would make an empty measure.
+    const Song &song = edited_song();
+    if (at == 0 && is_bar(song.at(0))) at = 1;
+    if (!cols.empty() && is_bar(cols.back()) && is_bar(song.at(at))) cols.pop_back();
     // A tab that ran past the longest song is refused whole, as a paste
     // that would make the song too long is.
-    if (tab.truncated || !insert_columns(column_under_cursor(), tab.cols))
-        return refuse("Not enough room to paste!");
-    if (tab.dropped > 0)
+    if (tab.truncated || !insert_columns(at, cols)) return refuse("Not enough room to paste!");
+    if (tab.dropped > 0) {
         message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", tab.dropped);
+        Setup_Page(); // the message ran over the file name's row
+    }
     std::string skips = web_tab_skips(tab);
     if (!skips.empty()) set_border_note("Pasted %d systems, %s", tab.systems, skips.c_str());
     Setup_Page();

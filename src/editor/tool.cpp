@@ -127,6 +127,7 @@ void take_window_rows() {
         y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
     }
     Setup_Page();
+    redraw_border_note();
     show_modified_mark();
     show_selection();
     SetCursorPos(x_cor, y_cor, 0);
@@ -426,6 +427,9 @@ void fretpad_main(const char *start_file) {
     // A song named on the command line is what the user wants to see.
     if (!start_file) Get_Title();
     SetVideoMode(3);
+    // The first page has the window's height: what the start file's
+    // import says lands on the page as it will stay.
+    console_set_rows(console_window_rows());
     Setup_Page();
     if (preload_sounds) preload_synth(); // the page is up: F5's sounds load meanwhile
     history_reset();

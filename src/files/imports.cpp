@@ -277,8 +277,13 @@ int show_import(const ImportReport &r, const char *extension) {
         else
             message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
     }
-    if (r.dropped > 0)
+    // The summary of a Guitar Pro file counts them already.
+    bool summed = r.skipped.find(" marks dropped") != std::string::npos ||
+                  r.skipped.find(" mark dropped") != std::string::npos;
+    if (r.dropped > 0 && !summed) {
         message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", r.dropped);
+        Setup_Page(); // the message ran over the file name's row
+    }
     if (!r.skipped.empty()) set_border_note("%s", r.skipped.c_str());
     return r.length;
 }

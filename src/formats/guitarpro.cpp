@@ -832,17 +832,30 @@ GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n) {
     return list;
 }
 
+namespace {
+
+// ", 3 beats rounded" / ", 1 beat rounded".
+std::string counted(int n, const char *one, const char *many, const char *what) {
+    std::string s = ", " + std::to_string(n);
+    s += ' ';
+    s += n == 1 ? one : many;
+    s += what;
+    return s;
+}
+
+} // namespace
+
 std::string guitar_pro_summary(const GuitarProImport &r) {
     std::string s = "Track " + std::to_string(r.track + 1);
     if (!r.track_name.empty()) s += " \"" + r.track_name + "\"";
     if (r.tracks > 1) s += " of " + std::to_string(r.tracks);
     s += ", grid 1/" + std::to_string(r.song.settings.grid);
-    if (r.rounded) s += ", " + std::to_string(r.rounded) + " beats rounded";
-    if (r.dropped) s += ", " + std::to_string(r.dropped) + " marks dropped";
+    if (r.rounded) s += counted(r.rounded, "beat", "beats", " rounded");
+    if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
     if (r.repeats) s += ", repeats as plain bars";
-    if (r.lyrics_unfit) s += ", " + std::to_string(r.lyrics_unfit) + " syllables left out";
+    if (r.lyrics_unfit) s += counted(r.lyrics_unfit, "syllable", "syllables", " left out");
     if (r.long_measures)
-        s += ", " + std::to_string(r.long_measures) + " measures longer than their time";
+        s += counted(r.long_measures, "measure", "measures", " longer than its time");
     if (!r.tempo_note.empty()) s += ", " + r.tempo_note;
     return s;
 }

@@ -164,3 +164,16 @@ TEST_F(TallPageTest, FortyFiveRowsShowTwoStaffLinesThatTakeNotesAlike) {
     Print_Staff();
     EXPECT_EQ(screen_text(x, STAFF_TOP_ROW + 5, 1), note) << "song line 2 now shows on top";
 }
+
+TEST_F(TallPageTest, TheBorderNoteOutlivesAResizeAndIsCutAtAnItem) {
+    set_border_note("Read 20 systems, skipped 2 (lines 4-9, 30-35)");
+    run_loop(Script().resize(43));
+    EXPECT_EQ(screen_text(7, 41, 45), "Read 20 systems, skipped 2 (lines 4-9, 30-35)")
+        << "the note stands until the next key";
+    // Too long for the border: no item shows half.
+    set_border_note("Track 1 \"Lead guitar\" of 3, grid 1/32, 6 beats rounded, 27 marks dropped, "
+                    "3 measures longer than its time");
+    run_loop(Script());
+    EXPECT_EQ(screen_text(7, 41, 59),
+              "Track 1 \"Lead guitar\" of 3, grid 1/32, 6 beats rounded, ...");
+}

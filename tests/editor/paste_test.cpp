@@ -83,13 +83,14 @@ TEST_F(PasteTest, AWebTabOpensItsColumnsAtTheCursorAsOneUndoStep) {
     run_loop(Script().paste(tab).key(KEY_CTRL_Z));
     EXPECT_TRUE(edited_song() == before) << "one Ctrl+Z takes the whole paste back";
 
-    // Terminals paste line breaks as CR, or CR LF: the same tab.
-    for (const char *br : {"\r", "\r\n"}) {
+    // Terminals paste line breaks as CR, CR LF, or a file's CR LF as CR CR:
+    // the same tab.
+    for (const char *br : {"\r", "\r\n", "\r\r"}) {
         std::string pasted;
         for (char ch : tab) ch == '\n' ? pasted.append(br) : pasted.append(1, ch);
         edited_song() = before;
         run_loop(Script().paste(pasted));
-        EXPECT_EQ(read_columns(2, 40), cols) << (br[1] ? "CR LF" : "CR");
+        EXPECT_EQ(read_columns(2, 40), cols) << (br[1] == '\n' ? "CR LF" : br[1] ? "CR CR" : "CR");
     }
 }
 
@@ -217,4 +218,23 @@ TEST_F(PasteTest, AOneLineFieldTypesThePastesFirstLine) {
     // dropped, UTF-8 kept; Enter saves it.
     run_loop(Script().key(KEY_F2).paste("Caf\xc3\xa9\x01 Blues\nsecond line").key(KEY_ENTER));
     EXPECT_EQ(edited_song().settings.title, "Caf\xc3\xa9 Blues");
+}
+
+TEST_F(PasteTest, AtTheSongsStartTheOpeningBarStaysAndNoEmptyMeasureIsMade) {
+    ASSERT_EQ(TAB[0][0], BAR_MARK) << "a new song opens with a bar";
+    const std::string tab = "e|--3--5--|--7--|\n"
+                            "B|--------|-----|\n"
+                            "G|--------|-----|\n"
+                            "D|--------|-----|\n"
+                            "A|--------|-----|\n"
+                            "E|--------|-----|\n";
+    put_cursor({9, 5, 0});
+    run_loop(Script().paste(tab));
+    EXPECT_EQ(TAB[0][0], BAR_MARK) << "still the song's opening bar";
+    EXPECT_EQ(TAB[1][5], 3);
+    EXPECT_EQ(TAB[2][5], 5);
+    EXPECT_EQ(TAB[3][0], BAR_MARK);
+    EXPECT_EQ(TAB[4][5], 7);
+    EXPECT_EQ(TAB[5][0], BAR_MARK) << "the tab's closing bar";
+    EXPECT_NE(TAB[6][0], BAR_MARK) << "no second bar beside it";
 }

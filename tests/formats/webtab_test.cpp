@@ -423,10 +423,15 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
     write_file(dir.file("tap.txt"),
                system({"-5t7-|", "-----|", "-----|", "-----|", "-----|", "-----|"}));
     start_editor();
-    RunResult r = run_with(Script().key(13), [] { num_chords = Load_Input_File("tap"); });
-    EXPECT_FALSE(r.script_ran_out);
+    RunResult r = run_with(Script(), [] { num_chords = Load_Input_File("tap"); });
+    EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
     expect_text(10, 22, "1 marks dropped: no 7th-line symbol for them", 15);
+    start_editor();
+    r = run_with(Script().key(13), [] { num_chords = Load_Input_File("tap"); });
+    EXPECT_FALSE(r.script_ran_out);
     EXPECT_EQ(num_chords, 3);
+    EXPECT_EQ(screen_text(10, 22, 10).find("marks"), std::string::npos)
+        << "the page drawn again over the message";
     // A .asc of the same name comes first.
     write_file(dir.file("riff.asc"),
                "e|-7------|\nB|--------|\nG|--------|\nD|--------|\nA|--------|\nE|--------|\n");
