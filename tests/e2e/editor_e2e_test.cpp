@@ -69,13 +69,7 @@ TEST_F(EditorE2E, StaffToTabSaveNewOpenAndPrint) {
     Tmux t(dir.path(), FRETPAD_BINARY);
     ASSERT_TRUE(wait_for_page(t));
     auto cell_is = [&](int col, int row, const std::string &ch) {
-        return t.wait_for(
-            [&](const std::string &s) {
-                PaneCells cells = parse_capture(s);
-                return (int)cells.size() > row && (int)cells[row].size() > col &&
-                       cells[row][col].ch == ch;
-            },
-            5000, true);
+        return cell_shows(t, col, row, ch);
     };
 
     t.click(10, 0); // "Display" on the menu bar, as an xterm mouse report

@@ -28,65 +28,12 @@ class HabitsE2E : public ::testing::Test {
     Workdir dir;
 };
 
-// One cell of `capture-pane -e` as bold and reverse video go.
-struct Look {
-    std::string ch;
-    bool bold = false, reverse = false;
-};
-
-// The looks of a capture; `coloured` tells whether any colour came with it.
-std::vector<std::vector<Look>> looks_of(const std::string &escaped, bool &coloured) {
-    std::vector<std::vector<Look>> rows(1);
-    Look pen;
-    coloured = false;
-    for (size_t i = 0; i < escaped.size();) {
-        unsigned char c = escaped[i];
-        if (c == '\n') {
-            rows.emplace_back();
-            i++;
-        } else if (c == 0x1b && i + 1 < escaped.size() && escaped[i + 1] == '[') {
-            size_t j = i + 2;
-            while (j < escaped.size() && escaped[j] >= 0x30 && escaped[j] <= 0x3f) j++;
-            if (j < escaped.size() && escaped[j] == 'm') {
-                std::string params = escaped.substr(i + 2, j - i - 2);
-                for (size_t p = 0; p <= params.size();) {
-                    size_t semi = params.find(';', p);
-                    if (semi == std::string::npos) semi = params.size();
-                    int v = atoi(params.substr(p, semi - p).c_str());
-                    if (v == 0) pen = Look{};
-                    if (v == 1) pen.bold = true;
-                    if (v == 22) pen.bold = false;
-                    if (v == 7) pen.reverse = true;
-                    if (v == 27) pen.reverse = false;
-                    // 39 and 49 are the terminal's own colours: tmux writes them.
-                    bool own = v == 39 || v == 49;
-                    if (!own && ((v >= 30 && v <= 49) || (v >= 90 && v <= 107))) coloured = true;
-                    p = semi + 1;
-                }
-            }
-            i = j + 1;
-        } else {
-            size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            Look cell = pen;
-            cell.ch = escaped.substr(i, len);
-            rows.back().push_back(cell);
-            i += len;
-        }
-    }
-    return rows;
-}
-
-// Waits until the cell at (col, row) shows `ch`; its look then.
-bool cell_shows(const Tmux &t, int col, int row, const std::string &ch, Look &look,
-                bool &coloured) {
-    return t.wait_for(
-        [&](const std::string &s) {
-            auto rows = looks_of(s, coloured);
-            if ((int)rows.size() <= row || (int)rows[row].size() <= col) return false;
-            look = rows[row][col];
-            return look.ch == ch;
-        },
-        5000, true);
+// Whether any cell of the pane shows a colour of its own.
+bool any_colour(const Tmux &t) {
+    for (const auto &row : t.cells())
+        for (const PaneCell &c : row)
+            if (c.fg >= 0 || c.bg >= 0) return true;
+    return false;
 }
 
 // Alt+Q, and n for the unsaved changes: the editor ends, writing nothing
@@ -189,22 +136,21 @@ TEST(HabitsPty, AltCSendsTheSelectionAsOsc52) {
 TEST_F(HabitsE2E, WithNoColorTheSelectionAndTheSharpsShowByLooks) {
     Tmux t(dir.path(), "env NO_COLOR=1 " + shell_quote(FRETPAD_BINARY));
     ASSERT_TRUE(wait_for_page(t));
-    bool coloured = true;
-    Look look;
+    PaneCell look;
     // A fret, selected: reverse video over its column.
     t.keys({"5", "Up", "S-Right"});
     ASSERT_TRUE(t.wait_for(
         [&](const std::string &s) {
-            auto rows = looks_of(s, coloured);
+            PaneCells rows = parse_capture(s);
             return rows.size() > 5 && rows[5].size() > 9 && rows[5][9].reverse;
         },
         5000, true))
         << t.capture(true);
-    ASSERT_TRUE(cell_shows(t, 9, 5, "5", look, coloured));
+    ASSERT_TRUE(cell_shows(t, 9, 5, "5", &look));
     EXPECT_TRUE(look.reverse) << "the selected fret";
-    ASSERT_TRUE(cell_shows(t, 12, 5, "─", look, coloured));
+    ASSERT_TRUE(cell_shows(t, 12, 5, "─", &look));
     EXPECT_FALSE(look.reverse) << "the next column is not selected";
-    EXPECT_FALSE(coloured) << "no colour at all";
+    EXPECT_FALSE(any_colour(t)) << "no colour at all";
 
     // The staff view: G# shows bold, the string row around it plain.
     t.keys({"Escape", "M-d", "Enter", "Down", "Enter"});
@@ -212,13 +158,12 @@ TEST_F(HabitsE2E, WithNoColorTheSelectionAndTheSharpsShowByLooks) {
         [](const std::string &s) { return s.find("Mode: Chord") == std::string::npos; }));
     for (int i = 0; i < 9; i++) t.keys({"Down"});
     t.keys({"3"});
-    ASSERT_TRUE(cell_shows(t, 9, 14, "G", look, coloured)) << t.capture();
+    ASSERT_TRUE(cell_shows(t, 9, 14, "G", &look)) << t.capture();
     EXPECT_TRUE(look.bold) << "the sharp";
     EXPECT_FALSE(look.reverse);
-    ASSERT_TRUE(cell_shows(t, 8, 14, "-", look, coloured) ||
-                cell_shows(t, 8, 14, " ", look, coloured));
+    ASSERT_TRUE(cell_shows(t, 8, 14, "-", &look) || cell_shows(t, 8, 14, " ", &look));
     EXPECT_FALSE(look.bold) << "the staff around it";
-    EXPECT_FALSE(coloured);
+    EXPECT_FALSE(any_colour(t));
     EXPECT_EQ(quit_without_saving(t), 0);
 }
 

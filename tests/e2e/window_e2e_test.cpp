@@ -15,17 +15,6 @@ class WindowE2E : public ::testing::Test {
     Workdir dir;
 };
 
-// Polls until the cell at (col, row) shows `ch`.
-bool cell_shows(const Tmux &t, int col, int row, const std::string &ch) {
-    return t.wait_for(
-        [&](const std::string &s) {
-            PaneCells cells = parse_capture(s);
-            return (int)cells.size() > row && (int)cells[row].size() > col &&
-                   cells[row][col].ch == ch;
-        },
-        5000, true);
-}
-
 // What the cell under the text cursor shows, once the window is `cols` wide.
 std::string under_cursor(const Tmux &t, int cols) {
     eventually([&] { return t.display("#{window_width}") == std::to_string(cols); });

@@ -3,6 +3,7 @@
 // them, note by note.
 #include "formats/gp_build.h"
 #include "support/harness.h"
+#include "support/python.h"
 #include "support/tmux.h"
 
 #include "formats/effects.h"
@@ -323,8 +324,7 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
     if (!why.empty()) GTEST_SKIP() << why;
     if (system("command -v mscore3 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
-    if (system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3-mido is not installed";
+    if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
     Workdir dir;
     write_file("onsets.py", MIDO_ONSETS);
     std::string table;
@@ -371,7 +371,7 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
                      ">/dev/null 2>&1");
         ASSERT_TRUE(file_exists("x.mid")) << "MuseScore could not read the score";
         std::vector<std::string> got;
-        std::istringstream played(read_command("/usr/bin/python3 onsets.py x.mid"));
+        std::istringstream played(read_command(std::string(SYSTEM_PYTHON) + " onsets.py x.mid"));
         for (std::string l; std::getline(played, l);)
             if (!l.empty()) got.push_back(l);
         // MuseScore plays a slide as a run of the semitones between its two

@@ -2,6 +2,7 @@
 // timidity, xmllint, MuseScore 3 and alphaTab. Each test skips when its
 // reader is not installed.
 #include "support/harness.h"
+#include "support/python.h"
 #include "support/tmux.h"
 
 #include "files/files.h"
@@ -19,14 +20,8 @@
 
 namespace {
 
-const char *PYTHON = "/usr/bin/python3";
-
 bool have_program(const std::string &name) {
     return system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool have_mido() {
-    return system((std::string(PYTHON) + " -c 'import mido' >/dev/null 2>&1").c_str()) == 0;
 }
 
 void put(const std::string &path, const std::vector<unsigned char> &bytes) {
@@ -122,13 +117,6 @@ for track in m.tracks:
 print('length %.3f' % m.length)
 )";
 
-std::string run_python(const EditorTest &, const std::string &dir, const char *script,
-                       const std::string &file) {
-    write_file(dir + "/script.py", script);
-    return read_command(std::string(PYTHON) + " " + shell_quote(dir + "/script.py") + " " +
-                        shell_quote(file) + " 2>&1");
-}
-
 class ReadersTest : public EditorTest {
   protected:
     LEGEND legend[16];
@@ -138,7 +126,7 @@ class ReadersTest : public EditorTest {
         make_song();
     }
     std::string python(const char *script, const std::string &file) {
-        return run_python(*this, dir.path(), script, file);
+        return run_python(dir.path(), script, file);
     }
 };
 

@@ -9,24 +9,12 @@
 #include "formats/musicxml.h"
 #include "formats/webtab.h"
 #include "song/tuning.h"
+#include "support/python.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-const char *PYTHON = "/usr/bin/python3";
-
-bool have_mido() {
-    return system((std::string(PYTHON) + " -c 'import mido' >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The notes a MIDI file starts, in order.
-const char *MIDO_NOTES = R"(
-import sys, mido
-print(' '.join(str(e.note) for t in mido.MidiFile(sys.argv[1]).tracks for e in t
-               if e.type == 'note_on' and e.velocity > 0))
-)";
 
 std::string text_of(const std::vector<unsigned char> &b) {
     return std::string(b.begin(), b.end());
@@ -47,12 +35,7 @@ class TuningExportTest : public EditorTest {
     }
     std::string mido_notes(const std::vector<unsigned char> &mid) {
         write_file(dir.file("t.mid"), text_of(mid));
-        write_file(dir.file("notes.py"), MIDO_NOTES);
-        std::string out =
-            read_command(std::string(PYTHON) + " " + shell_quote(dir.file("notes.py")) + " " +
-                         shell_quote(dir.file("t.mid")) + " 2>&1");
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
+        return midi_notes_started(dir.path(), dir.file("t.mid"));
     }
 };
 
@@ -154,10 +137,7 @@ TEST_F(TuningExportTest, TheCommandLineKeepsTheSongsSettingsOrOverridesThem) {
         remove(out.c_str());
         Exit e = fretpad("--export " + in + " " + shell_quote(out) + " " + options);
         EXPECT_EQ(e.status, 0) << e.err;
-        write_file(dir.file("notes.py"), MIDO_NOTES);
-        std::string got = read_command(std::string(PYTHON) + " " +
-                                       shell_quote(dir.file("notes.py")) + " " + shell_quote(out));
-        return got.substr(0, got.find('\n'));
+        return midi_notes_started(dir.path(), out);
     };
     EXPECT_EQ(notes(""), "38 45");
     EXPECT_EQ(notes("--tuning standard"), "40 45");

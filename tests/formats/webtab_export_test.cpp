@@ -8,6 +8,7 @@
 #include "formats/textwords.h"
 #include "formats/webtab.h"
 #include "song/tuning.h"
+#include "support/python.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,19 +16,6 @@
 #include <vector>
 
 namespace {
-
-const char *PYTHON = "/usr/bin/python3";
-
-bool have_mido() {
-    return system((std::string(PYTHON) + " -c 'import mido' >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The notes a MIDI file starts, in order.
-const char *MIDO_NOTES = R"(
-import sys, mido
-print(' '.join(str(e.note) for t in mido.MidiFile(sys.argv[1]).tracks for e in t
-               if e.type == 'note_on' and e.velocity > 0))
-)";
 
 std::string text_of(const std::vector<unsigned char> &b) {
     return std::string(b.begin(), b.end());
@@ -141,10 +129,7 @@ TEST_F(WebTabExportTest, ATabsTuningAndCapoReachTheExports) {
     ASSERT_EQ(e.status, 0) << e.err;
     EXPECT_NE(read_file(xml).find("<capo>2</capo>"), std::string::npos) << read_file(xml);
     if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
-    write_file(dir.file("notes.py"), MIDO_NOTES);
-    std::string notes = read_command(std::string(PYTHON) + " " + shell_quote(dir.file("notes.py")) +
-                                     " " + shell_quote(mid) + " 2>&1");
-    EXPECT_EQ(notes, "38\n");
+    EXPECT_EQ(midi_notes_started(dir.path(), mid), "38");
 }
 
 } // namespace

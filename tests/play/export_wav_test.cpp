@@ -1,6 +1,7 @@
 // `fretpad --export SONG OUT.wav` as a user runs it, read back by Python's
 // own WAV reader.
 #include "support/harness.h"
+#include "support/python.h"
 
 #include <cstdlib>
 #include <sys/wait.h>
@@ -12,10 +13,6 @@ int run(const std::string &cmd) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-bool have_python_wave() {
-    return system("/usr/bin/python3 -c 'import wave' >/dev/null 2>&1") == 0;
-}
-
 } // namespace
 
 TEST(ExportWav, RendersTheSongOrItsColumnsAndRefusesWhatItCannotRead) {
@@ -25,7 +22,7 @@ TEST(ExportWav, RendersTheSongOrItsColumnsAndRefusesWhatItCannotRead) {
     Workdir dir;
     const std::string sf = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     if (!file_exists(sf)) GTEST_SKIP() << sf << " is not installed";
-    if (!have_python_wave()) GTEST_SKIP() << "no /usr/bin/python3 to read the WAV";
+    if (!have_python_module("wave")) GTEST_SKIP() << "no /usr/bin/python3 to read the WAV";
     // Five columns: A, empty, a chord, empty, high E (six numbers a column).
     write_file("song.tab", "75 0 75 75 75 75\n71 75 75 75 75 75\n75 3 2 0 1 0\n"
                            "71 75 75 75 75 75\n75 75 75 75 75 0\n");

@@ -130,6 +130,17 @@ bool eventually(const std::function<bool()> &done, int timeout_ms) {
     return done();
 }
 
+bool cell_shows(const Tmux &t, int col, int row, const std::string &ch, PaneCell *cell) {
+    return t.wait_for(
+        [&](const std::string &s) {
+            PaneCells cells = parse_capture(s);
+            if ((int)cells.size() <= row || (int)cells[row].size() <= col) return false;
+            if (cell) *cell = cells[row][col];
+            return cells[row][col].ch == ch;
+        },
+        5000, true);
+}
+
 bool wait_for_page(const Tmux &t) {
     return eventually([&] { return t.shows("Mode: Chord"); });
 }
@@ -160,12 +171,18 @@ namespace {
 void apply_sgr(const std::vector<int> &params, PaneCell &pen) {
     if (params.empty()) {
         pen.fg = pen.bg = -1;
+        pen.bold = pen.reverse = false;
         return;
     }
     for (size_t i = 0; i < params.size(); i++) {
         int p = params[i];
         if (p == 0) {
             pen.fg = pen.bg = -1;
+            pen.bold = pen.reverse = false;
+        } else if (p == 1 || p == 22) {
+            pen.bold = p == 1;
+        } else if (p == 7 || p == 27) {
+            pen.reverse = p == 7;
         } else if (p >= 30 && p <= 37) {
             pen.fg = p - 30;
         } else if (p >= 90 && p <= 97) {

@@ -21,12 +21,13 @@ struct Exit {
 };
 Exit fretpad(const std::string &args);
 
-// One cell of a captured pane: its character and its SGR colours (-1 is the
+// One cell of a captured pane: its character, its SGR colours (-1 is the
 // default colour; 0..15 the terminal's own colours, 16..255 the palette,
-// 0x1000000 | rgb a direct colour).
+// 0x1000000 | rgb a direct colour), bold and reverse video.
 struct PaneCell {
     std::string ch;
     int fg = -1, bg = -1;
+    bool bold = false, reverse = false;
 };
 using PaneCells = std::vector<std::vector<PaneCell>>;
 
@@ -89,4 +90,6 @@ bool eventually(const std::function<bool()> &done, int timeout_ms = 10000);
 // (its status row shown), and Alt+Q with the status the program ended with
 // (-1 when it did not end).
 bool wait_for_page(const Tmux &t);
+// Polls until the cell at (col, row) shows `ch`; the cell then in `cell`.
+bool cell_shows(const Tmux &t, int col, int row, const std::string &ch, PaneCell *cell = nullptr);
 int quit_editor(Tmux &t);
