@@ -20,7 +20,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/')
+# "song/song.h", <song/song.h> or "../song/song.h": all name the folder.
+INCLUDE = re.compile(r'^\s*#\s*include\s*["<](?:\.\./)*([^">/]+)/')
 # nm -P types that define a symbol for good; weak and inline copies are left
 # out, as every layer that instantiates a standard template holds one.
 STRONG = set("TDBRCGS")
@@ -124,7 +125,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} reach(es) upward in the layer stack", file=sys.stderr)
+        print(f"the layer stack is broken in {len(faults)} place(s)", file=sys.stderr)
         return 1
     print("layer stack holds: " + " < ".join(args.stack.split(";")))
     return 0
