@@ -2,6 +2,7 @@
 #include "console/asm.h"
 
 #include "console/backend.h"
+#include "console/paste.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -126,6 +127,7 @@ void console_reset() {
     memset(screen.fb, 0, sizeof screen.fb);
     memset(screen.dac, 0, sizeof screen.dac);
     key_bytes.clear();
+    console_forget_pastes();
     click_count = 0;
     click_x = click_y = 0;
     drag_moved = false;
@@ -315,10 +317,6 @@ void KillWith(int status) {
 
 void console_push_byte(uint8_t b) {
     key_bytes.push_back(b);
-}
-
-void console_unread_bytes(const uint8_t *b, int n) {
-    key_bytes.insert(key_bytes.begin(), b, b + n);
 }
 
 void console_push_bytes(const uint8_t *b, int n) {

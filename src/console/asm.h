@@ -180,9 +180,6 @@ const char *ExitMessage();
 // --- Input queues, filled by the backends ----------------------------------
 void console_push_byte(uint8_t b);
 void console_push_bytes(const uint8_t *b, int n);
-// Key bytes to be read before any already queued (text typed on the
-// program's behalf, in its place in the stream).
-void console_unread_bytes(const uint8_t *b, int n);
 // A left-button press at a screen cell: counted, position kept.
 void console_push_click(int col, int row);
 // The pointer moved to a screen cell with the left button held.

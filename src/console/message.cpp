@@ -14,8 +14,6 @@ void message_wait(ushort col, ushort row, const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    // The bottom rows of the page's frame stay at the bottom of a taller page.
-    if (row >= 21 && row < SCREEN_ROWS) row = (ushort)bottom_row(row);
     SetCursorPos(col, row, 0);
     con_puts(text);
     wait_in();

@@ -1,8 +1,6 @@
 // The texts of pastes, kept for the keys that stand for them.
 #include "console/paste.h"
 
-#include "console/term_input.h"
-
 #include <deque>
 #include <utility>
 
@@ -26,6 +24,11 @@ void console_push_paste(std::string text, bool cut) {
     console_push_bytes(key, 2);
 }
 
+void console_forget_pastes() {
+    waiting.clear();
+    next_number = 0;
+}
+
 Pasted take_paste(int key) {
     int number = key - KEY_PASTE;
     for (size_t k = 0; k < waiting.size(); k++) {
@@ -45,13 +48,6 @@ std::string first_line(const std::string &text) {
 }
 
 } // namespace
-
-bool type_paste_as_keys(int key, size_t limit) {
-    if (!is_paste_key(key)) return false;
-    std::string glyphs = paste_glyphs(first_line(take_paste(key).text), limit);
-    console_unread_bytes(reinterpret_cast<const uint8_t *>(glyphs.data()), (int)glyphs.size());
-    return true;
-}
 
 std::string paste_first_line(int key, size_t limit) {
     std::string line = first_line(take_paste(key).text), out;

@@ -24,6 +24,9 @@ inline bool is_paste_key(int key) {
 // backend keeps. At most PASTES_WAITING texts wait: the oldest goes first.
 void console_push_paste(std::string text, bool cut);
 
+// Drops every waiting text (the console is reset).
+void console_forget_pastes();
+
 struct Pasted {
     std::string text;
     bool cut = false;
@@ -32,10 +35,6 @@ struct Pasted {
 // texts of earlier pastes, whose keys were passed over, are dropped.
 Pasted take_paste(int key);
 
-// The first line of a paste as a one-line text field takes it: its glyphs
-// (no control keys, so never Enter or Esc) to be read next as typed keys,
-// at most `limit` of them. True when `key` was a paste key.
-bool type_paste_as_keys(int key, size_t limit);
 // The first line of a paste's text, without control characters, cut to at
 // most `limit` bytes at a character's end (UTF-8 kept).
 std::string paste_first_line(int key, size_t limit);

@@ -30,8 +30,9 @@ constexpr int tab_7th_row(int i) {
 // Which tab line shown (0..tab_lines_shown()-1) a row belongs to: the gap
 // row below a line goes with the line after it.
 int shown_tab_index(int row);
-// A row's offset from the 7th-line row of its tab line (OFF_7TH..OFF_LYRIC,
-// or 8 on the gap row; more past the last line shown).
+// A row's offset from the 7th-line row of its tab line (OFF_7TH..OFF_LYRIC;
+// -1 on the gap row above a line, which goes with that line; more past the
+// last line shown).
 int row_in_tab_line(int row);
 
 // Staff view rows: its first line, as a page of 25 rows shows it. A
@@ -58,8 +59,9 @@ bool is_staff_row(int row);
 short staff_top_line_showing(int line);
 
 // The last lines the views scroll to: the tab view shows tab_lines_shown()
-// lines from cur_Tab_line on, the staff view one line (a page of 432
-// columns makes lines 0..19; a longer song more).
+// lines from cur_Tab_line on, the staff view staff_lines_shown() from
+// cur_Sta_line on (a page of 432 columns makes lines 0..19; a longer song
+// more).
 short last_tab_line();
 short last_staff_line();
 // Song columns of line `line` the page shows: 22, fewer on the last line of

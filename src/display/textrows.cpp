@@ -30,8 +30,8 @@ void type_text(const TextRow &text, int index, short numb) {
 } // namespace
 
 void InputLyric(short numb, short dis) {
-    int line = dis == DISPLAY_TAB ? tab_line_of_row(y_cor) : cur_Sta_line;
-    type_text(Lyric, LINE_CHARS * line + (x_cor - TEXT_FIRST_COL), numb);
+    (void)dis; // the view shown tells which line the cursor's row is on
+    type_text(Lyric, cursor_text_index(), numb);
 }
 
 void Input_7th(short numb) {

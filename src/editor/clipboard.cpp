@@ -58,7 +58,7 @@ void empty_clipboard() {
 void paste_columns() {
     if (clipboard.empty()) return;
     if (!insert_columns(column_under_cursor(), clipboard)) {
-        message_wait(6, 23, "Not enough room to paste!");
+        message_wait(6, bottom_row(23), "Not enough room to paste!");
     }
     Setup_Page();
 }

@@ -358,13 +358,13 @@ void Export_song() {
     std::string error;
     if (!format->image) {
         if (!render_wav(name, o.first, o.last, o.tempo, "", error)) {
-            message_wait(5, 23, "%.66s ", error.c_str());
+            message_wait(5, bottom_row(23), "%.66s ", error.c_str());
             return;
         }
     } else if (!write_whole_file(name, format->image(o))) {
-        message_wait(5, 23, "Error saving %s ", name.c_str());
+        message_wait(5, bottom_row(23), "Error saving %s ", name.c_str());
         return;
     }
-    for (const std::string &w : left_out) message_wait(5, 23, "%.66s", w.c_str());
+    for (const std::string &w : left_out) message_wait(5, bottom_row(23), "%.66s", w.c_str());
     set_border_note("Wrote %s", name.c_str());
 }

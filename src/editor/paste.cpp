@@ -30,7 +30,7 @@ void type_pasted(const std::string &text) {
 }
 
 void refuse(const char *why) {
-    message_wait(6, 23, "%s", why);
+    message_wait(6, bottom_row(23), "%s", why);
     Setup_Page();
 }
 
@@ -54,6 +54,24 @@ bool is_bar(const Column &c) {
     return c.tab[0] == BAR_MARK;
 }
 
+// Whether every run of line feeds is of even length: a file's CR LF as a
+// terminal sends it (CR CR), and not a tab with blank lines.
+bool every_break_doubled(const std::string &text) {
+    bool any = false;
+    for (size_t k = 0; k < text.size();) {
+        if (text[k] != '\n') {
+            k++;
+            continue;
+        }
+        size_t run = text.find_first_not_of('\n', k);
+        if (run == std::string::npos) run = text.size();
+        if ((run - k) % 2) return false;
+        any = true;
+        k = run;
+    }
+    return any;
+}
+
 // Each pair of line feeds as one.
 std::string one_break_per_pair(const std::string &text) {
     std::string out;
@@ -71,9 +89,10 @@ void paste_tab(const Pasted &pasted) {
     read_top_symbols(slots);
     const std::string text = with_line_feeds(pasted.text);
     WebTab tab = read_web_tab(text.data(), text.size(), slots);
-    // A terminal turns a pasted CR LF into CR CR: read as one break too, the
-    // reading that finds more systems wins.
-    if (text.find("\n\n") != std::string::npos) {
+    // A terminal turns a pasted CR LF into CR CR: where every break is
+    // doubled, read as one break too, the reading that finds more systems
+    // winning.
+    if (every_break_doubled(text)) {
         std::string single = one_break_per_pair(text);
         WebTab other = read_web_tab(single.data(), single.size(), slots);
         if (other.systems > tab.systems) tab = std::move(other);
@@ -89,12 +108,13 @@ void paste_tab(const Pasted &pasted) {
     // A tab that ran past the longest song is refused whole, as a paste
     // that would make the song too long is.
     if (tab.truncated || !insert_columns(at, cols)) return refuse("Not enough room to paste!");
-    if (tab.dropped > 0) {
-        message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", tab.dropped);
+    if (int symbolless = web_tab_symbolless(tab)) {
+        message_wait(10, bottom_row(22), "%d marks dropped: no 7th-line symbol for them ",
+                     symbolless);
         Setup_Page(); // the message ran over the file name's row
     }
-    std::string skips = web_tab_skips(tab);
-    if (!skips.empty()) set_border_note("Pasted %d systems, %s", tab.systems, skips.c_str());
+    std::string summary = web_tab_summary(tab, "Pasted");
+    if (!summary.empty()) set_border_note("%s", summary.c_str());
     Setup_Page();
 }
 

@@ -181,7 +181,7 @@ bool finger_by_search(int col, const std::vector<short> &pitches, int hand) {
 }
 
 void refuse(const char *format, int col) {
-    message_wait(6, 23, format, col);
+    message_wait(6, bottom_row(23), format, col);
 }
 
 } // namespace

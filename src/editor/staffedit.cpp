@@ -38,7 +38,7 @@ bool row_takes_no_sharp(int row) {
 }
 
 void refuse(const char *message, short row) {
-    message_wait(6, row, "%s", message);
+    message_wait(6, (ushort)bottom_row(row), "%s", message);
     Setup_Page();
 }
 

@@ -116,16 +116,8 @@ void show_modified_mark();
 void take_window_rows() {
     int rows = console_window_rows();
     if (rows == screen.rows) return;
-    int line = cursor_line();
-    int off = display == DISPLAY_TAB ? row_in_tab_line(y_cor) : row_in_staff_line(y_cor);
     console_set_rows(rows);
-    if (display == DISPLAY_TAB) {
-        cur_Tab_line = std::min(tab_top_line_showing(line), last_tab_line());
-        y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
-    } else if (display == DISPLAY_STAFF) {
-        cur_Sta_line = std::min(staff_top_line_showing(line), last_staff_line());
-        y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
-    }
+    fit_cursor_to_page();
     Setup_Page();
     redraw_border_note();
     show_modified_mark();
@@ -298,7 +290,10 @@ short Get_Opt() {
     if (!keeps_selection(k)) drop_selection();
     // Before text entry: on a text row too these take back or redo a step.
     if (k == KEY_CTRL_Z || k == KEY_CTRL_Y) {
-        if (k == KEY_CTRL_Z ? history_undo() : history_redo()) Setup_Page();
+        if (k == KEY_CTRL_Z ? history_undo() : history_redo()) {
+            fit_cursor_to_page(); // the place was taken on a page of its own height
+            Setup_Page();
+        }
         return 0;
     }
     snap_cursor_column();

@@ -273,7 +273,7 @@ int show_import(const ImportReport &r, const char *extension) {
     if (r.did_not_fit) {
         // The lists and drawings say it where the reading left the cursor.
         if (web)
-            message_wait(10, 22, "Maximum amount of memory reached!!!!");
+            message_wait(10, bottom_row(22), "Maximum amount of memory reached!!!!");
         else
             message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
     }
@@ -281,7 +281,8 @@ int show_import(const ImportReport &r, const char *extension) {
     bool summed = r.skipped.find(" marks dropped") != std::string::npos ||
                   r.skipped.find(" mark dropped") != std::string::npos;
     if (r.dropped > 0 && !summed) {
-        message_wait(10, 22, "%d marks dropped: no 7th-line symbol for them ", r.dropped);
+        message_wait(10, bottom_row(22), "%d marks dropped: no 7th-line symbol for them ",
+                     r.dropped);
         Setup_Page(); // the message ran over the file name's row
     }
     if (!r.skipped.empty()) set_border_note("%s", r.skipped.c_str());

@@ -68,10 +68,23 @@ ushort read_name(char (&temp)[15]) {
     con_printf("filename: ");
     short x = INPUT_COL, cnt = 0;
     SetCursorPos(x, INPUT_ROW, 0);
+    std::string pasted; // a pasted name's characters, typed one by one
     while (true) {
-        ushort k = GetKey();
-        // A pasted name types as its characters would.
-        if (type_paste_as_keys(k, NAME_CHARS + 1)) continue;
+        ushort k;
+        if (!pasted.empty()) {
+            k = (unsigned char)pasted[0];
+            pasted.erase(0, 1);
+        } else {
+            k = GetKey();
+        }
+        // A paste types its first line up to a dot, which ends the name as
+        // a typed one does; the rest of it is never taken for keys.
+        if (is_paste_key(k)) {
+            pasted = paste_first_line(k, 64);
+            size_t dot = pasted.find('.');
+            if (dot != std::string::npos) pasted.resize(dot + 1);
+            continue;
+        }
         if (k == KEY_ESC) return k;
         if (k == KEY_ENTER || k == KEY_DOT) {
             temp[cnt] = 0;

@@ -173,7 +173,7 @@ bool save_file(const char *name) {
         history_mark_saved();
         return true;
     }
-    message_wait(5, 23, "Error saving %s ", path.c_str());
+    message_wait(5, bottom_row(23), "Error saving %s ", path.c_str());
     Setup_Page();
     return false;
 }
@@ -198,7 +198,7 @@ int load_song_data(const unsigned char *data, size_t n, const char *file_name) {
         display = staff ? DISPLAY_STAFF : DISPLAY_TAB;
         return 0;
     }
-    message_wait(10, 22, "Error opening %s ", file_name);
+    message_wait(10, bottom_row(22), "Error opening %s ", file_name);
     Setup_Page();
     return 0;
 }
@@ -208,7 +208,7 @@ int load_fret_data(const char *data, size_t n, const char *file_name) {
     if (!r.ok) {
         std::string why =
             std::string(file_name) + ".fret line " + std::to_string(r.line) + ": " + r.error;
-        message_wait(5, 22, "%.68s", why.c_str());
+        message_wait(5, bottom_row(22), "%.68s", why.c_str());
         Setup_Page();
         return -1;
     }
@@ -233,7 +233,7 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
         if (got != FileCheck::MISSING) {
             found = Loaded::REFUSED;
             if (got == FileCheck::REFUSED) {
-                message_wait(10, 22, "Error opening %s ", (name + ".fret").c_str());
+                message_wait(10, bottom_row(22), "Error opening %s ", (name + ".fret").c_str());
                 Setup_Page();
                 return 0;
             }
@@ -266,7 +266,7 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
         int err = errno;
         found = Loaded::REFUSED;
         fil_name[0] = 0;
-        message_wait(10, 22, "Cannot read %.40s: %s ", path.c_str(), strerror(err));
+        message_wait(10, bottom_row(22), "Cannot read %.40s: %s ", path.c_str(), strerror(err));
         Setup_Page();
         return true;
     };
@@ -286,7 +286,8 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
             // The song stays as it was, and so does its name.
             found = Loaded::REFUSED;
             fil_name[0] = 0;
-            if (!r.cancelled) message_wait(10, 22, "%.60s ", import_refusal(r, path).c_str());
+            if (!r.cancelled)
+                message_wait(10, bottom_row(22), "%.60s ", import_refusal(r, path).c_str());
             Setup_Page();
             return 0;
         }
@@ -299,7 +300,7 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
     for (const OpenKind &k : OPEN_KINDS)
         if (exists(name + k.extension)) found = Loaded::REFUSED;
     fil_name[0] = 0;
-    message_wait(10, 22, "Incompatible file type or file does not exist!!!!!!!!!!!");
+    message_wait(10, bottom_row(22), "Incompatible file type or file does not exist!!!!!!!!!!!");
     Setup_Page();
     return 0;
 }

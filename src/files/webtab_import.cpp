@@ -21,21 +21,8 @@ ImportReport read_web_tab_file(const char *data, size_t n) {
     r.did_not_fit = tab.truncated;
     // The marks with no symbol are asked about; what else was left out is
     // named in the one-line summary with what was skipped.
-    r.dropped = tab.dropped - tab.high_frets - tab.noted;
-    std::string left;
-    if (tab.high_frets)
-        left += ", " + std::to_string(tab.high_frets) + " fret" + (tab.high_frets == 1 ? "" : "s") +
-                " past 21 dropped";
-    if (tab.noted)
-        left += ", " + std::to_string(tab.noted) + " number" + (tab.noted == 1 ? "" : "s") +
-                " in notes not read as frets";
-    if (tab.other_staves)
-        left +=
-            ", " + std::to_string(tab.other_staves) + " other guitars' staves of a score left out";
-    if (!skips.empty()) left += ", " + skips;
-    if (!left.empty())
-        r.skipped = "Read " + std::to_string(tab.systems) + " system" +
-                    (tab.systems == 1 ? "" : "s") + left;
+    r.dropped = web_tab_symbolless(tab);
+    r.skipped = web_tab_summary(tab, "Read");
     return r;
 }
 

@@ -1237,3 +1237,31 @@ std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, 
 std::vector<unsigned char> web_tab_image(int first, int last) {
     return web_tab_image(edited_song(), first, last);
 }
+
+int web_tab_symbolless(const WebTab &tab) {
+    return tab.dropped - tab.high_frets - tab.noted;
+}
+
+std::string web_tab_summary(const WebTab &tab, const char *verb) {
+    auto counted = [](int n, const char *one, const char *many, const char *what) {
+        std::string s = ", " + std::to_string(n);
+        s += ' ';
+        s += n == 1 ? one : many;
+        s += what;
+        return s;
+    };
+    std::string left;
+    if (tab.high_frets) left += counted(tab.high_frets, "fret", "frets", " past 21 dropped");
+    if (tab.noted) left += counted(tab.noted, "number", "numbers", " in notes not read as frets");
+    if (tab.other_staves)
+        left +=
+            ", " + std::to_string(tab.other_staves) + " other guitars' staves of a score left out";
+    std::string skips = web_tab_skips(tab);
+    if (!skips.empty()) left += ", " + skips;
+    if (left.empty()) return "";
+    std::string s = verb;
+    s += ' ';
+    s += std::to_string(tab.systems);
+    s += tab.systems == 1 ? " system" : " systems";
+    return s + left;
+}

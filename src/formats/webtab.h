@@ -40,6 +40,11 @@ struct WebTab {
 
 // "skipped 3 (lines 40-57, 70, ...)", or "" when nothing was skipped.
 std::string web_tab_skips(const WebTab &tab);
+// The techniques dropped for want of a 7th-line symbol (of all `dropped`).
+int web_tab_symbolless(const WebTab &tab);
+// "Read 12 systems, 2 frets past 21 dropped, skipped 3 (...)": what was
+// left out besides those techniques, after `verb`; "" when nothing was.
+std::string web_tab_summary(const WebTab &tab, const char *verb);
 
 // `legend` holds the 16 symbol slots of top.prf: a technique becomes the
 // 7th-line symbol of its effect, when that slot holds one.

@@ -34,8 +34,9 @@ void show_converted_tab() {
 } // namespace
 
 void tell_voicing(const VoicingReport &report) {
-    if (report.nothing_to_convert) message_wait(10, 22, "No chords loaded!");
-    for (int col : report.unplayable) message_wait(6, 23, "Chord %d is not playable", col + 1);
+    if (report.nothing_to_convert) message_wait(10, bottom_row(22), "No chords loaded!");
+    for (int col : report.unplayable)
+        message_wait(6, bottom_row(23), "Chord %d is not playable", col + 1);
 }
 
 void Transpose(int num) {
@@ -87,7 +88,7 @@ void Print_Tools() {
         // The pitch table's own extent, not num_chords: a loaded song has
         // num_chords 0 and may well start with an empty column.
         if (song_extent() == 0) {
-            message_wait(5, 24, "No notes Loaded.");
+            message_wait(5, bottom_row(24), "No notes Loaded.");
         } else {
             display = DISPLAY_TAB;
             Transpose(song_extent());
@@ -96,7 +97,7 @@ void Print_Tools() {
         break;
     case 2:
         if (display == DISPLAY_STAFF) {
-            message_wait(6, 23, "Can only transpose from TAB display");
+            message_wait(6, bottom_row(23), "Can only transpose from TAB display");
         } else {
             convert_Tab_test();
             Transpose(song_extent());

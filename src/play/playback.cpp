@@ -136,7 +136,7 @@ PlayOutputMaker output_maker = nullptr;
 // A message in the program's way: on the page until a key, then the page
 // drawn again as it was.
 void show_message(const std::string &text) {
-    message_wait(6, 22, "%s", text.c_str());
+    message_wait(6, bottom_row(22), "%s", text.c_str());
     Setup_Page();
 }
 

@@ -206,7 +206,7 @@ void print_tab_pretty(const char *name, LEGEND1 *sets) {
     if (write_printout(name, sets)) return;
     // The song keeps its name: a later save or hang-up writes where it
     // belongs, not to fretpad.gtr.
-    message_wait(5, 23, "Error opening %s ", name);
+    message_wait(5, bottom_row(23), "Error opening %s ", name);
     Setup_Page();
 }
 

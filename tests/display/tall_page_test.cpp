@@ -2,10 +2,12 @@
 // moves, presses and resizes through the same layout.
 #include "support/harness.h"
 
-#include "console/message.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "editor/selection.h"
 #include "editor/tool.h"
+#include "files/files.h"
+#include "history/history.h"
 
 #include <string>
 
@@ -130,9 +132,10 @@ TEST_F(TallPageTest, BottomMessagesAndTheSelectionFollowTheLayout) {
                  .key(KEY_SHIFT_RIGHT));
     EXPECT_EQ(screen_attr(cell_cursor_col(0), tab_7th_row(3) + OFF_TOP_STRING) & 0x70, 0x70)
         << "the selected cell on the fourth line shows reversed";
-    // Messages at the border's rows go to the bottom of the taller page.
-    run_with(Script().key(' '), [] { message_wait(6, 23, "%s", "a note"); });
-    EXPECT_EQ(screen_text(6, 41, 6), "a note");
+    // A message of the bottom border shows on the taller page's border.
+    clear_selection();
+    run_loop(Script().paste("no tab here"));
+    EXPECT_EQ(screen_text(6, 41, 26), "The pasted text is no tab!");
 }
 
 TEST_F(TallPageTest, FortyFiveRowsShowTwoStaffLinesThatTakeNotesAlike) {
@@ -176,4 +179,38 @@ TEST_F(TallPageTest, TheBorderNoteOutlivesAResizeAndIsCutAtAnItem) {
     run_loop(Script());
     EXPECT_EQ(screen_text(7, 41, 59),
               "Track 1 \"Lead guitar\" of 3, grid 1/32, 6 beats rounded, ...");
+}
+
+TEST_F(TallPageTest, TheSecondLinesLyricUndoAfterAShrinkAndAPastedName) {
+    // A lyric typed on the second staff line shown is that song line's.
+    display = DISPLAY_STAFF;
+    console_set_window_rows(45);
+    x_cor = (short)TEXT_FIRST_COL;
+    y_cor = (short)(staff_top_row(1) + STAFF_LYRIC_OFF);
+    run_loop(Script().key('Q'));
+    EXPECT_EQ(Lyric.get(LINE_CHARS * 1), 'Q') << "song line 2's lyric";
+    EXPECT_NE(Lyric.get(0), 'Q') << "not song line 1's";
+
+    // An undo back to a place taken on a taller page puts the cursor on
+    // this page's rows.
+    display = DISPLAY_TAB;
+    y_cor = TAB_UPPER_TOP_ROW;
+    history_reset();
+    console_set_window_rows(43);
+    const int row = tab_7th_row(3) + OFF_TOP_STRING, col = cell_cursor_col(2);
+    run_loop(Script().click(col, row).key('7').resize(25).key(KEY_CTRL_Z));
+    EXPECT_EQ(TAB[3 * LINE_COLUMNS + 2][5], NO_NOTE) << "undone";
+    EXPECT_EQ(screen.rows, 25);
+    EXPECT_EQ(cursor_string(), 5) << "y_cor " << y_cor;
+    EXPECT_EQ(cursor_song_column(), 3 * LINE_COLUMNS + 2);
+
+    // A pasted name types up to its dot; the rest never comes out as keys.
+    char name[15] = {};
+    int next = -1;
+    run_with(Script().paste("ab.cd").key('z'), [&] {
+        read_name(name);
+        next = GetKey();
+    });
+    EXPECT_STREQ(name, "ab");
+    EXPECT_EQ(next, 'z');
 }
