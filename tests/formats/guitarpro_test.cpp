@@ -285,21 +285,6 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
     std::printf("%s", table.c_str());
 }
 
-// The notes a MIDI file sounds: each moment's time (960 a quarter) and its
-// sorted pitches.
-const char *MIDO_ONSETS = R"(
-import sys, mido
-m = mido.MidiFile(sys.argv[1])
-at = {}
-for track in m.tracks:
-    t = 0
-    for e in track:
-        t += e.time
-        if e.type == 'note_on' and e.velocity > 0:
-            at.setdefault(round(t * 960 / m.ticks_per_beat), []).append(e.note)
-for t in sorted(at): print(t, ' '.join(str(n) for n in sorted(at[t])))
-)";
-
 // Each column's start in ticks from the song's start, bars taking no time.
 std::vector<int> bar_starts(const Song &s) {
     std::vector<int> starts{0};
@@ -326,7 +311,6 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
         GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
     if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
     Workdir dir;
-    write_file("onsets.py", MIDO_ONSETS);
     std::string table;
     for (const std::string &name : gp_files_in(folder)) {
         SCOPED_TRACE(name);
@@ -370,10 +354,7 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
         read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o x.mid x.musicxml "
                      ">/dev/null 2>&1");
         ASSERT_TRUE(file_exists("x.mid")) << "MuseScore could not read the score";
-        std::vector<std::string> got;
-        std::istringstream played(read_command(std::string(SYSTEM_PYTHON) + " onsets.py x.mid"));
-        for (std::string l; std::getline(played, l);)
-            if (!l.empty()) got.push_back(l);
+        std::vector<std::string> got = midi_moments(dir.path(), dir.file("x.mid"));
         // MuseScore plays a slide as a run of the semitones between its two
         // notes: a single pitch at a moment alphaTab has no note, between
         // the pitches of the moments around it, where the export has a slide.

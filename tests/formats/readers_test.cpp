@@ -75,19 +75,6 @@ for track in m.tracks:
         if e.type == 'lyrics': print('lyric', t, e.text)
 )";
 
-// The notes a MIDI file sounds, as the sorted pitches of each moment.
-const char *MIDO_CHORDS = R"(
-import sys, mido
-m = mido.MidiFile(sys.argv[1])
-at = {}
-for track in m.tracks:
-    t = 0
-    for e in track:
-        t += e.time
-        if e.type == 'note_on' and e.velocity > 0: at.setdefault(t, []).append(e.note)
-for t in sorted(at): print(' '.join(str(n) for n in sorted(at[t])))
-)";
-
 // "The water is wide" over ten notes and two bars, as a song made in the
 // editor: empty (space) columns to the song's end.
 void make_water_song() {
@@ -263,7 +250,7 @@ TEST_F(ReadersTest, MuseScoreReadsTheSamePitches) {
         }
         want.push_back(l);
     }
-    EXPECT_EQ(lines_of(python(MIDO_CHORDS, mid)), want);
+    EXPECT_EQ(midi_moments(dir.path(), mid, false), want);
 }
 
 TEST_F(ReadersTest, MidoFindsEachLyricWordAtItsNoteAndTheEndAtTheLastNote) {
@@ -401,7 +388,7 @@ TEST_F(ReadersTest, MidoFindsEveryNoteOfALongSong) {
     make_long_song();
     std::string mid = dir.file("long.mid");
     put(mid, midi_file_image(0, 0, last_tab_column()));
-    std::vector<std::string> moments = lines_of(python(MIDO_CHORDS, mid));
+    std::vector<std::string> moments = midi_moments(dir.path(), mid, false);
     ASSERT_EQ((int)moments.size(), LONG_NOTES);
     EXPECT_EQ(moments.back(), std::to_string(fret_midi_note(4999 % 6, 4999 % 13)));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 extern const char *const SYSTEM_PYTHON;
 
@@ -16,3 +17,9 @@ std::string run_python(const std::string &dir, const char *script, const std::st
 
 // The notes a MIDI file starts, in order, read with mido: "38 45".
 std::string midi_notes_started(const std::string &dir, const std::string &midi);
+
+// The moments a MIDI file sounds notes at, read with mido, one a line:
+// "960 40 47" (the time, 960 to a quarter, then the sorted pitches), or the
+// pitches alone without `times`.
+std::vector<std::string> midi_moments(const std::string &dir, const std::string &midi,
+                                      bool times = true);
