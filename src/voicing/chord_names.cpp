@@ -87,7 +87,7 @@ struct Reading {
 
 } // namespace
 
-std::string note_name(int pc, bool other_spelling) {
+std::string pitch_class_name(int pc, bool other_spelling) {
     pc = ((pc % 12) + 12) % 12;
     return (other_spelling ? OTHER : COMMON)[pc];
 }
@@ -156,8 +156,8 @@ std::vector<ChordName> name_chord(const std::vector<int> &pitches) {
         std::string quality = c.name.substr(
             COMMON[c.root][1] ? 2 : 1,
             slash == std::string::npos ? std::string::npos : slash - (COMMON[c.root][1] ? 2 : 1));
-        o.name = note_name(c.root, true) + quality;
-        if (slash != std::string::npos) o.name += "/" + note_name(c.bass, true);
+        o.name = pitch_class_name(c.root, true) + quality;
+        if (slash != std::string::npos) o.name += "/" + pitch_class_name(c.bass, true);
         add(o);
     }
     return out;

@@ -23,4 +23,4 @@ std::vector<ChordName> name_chord(const std::vector<int> &pitches);
 
 // The root name of pitch class pc in the common spelling, or the other
 // spelling of a black key (`flat` picks Db over C#).
-std::string note_name(int pc, bool other_spelling = false);
+std::string pitch_class_name(int pc, bool other_spelling = false);
