@@ -151,9 +151,11 @@ bool save_file(const char *name) {
         }
         fret = true;
     }
-    // Another editor's save since ours (or since the open) is not lost
-    // unasked.
-    if (changed_on_disk(path) && !Ask_overwrite_changed(path)) {
+    // Another editor's save since ours (or since the open), and a file this
+    // session never opened or saved, are not lost unasked.
+    DiskCheck there = disk_check(path);
+    if ((there == DiskCheck::CHANGED && !Ask_overwrite_changed(path)) ||
+        (there == DiskCheck::OTHERS && !Ask_overwrite_other(path))) {
         Setup_Page();
         return false;
     }
@@ -164,16 +166,17 @@ bool save_file(const char *name) {
     } else {
         bytes = song_file_image();
     }
-    if (write_whole_file(path, bytes)) {
+    std::string why;
+    if (write_whole_file(path, bytes, &why)) {
         remember_file(path);
-        if (fret) {
-            edited_song().format = SongFormat::FRET;
-            snprintf(fil_name, sizeof fil_name, "%s", path.c_str());
-        }
+        edited_song().format = fret ? SongFormat::FRET : SongFormat::GTR;
+        if (fret) snprintf(fil_name, sizeof fil_name, "%s", path.c_str());
         history_mark_saved();
         return true;
     }
-    message_wait(5, bottom_row(23), "Error saving %s ", path.c_str());
+    // The reason after the message, the name cut at its start to leave room.
+    std::string shown = path.size() > 30 ? "..." + path.substr(path.size() - 27) : path;
+    message_wait(5, bottom_row(23), "Error saving %s (%.28s)", shown.c_str(), why.c_str());
     Setup_Page();
     return false;
 }

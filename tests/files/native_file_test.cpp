@@ -146,10 +146,11 @@ TEST_F(NativeFileTest, AnImportInDropDSavesAsFretWithItsTuning) {
     write_file("D.txt", "e|--0--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--0--|\nD|--0--|\n");
     run_loop(open_song("D"));
     EXPECT_EQ(edited_song().settings.tuning[0], 38);
-    RunResult r = run_loop(join(SAVE, Script().key('y')));
+    // One question, naming the file it writes.
+    RunResult r = run_loop(SAVE);
     EXPECT_TRUE(r.script_ran_out);
-    EXPECT_EQ(screen_text(9, 6, 32), "Song needs D.fret. Save it?(y/n)");
-    run_loop(join(SAVE, Script().key('y').key('y')));
+    EXPECT_EQ(screen_text(9, 6, 17), "Save D.fret?(y/n)");
+    run_loop(join(SAVE, Script().key('y')));
     ASSERT_TRUE(file_exists("D.fret"));
     EXPECT_FALSE(file_exists("D.gtr"));
     Song saved = read_fret_file("D.fret");

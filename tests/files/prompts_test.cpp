@@ -58,13 +58,20 @@ TEST_F(PromptTest, NameInputKeys) {
         const char *name; // fil_name afterwards
     } cases[] = {
         {"Enter", new_prompt().keys("SONG").key(13), "SONG.gtr"},
-        {"a dot", new_prompt().keys("SONG").key('.'), "SONG.gtr"},
+        {"a dot alone", new_prompt().keys("SONG").key('.').key(13), "SONG.gtr"},
         {"a ninth character", new_prompt().keys("ABCDEFGHI").key(13), "ABCDEFGH.gtr"},
         {"Backspace with nothing typed", new_prompt().key(8).key(227).keys("AB").key(13), "AB.gtr"},
         {"Backspace and 227", new_prompt().keys("ABC").key(8).key('D').key(227).key(13), "AB.gtr"},
-        {"blanks, '-' and arrows", new_prompt().keys("A B-/C").key(KEY_LEFT).key(13), "ABC.gtr"},
+        {"blanks, '/' and arrows; '-' is taken", new_prompt().keys("A B-/C").key(KEY_LEFT).key(13),
+         "AB-C.gtr"},
         {"the ends of the range", new_prompt().keys("0|~{").key(13), "0|{.gtr"},
-        {"nothing typed", new_prompt().key(13), ".gtr"},
+        {"Enter with nothing typed waits for a name", new_prompt().key(13).keys("X").key(13),
+         "X.gtr"},
+        {"an extension, after eight characters", new_prompt().keys("ABCDEFGHI.fret").key(13),
+         "ABCDEFGH.fret"},
+        {"letters no song extension takes; Enter waits for a whole one",
+         new_prompt().keys("SONG.gp5").key(13).keys("tr").key(13), "SONG.gtr"},
+        {"a second dot", new_prompt().keys("A.B.gtr").key(13), "A.gtr"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,13 +120,21 @@ TEST_F(PromptTest, TheBoxShowsWhatIsTyped) {
     EXPECT_EQ(screen.cur_col, 27);
     EXPECT_EQ(screen.cur_row, 6);
 
-    // Backspace hides the last character with an invisible 'O'.
+    // Backspace rubs the last character out with a blank of the box.
     start_editor();
     run_loop(new_prompt().keys("AB").key(8));
-    EXPECT_EQ(screen_char(20, 6), 79);
-    EXPECT_EQ(screen_attr(20, 6), 119);
+    EXPECT_EQ(screen_text(9, 6, 31), "filename: A                    ");
+    EXPECT_EQ(screen_attr(20, 6), 112);
     EXPECT_EQ(screen_char(19, 6), 'A');
     EXPECT_EQ(screen.cur_col, 20);
+
+    // A long name of File/open widens the box as it is typed.
+    const std::string long_name = "guitarpro5-hide-diagrams.gp5";
+    start_editor();
+    run_loop(open_prompt().keys(long_name));
+    EXPECT_EQ(screen_text(9, 6, 10 + (int)long_name.size()), "filename: " + long_name);
+    EXPECT_EQ(screen_text(19 + (int)long_name.size() + 1, 6, 1), "║");
+    EXPECT_EQ(screen.cur_col, 19 + (int)long_name.size());
 }
 
 TEST_F(PromptTest, SavePromptOffersTheCurrentName) {
@@ -138,7 +153,10 @@ TEST_F(PromptTest, SavePromptOffersTheCurrentName) {
         {"Y", save_prompt().key('Y'), "OLD.gtr", "OLD.gtr"},
         {"n, a name and Enter", save_prompt().key('n').keys("SONG").key(13), "SONG.gtr",
          "SONG.gtr"},
-        {"n, a name and a dot", save_prompt().key('n').keys("SONG").key('.'), "SONG.gtr", nullptr},
+        {"n, a name and a dot alone", save_prompt().key('n').keys("SONG.").key(13), "SONG.gtr",
+         nullptr},
+        {"n, a name with .gtr", save_prompt().key('n').keys("SONG.gtr").key(13), "SONG.gtr",
+         "SONG.gtr"},
         {"Esc, a name and Enter", save_prompt().key(27).keys("S2").key(13), "S2.gtr", "S2.gtr"},
     };
     for (const Case &c : cases) {
@@ -181,7 +199,7 @@ TEST_F(PromptTest, OpenLoadsAndNamesTheSong) {
     EXPECT_STREQ(fil_name, "SONG.gtr");
 
     write_file("LIST.tab", "1 1 1 1 1 1\n2 2 2 2 2 2\n");
-    run_loop(open_prompt().keys("LIST").key('.'));
+    run_loop(open_prompt().keys("LIST").key(13));
     EXPECT_EQ(num_chords, 2);
     EXPECT_STREQ(fil_name, "LIST.gtr") << "a later save writes a song file";
 }

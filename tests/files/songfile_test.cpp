@@ -128,6 +128,7 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
 TEST_F(SongFileTest, SavingOverASongKeepsItsPermissions) {
     write_file("song.gtr", "old");
     chmod("song.gtr", 0640);
+    remember_file("song.gtr"); // the session's own song: no question
     save_file("song.gtr");
     struct stat st;
     ASSERT_EQ(stat("song.gtr", &st), 0);
@@ -139,6 +140,7 @@ TEST_F(SongFileTest, SavingThroughALinkWritesTheFileItNames) {
     mkdir("songs", 0755);
     write_file("songs/real.gtr", "old");
     ASSERT_EQ(symlink("songs/real.gtr", "song.gtr"), 0);
+    remember_file("song.gtr");
     save_file("song.gtr");
     struct stat st;
     ASSERT_EQ(lstat("song.gtr", &st), 0);
@@ -229,6 +231,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
         Workdir here;
         if (c.setup == "file") write_file(c.target, old);
         if (c.setup == "folder") mkdir(c.target, 0755);
+        remember_file(c.target); // as the session's own: the save goes ahead
         start_editor();
         fill_song(5);
         fit_for_gtr(DISPLAY_TAB);

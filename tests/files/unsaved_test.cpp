@@ -337,7 +337,7 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
         EXPECT_EQ(TAB[0][2], c.tab_0_2);
         EXPECT_EQ(TAB[4][2], c.tab_4_2);
         EXPECT_EQ(history_undo_count(), c.steps);
-        EXPECT_EQ(song_modified(), c.steps > 0) << "an import is not yet a song file";
+        EXPECT_FALSE(song_modified()) << "a song is modified when it differs from what was opened";
         EXPECT_EQ(screen_text(50, 22, (int)strlen(c.shown)), c.shown);
         EXPECT_EQ(screen.video_mode, 3) << "no title picture";
     }
