@@ -386,3 +386,62 @@ TEST_F(PromptTest, ASaveAsksBeforeItWritesOverAnotherSave) {
 }
 
 } // namespace
+
+namespace {
+
+// Keys typed after a '.' once went to the song: the dot ended the name, the
+// song of another kind opened, and the extension's digit overwrote a fret.
+TEST_F(PromptTest, NoKeyTypedInANamePromptReachesTheSong) {
+    const std::string gp = shared_material("gp/guitarpro5-hide-diagrams.gp5");
+    if (gp.empty()) GTEST_SKIP() << "no shared Guitar Pro files";
+    const std::string gp_bytes = read_file(gp);
+    write_file("guitarpro5-hide-diagrams.gp5", gp_bytes);
+    write_file("chords.gp5", gp_bytes);
+    // Tried before the .gp5 when no extension is given.
+    write_file("chords.txt", "e|-7-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n");
+    auto read_alone = [](const char *base, const char *ext) {
+        fresh_state();
+        start_editor();
+        Loaded kind;
+        run_with(Script(), [&] { Load_Input_File(base, &kind, ext); });
+        EXPECT_EQ(kind, Loaded::IMPORT) << base << ext;
+        return edited_song();
+    };
+    // The Guitar Pro file has two tracks: Enter takes the first.
+    struct Case {
+        const char *typed, *base, *ext;
+        Script after;
+    } cases[] = {
+        {"chords.gp5", "chords", ".gp5", Script().key(13)},
+        {"chords.txt", "chords", ".txt", Script()},
+        {"chords", "chords", ".txt", Script()},
+        {"guitarpro5-hide-diagrams.gp5", "guitarpro5-hide-diagrams", ".gp5", Script().key(13)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Song want = read_alone(c.base, c.ext);
+        fresh_state();
+        start_editor();
+        x_cor = 9;
+        y_cor = 5;
+        RunResult r = run_loop(then(open_prompt().keys(c.typed).key(13), c.after));
+        EXPECT_TRUE(r.script_ran_out);
+        EXPECT_TRUE(edited_song() == want) << "the file named, and no key of the name in it";
+        EXPECT_EQ(history_undo_count(), 1u) << "the import alone";
+        EXPECT_EQ(std::string(fil_name).rfind(c.base, 0), 0u) << fil_name;
+    }
+
+    // In the save and new prompts too, the letters of an extension stay there.
+    fresh_state();
+    start_editor();
+    SongSnapshot before;
+    run_loop(save_prompt().keys("TUNE.fret5-"));
+    EXPECT_TRUE(SongSnapshot() == before);
+    EXPECT_EQ(screen_text(9, 6, 19), "filename: TUNE.fret");
+    run_loop(save_prompt().keys("TUNE.fret5-").key(13));
+    EXPECT_TRUE(file_exists("TUNE.fret")) << "the very file named";
+    EXPECT_FALSE(file_exists("TUNE.gtr"));
+    EXPECT_STREQ(fil_name, "TUNE.fret");
+}
+
+} // namespace

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <signal.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,24 +215,63 @@ class FileSizeLimit {
     sighandler_t old_handler_;
 };
 
-TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+// A file system of a few KiB, filled up, for as long as it lives; mounted
+// only where the test runs as root and may mount.
+class FullDisk {
+  public:
+    explicit FullDisk(const std::string &at) : at_(at) {
+        mkdir(at.c_str(), 0755);
+        if (geteuid() != 0 || mount("tmpfs", at.c_str(), "tmpfs", 0, "size=8k") != 0) return;
+        mounted_ = true;
+        // Filled to its last block: no new file's bytes fit.
+        std::string fill = at + "/fill";
+        FILE *f = fopen(fill.c_str(), "wb");
+        while (f && fputc('x', f) != EOF && fflush(f) == 0) {
+        }
+        if (f) fclose(f);
+    }
+    ~FullDisk() {
+        if (mounted_) umount(at_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     std::string old(7777, 'o');
     old.replace(0, 3, "tab");
     struct Case {
         const char *what;
         const char *target;
-        std::string setup; // "file", "folder" or ""
+        std::string setup; // "file", "folder", "full", "locked" or ""
         bool limit_size;
+        const char *why; // the reason after the message
     } cases[] = {
-        {"the disk refuses the bytes", "song.gtr", "file", true},
-        {"the target is a folder", "song.gtr", "folder", false},
-        {"the folder does not exist", "none/song.gtr", "", false},
+        {"the disk refuses the bytes", "song.gtr", "file", true, "(File too large)"},
+        {"the target is a folder", "song.gtr", "folder", false, "(Is a directory)"},
+        {"the folder does not exist", "none/song.gtr", "", false, "(No such file or directory)"},
+        {"the disk is full", "full/song.gtr", "full", false, "(No space left on device)"},
+        {"the folder takes no file", "locked/song.gtr", "locked", false, "(Permission denied)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Workdir here;
         if (c.setup == "file") write_file(c.target, old);
         if (c.setup == "folder") mkdir(c.target, 0755);
+        std::optional<FullDisk> full;
+        if (c.setup == "full") full.emplace(here.file("full"));
+        if (full && !full->mounted()) {
+            // Only root may mount the small file system.
+            EXPECT_FALSE(test_deps_required() && geteuid() == 0) << "cannot mount a tmpfs";
+            continue;
+        }
+        if (c.setup == "locked") {
+            if (geteuid() == 0) continue; // root writes in any folder
+            mkdir("locked", 0555);
+        }
         remember_file(c.target); // as the session's own: the save goes ahead
         start_editor();
         fill_song(5);
@@ -242,7 +283,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
             r = run_with(Script(), [&] { save_file(c.target); });
         }
         EXPECT_TRUE(r.script_ran_out) << "waits for a key";
-        std::string message = std::string("Error saving ") + c.target + " ";
+        std::string message = std::string("Error saving ") + c.target + " " + c.why;
         EXPECT_EQ(screen_text(5, 23, (int)message.size()), message);
         if (c.setup == "file") {
             EXPECT_EQ(read_file(c.target), old) << "byte for byte";
@@ -252,9 +293,11 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
             EXPECT_TRUE(stat(c.target, &st) == 0 && S_ISDIR(st.st_mode));
         }
         std::vector<std::string> expected;
-        if (!c.setup.empty()) expected.push_back("song.gtr");
+        if (c.setup == "file" || c.setup == "folder") expected.push_back("song.gtr");
+        if (c.setup == "full" || c.setup == "locked") expected.push_back(c.setup);
         EXPECT_EQ(song_folder_files(), expected) << "the temporary file is gone";
         EXPECT_TRUE(SongSnapshot() == before);
+        if (c.setup == "locked") chmod("locked", 0755);
     }
 }
 
