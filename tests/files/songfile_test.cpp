@@ -97,7 +97,8 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
         EXPECT_EQ(Load_Input_File("song"), 0);
         EXPECT_EQ(display, c.view);
         // The song is the file's alone: the table it leaves out is empty (a
-        // staff file's bars stand in the tab too), as is the text it cannot hold.
+        // staff file's bars stand in the tab too, and the tab keeps a new
+        // song's opening bar), as is the text it cannot hold.
         const Song &was = saved.song;
         for (int col = 0; col < NUM_COLUMNS; col++) {
             SCOPED_TRACE(col);
@@ -109,7 +110,8 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
                 EXPECT_EQ(memcmp(now.pitch, was.at(col).pitch, sizeof now.pitch), 0);
                 bool bar = now.pitch[0] == BAR_MARK;
                 for (int s = 0; s < 6; s++)
-                    EXPECT_EQ(now.tab[s], bar && s < 5 ? BAR_MARK : NO_NOTE);
+                    EXPECT_EQ(now.tab[s],
+                              (bar && s < 5) || (!bar && col == 0) ? BAR_MARK : NO_NOTE);
             }
         }
         SongSnapshot loaded;
