@@ -401,9 +401,9 @@ struct Reader {
             in.skip(1);
             if (version == 5 && !gp50) in.skip(1);
         }
-        if (version >= 4) in.skip(1);
+        if (version >= 4) in.skip(1); // which changes are for every track
+        if (version == 5) in.skip(1); // wah-wah, in 5.00 too
         if (version == 5 && !gp50) {
-            in.skip(1);
             in.int_byte_size_string();
             in.int_byte_size_string();
         }

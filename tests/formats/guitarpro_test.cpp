@@ -623,3 +623,224 @@ TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
 }
 
 } // namespace
+
+namespace {
+namespace whole {
+
+SongNote at(int string, int fret) {
+    SongNote n;
+    n.string = string;
+    n.fret = fret;
+    return n;
+}
+SongBeat beat(int duration, std::vector<SongNote> notes) {
+    SongBeat b;
+    b.duration = duration;
+    b.notes = std::move(notes);
+    return b;
+}
+SongBeat rest(int duration) {
+    SongBeat b;
+    b.duration = duration;
+    b.rest = true;
+    return b;
+}
+
+// A song of five tracks (a lead, a four-string bass, a seven-string
+// guitar, drums and a rhythm guitar) in the file version given, with what
+// a real song carries besides its notes: mix table changes, chord
+// diagrams, texts, markers, repeats, key and time changes, both voices;
+// bends of many points, grace notes of every kind, every harmonic the
+// version has, and ties across a bar, within a chord and on beats in a row.
+GpSong five_tracks(const std::string &version) {
+    const int v = version[0] - '0';
+    GpSong s;
+    s.version = version;
+    s.measures.resize(6);
+    s.measures[0].beats = 4;
+    s.measures[0].beat_type = 4;
+    s.measures[0].marker = "Intro";
+    s.measures[1].repeat_open = true;
+    s.measures[2].beats = 3;
+    s.measures[2].repeat_close = 2;
+    s.measures[3].beats = 4;
+    s.measures[3].key = true;
+    s.measures[3].marker = "Verse";
+    s.measures[4].alternate = 1;
+    s.measures[5].double_bar = true;
+
+    SongTrack lead;
+    lead.name = "Lead";
+    std::vector<std::pair<int, int>> many; // a bend of 13 points
+    for (int i = 0; i <= 12; i++) many.push_back({i * 5, i % 5});
+    {
+        SongBeat b1 = beat(0, {at(6, 0), at(5, 2), at(4, 2)});
+        b1.mix = true;
+        b1.mix_tempo = 100;
+        b1.chord = true;
+        b1.text = "let ring";
+        SongNote bent = at(3, 2);
+        bent.bend = many;
+        SongNote hammer = at(2, 3);
+        hammer.hammer = true;
+        hammer.grace = 5;
+        hammer.grace_transition = 3;
+        lead.voice1.push_back({b1, beat(0, {bent}), beat(0, {hammer}), beat(0, {at(2, 5)})});
+    }
+    {
+        SongNote tied = at(2, 5);
+        tied.type = 2;
+        SongNote natural = at(1, 12), artificial = at(2, 8);
+        natural.harmonic = v >= 4 ? 1 : 0;
+        artificial.harmonic = v == 5 ? 2 : v == 4 ? 15 : 0;
+        SongNote graced = at(3, 7);
+        graced.grace = 9;
+        graced.grace_transition = 1;
+        lead.voice1.push_back({beat(0, {tied, at(1, 3)}), beat(0, {tied}), beat(1, {natural}),
+                               beat(1, {artificial}), beat(0, {graced})});
+    }
+    {
+        SongNote tapped = at(3, 7), pinch = at(4, 5), semi = at(4, 7);
+        tapped.harmonic = v >= 4 ? 3 : 0;
+        pinch.harmonic = v >= 4 ? 4 : 0;
+        semi.harmonic = v >= 4 ? 5 : 0;
+        lead.voice1.push_back({beat(0, {tapped}), beat(0, {pinch}), beat(0, {semi})});
+    }
+    {
+        SongBeat strum = beat(1, {at(1, 0), at(2, 1), at(3, 0)});
+        strum.stroke = 3;
+        strum.dotted = true;
+        SongBeat dive = beat(2, {at(6, 3)});
+        dive.tremolo_bar = {{0, 0}, {15, -4}, {30, -8}, {45, -4}, {60, 0}};
+        SongBeat slap = beat(1, {at(5, 5)});
+        slap.slap = 2;
+        SongBeat trip1 = beat(1, {at(4, 2)}), trip2 = beat(1, {at(4, 4)}),
+                 trip3 = beat(1, {at(4, 5)});
+        trip1.tuplet = trip2.tuplet = trip3.tuplet = 3;
+        SongNote trill = at(3, 4);
+        trill.trill = 6;
+        trill.palm = true;
+        SongBeat pick = beat(0, {trill});
+        pick.pickstroke = 2;
+        pick.rasgueado = true;
+        pick.flags2 = 0x0800;
+        lead.voice1.push_back({strum, dive, slap, trip1, trip2, trip3, pick});
+        SongNote second = at(1, 7);
+        lead.voice2.resize(4);
+        lead.voice2[3] = {beat(-1, {second}), rest(-1)};
+    }
+    {
+        SongNote ghost = at(2, 2), loud = at(2, 3), marked = at(2, 5), ringing = at(3, 4);
+        ghost.ghost = true;
+        ghost.staccato = true;
+        loud.accent = true;
+        loud.dynamic = 8;
+        loud.fingering = true;
+        marked.heavy = true;
+        marked.percent = true;
+        marked.slide = v == 5 ? 2 : 1;
+        ringing.let_ring = true;
+        ringing.vibrato = true;
+        ringing.tremolo = 2;
+        SongNote dead = at(1, 0);
+        dead.type = 3;
+        dead.grace = 0;
+        dead.grace_flags = 1;
+        lead.voice1.push_back({beat(0, {ghost}), beat(0, {loud}), beat(0, {marked}),
+                               beat(1, {ringing}), beat(1, {dead})});
+    }
+    {
+        SongNote onbeat = at(2, 10);
+        onbeat.grace = 12;
+        onbeat.grace_flags = v == 5 ? 2 : 0;
+        SongNote held = at(2, 10);
+        held.type = 2;
+        lead.voice1.push_back({beat(-1, {onbeat}), beat(-1, {held})});
+    }
+
+    SongTrack bass;
+    bass.name = "Bass";
+    bass.tuning = {43, 38, 33, 28};
+    for (int m = 0; m < 6; m++) {
+        SongNote low = at(4, m);
+        low.bend = {{0, 0}, {30, 2}, {60, 0}};
+        bass.voice1.push_back({beat(-1, {low}), beat(-1, {at(3, 2)})});
+    }
+    bass.voice1[2] = {beat(-1, {at(3, 2)}), beat(0, {at(2, 2)})};
+    SongTrack seven;
+    seven.name = "Seven";
+    seven.tuning = {64, 59, 55, 50, 45, 40, 35};
+    seven.voice1 = {{beat(-2, {at(7, 0), at(1, 0)})}};
+    SongTrack drums;
+    drums.name = "Drums";
+    drums.percussion = true;
+    drums.voice1 = {
+        {beat(0, {at(5, 36)}), beat(0, {at(5, 38)}), beat(0, {at(5, 36)}), beat(0, {at(5, 38)})}};
+    SongTrack rhythm;
+    rhythm.name = "Rhythm";
+    rhythm.tuning = {62, 57, 53, 48, 43, 38};
+    for (int m = 0; m < 6; m++) {
+        SongBeat b = beat(m == 2 ? -1 : 1, {at(6, 0), at(5, 5), at(4, 5)});
+        SongNote grace = at(6, 3);
+        grace.grace = 1;
+        SongBeat c = beat(1, {grace});
+        std::vector<SongBeat> beats{b, c};
+        int left = m == 2 ? 1 : 6; // eighths after the first two
+        for (int k = 0; k < left; k++) {
+            SongNote t = at(4, 5);
+            t.type = k % 2 ? 2 : 1;
+            beats.push_back(beat(1, {t}));
+        }
+        if (m == 2) beats = {beat(-1, {at(6, 0)}), beat(0, {grace})};
+        rhythm.voice1.push_back(beats);
+    }
+    s.tracks = {lead, bass, seven, drums, rhythm};
+    return s;
+}
+
+// The notes alphaTab should find in a built track: each note, and each
+// grace note as one more.
+int notes_written(const SongTrack &t) {
+    int n = 0;
+    for (const auto &m : t.voice1)
+        for (const SongBeat &b : m)
+            for (const SongNote &x : b.notes) n += 1 + (x.grace >= 0);
+    return n;
+}
+
+} // namespace whole
+
+TEST(GuitarPro, WholeSongsOfEveryVersionReadAsAlphaTabReadsThem) {
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    Workdir dir;
+    std::string table;
+    for (std::string version : {"3.00", "4.06", "5.00", "5.10"}) {
+        SCOPED_TRACE(version);
+        GpSong song = whole::five_tracks(version);
+        std::vector<unsigned char> bytes = song_file(song);
+        std::string name =
+            "song" + version.substr(0, 1) + version.substr(2) + ".gp" + version.substr(0, 1);
+        write_file(name, std::string(bytes.begin(), bytes.end()));
+        // The file is what it was meant to be: alphaTab finds every note.
+        for (size_t t = 0; t < song.tracks.size(); t++) {
+            Reading a = alphatab(node_dir, dir.file(name), (int)t);
+            ASSERT_EQ(a.tracks.size(), song.tracks.size());
+            EXPECT_EQ(a.bars, (int)song.measures.size());
+            EXPECT_EQ((int)a.notes.size(), whole::notes_written(song.tracks[t])) << t;
+        }
+        auto list = guitar_pro_tracks(bytes.data(), bytes.size());
+        ASSERT_TRUE(list.ok) << list.error;
+        ASSERT_EQ(list.tracks.size(), song.tracks.size());
+        for (int t : {0, 4}) {
+            SCOPED_TRACE(t + 1);
+            Outcome o = compare_track(node_dir, dir.file(name), bytes, t);
+            EXPECT_TRUE(o.agrees);
+            table += name + " " + o.line + "\n";
+        }
+    }
+    std::printf("%s", table.c_str());
+}
+
+} // namespace

@@ -9,7 +9,8 @@
 // artificial one (pinch, tapped and semi harmonics too) ("-" for none). A
 // grace note stands at the bar and tick of the beat it leads to, and its
 // line ends with how many grace beats come between it and that beat (1 the
-// nearest). Then for every beat of any track that has lyrics, "lyric TRACK
+// nearest); a note after grace notes played on the beat stands where they
+// begin. Then for every beat of any track that has lyrics, "lyric TRACK
 // BAR TICK LINE TEXT" for each line.
 const fs = require('fs');
 const alphaTab = require('@coderline/alphatab');
@@ -30,13 +31,19 @@ const staff = score.tracks[wanted].staves[0];
 const beats = [];
 for (const bar of staff.bars)
   for (const beat of bar.voices[0].beats) beats.push({ bar: bar.index, beat });
+// A beat's onset: grace notes played on the beat delay what sounds after
+// them, which is written where they begin.
+const onset = (i) => {
+  let k = i;
+  while (k > 0 && beats[k - 1].beat.graceType === 1 && beats[k - 1].bar === beats[i].bar) k--;
+  return beats[k].beat.playbackStart;
+};
 beats.forEach(({ bar, beat }, i) => {
-  let at = { bar, tick: beat.playbackStart }, rank = '';
+  let at = { bar, tick: onset(i) }, rank = '';
   if (beat.graceType) {
     let k = i, n = 0;
     while (k < beats.length && beats[k].beat.graceType) k++, n++;
-    at = k < beats.length ? { bar: beats[k].bar, tick: beats[k].beat.playbackStart }
-                          : { bar: bar + 1, tick: 0 };
+    at = k < beats.length ? { bar: beats[k].bar, tick: onset(k) } : { bar: bar + 1, tick: 0 };
     rank = ` ${n}`;
   }
   for (const note of beat.notes) {
