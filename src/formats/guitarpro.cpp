@@ -530,7 +530,7 @@ struct Reader {
             for (size_t t = 0; t < tracks.size(); t++) {
                 for (int v = 0; v < voices; v++) {
                     int beats = in.count(MAX_BEATS, 3, "beat");
-                    int offset = 0;
+                    int offset = 0; // at most 1,024 dotted wholes: far inside an int
                     bool mine = (int)t == out.track;
                     bool sung = (int)t == lyric_track - 1 && v == 0;
                     for (int b = 0; b < beats; b++) {

@@ -127,6 +127,31 @@ TEST(GuitarPro, RefusesWithAReason) {
     EXPECT_TRUE(read(file).ok);
 }
 
+// 20,000 measures of 32/1 start past what an int holds (2^31 ticks at 960
+// a quarter come after 17,477 of them): the starts still land on the
+// quarter grid, and the song is cut at its longest.
+TEST(GuitarPro, MeasureStartsPastAnIntStillLandOnTheGrid) {
+    GpSong long_song;
+    long_song.version = "3.00";
+    long_song.measures.resize(20000);
+    long_song.measures[0].beats = 32;
+    long_song.measures[0].beat_type = 1;
+    long_song.tracks.resize(1);
+    SongBeat whole;
+    whole.duration = -2;
+    whole.notes = {SongNote{}}; // the open high string
+    long_song.tracks[0].voice1.assign(20000, {whole});
+    std::vector<unsigned char> bytes = song_file(long_song);
+    GuitarProImport r = read(bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.song.settings.grid, 4);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.rounded, 0);
+    // 128 quarters and a bar a measure, as many as the longest song holds.
+    EXPECT_EQ(r.song.used(), MAX_COLUMNS / 129 * 129);
+    for (int m : {0, 1, MAX_COLUMNS / 129 - 1}) EXPECT_EQ(r.song.at(129 * m).tab[5], 0) << m;
+}
+
 // --- alphaTab ---------------------------------------------------------------
 
 struct Reading {
@@ -666,7 +691,8 @@ GpSong five_tracks(const std::string &version) {
     s.measures[3].beats = 4;
     s.measures[3].key = true;
     s.measures[3].marker = "Verse";
-    s.measures[4].alternate = 1;
+    s.measures[3].alternate = 1; // with a time signature, a marker and a key
+    s.measures[4].alternate = 2;
     s.measures[5].double_bar = true;
 
     SongTrack lead;
