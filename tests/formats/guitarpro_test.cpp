@@ -718,6 +718,7 @@ GpSong five_tracks(const std::string &version) {
         tied.type = 2;
         SongNote natural = at(1, 12), artificial = at(2, 8);
         natural.harmonic = v >= 4 ? 1 : 0;
+        natural.palm = true; // the harmonic's symbol before the palm mute's
         artificial.harmonic = v == 5 ? 2 : v == 4 ? 15 : 0;
         SongNote graced = at(3, 7);
         graced.grace = 9;
