@@ -673,8 +673,8 @@ bool has_grace(const Beat &b) {
 }
 
 // Where the measures fall on a grid: each measure's first step (a step is
-// a column that takes time: bars are left out) and its steps, the step of
-// each beat, and the steps a note starts on.
+// a column that takes time: bars are left out), its steps, and the steps a
+// note starts on.
 struct Layout {
     int col = 0;
     std::vector<size_t> first;
