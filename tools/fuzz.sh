@@ -44,7 +44,7 @@ max_len() {
     fret) echo 65536 ;;              # some hundreds of columns, and each line's limits
     term_input) echo 16384 ;;        # many sequences, each past its 64-byte bound
     prefs) echo 8192 ;;              # past the 4 KiB a preference file may be
-    guitarpro) echo 65536 ;;         # the test files are 1 to 5 KiB
+    guitarpro) echo 131072 ;;        # 20,000 measures, whose starts pass an int, take 100 KiB
     *) echo 16384 ;;
     esac
 }

@@ -167,6 +167,11 @@ struct Note {
     bool tied, dead, ghost;
     std::vector<Effect> effects; // in the order they are tried for the 7th line
     bool hammer = false;
+    // A grace note played before this one: its fret (-1 none), whether it
+    // is dead, and how it leads into this note (1 slide, 2 bend, 3 legato).
+    int grace_fret = -1;
+    bool grace_dead = false;
+    int grace_transition = 0;
 };
 
 struct Beat {
@@ -181,7 +186,8 @@ struct Syllable {
 };
 
 struct Measure {
-    int start = 0, length = 0;
+    int64_t start = 0; // 100,000 measures of 32/1 pass what an int holds
+    int length = 0;
     int beats = 4, beat_type = 4;
     int filled = 0;               // ticks the first voice of the track read lasts
     std::vector<Beat> beats_read; // of the track read, first voice
@@ -395,9 +401,9 @@ struct Reader {
             in.skip(1);
             if (version == 5 && !gp50) in.skip(1);
         }
-        if (version >= 4) in.skip(1);
+        if (version >= 4) in.skip(1); // which changes are for every track
+        if (version == 5) in.skip(1); // wah-wah, in 5.00 too
         if (version == 5 && !gp50) {
-            in.skip(1);
             in.int_byte_size_string();
             in.int_byte_size_string();
         }
@@ -418,8 +424,11 @@ struct Reader {
         if (version == 3 && (f1 & 0x04)) n.effects.push_back(SLIDE);
         if (f1 & 0x08) dropped++; // let ring
         if (f1 & 0x10) {
-            in.skip(version == 5 ? 5 : 4);
-            dropped++; // grace note
+            n.grace_fret = in.s8();
+            in.u8(); // dynamic
+            n.grace_transition = in.u8();
+            in.u8(); // duration
+            if (version == 5) n.grace_dead = in.u8() & 0x01;
         }
         if (version == 3) return;
         if (f2 & 0x01) dropped++; // staccato
@@ -436,7 +445,8 @@ struct Reader {
             int type = in.u8();
             if (version == 5 && type == 2) in.skip(3);
             if (version == 5 && type == 3) in.skip(1);
-            n.effects.push_back(type == 1 ? NATURAL_HARMONIC : ARTIFICIAL_HARMONIC);
+            // Natural, or made (artificial, tapped, pinched, semi).
+            if (type != 0) n.effects.push_back(type == 1 ? NATURAL_HARMONIC : ARTIFICIAL_HARMONIC);
         }
         if (f2 & 0x20) {
             in.skip(2);
@@ -520,7 +530,7 @@ struct Reader {
             for (size_t t = 0; t < tracks.size(); t++) {
                 for (int v = 0; v < voices; v++) {
                     int beats = in.count(MAX_BEATS, 3, "beat");
-                    int offset = 0;
+                    int offset = 0; // at most 1,024 dotted wholes: far inside an int
                     bool mine = (int)t == out.track;
                     bool sung = (int)t == lyric_track - 1 && v == 0;
                     for (int b = 0; b < beats; b++) {
@@ -657,7 +667,75 @@ struct Reader {
     }
 };
 
+bool has_grace(const Beat &b) {
+    return std::any_of(b.notes.begin(), b.notes.end(),
+                       [](const Note &n) { return n.grace_fret >= 0; });
+}
+
+// Where the measures fall on a grid: each measure's first step (a step is
+// a column that takes time: bars are left out), its steps, and the steps a
+// note starts on.
+struct Layout {
+    int col = 0;
+    std::vector<size_t> first;
+    std::vector<int> count;
+    std::vector<bool> struck;
+};
+
+int beat_step(const Beat &b, int col, int count) {
+    return std::min((b.offset + col / 2) / col, count - 1);
+}
+
+Layout lay_out(const std::vector<Measure> &measures, int grid) {
+    Layout l;
+    l.col = WHOLE / grid;
+    size_t steps = 0;
+    for (const Measure &m : measures) {
+        // A measure that holds more than its time signature says keeps
+        // every beat: it grows.
+        int count = std::max(1, (m.length + l.col / 2) / l.col);
+        if (m.filled > m.length) count = std::max(count, (m.filled + l.col - 1) / l.col);
+        l.first.push_back(steps);
+        l.count.push_back(count);
+        steps += (size_t)count;
+        if (steps > (size_t)MAX_COLUMNS) break; // past the longest song: cut there
+    }
+    l.struck.assign(steps, false);
+    for (size_t i = 0; i < l.first.size(); i++)
+        for (const Beat &b : measures[i].beats_read)
+            if (std::any_of(b.notes.begin(), b.notes.end(), [](const Note &n) { return !n.tied; }))
+                l.struck[l.first[i] + (size_t)beat_step(b, l.col, l.count[i])] = true;
+    return l;
+}
+
+// A beat's grace notes sound in the step before it, when the song has
+// that step and no note starts there (nor another beat's grace notes):
+// the step, or -1.
+long grace_step(const Layout &l, size_t measure, const Beat &b, std::vector<bool> &graced) {
+    long step = (long)l.first[measure] + beat_step(b, l.col, l.count[measure]) - 1;
+    if (step < 0 || l.struck[(size_t)step] || graced[(size_t)step]) return -1;
+    graced[(size_t)step] = true;
+    return step;
+}
+
+// The grace notes a grid keeps.
+int graces_kept(const std::vector<Measure> &measures, const Layout &l) {
+    std::vector<bool> graced(l.struck.size(), false);
+    int kept = 0;
+    for (size_t i = 0; i < l.first.size(); i++)
+        for (const Beat &b : measures[i].beats_read)
+            if (has_grace(b) && grace_step(l, i, b, graced) >= 0)
+                for (const Note &n : b.notes) kept += n.grace_fret >= 0 && n.grace_fret <= FRET_MAX;
+    return kept;
+}
+
+// The coarsest grid on which every onset lands (a thirty-second when none
+// does) and, of those, the coarsest that keeps the most grace notes.
 int choose_grid(const std::vector<Measure> &measures) {
+    bool graces = false;
+    for (const Measure &m : measures)
+        for (const Beat &b : m.beats_read) graces |= has_grace(b);
+    int best = 0, best_kept = -1;
     for (int grid : {4, 8, 16, 32}) {
         int col = WHOLE / grid;
         bool lands = true;
@@ -667,9 +745,15 @@ int choose_grid(const std::vector<Measure> &measures) {
                 if (b.offset % col) lands = false;
             if (!lands) break;
         }
-        if (lands) return grid;
+        if (!lands && grid != 32) continue;
+        if (!graces) return grid;
+        int kept = graces_kept(measures, lay_out(measures, grid));
+        if (kept > best_kept) {
+            best = grid;
+            best_kept = kept;
+        }
     }
-    return 32;
+    return best;
 }
 
 // A hammer-on or pull-off leads to the next note on its string: up is a
@@ -698,32 +782,57 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
     resolve_legato(measures);
     int grid = choose_grid(measures);
     out.song.settings.grid = grid;
-    int col = WHOLE / grid;
+    Layout lay = lay_out(measures, grid);
+    int col = lay.col;
     std::vector<Column> cols;
+    std::vector<size_t> first_column; // of each measure made
     std::string seventh;
-    std::vector<std::pair<size_t, const std::string *>> sung; // column, syllable
-    for (const Measure &m : measures) {
-        // A measure that holds more than its time signature says keeps
-        // every beat: it grows.
-        int count = std::max(1, (m.length + col / 2) / col);
-        if (m.filled > m.length) {
-            count = std::max(count, (m.filled + col - 1) / col);
-            out.long_measures++;
+    // One symbol a column: the first that top.prf has and that fits; a
+    // harmonic first, as it changes what sounds.
+    auto mark = [&](size_t column, std::vector<Effect> wanted) {
+        std::stable_partition(wanted.begin(), wanted.end(), [](Effect e) {
+            return e == NATURAL_HARMONIC || e == ARTIFICIAL_HARMONIC;
+        });
+        std::vector<Effect> seen;
+        bool placed = false;
+        for (Effect e : wanted) {
+            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+            seen.push_back(e);
+            std::string sym = symbol_of(legend, e);
+            size_t pos = column * COLUMN_TEXT;
+            bool fits = !sym.empty() && !placed;
+            if (fits) {
+                if (pos + sym.size() > seventh.size()) seventh.resize(pos + sym.size(), ' ');
+                for (size_t k = 0; k < sym.size(); k++)
+                    if (seventh[pos + k] != ' ') fits = false;
+            }
+            if (!fits) {
+                out.dropped++;
+                continue;
+            }
+            seventh.replace(pos, sym.size(), sym);
+            placed = true;
         }
+    };
+    std::vector<std::pair<size_t, const std::string *>> sung; // column, syllable
+    for (size_t i = 0; i < measures.size(); i++) {
+        const Measure &m = measures[i];
         size_t first = cols.size();
-        if (first + (size_t)count + 1 > (size_t)MAX_COLUMNS) {
+        if (i >= lay.first.size() || first + (size_t)lay.count[i] + 1 > (size_t)MAX_COLUMNS) {
             out.truncated = true;
             break;
         }
+        int count = lay.count[i];
+        if (m.filled > m.length) out.long_measures++;
+        first_column.push_back(first);
         cols.resize(first + (size_t)count, blank_column());
         seventh.resize(cols.size() * COLUMN_TEXT, ' ');
         for (const Syllable &y : m.syllables)
             sung.push_back(
                 {first + (size_t)std::min((y.offset + col / 2) / col, count - 1), &y.text});
         for (const Beat &b : m.beats_read) {
-            int at = (b.offset + col / 2) / col;
-            if (b.offset % col || at >= count) out.rounded++;
-            at = std::min(at, count - 1);
+            int at = beat_step(b, col, count);
+            if (b.offset % col || (b.offset + col / 2) / col >= count) out.rounded++;
             Column &c = cols[first + (size_t)at];
             std::vector<Effect> wanted;
             bool sounds = false;
@@ -739,32 +848,42 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
             }
             if (sounds)
                 for (Effect e : b.effects) wanted.push_back(e);
-            // One symbol a column: the first that top.prf has and that fits.
-            std::vector<Effect> seen;
-            bool placed = false;
-            for (Effect e : wanted) {
-                if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
-                seen.push_back(e);
-                std::string sym = symbol_of(legend, e);
-                size_t pos = (first + (size_t)at) * COLUMN_TEXT;
-                bool fits = !sym.empty() && !placed;
-                if (fits) {
-                    if (pos + sym.size() > seventh.size()) seventh.resize(pos + sym.size(), ' ');
-                    for (size_t k = 0; k < sym.size(); k++)
-                        if (seventh[pos + k] != ' ') fits = false;
-                }
-                if (!fits) {
-                    out.dropped++;
-                    continue;
-                }
-                seventh.replace(pos, sym.size(), sym);
-                placed = true;
-            }
+            mark(first + (size_t)at, wanted);
         }
         Column bar = blank_column();
         for (short &v : bar.tab) v = BAR_MARK;
         cols.push_back(bar);
     }
+    seventh.resize(cols.size() * COLUMN_TEXT, ' ');
+    // Grace notes in the column before their note, with how they lead
+    // into it; those the grid has no room for are counted.
+    std::vector<bool> graced(lay.struck.size(), false);
+    for (size_t i = 0; i < measures.size(); i++)
+        for (const Beat &b : measures[i].beats_read) {
+            if (!has_grace(b)) continue;
+            long step = i < first_column.size() ? grace_step(lay, i, b, graced) : -1;
+            // The step's column: in this measure, or the last of the one before.
+            size_t at = 0;
+            if (step >= (long)lay.first[i])
+                at = first_column[i] + (size_t)(step - (long)lay.first[i]);
+            else if (step >= 0)
+                at = first_column[i] - 2;
+            std::vector<Effect> wanted;
+            for (const Note &n : b.notes) {
+                if (n.grace_fret < 0) continue;
+                if (step < 0 || n.grace_fret > FRET_MAX) {
+                    out.graces_left_out++;
+                    continue;
+                }
+                cols[at].tab[n.string] = (short)n.grace_fret;
+                if (n.grace_dead) wanted.push_back(PERCUSSIVE);
+                if (n.grace_transition == 1) wanted.push_back(SLIDE);
+                if (n.grace_transition == 2) out.dropped++; // a bend into the note
+                if (n.grace_transition == 3)
+                    wanted.push_back(n.fret < n.grace_fret ? PULL_OFF : HAMMER_ON);
+            }
+            if (step >= 0) mark(at, wanted);
+        }
     seventh.resize(cols.size() * COLUMN_TEXT, ' ');
     // Each syllable from its beat's column on, where it stays a word of its
     // own: the cell before it and the cells it takes still blank.
@@ -853,6 +972,8 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
     if (r.rounded) s += counted(r.rounded, "beat", "beats", " rounded");
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
     if (r.repeats) s += ", repeats as plain bars";
+    if (r.graces_left_out)
+        s += counted(r.graces_left_out, "grace note", "grace notes", " left out");
     if (r.lyrics_unfit) s += counted(r.lyrics_unfit, "syllable", "syllables", " left out");
     if (r.long_measures)
         s += counted(r.long_measures, "measure", "measures", " longer than its time");

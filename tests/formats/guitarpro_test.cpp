@@ -127,6 +127,31 @@ TEST(GuitarPro, RefusesWithAReason) {
     EXPECT_TRUE(read(file).ok);
 }
 
+// 20,000 measures of 32/1 start past what an int holds (2^31 ticks at 960
+// a quarter come after 17,477 of them): the starts still land on the
+// quarter grid, and the song is cut at its longest.
+TEST(GuitarPro, MeasureStartsPastAnIntStillLandOnTheGrid) {
+    GpSong long_song;
+    long_song.version = "3.00";
+    long_song.measures.resize(20000);
+    long_song.measures[0].beats = 32;
+    long_song.measures[0].beat_type = 1;
+    long_song.tracks.resize(1);
+    SongBeat whole;
+    whole.duration = -2;
+    whole.notes = {SongNote{}}; // the open high string
+    long_song.tracks[0].voice1.assign(20000, {whole});
+    std::vector<unsigned char> bytes = song_file(long_song);
+    GuitarProImport r = read(bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.song.settings.grid, 4);
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.rounded, 0);
+    // 128 quarters and a bar a measure, as many as the longest song holds.
+    EXPECT_EQ(r.song.used(), MAX_COLUMNS / 129 * 129);
+    for (int m : {0, 1, MAX_COLUMNS / 129 - 1}) EXPECT_EQ(r.song.at(129 * m).tab[5], 0) << m;
+}
+
 // --- alphaTab ---------------------------------------------------------------
 
 struct Reading {
@@ -205,84 +230,214 @@ std::vector<std::string> gp_files_in(const std::string &folder) {
     return files;
 }
 
-// alphaTab's notes as the song should hold them, "BAR TICK STRING FRET" in
-// alphaTab's order: onsets on the song's grid, a tie's end no new note,
-// grace notes dropped, a fret past the page's 21 dropped and counted in
-// `over`, and of two beats rounded into one column the first's note kept.
-std::vector<std::string> alphatab_cells(const Reading &a, int grid, int &over) {
-    int col = 3840 / grid;
-    std::vector<std::string> want;
-    for (const std::string &n : a.notes) {
-        std::istringstream w(n);
-        int bar, tick, str, fret;
-        std::string flags;
-        w >> bar >> tick >> str >> fret >> flags;
-        if (flags.find_first_of("tg") != std::string::npos) continue;
-        if (fret > 21) {
-            over++;
-            continue;
-        }
-        int at = (tick + col / 2) / col * col;
-        std::string note = std::to_string(bar) + " " + std::to_string(at) + " " +
-                           std::to_string(str) + " " + std::to_string(fret);
-        std::string cell = note.substr(0, note.rfind(' '));
-        bool taken = std::any_of(want.begin(), want.end(), [&](const std::string &x) {
-            return x.substr(0, x.rfind(' ')) == cell;
-        });
-        if (!taken) want.push_back(note);
+// The time columns of each measure of the song, in order.
+std::vector<int> measure_columns(const Song &s) {
+    std::vector<int> counts{0};
+    for (int c = 0; c < s.used(); c++) {
+        if (s.at(c).tab[0] == BAR_MARK)
+            counts.push_back(0);
+        else
+            counts.back()++;
     }
-    return want;
+    return counts;
 }
 
+// What the song should hold by alphaTab's reading of a track.
+struct Expected {
+    std::vector<std::string> notes;     // "BAR TICK STRING FRET", alphaTab's order
+    std::vector<std::string> harmonics; // "BAR TICK <>" (natural) or "BAR TICK ah"
+    int compared = 0;                   // alphaTab's notes judged
+    int over = 0;                       // frets past the page's 21
+    int graces_out = 0;                 // grace notes with no free column before their note
+};
+
+// alphaTab's notes on the song's grid: onsets rounded to the nearest
+// column, a tie's end no new note, a fret past 21 dropped and counted, and
+// of two notes rounded into one cell the first kept. A grace note takes
+// the column before its note (the one before that for the grace note
+// before it), when no note starts there and the song has that column, and
+// is counted as left out otherwise. A harmonic's column carries its
+// symbol.
+Expected expected_cells(const Reading &a, const Song &song) {
+    Expected e;
+    int col = 3840 / song.settings.grid;
+    std::vector<int> counts = measure_columns(song);
+    struct Grace {
+        int bar, tick, str, fret, rank;
+    };
+    std::vector<Grace> graces;
+    std::map<std::string, std::string> harmonic; // "BAR TICK" -> symbol
+    auto cell_of = [](int bar, int tick) {
+        return std::to_string(bar) + " " + std::to_string(tick);
+    };
+    auto taken = [&](const std::string &cell) {
+        return std::any_of(e.notes.begin(), e.notes.end(), [&](const std::string &x) {
+            return x.compare(0, cell.size() + 1, cell + " ") == 0;
+        });
+    };
+    for (const std::string &n : a.notes) {
+        std::istringstream w(n);
+        int bar, tick, str, fret, rank = 0;
+        std::string flags;
+        w >> bar >> tick >> str >> fret >> flags >> rank;
+        if (flags.find('t') != std::string::npos) continue;
+        e.compared++;
+        int at = (tick + col / 2) / col * col;
+        if (flags.find('g') != std::string::npos) {
+            graces.push_back({bar, at, str, fret, rank});
+            continue;
+        }
+        if (fret > 21) {
+            e.over++;
+            continue;
+        }
+        std::string cell = cell_of(bar, at) + " " + std::to_string(str);
+        if (taken(cell)) continue;
+        e.notes.push_back(cell + " " + std::to_string(fret));
+        bool natural = flags.find('n') != std::string::npos;
+        if (natural || flags.find('a') != std::string::npos) {
+            std::string &sym = harmonic[cell_of(bar, at)];
+            std::string mine = natural ? "<>" : "ah";
+            sym = sym.empty() || sym == mine ? mine : "?"; // both kinds: not judged
+        }
+    }
+    std::vector<std::string> mains(e.notes.begin(), e.notes.end());
+    std::map<std::string, std::string> grace_of; // a grace column -> its note's cell
+    for (const Grace &g : graces) {
+        int bar = g.bar, step = g.tick / col - g.rank;
+        while (step < 0 && bar > 0) step += counts[(size_t)--bar];
+        std::string cell = cell_of(bar, step * col), note = cell_of(g.bar, g.tick);
+        bool free = step >= 0 && g.fret <= 21 &&
+                    std::none_of(mains.begin(), mains.end(), [&](const std::string &x) {
+                        return x.compare(0, cell.size() + 1, cell + " ") == 0;
+                    });
+        auto it = grace_of.find(cell);
+        if (free && it != grace_of.end() && it->second != note) free = false;
+        if (free && taken(cell + " " + std::to_string(g.str))) free = false;
+        if (!free) {
+            e.graces_out++;
+            continue;
+        }
+        grace_of[cell] = note;
+        e.notes.push_back(cell + " " + std::to_string(g.str) + " " + std::to_string(g.fret));
+    }
+    for (auto &[cell, sym] : harmonic)
+        if (sym != "?") e.harmonics.push_back(cell + " " + sym);
+    return e;
+}
+
+// The harmonic symbols of the song's 7th line, "BAR TICK SYMBOL", on the
+// columns `judged` names ("BAR TICK SYMBOL" too) or holding either symbol.
+std::vector<std::string> song_harmonics(const Song &s, const std::vector<std::string> &judged) {
+    std::vector<std::string> out;
+    int col = 3840 / s.settings.grid, tick = 0, bar = 0;
+    for (int c = 0; c < s.used(); c++) {
+        if (s.at(c).tab[0] == BAR_MARK) {
+            bar++;
+            tick = 0;
+            continue;
+        }
+        std::string cell = std::to_string(bar) + " " + std::to_string(tick);
+        std::string text(s.at(c).seventh, COLUMN_TEXT);
+        std::string sym = text.compare(0, 2, "<>") == 0   ? "<>"
+                          : text.compare(0, 2, "ah") == 0 ? "ah"
+                                                          : "";
+        bool asked = std::any_of(judged.begin(), judged.end(), [&](const std::string &x) {
+            return x.compare(0, cell.size() + 1, cell + " ") == 0;
+        });
+        if (!sym.empty() || asked) out.push_back(cell + " " + (sym.empty() ? "none" : sym));
+        tick += col;
+    }
+    return out;
+}
+
+// How one track of a file compares with alphaTab's reading of it.
+struct Outcome {
+    bool agrees = false;
+    int compared = 0;
+    std::string line; // for the table
+};
+
+Outcome compare_track(const std::string &node_dir, const std::string &path,
+                      const std::vector<unsigned char> &bytes, int track) {
+    Outcome o;
+    auto r = read(bytes, track + 1);
+    Reading a = alphatab(node_dir, path, track);
+    EXPECT_TRUE(r.ok) << r.error;
+    if (!r.ok) return o;
+    const SongSettings &s = r.song.settings;
+    EXPECT_EQ(s.title, a.title);
+    EXPECT_EQ(s.artist, a.artist);
+    EXPECT_EQ(s.tempo, std::clamp(a.tempo, 20, 400));
+    std::string tuning = std::to_string(s.capo);
+    for (short n : s.tuning) {
+        tuning += ' '; // appended: g++ -O3 warns falsely on " " + a temporary
+        tuning += std::to_string(n);
+    }
+    EXPECT_EQ("6 0 " + tuning, a.tracks[(size_t)track]);
+    int bars = 0;
+    for (int c = 0; c < r.song.used(); c++) bars += r.song.at(c).tab[0] == BAR_MARK;
+    EXPECT_EQ(bars, a.bars);
+    Expected want = expected_cells(a, r.song);
+    std::vector<std::string> got = song_notes(r.song);
+    std::vector<std::string> got_harmonics = song_harmonics(r.song, want.harmonics);
+    std::sort(want.notes.begin(), want.notes.end());
+    std::sort(got.begin(), got.end());
+    std::sort(got_harmonics.begin(), got_harmonics.end());
+    std::sort(want.harmonics.begin(), want.harmonics.end());
+    EXPECT_EQ(got, want.notes);
+    EXPECT_EQ(got_harmonics, want.harmonics);
+    EXPECT_EQ(r.graces_left_out, want.graces_out);
+    EXPECT_GE(r.dropped, want.over);
+    o.compared = want.compared;
+    o.agrees = got == want.notes && got_harmonics == want.harmonics &&
+               r.graces_left_out == want.graces_out;
+    o.line = "track " + std::to_string(track + 1) + ": " + std::to_string(want.compared) +
+             " notes, " + (o.agrees ? "as alphaTab" : "differs") + "; " + guitar_pro_summary(r);
+    return o;
+}
+
+// Every six-string track of every test file, note by note: each note at its
+// cell, each tie's end an empty cell, each grace note in the column before
+// its note, each harmonic under its symbol.
 TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
     std::string folder = shared_material("gp");
     if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
-    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
-    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
-    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
-        GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
     std::vector<std::string> files = gp_files_in(folder);
     ASSERT_FALSE(files.empty());
     std::string table;
+    int agree = 0, tracks = 0, notes = 0;
     for (const std::string &name : files) {
         SCOPED_TRACE(name);
         std::string path = folder + "/" + name;
-        std::string bytes = read_file(path);
-        auto r = read(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-        Reading a = alphatab(node_dir, path, std::max(r.track, 0));
+        std::string text = read_file(path);
+        std::vector<unsigned char> bytes(text.begin(), text.end());
+        Reading a = alphatab(node_dir, path, 0);
         ASSERT_FALSE(a.tracks.empty()) << "alphaTab did not read it";
-        bool six = false;
-        for (const std::string &t : a.tracks) six |= t.compare(0, 4, "6 0 ") == 0;
-        if (!r.ok) {
+        std::vector<int> six;
+        for (size_t t = 0; t < a.tracks.size(); t++)
+            if (a.tracks[t].compare(0, 4, "6 0 ") == 0) six.push_back((int)t);
+        if (six.empty()) {
             // Refused only when alphaTab finds no six-string track either.
-            EXPECT_FALSE(six) << r.error;
+            auto r = read(bytes);
+            EXPECT_FALSE(r.ok);
             table += name + ": refused: " + r.error + "\n";
             continue;
         }
-        const SongSettings &s = r.song.settings;
-        EXPECT_EQ(s.title, a.title);
-        EXPECT_EQ(s.artist, a.artist);
-        EXPECT_EQ(s.tempo, std::clamp(a.tempo, 20, 400));
-        std::string tuning = std::to_string(s.capo);
-        for (short n : s.tuning) {
-            tuning += ' '; // appended: g++ -O3 warns falsely on " " + a temporary
-            tuning += std::to_string(n);
+        for (int t : six) {
+            SCOPED_TRACE(t + 1);
+            Outcome o = compare_track(node_dir, path, bytes, t);
+            tracks++;
+            agree += o.agrees;
+            notes += o.compared;
+            table += name + " " + o.line + "\n";
         }
-        EXPECT_EQ("6 0 " + tuning, a.tracks[(size_t)r.track]);
-        int bars = 0;
-        for (int c = 0; c < r.song.used(); c++) bars += r.song.at(c).tab[0] == BAR_MARK;
-        EXPECT_EQ(bars, a.bars);
-        int over = 0;
-        std::vector<std::string> want = alphatab_cells(a, s.grid, over);
-        std::vector<std::string> got = song_notes(r.song);
-        std::sort(want.begin(), want.end());
-        std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, want);
-        EXPECT_GE(r.dropped, over);
-        table += name + ": " + std::to_string(got.size()) + " notes as alphaTab; " +
-                 guitar_pro_summary(r) + "\n";
     }
-    std::printf("%s", table.c_str());
+    std::printf("%s%d of %d six-string tracks as alphaTab reads them, %d notes compared\n",
+                table.c_str(), agree, tracks, notes);
 }
 
 // Each column's start in ticks from the song's start, bars taking no time.
@@ -327,10 +482,9 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
         int strings, percussion, capo, tuning[6];
         t >> strings >> percussion >> capo;
         for (int &n : tuning) t >> n;
-        int over = 0;
         std::vector<int> starts = bar_starts(r.song);
         std::map<int, std::vector<int>> moments;
-        for (const std::string &cell : alphatab_cells(a, r.song.settings.grid, over)) {
+        for (const std::string &cell : expected_cells(a, r.song).notes) {
             std::istringstream w(cell);
             int bar, at, str, fret;
             w >> bar >> at >> str >> fret;
@@ -491,6 +645,229 @@ TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
     size_t ours = 0;
     for (std::string word; all >> word;) ours++;
     EXPECT_EQ(ours, words) << line;
+}
+
+} // namespace
+
+namespace {
+namespace whole {
+
+SongNote at(int string, int fret) {
+    SongNote n;
+    n.string = string;
+    n.fret = fret;
+    return n;
+}
+SongBeat beat(int duration, std::vector<SongNote> notes) {
+    SongBeat b;
+    b.duration = duration;
+    b.notes = std::move(notes);
+    return b;
+}
+SongBeat rest(int duration) {
+    SongBeat b;
+    b.duration = duration;
+    b.rest = true;
+    return b;
+}
+
+// A song of five tracks (a lead, a four-string bass, a seven-string
+// guitar, drums and a rhythm guitar) in the file version given, with what
+// a real song carries besides its notes: mix table changes, chord
+// diagrams, texts, markers, repeats, key and time changes, both voices;
+// bends of many points, grace notes of every kind, every harmonic the
+// version has, and ties across a bar, within a chord and on beats in a row.
+GpSong five_tracks(const std::string &version) {
+    const int v = version[0] - '0';
+    GpSong s;
+    s.version = version;
+    s.measures.resize(6);
+    s.measures[0].beats = 4;
+    s.measures[0].beat_type = 4;
+    s.measures[0].marker = "Intro";
+    s.measures[1].repeat_open = true;
+    s.measures[2].beats = 3;
+    s.measures[2].repeat_close = 2;
+    s.measures[3].beats = 4;
+    s.measures[3].key = true;
+    s.measures[3].marker = "Verse";
+    s.measures[3].alternate = 1; // with a time signature, a marker and a key
+    s.measures[4].alternate = 2;
+    s.measures[5].double_bar = true;
+
+    SongTrack lead;
+    lead.name = "Lead";
+    std::vector<std::pair<int, int>> many; // a bend of 13 points
+    for (int i = 0; i <= 12; i++) many.push_back({i * 5, i % 5});
+    {
+        SongBeat b1 = beat(0, {at(6, 0), at(5, 2), at(4, 2)});
+        b1.mix = true;
+        b1.mix_tempo = 100;
+        b1.chord = true;
+        b1.text = "let ring";
+        SongNote bent = at(3, 2);
+        bent.bend = many;
+        SongNote hammer = at(2, 3);
+        hammer.hammer = true;
+        hammer.grace = 5;
+        hammer.grace_transition = 3;
+        lead.voice1.push_back({b1, beat(0, {bent}), beat(0, {hammer}), beat(0, {at(2, 5)})});
+    }
+    {
+        SongNote tied = at(2, 5);
+        tied.type = 2;
+        SongNote natural = at(1, 12), artificial = at(2, 8);
+        natural.harmonic = v >= 4 ? 1 : 0;
+        natural.palm = true; // the harmonic's symbol before the palm mute's
+        artificial.harmonic = v == 5 ? 2 : v == 4 ? 15 : 0;
+        SongNote graced = at(3, 7);
+        graced.grace = 9;
+        graced.grace_transition = 1;
+        lead.voice1.push_back({beat(0, {tied, at(1, 3)}), beat(0, {tied}), beat(1, {natural}),
+                               beat(1, {artificial}), beat(0, {graced})});
+    }
+    {
+        SongNote tapped = at(3, 7), pinch = at(4, 5), semi = at(4, 7);
+        tapped.harmonic = v >= 4 ? 3 : 0;
+        pinch.harmonic = v >= 4 ? 4 : 0;
+        semi.harmonic = v >= 4 ? 5 : 0;
+        lead.voice1.push_back({beat(0, {tapped}), beat(0, {pinch}), beat(0, {semi})});
+    }
+    {
+        SongBeat strum = beat(1, {at(1, 0), at(2, 1), at(3, 0)});
+        strum.stroke = 3;
+        strum.dotted = true;
+        SongBeat dive = beat(2, {at(6, 3)});
+        dive.tremolo_bar = {{0, 0}, {15, -4}, {30, -8}, {45, -4}, {60, 0}};
+        SongBeat slap = beat(1, {at(5, 5)});
+        slap.slap = 2;
+        SongBeat trip1 = beat(1, {at(4, 2)}), trip2 = beat(1, {at(4, 4)}),
+                 trip3 = beat(1, {at(4, 5)});
+        trip1.tuplet = trip2.tuplet = trip3.tuplet = 3;
+        SongNote trill = at(3, 4);
+        trill.trill = 6;
+        trill.palm = true;
+        SongBeat pick = beat(0, {trill});
+        pick.pickstroke = 2;
+        pick.rasgueado = true;
+        pick.flags2 = 0x0800;
+        lead.voice1.push_back({strum, dive, slap, trip1, trip2, trip3, pick});
+        SongNote second = at(1, 7);
+        lead.voice2.resize(4);
+        lead.voice2[3] = {beat(-1, {second}), rest(-1)};
+    }
+    {
+        SongNote ghost = at(2, 2), loud = at(2, 3), marked = at(2, 5), ringing = at(3, 4);
+        ghost.ghost = true;
+        ghost.staccato = true;
+        loud.accent = true;
+        loud.dynamic = 8;
+        loud.fingering = true;
+        marked.heavy = true;
+        marked.percent = true;
+        marked.slide = v == 5 ? 2 : 1;
+        ringing.let_ring = true;
+        ringing.vibrato = true;
+        ringing.tremolo = 2;
+        SongNote dead = at(1, 0);
+        dead.type = 3;
+        dead.grace = 0;
+        dead.grace_flags = 1;
+        lead.voice1.push_back({beat(0, {ghost}), beat(0, {loud}), beat(0, {marked}),
+                               beat(1, {ringing}), beat(1, {dead})});
+    }
+    {
+        SongNote onbeat = at(2, 10);
+        onbeat.grace = 12;
+        onbeat.grace_flags = v == 5 ? 2 : 0;
+        SongNote held = at(2, 10);
+        held.type = 2;
+        lead.voice1.push_back({beat(-1, {onbeat}), beat(-1, {held})});
+    }
+
+    SongTrack bass;
+    bass.name = "Bass";
+    bass.tuning = {43, 38, 33, 28};
+    for (int m = 0; m < 6; m++) {
+        SongNote low = at(4, m);
+        low.bend = {{0, 0}, {30, 2}, {60, 0}};
+        bass.voice1.push_back({beat(-1, {low}), beat(-1, {at(3, 2)})});
+    }
+    bass.voice1[2] = {beat(-1, {at(3, 2)}), beat(0, {at(2, 2)})};
+    SongTrack seven;
+    seven.name = "Seven";
+    seven.tuning = {64, 59, 55, 50, 45, 40, 35};
+    seven.voice1 = {{beat(-2, {at(7, 0), at(1, 0)})}};
+    SongTrack drums;
+    drums.name = "Drums";
+    drums.percussion = true;
+    drums.voice1 = {
+        {beat(0, {at(5, 36)}), beat(0, {at(5, 38)}), beat(0, {at(5, 36)}), beat(0, {at(5, 38)})}};
+    SongTrack rhythm;
+    rhythm.name = "Rhythm";
+    rhythm.tuning = {62, 57, 53, 48, 43, 38};
+    for (int m = 0; m < 6; m++) {
+        SongBeat b = beat(m == 2 ? -1 : 1, {at(6, 0), at(5, 5), at(4, 5)});
+        SongNote grace = at(6, 3);
+        grace.grace = 1;
+        SongBeat c = beat(1, {grace});
+        std::vector<SongBeat> beats{b, c};
+        int left = m == 2 ? 1 : 6; // eighths after the first two
+        for (int k = 0; k < left; k++) {
+            SongNote t = at(4, 5);
+            t.type = k % 2 ? 2 : 1;
+            beats.push_back(beat(1, {t}));
+        }
+        if (m == 2) beats = {beat(-1, {at(6, 0)}), beat(0, {grace})};
+        rhythm.voice1.push_back(beats);
+    }
+    s.tracks = {lead, bass, seven, drums, rhythm};
+    return s;
+}
+
+// The notes alphaTab should find in a built track: each note, and each
+// grace note as one more.
+int notes_written(const SongTrack &t) {
+    int n = 0;
+    for (const auto &m : t.voice1)
+        for (const SongBeat &b : m)
+            for (const SongNote &x : b.notes) n += 1 + (x.grace >= 0);
+    return n;
+}
+
+} // namespace whole
+
+TEST(GuitarPro, WholeSongsOfEveryVersionReadAsAlphaTabReadsThem) {
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    Workdir dir;
+    std::string table;
+    for (std::string version : {"3.00", "4.06", "5.00", "5.10"}) {
+        SCOPED_TRACE(version);
+        GpSong song = whole::five_tracks(version);
+        std::vector<unsigned char> bytes = song_file(song);
+        std::string name =
+            "song" + version.substr(0, 1) + version.substr(2) + ".gp" + version.substr(0, 1);
+        write_file(name, std::string(bytes.begin(), bytes.end()));
+        // The file is what it was meant to be: alphaTab finds every note.
+        for (size_t t = 0; t < song.tracks.size(); t++) {
+            Reading a = alphatab(node_dir, dir.file(name), (int)t);
+            ASSERT_EQ(a.tracks.size(), song.tracks.size());
+            EXPECT_EQ(a.bars, (int)song.measures.size());
+            EXPECT_EQ((int)a.notes.size(), whole::notes_written(song.tracks[t])) << t;
+        }
+        auto list = guitar_pro_tracks(bytes.data(), bytes.size());
+        ASSERT_TRUE(list.ok) << list.error;
+        ASSERT_EQ(list.tracks.size(), song.tracks.size());
+        for (int t : {0, 4}) {
+            SCOPED_TRACE(t + 1);
+            Outcome o = compare_track(node_dir, dir.file(name), bytes, t);
+            EXPECT_TRUE(o.agrees);
+            table += name + " " + o.line + "\n";
+        }
+    }
+    std::printf("%s", table.c_str());
 }
 
 } // namespace

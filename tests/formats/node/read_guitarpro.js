@@ -5,8 +5,13 @@
 // second argument, 0 by default), one line per note of its first voice:
 // "note BAR TICK STRING FRET FLAGS", ticks at 960 a quarter from the bar's
 // start, strings from 0 the lowest, FLAGS "t" for a tie's end, "d" for a dead
-// note, "g" for a grace note ("-" for none); then for every beat of any
-// track that has lyrics, "lyric TRACK BAR TICK LINE TEXT" for each line.
+// note, "g" for a grace note, "n" for a natural harmonic, "a" for an
+// artificial one (pinch, tapped and semi harmonics too) ("-" for none). A
+// grace note stands at the bar and tick of the beat it leads to, and its
+// line ends with how many grace beats come between it and that beat (1 the
+// nearest); a note after grace notes played on the beat stands where they
+// begin. Then for every beat of any track that has lyrics, "lyric TRACK
+// BAR TICK LINE TEXT" for each line.
 const fs = require('fs');
 const alphaTab = require('@coderline/alphatab');
 
@@ -23,15 +28,31 @@ score.tracks.forEach((track, t) => {
   console.log(`track ${t} ${staff.tuning.length} ${staff.isPercussion ? 1 : 0} ${staff.capo} ${low_first.join(' ')}`);
 });
 const staff = score.tracks[wanted].staves[0];
-for (const bar of staff.bars) {
-  const voice = bar.voices[0];
-  for (const beat of voice.beats)
-    for (const note of beat.notes) {
-      const flags = (note.isTieDestination ? 't' : '') + (note.isDead ? 'd' : '') +
-        (beat.graceType ? 'g' : '') || '-';
-      console.log(`note ${bar.index} ${beat.playbackStart} ${note.string - 1} ${note.fret} ${flags}`);
-    }
-}
+const beats = [];
+for (const bar of staff.bars)
+  for (const beat of bar.voices[0].beats) beats.push({ bar: bar.index, beat });
+// A beat's onset: grace notes played on the beat delay what sounds after
+// them, which is written where they begin.
+const onset = (i) => {
+  let k = i;
+  while (k > 0 && beats[k - 1].beat.graceType === 1 && beats[k - 1].bar === beats[i].bar) k--;
+  return beats[k].beat.playbackStart;
+};
+beats.forEach(({ bar, beat }, i) => {
+  let at = { bar, tick: onset(i) }, rank = '';
+  if (beat.graceType) {
+    let k = i, n = 0;
+    while (k < beats.length && beats[k].beat.graceType) k++, n++;
+    at = k < beats.length ? { bar: beats[k].bar, tick: onset(k) } : { bar: bar + 1, tick: 0 };
+    rank = ` ${n}`;
+  }
+  for (const note of beat.notes) {
+    const h = note.harmonicType;
+    const flags = (note.isTieDestination ? 't' : '') + (note.isDead ? 'd' : '') +
+      (beat.graceType ? 'g' : '') + (h === 1 ? 'n' : h > 1 ? 'a' : '') || '-';
+    console.log(`note ${at.bar} ${at.tick} ${note.string - 1} ${note.fret} ${flags}${rank}`);
+  }
+});
 score.tracks.forEach((track, t) => {
   for (const bar of track.staves[0].bars)
     for (const beat of bar.voices[0].beats)
