@@ -188,6 +188,7 @@ class TerminalBackend : public Backend {
     void pump(bool block) override;
     void pump_for(int ms) override;
     void present() override;
+    void drop_input() override;
     void clipboard(const std::string &text) override;
     [[noreturn]] void finish(int status) override;
 
@@ -304,6 +305,11 @@ void TerminalBackend::frame_row(int r, int left) {
     memcpy(ch + left, screen.ch[r], SCREEN_COLS);
     memcpy(attr + left, screen.attr[r], SCREEN_COLS);
     edge(r, SCREEN_COLS - 1, left + SCREEN_COLS, width);
+}
+
+void TerminalBackend::drop_input() {
+    tcflush(tty_in, TCIFLUSH);
+    held_.clear();
 }
 
 void TerminalBackend::present() {
