@@ -12,7 +12,7 @@ set -euo pipefail
 
 # One package a word. A feature that needs more adds it here.
 # Playback needs FluidSynth and a General MIDI soundfont in the editor too.
-build_packages=(cmake make g++ pkg-config libfluidsynth-dev timgm6mb-soundfont)
+build_packages=(cmake make g++ pkg-config libfluidsynth-dev timgm6mb-soundfont libzip-dev libxml2-dev)
 test_packages=(
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libvterm-dev libpng-dev tmux
   fluidsynth python3-mido timidity musescore3

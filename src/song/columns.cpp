@@ -14,48 +14,68 @@ int range_end(int first, int count) {
     return (int)std::min<long long>((long long)first + std::max(count, 0), song_columns());
 }
 
-// One table of the song alone, as the views' S and Delete move it: `cells`
-// picks the table out of a column.
-template <class Cells> bool open_column(int n, short fill, Cells cells) {
+// What S and Delete move in a view: its table with the text that belongs to
+// the column, so a lyric word or a 7th-line mark stays over its note. The
+// lyric is shown in both views and moves with either table; the 7th line
+// marks tab notes and moves with the tab.
+struct ViewPart {
+    bool tab; // the tab table (and the 7th line), else the pitch table
+    static bool text_empty(const char (&t)[COLUMN_TEXT]) {
+        for (char ch : t)
+            if (ch != ' ') return false;
+        return true;
+    }
+    bool empty(const Column &c) const {
+        bool cells = true;
+        if (tab)
+            for (short v : c.tab) cells = cells && v == NO_NOTE;
+        else
+            for (short v : c.pitch) cells = cells && v == NO_NOTE;
+        return cells && text_empty(c.lyric) && (!tab || text_empty(c.seventh));
+    }
+    void copy(const Column &from, Column &to) const {
+        if (tab)
+            std::copy(std::begin(from.tab), std::end(from.tab), std::begin(to.tab));
+        else
+            std::copy(std::begin(from.pitch), std::end(from.pitch), std::begin(to.pitch));
+        std::copy(std::begin(from.lyric), std::end(from.lyric), std::begin(to.lyric));
+        if (tab)
+            std::copy(std::begin(from.seventh), std::end(from.seventh), std::begin(to.seventh));
+    }
+    void fill(Column &c, short v) const {
+        if (tab)
+            std::fill(std::begin(c.tab), std::end(c.tab), v);
+        else
+            std::fill(std::begin(c.pitch), std::end(c.pitch), v);
+        std::fill(std::begin(c.lyric), std::end(c.lyric), ' ');
+        if (tab) std::fill(std::begin(c.seventh), std::end(c.seventh), ' ');
+    }
+};
+
+bool open_column(int n, short fill, ViewPart part) {
     Song &song = edited_song();
     if (!valid_column(n)) return false;
-    // The last column drops off the end when it holds nothing of this table,
+    // The last column drops off the end when it holds nothing that moves,
     // as on a page of fixed length; otherwise the song grows by it.
     int last = song.size() - 1;
-    bool empty_end = true;
-    for (short v : cells(song.at(last)))
-        if (v != NO_NOTE) empty_end = false;
-    if (!empty_end || n > last) {
+    if (!part.empty(song.at(last)) || n > last) {
         if (!song.edit(std::max(last, n) + 1)) return false;
         last = song.size() - 1;
     }
-    for (int j = last; j > n; j--) {
-        auto &to = cells(*song.edit(j));
-        auto &from = cells(*song.edit(j - 1));
-        std::copy(std::begin(from), std::end(from), std::begin(to));
-    }
-    for (short &v : cells(*song.edit(n))) v = fill;
+    for (int j = last; j > n; j--) part.copy(song.at(j - 1), *song.edit(j));
+    part.fill(*song.edit(n), fill);
     return true;
 }
 
-template <class Cells> void close_column(int n, Cells cells) {
+void close_column(int n, ViewPart part) {
     Song &song = edited_song();
     if (!valid_column(n) || n >= song.size()) return;
     int last = song.size() - 1;
-    for (int j = n; j < last; j++) {
-        auto &to = cells(*song.edit(j));
-        auto &from = cells(*song.edit(j + 1));
-        std::copy(std::begin(from), std::end(from), std::begin(to));
-    }
-    for (short &v : cells(*song.edit(last))) v = NO_NOTE;
+    for (int j = n; j < last; j++) part.copy(song.at(j + 1), *song.edit(j));
+    part.fill(*song.edit(last), NO_NOTE);
 }
 
-constexpr auto tab_cells = [](auto &c) -> auto & {
-    return c.tab;
-};
-constexpr auto pitch_cells = [](auto &c) -> auto & {
-    return c.pitch;
-};
+constexpr ViewPart TAB_PART{true}, STAFF_PART{false};
 
 } // namespace
 
@@ -84,17 +104,17 @@ void write_columns(int first, const std::vector<Column> &cols) {
     }
 }
 
-void insert_tab_column(int n) {
-    open_column(n, SPACE_MARK, tab_cells);
+bool insert_tab_column(int n) {
+    return open_column(n, SPACE_MARK, TAB_PART);
 }
 void delete_tab_column(int n) {
-    close_column(n, tab_cells);
+    close_column(n, TAB_PART);
 }
-void insert_staff_column(int n) {
-    open_column(n, SPACE_MARK, pitch_cells);
+bool insert_staff_column(int n) {
+    return open_column(n, SPACE_MARK, STAFF_PART);
 }
 void delete_staff_column(int n) {
-    close_column(n, pitch_cells);
+    close_column(n, STAFF_PART);
 }
 
 void clear_tab_cell(int col, int string) {

@@ -20,14 +20,16 @@ std::vector<Column> read_columns(int first, int count);
 // Writes cols from column first on; what would pass MAX_COLUMNS is dropped.
 void write_columns(int first, const std::vector<Column> &cols);
 
-// The tab table alone, as S and Delete change it in the tab view: opens
-// column n with SPACE_MARK (the song grows when its last column holds a
-// fret or a mark, unless it is as long as a song can be), or closes it up
-// (the last column becomes NO_NOTE).
-void insert_tab_column(int n);
+// The tab table with the column's lyric and 7th line, as S and Delete
+// change it in the tab view: opens column n with SPACE_MARK and blank text
+// (the song grows when its last column holds anything that moves), or
+// closes it up (the last column becomes empty). false when the song is
+// as long as a song can be and nothing moved.
+bool insert_tab_column(int n);
 void delete_tab_column(int n);
-// The same on the staff's pitch table.
-void insert_staff_column(int n);
+// The same on the staff's pitch table with the lyric; the 7th line, which
+// marks tab notes, stays with the tab.
+bool insert_staff_column(int n);
 void delete_staff_column(int n);
 
 // Clears one tab cell to NO_NOTE.

@@ -181,3 +181,22 @@ TEST_F(KeyLoopTest, WithoutSearchPrefTheProgramEndsAtStartUp) {
     EXPECT_EQ(text.substr(0, text.find('\n')),
               "Fatal error opening file!!!!  Terminating program!");
 }
+
+// S and Delete move a column's lyric word and 7th-line mark with its frets,
+// so a pull-off stays over the note it was written for.
+TEST_F(KeyLoopTest, SAndDeleteCarryTheColumnsTextWithIt) {
+    TAB[3][0] = 5;
+    Lyric.put(9, "la");
+    _7th.put(9, "p");
+    move({12, 10, 0}, Script().key('S')); // song column 1, the low string
+    EXPECT_EQ(TAB[4][0], 5);
+    EXPECT_EQ(Lyric.run(12, 3), "la ");
+    EXPECT_EQ(_7th.run(12, 3), "p  ");
+    EXPECT_EQ(Lyric.run(9, 3), "   ") << "nothing is left behind";
+    EXPECT_EQ(_7th.run(9, 3), "   ");
+    EXPECT_EQ(TAB[1][0], SPACE_MARK);
+    move({12, 10, 0}, Script().key(KEY_DELETE)); // the opened column closes up again
+    EXPECT_EQ(TAB[3][0], 5);
+    EXPECT_EQ(Lyric.run(9, 3), "la ");
+    EXPECT_EQ(_7th.run(9, 3), "p  ");
+}

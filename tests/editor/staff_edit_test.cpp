@@ -198,7 +198,7 @@ TEST_F(StaffEditTest, DeleteOnAnEmptyColumnClosesUp) {
     EXPECT_EQ(col(430), notes({30}));
     EXPECT_EQ(col(431), notes({}));
     EXPECT_EQ(TAB[4][0], 5);
-    EXPECT_EQ(Lyric[12], 'q');
+    EXPECT_EQ(Lyric[9], 'q') << "the lyric moves with its notes";
     EXPECT_EQ(num_chords, 10);
     EXPECT_EQ(screen_text(16, 11, 3), "  C") << "redrawn";
 }

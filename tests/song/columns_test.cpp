@@ -38,33 +38,49 @@ void blank_song() {
     for (int c = 0; c < NUM_COLUMNS; c++) write_column(c, blank_column());
 }
 
-constexpr int FILLED = -1; // the cell holds the operation's fill, not an old column
+constexpr int FILLED = -1;
+bool insert_tab(int n) {
+    return insert_tab_column(n);
+}
+bool insert_staff(int n) {
+    return insert_staff_column(n);
+}
+bool delete_tab(int n) {
+    delete_tab_column(n);
+    return true;
+}
+bool delete_staff(int n) {
+    delete_staff_column(n);
+    return true;
+} // the cell holds the operation's fill, not an old column
 
-// Insert and delete on one table alone: which old column (or the fill) each
-// probed column holds afterwards; the other table and the text stay put.
+// Insert and delete on one view's table: which old column (or the fill) each
+// probed column holds afterwards. The lyric moves with either table and the
+// 7th line with the tab, so a word or a mark stays over its note; the other
+// table stays put.
 TEST_F(ColumnsTest, OneTableOpensAndClosesUp) {
     struct Case {
         const char *name;
-        void (*op)(int);
+        bool (*op)(int);
         bool tab;
         int n;
         std::vector<std::pair<int, int>> holds; // column, old column or FILLED
     } cases[] = {
-        {"tab insert", insert_tab_column, true, 5, {{4, 4}, {5, FILLED}, {6, 5}, {431, 430}}},
-        {"tab insert at the end", insert_tab_column, true, 431, {{430, 430}, {431, FILLED}}},
-        {"tab insert before the song", insert_tab_column, true, -1, {{0, 0}, {431, 431}}},
-        {"tab insert past the song", insert_tab_column, true, 432, {{0, 0}, {431, 431}}},
-        {"tab delete", delete_tab_column, true, 5, {{4, 4}, {5, 6}, {430, 431}, {431, FILLED}}},
-        {"tab delete at the end", delete_tab_column, true, 431, {{430, 430}, {431, FILLED}}},
-        {"tab delete past the song", delete_tab_column, true, 432, {{431, 431}}},
-        {"staff insert", insert_staff_column, false, 0, {{0, FILLED}, {1, 0}, {431, 430}}},
-        {"staff delete", delete_staff_column, false, 0, {{0, 1}, {430, 431}, {431, FILLED}}},
-        {"staff delete before the song", delete_staff_column, false, -3, {{0, 0}}},
+        {"tab insert", insert_tab, true, 5, {{4, 4}, {5, FILLED}, {6, 5}, {431, 430}}},
+        {"tab insert at the end", insert_tab, true, 431, {{430, 430}, {431, FILLED}}},
+        {"tab insert before the song", insert_tab, true, -1, {{0, 0}, {431, 431}}},
+        {"tab insert past the song", insert_tab, true, 432, {{0, 0}, {431, 431}}},
+        {"tab delete", delete_tab, true, 5, {{4, 4}, {5, 6}, {430, 431}, {431, FILLED}}},
+        {"tab delete at the end", delete_tab, true, 431, {{430, 430}, {431, FILLED}}},
+        {"tab delete past the song", delete_tab, true, 432, {{431, 431}}},
+        {"staff insert", insert_staff, false, 0, {{0, FILLED}, {1, 0}, {431, 430}}},
+        {"staff delete", delete_staff, false, 0, {{0, 1}, {430, 431}, {431, FILLED}}},
+        {"staff delete before the song", delete_staff, false, -3, {{0, 0}}},
     };
     for (const Case &c : cases) {
         SetUp();
         c.op(c.n);
-        bool inserting = c.op == insert_tab_column || c.op == insert_staff_column;
+        bool inserting = c.op == insert_tab || c.op == insert_staff;
         short fill = inserting ? SPACE_MARK : NO_NOTE;
         for (auto [col, old] : c.holds) {
             for (int s = 0; s < (c.tab ? 6 : 5); s++) {
@@ -72,13 +88,23 @@ TEST_F(ColumnsTest, OneTableOpensAndClosesUp) {
                 short got = c.tab ? TAB[col][s] : test_chords[col][s];
                 EXPECT_EQ(got, want) << c.name << ": column " << col << " cell " << s;
             }
+            for (int k = 0; k < COLUMN_TEXT; k++) {
+                char lyric = old == FILLED ? ' ' : text_of(old);
+                EXPECT_EQ(Lyric[COLUMN_TEXT * col + k], lyric) << c.name << ": lyric of " << col;
+                if (c.tab) {
+                    EXPECT_EQ(_7th[COLUMN_TEXT * col + k], old == FILLED ? ' ' : lyric - 'a' + 'A')
+                        << c.name << ": 7th line of " << col;
+                }
+            }
         }
         for (int col = 0; col < NUM_COLUMNS; col++) {
             if (c.tab)
                 ASSERT_EQ(test_chords[col][0], pitch_of(col, 0)) << c.name << ": the pitches moved";
-            else
+            else {
                 ASSERT_EQ(TAB[col][0], tab_of(col, 0)) << c.name << ": the tab moved";
-            ASSERT_EQ(Lyric[COLUMN_TEXT * col], text_of(col)) << c.name << ": the text moved";
+                ASSERT_EQ(_7th[COLUMN_TEXT * col], text_of(col) - 'a' + 'A')
+                    << c.name << ": the 7th line moved with the pitches";
+            }
         }
     }
 }
