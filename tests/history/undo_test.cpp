@@ -329,7 +329,8 @@ TEST_F(UndoTest, TheFirstDroppedStepIsNoted) {
         }
         run_loop(keys);
         ASSERT_EQ(history_undo_count(), HISTORY_MAX_STEPS);
-        EXPECT_EQ(screen_text(7, 23, (int)note.size()) == note, c.noted) << screen_text(23);
+        // Longer than the border's room left of the mode: the row below it.
+        EXPECT_EQ(screen_text(1, 24, (int)note.size()) == note, c.noted) << screen_text(24);
     }
 }
 
