@@ -79,7 +79,12 @@ void guard_memory() {
 void after_action_memory() {
     if (!reserve_spent) return;
     reserve_spent = false;
-    if (regain_reserve())
+    // The limit was reached: room for the next actions, the newer half of
+    // the steps kept.
+    bool dropped = history_free(history_bytes() / 2);
+    bool regained = regain_reserve();
+    history_took_oldest(); // this note says it, not the bound's
+    if (regained && dropped)
         set_border_note("Memory is low: undo dropped its oldest steps");
     else
         set_border_note("Memory is low: save the song now");
@@ -89,6 +94,7 @@ void recover_from_no_memory() {
     history_abandon();
     reserve_spent = false;
     if (!regain_reserve()) out_of_memory_exit();
+    history_took_oldest(); // this note says it, not the bound's
     Setup_Page();
     set_border_note("Out of memory: that was undone, and undo dropped its oldest steps");
 }

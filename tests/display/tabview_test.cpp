@@ -265,7 +265,8 @@ TEST_F(TabViewTest, NotesAndNamesFitTheBorder) {
         const char *shown;
     } notes[] = {
         {"Wrote song.mid", 23, 7, "Wrote song.mid"},
-        {"Read 245 systems, skipped 1 (lines 1-6)", 23, 7, "Read 245 systems, skipped 1 (lines 1-6)"},
+        {"Read 245 systems, skipped 1 (lines 1-6)", 23, 7,
+         "Read 245 systems, skipped 1 (lines 1-6)"},
         {"Read 245 systems, 8 numbers in notes not read as frets (lines 245-250)", 24, 1,
          "Read 245 systems, 8 numbers in notes not read as frets (lines 245-250)"},
         {"Read 245 systems, 8 numbers in notes not read as frets, skipped 12 (lines 40-57, "
