@@ -257,7 +257,8 @@ void show_modified_mark() {
 void note_dropped_steps() {
     if (!history_took_oldest() || undo_bound_said) return;
     undo_bound_said = true;
-    set_border_note("Undo keeps the last %zu steps: the oldest are dropped", history_undo_count());
+    size_t n = history_undo_count();
+    set_border_note("Undo keeps the last %zu step%s: the oldest are dropped", n, n == 1 ? "" : "s");
 }
 
 void run_main_loop() {
