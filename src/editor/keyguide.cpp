@@ -6,7 +6,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"0-9", "type a fret (1 or 2 waits for a second digit)"},
     {"Delete, Backspace", "clear a fret; on an empty cell delete the column"},
     {"Backspace", "also takes out a measure bar"},
-    {"S", "insert an empty column"},
+    {"S, A", "insert an empty column; name the column's chord"},
     {"Alt+M", "measure bar"},
     {"Alt+E", "export as web tab, MIDI, MusicXML, WAV or printout"},
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},

@@ -354,6 +354,11 @@ short Get_Opt() {
     case 's':
         PutSpace();
         break;
+    case 'A':
+    case 'a':
+        name_cursor_chord();
+        result = 0;
+        break;
     case KEY_ALT_Q:
         result = 6;
         break;

@@ -1,6 +1,8 @@
 // Start-up, the key loop and the editing operations.
 #pragma once
 
+#include <string>
+
 // The program: start-up, main loop, end. Returns only in tests (the
 // headless backend ends a run by throwing ProgramExit).
 // With `start_file`, the song of the command line is opened first.
@@ -53,3 +55,9 @@ short FindMouse();
 // A move with the button held since a press in the music selects the
 // columns from the press to the pointer.
 void FollowDrag();
+
+// The names of the chord song column col sounds in the view shown, the
+// likeliest first ("Chord: Am7, C6/A, ..."), or why there is none; the A
+// key shows them on the bottom border for the cursor's column.
+std::string chord_names_note(int col);
+void name_cursor_chord();

@@ -53,15 +53,20 @@ std::string key_of(const std::string &path) {
     return std::string(cwd) + "/" + path;
 }
 
-std::map<std::string, DiskState> &seen() {
-    static std::map<std::string, DiskState> m;
+struct Seen {
+    DiskState state;
+    bool ours = false; // opened from or saved to by this session
+};
+
+std::map<std::string, Seen> &seen() {
+    static std::map<std::string, Seen> m;
     return m;
 }
 
 } // namespace
 
 void remember_file(const std::string &path) {
-    seen()[key_of(path)] = state_of(path);
+    seen()[key_of(path)] = Seen{state_of(path), true};
 }
 
 void remember_song_files() {
@@ -75,10 +80,22 @@ void remember_song_files() {
     }
     if (base.empty()) return;
     // Both kinds: a save may turn NAME.gtr into NAME.fret.
-    for (const char *ext : {".gtr", ".fret"}) remember_file(base + ext);
+    for (const char *ext : {".gtr", ".fret"})
+        seen()[key_of(base + ext)] = Seen{state_of(base + ext)};
+}
+
+DiskCheck disk_check(const std::string &path) {
+    DiskState now = state_of(path);
+    auto it = seen().find(key_of(path));
+    if (it == seen().end()) return now.exists ? DiskCheck::OTHERS : DiskCheck::FREE;
+    const Seen &was = it->second;
+    if (was.ours || !was.state.exists)
+        return was.state == now ? DiskCheck::FREE : DiskCheck::CHANGED;
+    // Another's file beside the song when it was named.
+    return now.exists ? DiskCheck::OTHERS : DiskCheck::FREE;
 }
 
 bool changed_on_disk(const std::string &path) {
     auto it = seen().find(key_of(path));
-    return it != seen().end() && !(it->second == state_of(path));
+    return it != seen().end() && !(it->second.state == state_of(path));
 }

@@ -21,13 +21,23 @@ bool Ask_fret_save(const std::string &fret_name);
 // Asks in the prompt box whether to overwrite `path`, which changed on disk
 // since this session opened or saved it; true for y.
 bool Ask_overwrite_changed(const std::string &path);
+// Asks whether to overwrite `path`, a file there that this session neither
+// opened nor saved; true for y.
+bool Ask_overwrite_other(const std::string &path);
 
 // The song's files as this session last saw them (existence, size, mtime
 // and a hash of the bytes): save_file asks before it writes over one that
-// has changed since. Remembered when a song is opened or named (its NAME.gtr
-// and NAME.fret, there or not) and when a file is saved.
+// has changed since, or over one that is not this session's. Remembered
+// when a song is opened or named (its NAME.gtr and NAME.fret, there or not:
+// remember_song_files) and as this session's own when a song file is opened
+// from or saved to (remember_file).
 void remember_song_files();
 void remember_file(const std::string &path);
+// What a save to `path` would write over: nothing that matters (no file, or
+// this session's own as it left it), a file that changed on disk since this
+// session saw it, or a file there that this session neither opened nor saved.
+enum class DiskCheck { FREE, CHANGED, OTHERS };
+DiskCheck disk_check(const std::string &path);
 // Whether `path` differs from what was remembered of it; false for a file
 // this session never saw.
 bool changed_on_disk(const std::string &path);
@@ -179,6 +189,23 @@ inline constexpr OpenKind OPEN_KINDS[] = {
 // The prompt box of the File menu's questions, widened for one of `chars`
 // characters that would not fit in it.
 void prompt_box(int chars = 0);
-// Reads a song name of up to eight characters into `temp` in the prompt box.
-// Returns the key that ended it: Enter, '.' or Esc.
+
+// What a name prompt is for: it sets how long the name may be and the
+// extensions it may carry. A song's name (File/new, File/save) and Alt+E's
+// take one to eight characters; File/open's, naming a file that is there
+// already, up to OPEN_NAME_CHARS.
+enum class NameFor { SONG, OPEN, EXPORT };
+constexpr int SONG_NAME_CHARS = 8;
+constexpr int OPEN_NAME_CHARS = 48;
+// A name as the prompt took it: the base, never empty, and what was typed
+// from its '.' on: "" for no dot, "." for a dot alone, else one of the
+// extensions of its NameFor (".gtr" and ".fret" for a song, those of
+// OPEN_KINDS for File/open, the export formats' for Alt+E).
+struct TypedName {
+    std::string base, extension;
+};
+// Reads a name in the prompt box. Every key goes to the prompt until Enter
+// (on a name it takes) or Esc, which it returns.
+unsigned short read_name(TypedName &name, NameFor what);
+// Alt+E's name: the base alone into `temp` (the format is asked next).
 unsigned short read_name(char (&temp)[15]);

@@ -105,8 +105,16 @@ bool is_bar_glyph(unsigned char c) {
     return c == 179 || c == 191 || c == 192 || c == 193 || c == 194 || c == 217 || c == 218;
 }
 
+// The brackets a printout opens each string line with (top, middle, bottom).
+bool is_line_bracket(unsigned char c) {
+    return c == 218 || c == 179 || c == 192;
+}
+
 struct AsciiReader {
     int cnter[6] = {0, 0, 0, 0, 0, 0}; // at most MAX_COLUMNS
+    // Where each string line of the block began with a printout's bracket,
+    // or -1.
+    int bracket_at[6] = {-1, -1, -1, -1, -1, -1};
     // String lines read: a file may hold any number of them that never fill
     // the table, so this must not wrap (a short did past 32,767).
     size_t string = 0;
@@ -127,6 +135,7 @@ struct AsciiReader {
     // One string line; false when the table is full.
     bool string_line(const unsigned char *chars, int count) {
         int s = 5 - (int)(string % 6);
+        if (count > 0 && is_line_bracket(chars[0])) bracket_at[s] = cnter[s];
         for (int i = 0; i < count; i++) {
             unsigned char c = chars[i];
             bool two_digits = (c == '1' || c == '2') && i + 1 < count && is_digit(chars[i + 1]);
@@ -151,7 +160,27 @@ struct AsciiReader {
     // then continue every string after the last filled column. Gaps are
     // closed in one pass and only the filled part of the table is moved,
     // so a long file of empty lines costs little per line.
+    // A printout opens every line with a bracket in the first of its first
+    // column's three characters. It is that column's bar when the column is
+    // one (nothing follows the bracket in those three); before a column of
+    // frets it is only the frame, and no column of its own.
+    void drop_frame() {
+        int b = bracket_at[0];
+        bool framed = b >= 0;
+        for (int s = 0; s < 6; s++) {
+            framed = framed && bracket_at[s] == b;
+            bracket_at[s] = -1;
+        }
+        if (!framed) return;
+        bool frets = false;
+        for (int c = b + 1; c <= b + 2 && c < filled_below; c++)
+            for (int s = 0; s < 6; s++) frets = frets || TAB[c][s] != NO_NOTE;
+        if (frets)
+            for (int s = 0; s < 6; s++) TAB[b][s] = NO_NOTE;
+    }
+
     void tidy_up() {
+        drop_frame();
         auto empty = [](int c) {
             for (int s = 0; s < 6; s++)
                 if (TAB[c][s] != NO_NOTE) return false;

@@ -15,27 +15,53 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int NAME_CHARS = 8;
 constexpr int INPUT_ROW = 6;
 constexpr int INPUT_COL = 19;
 
-constexpr ushort KEY_DOT = '.';
-
-// The characters a song name may hold: '0' to '|', as the prompt takes them.
+// The characters a name may hold: '0' to '|' as always, and '-'; one '.'
+// starts its extension.
 bool name_char(int c) {
-    return c >= 48 && c <= 124;
+    return (c >= 48 && c <= 124) || c == '-';
 }
 
-// The song's name with the extension of the file it saves to.
+// The extensions each prompt's name may carry.
+std::vector<std::string> extensions_for(NameFor what) {
+    switch (what) {
+    case NameFor::SONG:
+        return {".gtr", ".fret"};
+    case NameFor::OPEN: {
+        std::vector<std::string> all;
+        for (const OpenKind &k : OPEN_KINDS) all.emplace_back(k.extension);
+        return all;
+    }
+    case NameFor::EXPORT:
+        break;
+    }
+    return {".txt", ".mid", ".musicxml", ".wav", ".pnt"};
+}
+
+// The song's name with the extension of the file it saves to: an import's
+// is the file that holds it whole.
 const char *song_extension() {
-    return edited_song().format == SongFormat::FRET ? ".fret" : ".gtr";
+    const Song &song = edited_song();
+    if (song.format == SongFormat::FRET) return ".fret";
+    if (song.format == SongFormat::IMPORT && !gtr_holds(song, display == DISPLAY_STAFF))
+        return ".fret";
+    return ".gtr";
 }
 
-void set_song_name(const char *name) {
-    snprintf(fil_name, sizeof fil_name, "%.8s%s", name, song_extension());
+void set_song_name(const std::string &base) {
+    snprintf(fil_name, sizeof fil_name, "%s%s", base.c_str(), song_extension());
+}
+
+// The file a typed song name stands for: its own extension, else the song's.
+std::string song_file_name(const TypedName &n) {
+    if (n.extension == ".gtr" || n.extension == ".fret") return n.base + n.extension;
+    return n.base + song_extension();
 }
 
 // A file as a question names it: a long path by its end.
@@ -55,6 +81,26 @@ void ask(const std::string &question) {
     con_printf("%s", question.c_str());
 }
 
+bool yes_or_no() {
+    while (true) {
+        ushort k = GetKey();
+        if (k == 'Y' || k == 'y') return true;
+        if (k == 'N' || k == 'n' || k == KEY_ESC) return false;
+    }
+}
+
+// The box with "filename: " and what is typed so far.
+void draw_name_input(const std::string &typed) {
+    prompt_box((int)typed.size() + 10);
+    SetCursorPos(9, INPUT_ROW, 0);
+    con_printf("filename: ");
+    for (size_t i = 0; i < typed.size(); i++) {
+        SetCursorPos((ushort)(INPUT_COL + i), INPUT_ROW, 0);
+        WriteCharAtt((unsigned char)typed[i], ATTR_NAME_TYPED, 1, 0);
+    }
+    SetCursorPos((ushort)(INPUT_COL + typed.size()), INPUT_ROW, 0);
+}
+
 } // namespace
 
 void prompt_box(int chars) {
@@ -62,13 +108,34 @@ void prompt_box(int chars) {
     BoxandBorder(8, (ushort)std::min(79, std::max(40, 10 + chars)), 5, 7, ATTR_MENU, 0);
 }
 
-ushort read_name(char (&temp)[15]) {
-    prompt_box();
-    SetCursorPos(9, INPUT_ROW, 0);
-    con_printf("filename: ");
-    short x = INPUT_COL, cnt = 0;
-    SetCursorPos(x, INPUT_ROW, 0);
-    std::string pasted; // a pasted name's characters, typed one by one
+ushort read_name(TypedName &name, NameFor what) {
+    const std::vector<std::string> extensions = extensions_for(what);
+    const size_t base_chars = what == NameFor::OPEN ? OPEN_NAME_CHARS : SONG_NAME_CHARS;
+    // A key the name cannot take now is passed over, as a ninth character
+    // always was: nothing typed in the prompt ever reaches the song.
+    auto takes = [&](const std::string &typed, ushort k) {
+        size_t dot = typed.find('.');
+        if (dot == std::string::npos) {
+            if (k == '.') return !typed.empty();
+            return name_char(k) && typed.size() < base_chars;
+        }
+        std::string ext = typed.substr(dot) + (char)k;
+        return std::any_of(extensions.begin(), extensions.end(), [&](const std::string &e) {
+            return e.compare(0, ext.size(), ext) == 0;
+        });
+    };
+    auto complete = [&](const std::string &typed) {
+        // Alt+E says itself that an empty name is none.
+        if (typed.empty()) return what == NameFor::EXPORT;
+        size_t dot = typed.find('.');
+        if (dot == std::string::npos || dot == typed.size() - 1) return true;
+        return std::find(extensions.begin(), extensions.end(), typed.substr(dot)) !=
+               extensions.end();
+    };
+    std::string typed;
+    draw_name_input(typed);
+    size_t box_holds = 20; // characters the box shows before it widens
+    std::string pasted;    // a pasted name's characters, typed one by one
     while (true) {
         ushort k;
         if (!pasted.empty()) {
@@ -77,59 +144,69 @@ ushort read_name(char (&temp)[15]) {
         } else {
             k = GetKey();
         }
-        // A paste types its first line up to a dot, which ends the name as
-        // a typed one does; the rest of it is never taken for keys.
+        // A paste types its first line; the rest of it is never taken for keys.
         if (is_paste_key(k)) {
             pasted = paste_first_line(k, 64);
-            size_t dot = pasted.find('.');
-            if (dot != std::string::npos) pasted.resize(dot + 1);
             continue;
         }
         if (k == KEY_ESC) return k;
-        if (k == KEY_ENTER || k == KEY_DOT) {
-            temp[cnt] = 0;
+        if (k == KEY_ENTER) {
+            // An empty name is no file's: Enter waits for one.
+            if (!complete(typed)) continue;
+            size_t dot = typed.find('.');
+            name.base = typed.substr(0, dot);
+            name.extension = dot == std::string::npos ? "" : typed.substr(dot);
             return k;
         }
         if (k == KEY_BACKSPACE || k == 227) {
-            if (cnt == 0) continue;
-            WriteCharAtt(79, ATTR_NAME_BLANK, 1, 0);
-            x--;
-            cnt--;
-            SetCursorPos(x, INPUT_ROW, 0);
-            WriteCharAtt(79, ATTR_NAME_BLANK, 1, 0);
-        } else if (name_char(k) && cnt < NAME_CHARS) {
+            if (typed.empty()) continue;
+            typed.pop_back();
+            // Rubbed out with a blank of the box's own colours.
+            SetCursorPos((ushort)(INPUT_COL + typed.size()), INPUT_ROW, 0);
+            WriteCharAtt(' ', ATTR_MENU, 1, 0);
+        } else if (k < 128 && takes(typed, k)) {
+            typed += (char)k;
+            if (typed.size() > box_holds) {
+                // A long name of File/open widens the box as it grows.
+                box_holds = typed.size();
+                draw_name_input(typed);
+                continue;
+            }
+            SetCursorPos((ushort)(INPUT_COL + typed.size() - 1), INPUT_ROW, 0);
             WriteCharAtt(k, ATTR_NAME_TYPED, 1, 0);
-            temp[cnt++] = (char)k;
-            x++;
-            SetCursorPos(x, INPUT_ROW, 0);
+            SetCursorPos((ushort)(INPUT_COL + typed.size()), INPUT_ROW, 0);
         }
     }
 }
 
+ushort read_name(char (&temp)[15]) {
+    TypedName n;
+    ushort end = read_name(n, NameFor::EXPORT);
+    snprintf(temp, sizeof temp, "%s", end == KEY_ESC ? "" : n.base.c_str());
+    return end;
+}
+
 bool Ask_fret_save(const std::string &fret_name) {
     ask("Song needs " + fret_name + ". Save it?(y/n)");
-    while (true) {
-        ushort k = GetKey();
-        if (k == 'Y' || k == 'y') return true;
-        if (k == 'N' || k == 'n' || k == KEY_ESC) return false;
-    }
+    return yes_or_no();
 }
 
 bool Ask_overwrite_changed(const std::string &path) {
     // The widest box holds 70 characters: the name gets what the words leave.
     ask(shown_name(path, 37) + " changed on disk. Overwrite?(y/n)");
-    while (true) {
-        ushort k = GetKey();
-        if (k == 'Y' || k == 'y') return true;
-        if (k == 'N' || k == 'n' || k == KEY_ESC) return false;
-    }
+    return yes_or_no();
+}
+
+bool Ask_overwrite_other(const std::string &path) {
+    ask(shown_name(path, 45) + " exists. Overwrite?(y/n)");
+    return yes_or_no();
 }
 
 void Create_new_song() {
-    char temp[15];
-    if (read_name(temp) == KEY_ESC) return;
-    edited_song().format = SongFormat::GTR;
-    set_song_name(temp);
+    TypedName n;
+    if (read_name(n, NameFor::SONG) == KEY_ESC) return;
+    edited_song().format = n.extension == ".fret" ? SongFormat::FRET : SongFormat::GTR;
+    set_song_name(n.base);
     Init_test_chords();
     Init_TAB();
     history_mark_saved();  // a new song has nothing unsaved, yet File/new can be undone
@@ -146,22 +223,24 @@ void Save_new_song() {
             return;
         }
     }
-    char temp[15];
-    ushort end = read_name(temp);
-    if (end == KEY_ESC) return;
-    set_song_name(temp);
-    if (end == KEY_ENTER) save_file(fil_name);
+    TypedName n;
+    if (read_name(n, NameFor::SONG) == KEY_ESC) return;
+    snprintf(fil_name, sizeof fil_name, "%s", song_file_name(n).c_str());
+    // A name ended with a dot alone only names the song, as '.' always did.
+    if (n.extension != ".") save_file(fil_name);
 }
 
 void Load_new_song() {
-    char temp[15];
-    if (read_name(temp) == KEY_ESC) return;
+    TypedName n;
+    if (read_name(n, NameFor::OPEN) == KEY_ESC) return;
+    // A name with its extension opens that very file.
+    const char *only = n.extension.size() > 1 ? n.extension.c_str() : nullptr;
     char kept[sizeof fil_name];
     memcpy(kept, fil_name, sizeof kept);
     int kept_length = num_chords;
-    snprintf(fil_name, sizeof fil_name, "%s", temp);
+    snprintf(fil_name, sizeof fil_name, "%s", n.base.c_str());
     Loaded kind;
-    num_chords = Load_Input_File(fil_name, &kind);
+    num_chords = Load_Input_File(fil_name, &kind, only);
     if (kind == Loaded::REFUSED || kind == Loaded::NOTHING) {
         // The song stays, so does its name: a save must land neither on the
         // file just refused nor on a name the user only meant to read.
@@ -169,10 +248,16 @@ void Load_new_song() {
         num_chords = kept_length;
         return;
     }
-    set_song_name(temp);
+    set_song_name(n.base);
     remember_song_files();
-    // Another song starts its own history; an import is one step of this one.
-    if (kind == Loaded::SONG) history_reset();
+    if (kind == Loaded::SONG) {
+        // Another song starts its own history.
+        remember_file(fil_name); // the file it came from is this session's to save
+        history_reset();
+    } else {
+        // An import is one step of this one, and unchanged until edited.
+        history_mark_saved();
+    }
 }
 
 bool Save_changes_first() {
@@ -188,12 +273,11 @@ bool Save_changes_first() {
         if (k == 'Y' || k == 'y') break;
     }
     if (fil_name[0]) return save_file(fil_name);
-    // As the save prompt's name input: '.' only names the song.
-    char temp[15];
-    ushort end = read_name(temp);
-    if (end == KEY_ESC) return false;
-    set_song_name(temp);
-    return end == KEY_ENTER && save_file(fil_name);
+    // As the save prompt's name input: a dot alone only names the song.
+    TypedName n;
+    if (read_name(n, NameFor::SONG) == KEY_ESC) return false;
+    snprintf(fil_name, sizeof fil_name, "%s", song_file_name(n).c_str());
+    return n.extension != "." && save_file(fil_name);
 }
 
 namespace {
@@ -252,15 +336,15 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
 bool Open_start_file(const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
+    const char *ext = start_file_ext(arg);
+    Loaded kind = Loaded::NOTHING;
     if (any_kind_there(base)) {
         int kept_length = num_chords;
         snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
         // A file named with its extension is that file, not another kind
         // under the same name.
-        const char *ext = start_file_ext(arg);
-        if (ext && access(arg.c_str(), F_OK) != 0) ext = nullptr;
-        Loaded kind;
-        num_chords = Load_Input_File(fil_name, &kind, ext);
+        const char *only = ext && access(arg.c_str(), F_OK) == 0 ? ext : nullptr;
+        num_chords = Load_Input_File(fil_name, &kind, only);
         if (kind == Loaded::REFUSED) {
             // As File/open: a refused file does not lend the song its name.
             fil_name[0] = 0;
@@ -268,9 +352,15 @@ bool Open_start_file(const std::string &arg, std::string &why) {
             return true;
         }
         if (kind == Loaded::SONG) history_reset();
+        if (kind == Loaded::IMPORT) history_mark_saved(); // unchanged until edited
+    }
+    if (kind == Loaded::NOTHING && ext && strcmp(ext, ".fret") == 0) {
+        // A new song named NAME.fret is saved as that.
+        edited_song().format = SongFormat::FRET;
     }
     // The song keeps the path it came from: File/save writes there.
     snprintf(fil_name, sizeof fil_name, "%s%s", base.c_str(), song_extension());
     remember_song_files();
+    if (kind == Loaded::SONG) remember_file(fil_name);
     return true;
 }

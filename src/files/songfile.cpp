@@ -43,10 +43,11 @@ bool is_stf_song(const unsigned char *data, size_t n) {
 }
 
 // The tab a staff song file gives back: empty, with the bars the staff view
-// marks on strings 0..4.
-void tab_of_staff_column(const Column &c, short *tab) {
-    bool bar = c.pitch[0] == BAR_MARK;
-    for (int s = 0; s < 6; s++) tab[s] = bar && s < 5 ? BAR_MARK : NO_NOTE;
+// marks on strings 0..4, and the opening bar a new song's tab starts with
+// (on all six) where the staff has none of its own.
+void tab_of_staff_column(int c, const Column &col, short *tab) {
+    bool bar = col.pitch[0] == BAR_MARK;
+    for (int s = 0; s < 6; s++) tab[s] = (bar && s < 5) || (!bar && c == 0) ? BAR_MARK : NO_NOTE;
 }
 
 } // namespace
@@ -85,9 +86,13 @@ bool gtr_holds(const Song &song, bool staff) {
         if (staff) {
             // Empty, or the bars the staff view marks in the tab too.
             short tab[6];
-            tab_of_staff_column(col, tab);
+            tab_of_staff_column(c, col, tab);
             bool none = std::all_of(col.tab, col.tab + 6, [](short v) { return v == NO_NOTE; });
-            if (!none && memcmp(tab, col.tab, sizeof tab) != 0) return false;
+            // The first column's tab: the staff's bar, or the tab's own
+            // opening bar (a song begun in the tab view and barred in the staff).
+            bool opening =
+                c == 0 && std::all_of(col.tab, col.tab + 6, [](short v) { return v == BAR_MARK; });
+            if (!none && !opening && memcmp(tab, col.tab, sizeof tab) != 0) return false;
         } else {
             // Pitches the tab sounds are not lost: Tools/Transpose gives them back.
             short pitch[5];
@@ -109,7 +114,7 @@ bool read_gtr(const unsigned char *data, size_t n, Song &song, bool &staff) {
         Column *col = song.edit(c);
         short *cells = staff ? col->pitch : col->tab;
         for (int k = 0; k < (staff ? 5 : 6); k++, p += 2) cells[k] = get_cell(p);
-        if (staff) tab_of_staff_column(*col, col->tab);
+        if (staff) tab_of_staff_column(c, *col, col->tab);
     }
     for (const bool lyric : {true, false})
         for (int i = 0; i < SONG_TEXT_CHARS; i++) {
@@ -151,9 +156,11 @@ bool save_file(const char *name) {
         }
         fret = true;
     }
-    // Another editor's save since ours (or since the open) is not lost
-    // unasked.
-    if (changed_on_disk(path) && !Ask_overwrite_changed(path)) {
+    // Another editor's save since ours (or since the open), and a file this
+    // session never opened or saved, are not lost unasked.
+    DiskCheck there = disk_check(path);
+    if ((there == DiskCheck::CHANGED && !Ask_overwrite_changed(path)) ||
+        (there == DiskCheck::OTHERS && !Ask_overwrite_other(path))) {
         Setup_Page();
         return false;
     }
@@ -164,16 +171,17 @@ bool save_file(const char *name) {
     } else {
         bytes = song_file_image();
     }
-    if (write_whole_file(path, bytes)) {
+    std::string why;
+    if (write_whole_file(path, bytes, &why)) {
         remember_file(path);
-        if (fret) {
-            edited_song().format = SongFormat::FRET;
-            snprintf(fil_name, sizeof fil_name, "%s", path.c_str());
-        }
+        edited_song().format = fret ? SongFormat::FRET : SongFormat::GTR;
+        if (fret) snprintf(fil_name, sizeof fil_name, "%s", path.c_str());
         history_mark_saved();
         return true;
     }
-    message_wait(5, bottom_row(23), "Error saving %s ", path.c_str());
+    // The reason after the message, the name cut at its start to leave room.
+    std::string shown = path.size() > 30 ? "..." + path.substr(path.size() - 27) : path;
+    message_wait(5, bottom_row(23), "Error saving %s (%.28s)", shown.c_str(), why.c_str());
     Setup_Page();
     return false;
 }

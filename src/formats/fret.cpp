@@ -259,7 +259,13 @@ struct Parser {
             if ((c & 0xC0) != 0x80) return fail("a text is not UTF-8");
             cp = (cp << 6) | (c & 0x3F);
         }
-        if (n == 1 && b < 32) return fail("a text holds a control character");
+        // The shortest form only (an overlong C0 9B would be ESC in
+        // disguise), no surrogate halves, nothing past U+10FFFF.
+        static constexpr char32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < LEAST[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return fail("a text is not UTF-8");
+        // Control characters come escaped: C0, DEL and C1.
+        if (cp < 32 || (cp >= 127 && cp < 160)) return fail("a text holds a control character");
         cur.remove_prefix((size_t)n);
         return true;
     }
@@ -291,11 +297,11 @@ struct Parser {
         char32_t cp;
         bool escaped;
         while (quoted_char(cp, escaped)) {
-            if (out.size() > 1000) return fail("a text is too long");
             // An escaped byte stands for a control character: above them it
             // would be half of a UTF-8 character.
             if (escaped && cp >= 128) return fail("a text is not UTF-8");
             out += escaped ? std::string(1, (char)cp) : utf8_encode(cp);
+            if (out.size() > FRET_TEXT_BYTES) return fail("a text is too long");
         }
         return error.empty();
     }

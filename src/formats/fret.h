@@ -13,6 +13,8 @@ constexpr int FRET_VERSION = 1;
 // The largest .fret the reader takes: a song of MAX_COLUMNS columns with
 // every cell and character at its widest stays below it.
 constexpr size_t FRET_FILE_LIMIT = 32u << 20;
+// The longest title or artist it takes, in bytes of UTF-8.
+constexpr size_t FRET_TEXT_BYTES = 1000;
 
 // Where the writer's text goes, a piece at a time: a buffer of the writer's
 // own and a function that takes it. The writer allocates nothing, so the

@@ -153,7 +153,22 @@ void pref_fatal(const char *message, const char *name) {
     std::string text = message;
     PrefFolders folders = pref_folders();
     FileCheck why;
-    if (find_pref_file(name, folders, why).empty()) {
+    std::string found = find_pref_file(name, folders, why);
+    if (!found.empty()) {
+        // There, but no preference file: say which and why.
+        struct stat st;
+        text += "\n" + found + ": ";
+        if (stat(found.c_str(), &st) != 0)
+            text += strerror(errno);
+        else if (S_ISFIFO(st.st_mode))
+            text += "a FIFO, not a file";
+        else if (!S_ISREG(st.st_mode))
+            text += "a device, not a file";
+        else if ((size_t)st.st_size > PREF_FILE_LIMIT)
+            text += "too large for a preference file";
+        else
+            text += "cannot be read";
+    } else {
         std::vector<std::string> looked;
         if (!folders.config.empty()) looked.push_back(folders.config);
         for (const std::string &d : folders.installed) looked.push_back(d);

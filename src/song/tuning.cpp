@@ -99,15 +99,27 @@ int note_number(std::string_view name) {
 bool parse_tuning_notes(std::string_view text, short *out) {
     // Words split at blanks and commas; a single word of letters alone
     // ("DADGAD", "EbAbDbGbBbEb") is split at each letter.
+    // A comma stands between two notes: "E,A,D,G,B,E," or "E,,A" is no list.
     std::vector<std::string_view> words;
     size_t i = 0;
+    bool comma = false; // one waits for the word after it
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '\t')) i++;
+        while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '\t')) {
+            if (text[i] == ',') {
+                if (comma || words.empty()) return false;
+                comma = true;
+            }
+            i++;
+        }
         size_t j = i;
         while (j < text.size() && text[j] != ' ' && text[j] != ',' && text[j] != '\t') j++;
-        if (j > i) words.push_back(text.substr(i, j - i));
+        if (j > i) {
+            words.push_back(text.substr(i, j - i));
+            comma = false;
+        }
         i = j;
     }
+    if (comma) return false;
     if (words.size() == 1) {
         std::string_view w = words[0];
         words.clear();

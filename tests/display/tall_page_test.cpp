@@ -206,10 +206,10 @@ TEST_F(TallPageTest, TheSecondLinesLyricUndoAfterAShrinkAndAPastedName) {
     EXPECT_EQ(cursor_string(), 5) << "y_cor " << y_cor;
     EXPECT_EQ(cursor_song_column(), 3 * LINE_COLUMNS + 2);
 
-    // A pasted name types up to its dot; the rest never comes out as keys.
+    // A pasted name types its first line; the rest never comes out as keys.
     char name[15] = {};
     int next = -1;
-    run_with(Script().paste("ab.cd").key('z'), [&] {
+    run_with(Script().paste("ab.mid\ncd").key(13).key('z'), [&] {
         read_name(name);
         next = GetKey();
     });

@@ -224,3 +224,19 @@ TEST_F(KeyLoopTest, SAndDeleteCarryTheColumnsTextWithIt) {
     EXPECT_EQ(Lyric.run(9, 3), "la ");
     EXPECT_EQ(_7th.run(9, 3), "p  ");
 }
+
+// A names the chord of the cursor's column on the bottom border, from the
+// tab's frets in the song's tuning or from the staff's pitches.
+TEST_F(KeyLoopTest, ANamesTheCursorsChord) {
+    const short c_major[6] = {NO_NOTE, 3, 2, 0, 1, 0}; // x32010, low string first
+    for (int s = 0; s < 6; s++) TAB[2][s] = c_major[s];
+    move({15, 9, 0}, Script().key('a'));
+    EXPECT_NE(screen_text(23).find("Chord: C "), std::string::npos) << screen_text(23);
+    edited_song().settings.tuning[0] = 38; // drop D: a D on the low string
+    TAB[2][0] = 0;
+    move({15, 9, 0}, Script().key('A'));
+    EXPECT_NE(screen_text(23).find("Chord: C/D"), std::string::npos) << screen_text(23);
+    move({18, 9, 0}, Script().key('a')); // an empty column
+    EXPECT_NE(screen_text(23).find("No chord to name in this column"), std::string::npos);
+    EXPECT_EQ(TAB[2][1], 3) << "naming changes nothing";
+}

@@ -154,7 +154,11 @@ TEST_F(HostileFileTest, SpecialTitleAndPreferenceFilesAreRefused) {
             RunResult r = run_with(Script(), c.call);
             EXPECT_TRUE(r.killed);
             EXPECT_NE(r.status, 0);
-            EXPECT_STREQ(ExitMessage(), c.message);
+            // The message as it was, then the file by its name and why.
+            const std::string why = kind == FIFO       ? "a FIFO, not a file"
+                                    : kind == DEV_ZERO ? "a device, not a file"
+                                                       : "too large for a preference file";
+            EXPECT_EQ(ExitMessage(), std::string(c.message) + "\n" + c.file + ": " + why);
         }
 }
 

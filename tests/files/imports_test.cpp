@@ -201,21 +201,54 @@ TEST_F(ImportTest, AsciiPrintoutsReadAlikeInCp437AndUtf8) {
         utf8_crlf += l + "\r\n";
     }
     const std::string lyric = "Here comes the song\n\n\n";
-    // The bracket that opens the line and the two bars come back as bars.
+    // The two bars come back as bars; the bracket that opens the line before
+    // a column of frets is the printout's frame, no column.
     const Column B{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK};
-    const std::vector<Column> expected = {B,
-                                          {3, 2, 0, 0, 0, 3},
-                                          {X, 3, 2, 0, 1, 0},
-                                          B,
-                                          {X, 0, 2, 2, 1, 0},
-                                          {X, X, 0, 2, 3, 2},
-                                          {0, 2, 2, 0, 0, 0},
-                                          B,
-                                          {X, X, X, X, X, 12}};
+    const std::vector<Column> expected = {
+        {3, 2, 0, 0, 0, 3}, {X, 3, 2, 0, 1, 0}, B, {X, 0, 2, 2, 1, 0},
+        {X, X, 0, 2, 3, 2}, {0, 2, 2, 0, 0, 0}, B, {X, X, X, X, X, 12},
+        {X, X, X, X, X, X}};
     for (const std::string &tab : {dos, utf8, utf8_crlf}) {
         start_editor();
-        EXPECT_EQ(import_text(import_ascii, tab + lyric), 9);
+        EXPECT_EQ(import_text(import_ascii, tab + lyric), 8);
         EXPECT_EQ(tab_columns(0, 9), expected);
+    }
+}
+
+// A printout made here reads back as the song it shows: as many columns,
+// the bars where it drew them, an opening bar kept.
+TEST_F(ImportTest, APrintoutReadsBackAsItsColumns) {
+    const Column B{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK};
+    const std::vector<std::vector<Column>> songs = {
+        {{0, 1, 2, 3, 4, 5},
+         B,
+         {5, 5, 5, 5, 5, 5},
+         {7, X, X, X, X, X},
+         B,
+         {3, 3, 3, 3, 3, 3},
+         {12, 12, 12, 12, 12, 12},
+         {X, X, X, X, X, 1}},
+        {B, {0, 1, 2, 3, 4, 5}, B, {X, X, X, 10, X, X}},
+        // 22 columns a line: the second line opens with a bar, then one with frets.
+        [&] {
+            std::vector<Column> cols(47, Column{X, X, X, X, X, 2});
+            cols[22] = B;
+            return cols;
+        }(),
+    };
+    for (const std::vector<Column> &song : songs) {
+        SCOPED_TRACE(song.size());
+        start_editor();
+        for (int c = 0; c < NUM_COLUMNS; c++)
+            for (int s = 0; s < 6; s++)
+                TAB[c][s] = c < (int)song.size() ? song[(size_t)c][(size_t)s] : NO_NOTE;
+        LEGEND1 sets[6] = {};
+        LEGEND slots[16] = {};
+        std::vector<unsigned char> pnt = printout_image(sets, slots);
+        start_editor();
+        std::string text(pnt.begin(), pnt.end());
+        EXPECT_EQ(import_text(import_ascii, text), (int)song.size());
+        EXPECT_EQ(tab_columns(0, (int)song.size()), song);
     }
 }
 

@@ -82,6 +82,37 @@ TEST_F(NativeFileTest, ATabSongSavedInTheStaffViewKeepsItsTab) {
     EXPECT_STREQ(fil_name, "C.fret");
 }
 
+// The song the editor starts with, written in the staff view, fits a .gtr:
+// its tab holds only the opening bar, which the staff file gives back.
+TEST_F(NativeFileTest, ANewStaffSongSavesAsGtrAndOpensTheSame) {
+    for (const bool bar : {false, true}) {
+        SCOPED_TRACE(bar ? "a staff bar over the opening bar" : "a note");
+        Workdir here;
+        fresh_state();
+        start_editor();
+        ASSERT_EQ(TAB[0][5], BAR_MARK);
+        run_loop(STAFF_VIEW);
+        x_cor = 9;
+        y_cor = 10;
+        run_loop(bar ? Script().key(KEY_ALT_M) : Script().key(' '));
+        ASSERT_NE(test_chords[0][0], NO_NOTE);
+        const Song typed = edited_song();
+        run_loop(join(SAVE, Script().keys("BS").key(ENTER)));
+        EXPECT_EQ(read_file("BS.gtr").size(), STF_SONG_BYTES) << screen_text(6);
+        EXPECT_FALSE(file_exists("BS.fret"));
+        EXPECT_FALSE(song_modified());
+        fresh_state();
+        start_editor();
+        run_loop(open_song("BS"));
+        EXPECT_EQ(display, DISPLAY_STAFF);
+        for (int c = 0; c < NUM_COLUMNS; c++)
+            EXPECT_EQ(0, memcmp(edited_song().at(c).pitch, typed.at(c).pitch, 10)) << c;
+        if (!bar) {
+            EXPECT_TRUE(edited_song() == typed) << "the tab's opening bar too";
+        }
+    }
+}
+
 TEST_F(NativeFileTest, AnOpenedSongShowsAndSavesItsOwnTables) {
     write_file("A.gtr", gtr_file(true, {{0, {3, 7, 10, 15, 19}}, {1, {8}}}));
     const std::string b = gtr_file(false, {{0, {NO_NOTE, 3, 2, 0, 1, 0}}});
@@ -146,10 +177,11 @@ TEST_F(NativeFileTest, AnImportInDropDSavesAsFretWithItsTuning) {
     write_file("D.txt", "e|--0--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--0--|\nD|--0--|\n");
     run_loop(open_song("D"));
     EXPECT_EQ(edited_song().settings.tuning[0], 38);
-    RunResult r = run_loop(join(SAVE, Script().key('y')));
+    // One question, naming the file it writes.
+    RunResult r = run_loop(SAVE);
     EXPECT_TRUE(r.script_ran_out);
-    EXPECT_EQ(screen_text(9, 6, 32), "Song needs D.fret. Save it?(y/n)");
-    run_loop(join(SAVE, Script().key('y').key('y')));
+    EXPECT_EQ(screen_text(9, 6, 17), "Save D.fret?(y/n)");
+    run_loop(join(SAVE, Script().key('y')));
     ASSERT_TRUE(file_exists("D.fret"));
     EXPECT_FALSE(file_exists("D.gtr"));
     Song saved = read_fret_file("D.fret");

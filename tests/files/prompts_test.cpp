@@ -58,13 +58,20 @@ TEST_F(PromptTest, NameInputKeys) {
         const char *name; // fil_name afterwards
     } cases[] = {
         {"Enter", new_prompt().keys("SONG").key(13), "SONG.gtr"},
-        {"a dot", new_prompt().keys("SONG").key('.'), "SONG.gtr"},
+        {"a dot alone", new_prompt().keys("SONG").key('.').key(13), "SONG.gtr"},
         {"a ninth character", new_prompt().keys("ABCDEFGHI").key(13), "ABCDEFGH.gtr"},
         {"Backspace with nothing typed", new_prompt().key(8).key(227).keys("AB").key(13), "AB.gtr"},
         {"Backspace and 227", new_prompt().keys("ABC").key(8).key('D').key(227).key(13), "AB.gtr"},
-        {"blanks, '-' and arrows", new_prompt().keys("A B-/C").key(KEY_LEFT).key(13), "ABC.gtr"},
+        {"blanks, '/' and arrows; '-' is taken", new_prompt().keys("A B-/C").key(KEY_LEFT).key(13),
+         "AB-C.gtr"},
         {"the ends of the range", new_prompt().keys("0|~{").key(13), "0|{.gtr"},
-        {"nothing typed", new_prompt().key(13), ".gtr"},
+        {"Enter with nothing typed waits for a name", new_prompt().key(13).keys("X").key(13),
+         "X.gtr"},
+        {"an extension, after eight characters", new_prompt().keys("ABCDEFGHI.fret").key(13),
+         "ABCDEFGH.fret"},
+        {"letters no song extension takes; Enter waits for a whole one",
+         new_prompt().keys("SONG.gp5").key(13).keys("tr").key(13), "SONG.gtr"},
+        {"a second dot", new_prompt().keys("A.B.gtr").key(13), "A.gtr"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,13 +120,21 @@ TEST_F(PromptTest, TheBoxShowsWhatIsTyped) {
     EXPECT_EQ(screen.cur_col, 27);
     EXPECT_EQ(screen.cur_row, 6);
 
-    // Backspace hides the last character with an invisible 'O'.
+    // Backspace rubs the last character out with a blank of the box.
     start_editor();
     run_loop(new_prompt().keys("AB").key(8));
-    EXPECT_EQ(screen_char(20, 6), 79);
-    EXPECT_EQ(screen_attr(20, 6), 119);
+    EXPECT_EQ(screen_text(9, 6, 31), "filename: A                    ");
+    EXPECT_EQ(screen_attr(20, 6), 112);
     EXPECT_EQ(screen_char(19, 6), 'A');
     EXPECT_EQ(screen.cur_col, 20);
+
+    // A long name of File/open widens the box as it is typed.
+    const std::string long_name = "guitarpro5-hide-diagrams.gp5";
+    start_editor();
+    run_loop(open_prompt().keys(long_name));
+    EXPECT_EQ(screen_text(9, 6, 10 + (int)long_name.size()), "filename: " + long_name);
+    EXPECT_EQ(screen_text(19 + (int)long_name.size() + 1, 6, 1), "║");
+    EXPECT_EQ(screen.cur_col, 19 + (int)long_name.size());
 }
 
 TEST_F(PromptTest, SavePromptOffersTheCurrentName) {
@@ -138,7 +153,10 @@ TEST_F(PromptTest, SavePromptOffersTheCurrentName) {
         {"Y", save_prompt().key('Y'), "OLD.gtr", "OLD.gtr"},
         {"n, a name and Enter", save_prompt().key('n').keys("SONG").key(13), "SONG.gtr",
          "SONG.gtr"},
-        {"n, a name and a dot", save_prompt().key('n').keys("SONG").key('.'), "SONG.gtr", nullptr},
+        {"n, a name and a dot alone", save_prompt().key('n').keys("SONG.").key(13), "SONG.gtr",
+         nullptr},
+        {"n, a name with .gtr", save_prompt().key('n').keys("SONG.gtr").key(13), "SONG.gtr",
+         "SONG.gtr"},
         {"Esc, a name and Enter", save_prompt().key(27).keys("S2").key(13), "S2.gtr", "S2.gtr"},
     };
     for (const Case &c : cases) {
@@ -181,7 +199,7 @@ TEST_F(PromptTest, OpenLoadsAndNamesTheSong) {
     EXPECT_STREQ(fil_name, "SONG.gtr");
 
     write_file("LIST.tab", "1 1 1 1 1 1\n2 2 2 2 2 2\n");
-    run_loop(open_prompt().keys("LIST").key('.'));
+    run_loop(open_prompt().keys("LIST").key(13));
     EXPECT_EQ(num_chords, 2);
     EXPECT_STREQ(fil_name, "LIST.gtr") << "a later save writes a song file";
 }
@@ -365,6 +383,65 @@ TEST_F(PromptTest, ASaveAsksBeforeItWritesOverAnotherSave) {
         EXPECT_FALSE(song_modified());
         EXPECT_EQ(TAB[0][5], 8);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Keys typed after a '.' once went to the song: the dot ended the name, the
+// song of another kind opened, and the extension's digit overwrote a fret.
+TEST_F(PromptTest, NoKeyTypedInANamePromptReachesTheSong) {
+    const std::string gp = shared_material("gp/guitarpro5-hide-diagrams.gp5");
+    if (gp.empty()) GTEST_SKIP() << "no shared Guitar Pro files";
+    const std::string gp_bytes = read_file(gp);
+    write_file("guitarpro5-hide-diagrams.gp5", gp_bytes);
+    write_file("chords.gp5", gp_bytes);
+    // Tried before the .gp5 when no extension is given.
+    write_file("chords.txt", "e|-7-|\nB|---|\nG|---|\nD|---|\nA|---|\nE|---|\n");
+    auto read_alone = [](const char *base, const char *ext) {
+        fresh_state();
+        start_editor();
+        Loaded kind;
+        run_with(Script(), [&] { Load_Input_File(base, &kind, ext); });
+        EXPECT_EQ(kind, Loaded::IMPORT) << base << ext;
+        return edited_song();
+    };
+    // The Guitar Pro file has two tracks: Enter takes the first.
+    struct Case {
+        const char *typed, *base, *ext;
+        Script after;
+    } cases[] = {
+        {"chords.gp5", "chords", ".gp5", Script().key(13)},
+        {"chords.txt", "chords", ".txt", Script()},
+        {"chords", "chords", ".txt", Script()},
+        {"guitarpro5-hide-diagrams.gp5", "guitarpro5-hide-diagrams", ".gp5", Script().key(13)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Song want = read_alone(c.base, c.ext);
+        fresh_state();
+        start_editor();
+        x_cor = 9;
+        y_cor = 5;
+        RunResult r = run_loop(then(open_prompt().keys(c.typed).key(13), c.after));
+        EXPECT_TRUE(r.script_ran_out);
+        EXPECT_TRUE(edited_song() == want) << "the file named, and no key of the name in it";
+        EXPECT_EQ(history_undo_count(), 1u) << "the import alone";
+        EXPECT_EQ(std::string(fil_name).rfind(c.base, 0), 0u) << fil_name;
+    }
+
+    // In the save and new prompts too, the letters of an extension stay there.
+    fresh_state();
+    start_editor();
+    SongSnapshot before;
+    run_loop(save_prompt().keys("TUNE.fret5-"));
+    EXPECT_TRUE(SongSnapshot() == before);
+    EXPECT_EQ(screen_text(9, 6, 19), "filename: TUNE.fret");
+    run_loop(save_prompt().keys("TUNE.fret5-").key(13));
+    EXPECT_TRUE(file_exists("TUNE.fret")) << "the very file named";
+    EXPECT_FALSE(file_exists("TUNE.gtr"));
+    EXPECT_STREQ(fil_name, "TUNE.fret");
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <signal.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,7 +97,8 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
         EXPECT_EQ(Load_Input_File("song"), 0);
         EXPECT_EQ(display, c.view);
         // The song is the file's alone: the table it leaves out is empty (a
-        // staff file's bars stand in the tab too), as is the text it cannot hold.
+        // staff file's bars stand in the tab too, and the tab keeps a new
+        // song's opening bar), as is the text it cannot hold.
         const Song &was = saved.song;
         for (int col = 0; col < NUM_COLUMNS; col++) {
             SCOPED_TRACE(col);
@@ -107,7 +110,8 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
                 EXPECT_EQ(memcmp(now.pitch, was.at(col).pitch, sizeof now.pitch), 0);
                 bool bar = now.pitch[0] == BAR_MARK;
                 for (int s = 0; s < 6; s++)
-                    EXPECT_EQ(now.tab[s], bar && s < 5 ? BAR_MARK : NO_NOTE);
+                    EXPECT_EQ(now.tab[s],
+                              (bar && s < 5) || (!bar && col == 0) ? BAR_MARK : NO_NOTE);
             }
         }
         SongSnapshot loaded;
@@ -128,6 +132,7 @@ TEST_F(SongFileTest, SavedSongsLoadBackIntoTheirView) {
 TEST_F(SongFileTest, SavingOverASongKeepsItsPermissions) {
     write_file("song.gtr", "old");
     chmod("song.gtr", 0640);
+    remember_file("song.gtr"); // the session's own song: no question
     save_file("song.gtr");
     struct stat st;
     ASSERT_EQ(stat("song.gtr", &st), 0);
@@ -139,6 +144,7 @@ TEST_F(SongFileTest, SavingThroughALinkWritesTheFileItNames) {
     mkdir("songs", 0755);
     write_file("songs/real.gtr", "old");
     ASSERT_EQ(symlink("songs/real.gtr", "song.gtr"), 0);
+    remember_file("song.gtr");
     save_file("song.gtr");
     struct stat st;
     ASSERT_EQ(lstat("song.gtr", &st), 0);
@@ -211,24 +217,64 @@ class FileSizeLimit {
     sighandler_t old_handler_;
 };
 
-TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+// A file system of a few KiB, filled up, for as long as it lives; mounted
+// only where the test runs as root and may mount.
+class FullDisk {
+  public:
+    explicit FullDisk(const std::string &at) : at_(at) {
+        mkdir(at.c_str(), 0755);
+        if (geteuid() != 0 || mount("tmpfs", at.c_str(), "tmpfs", 0, "size=8k") != 0) return;
+        mounted_ = true;
+        // Filled to its last block: no new file's bytes fit.
+        std::string fill = at + "/fill";
+        FILE *f = fopen(fill.c_str(), "wb");
+        while (f && fputc('x', f) != EOF && fflush(f) == 0) {
+        }
+        if (f) fclose(f);
+    }
+    ~FullDisk() {
+        if (mounted_) umount(at_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    std::string at_;
+    bool mounted_ = false;
+};
+
+TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysWhy) {
     std::string old(7777, 'o');
     old.replace(0, 3, "tab");
     struct Case {
         const char *what;
         const char *target;
-        std::string setup; // "file", "folder" or ""
+        std::string setup; // "file", "folder", "full", "locked" or ""
         bool limit_size;
+        const char *why; // the reason after the message
     } cases[] = {
-        {"the disk refuses the bytes", "song.gtr", "file", true},
-        {"the target is a folder", "song.gtr", "folder", false},
-        {"the folder does not exist", "none/song.gtr", "", false},
+        {"the disk refuses the bytes", "song.gtr", "file", true, "(File too large)"},
+        {"the target is a folder", "song.gtr", "folder", false, "(Is a directory)"},
+        {"the folder does not exist", "none/song.gtr", "", false, "(No such file or directory)"},
+        {"the disk is full", "full/song.gtr", "full", false, "(No space left on device)"},
+        {"the folder takes no file", "locked/song.gtr", "locked", false, "(Permission denied)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Workdir here;
         if (c.setup == "file") write_file(c.target, old);
         if (c.setup == "folder") mkdir(c.target, 0755);
+        std::optional<FullDisk> full;
+        if (c.setup == "full") full.emplace(here.file("full"));
+        if (full && !full->mounted()) {
+            // Only root may mount the small file system.
+            EXPECT_FALSE(test_deps_required() && geteuid() == 0) << "cannot mount a tmpfs";
+            continue;
+        }
+        if (c.setup == "locked") {
+            if (geteuid() == 0) continue; // root writes in any folder
+            mkdir("locked", 0555);
+        }
+        remember_file(c.target); // as the session's own: the save goes ahead
         start_editor();
         fill_song(5);
         fit_for_gtr(DISPLAY_TAB);
@@ -239,7 +285,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
             r = run_with(Script(), [&] { save_file(c.target); });
         }
         EXPECT_TRUE(r.script_ran_out) << "waits for a key";
-        std::string message = std::string("Error saving ") + c.target + " ";
+        std::string message = std::string("Error saving ") + c.target + " " + c.why;
         EXPECT_EQ(screen_text(5, 23, (int)message.size()), message);
         if (c.setup == "file") {
             EXPECT_EQ(read_file(c.target), old) << "byte for byte";
@@ -249,9 +295,11 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
             EXPECT_TRUE(stat(c.target, &st) == 0 && S_ISDIR(st.st_mode));
         }
         std::vector<std::string> expected;
-        if (!c.setup.empty()) expected.push_back("song.gtr");
+        if (c.setup == "file" || c.setup == "folder") expected.push_back("song.gtr");
+        if (c.setup == "full" || c.setup == "locked") expected.push_back(c.setup);
         EXPECT_EQ(song_folder_files(), expected) << "the temporary file is gone";
         EXPECT_TRUE(SongSnapshot() == before);
+        if (c.setup == "locked") chmod("locked", 0755);
     }
 }
 

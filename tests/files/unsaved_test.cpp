@@ -337,7 +337,7 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
         EXPECT_EQ(TAB[0][2], c.tab_0_2);
         EXPECT_EQ(TAB[4][2], c.tab_4_2);
         EXPECT_EQ(history_undo_count(), c.steps);
-        EXPECT_EQ(song_modified(), c.steps > 0) << "an import is not yet a song file";
+        EXPECT_FALSE(song_modified()) << "a song is modified when it differs from what was opened";
         EXPECT_EQ(screen_text(50, 22, (int)strlen(c.shown)), c.shown);
         EXPECT_EQ(screen.video_mode, 3) << "no title picture";
     }
@@ -360,6 +360,89 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
           std::string("nowhere/x.gtr"), std::string(300, 'a') + ".gtr"}) {
         EXPECT_FALSE(Start_file_base(bad, base, why)) << bad;
         EXPECT_EQ(why.rfind(bad, 0), 0u) << why;
+    }
+}
+
+// A song is modified when it differs from what was opened: an import just
+// opened asks nothing at the quit and leaves no emergency save.
+TEST_F(UnsavedTest, AnOpenedImportIsUnchangedUntilEdited) {
+    const char *web_tab = "e|-3-|\nB|---|\nG|---|\nD|---|\nA|---|\nD|---|\n"; // drop D
+    write_file("SONG.txt", web_tab);
+    char written[300];
+    RunResult r = run_with(Script().key(KEY_LEFT), [] { fretpad_main("SONG.txt"); });
+    EXPECT_TRUE(r.script_ran_out);
+    EXPECT_FALSE(song_modified());
+    EXPECT_FALSE(emergency_save(written, sizeof written)) << "nothing unsaved";
+    EXPECT_FALSE(file_exists("SONG.fret.save"));
+    EXPECT_FALSE(file_exists("SONG.gtr.save"));
+    r = run_with(Script().key(KEY_LEFT).key(KEY_ALT_Q), [] { fretpad_main("SONG.txt"); });
+    EXPECT_TRUE(quit(r)) << "no question";
+
+    // Saving it takes one question, naming the file it writes.
+    fresh_state();
+    r = run_with(join(file_item(2), Script()), [] { fretpad_main("SONG.txt"); });
+    EXPECT_EQ(screen_text(9, 6, 20), "Save SONG.fret?(y/n)");
+    fresh_state();
+    run_with(join(file_item(2), Script().key('y')), [] { fretpad_main("SONG.txt"); });
+    EXPECT_TRUE(file_exists("SONG.fret"));
+    EXPECT_FALSE(song_modified());
+
+    // Edited, it asks at the quit as any song does.
+    fresh_state();
+    r = run_with(Script().key('5').key(KEY_ALT_Q), [] { fretpad_main("SONG.txt"); });
+    EXPECT_TRUE(r.script_ran_out);
+    EXPECT_EQ(screen_text(9, 6, 31), "Save changes to SONG.fret?(y/n)");
+}
+
+// A save never replaces a file the session neither opened nor saved
+// without asking: an import once wrote over an unrelated song of its name.
+TEST_F(UnsavedTest, ASaveAsksBeforeItReplacesAnotherFile) {
+    unsigned char image[TAB_SONG_BYTES];
+    Song theirs;
+    theirs.edit(3)->tab[1] = 9;
+    const std::string their_song(reinterpret_cast<char *>(image),
+                                 gtr_image_into(theirs, false, image));
+    const Script save_yes = join(file_item(2), Script().key('y'));
+    struct Case {
+        const char *what, *start, *target;
+        Script keys; // up to the question
+    } cases[] = {
+        {"an import of the name", "x.stf", "x.gtr", save_yes},
+        {"a name typed in the save prompt", "x.stf", "other.gtr",
+         join(file_item(2), Script().key('n').keys("other").key(ENTER))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Workdir here;
+        write_file("x.stf", "8 8 8 8 8\n");
+        write_file(c.target, their_song);
+        const std::string question = std::string(c.target) + " exists. Overwrite?(y/n)";
+        fresh_state();
+        RunResult r = run_with(c.keys, [&] { fretpad_main(c.start); });
+        EXPECT_TRUE(r.script_ran_out);
+        EXPECT_EQ(screen_text(9, 6, (int)question.size()), question);
+        fresh_state();
+        run_with(join(c.keys, Script().key('n')), [&] { fretpad_main(c.start); });
+        EXPECT_EQ(read_file(c.target), their_song) << "n keeps their song";
+        fresh_state();
+        run_with(join(c.keys, Script().key('y')), [&] { fretpad_main(c.start); });
+        EXPECT_EQ(read_file(c.target).substr(0, 3), "stf") << "y writes this one";
+        EXPECT_FALSE(song_modified());
+    }
+}
+
+// `fretpad new.fret` for a file not there yet starts a song saved as new.fret.
+TEST_F(UnsavedTest, ANewSongKeepsTheExtensionGiven) {
+    for (const char *arg : {"new.fret", "new.gtr", "new"}) {
+        SCOPED_TRACE(arg);
+        Workdir here;
+        fresh_state();
+        const std::string want = std::string(arg) == "new" ? "new.gtr" : arg;
+        run_with(join(Script().key('5'), join(file_item(2), Script().key('y'))),
+                 [&] { fretpad_main(arg); });
+        EXPECT_STREQ(fil_name, want.c_str());
+        for (const char *f : {"new.fret", "new.gtr"}) EXPECT_EQ(file_exists(f), want == f) << f;
+        EXPECT_FALSE(song_modified());
     }
 }
 

@@ -435,7 +435,7 @@ TEST_F(ExportCliTest, FileOpenFindsNameGp5AfterTheOtherImportsAndSavesBesideIt) 
     Script open_song = join(menu_pick(KEY_ALT_F, 1), Script().keys("SONG").key(13));
     // The list of the two six-string tracks: Enter takes the first.
     run_loop(join(open_song, Script().key(13)));
-    EXPECT_STREQ(fil_name, "SONG.gtr");
+    EXPECT_STREQ(fil_name, "SONG.fret") << "drop D: the file that holds it";
     LEGEND legend[16];
     read_top_symbols(legend);
     GuitarProImport want =
@@ -446,7 +446,7 @@ TEST_F(ExportCliTest, FileOpenFindsNameGp5AfterTheOtherImportsAndSavesBesideIt) 
 
     // File/save writes the song's own file (drop D: a .fret) and leaves the
     // Guitar Pro file as it was.
-    run_loop(join(menu_pick(KEY_ALT_F, 2), Script().key('y').key('y')));
+    run_loop(join(menu_pick(KEY_ALT_F, 2), Script().key('y')));
     EXPECT_TRUE(file_exists("SONG.fret"));
     EXPECT_EQ(read_file("SONG.gp5"), gp);
     unlink("SONG.fret");

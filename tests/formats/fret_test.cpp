@@ -117,6 +117,21 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
         {head + "view both\ncolumns 0\nend\n", 2, "a view is tab or staff"},
         {head + "title \"x\\q\"\ncolumns 0\nend\n", 2, "a text holds an unknown escape"},
         {head + "title \"\\x81\"\ncolumns 0\nend\n", 2, "a text is not UTF-8"},
+        // UTF-8 in its shortest form only, of Unicode's characters.
+        {head + "title \"\xc0\x9b[2J\"\ncolumns 0\nend\n", 2, "a text is not UTF-8"},
+        {head + "title \"\xe0\x80\xa2\"\ncolumns 0\nend\n", 2, "a text is not UTF-8"},
+        {head + "artist \"\xf0\x80\x80\xa2\"\ncolumns 0\nend\n", 2, "a text is not UTF-8"},
+        {head + "title \"\xed\xa0\x80\"\ncolumns 0\nend\n", 2, "a text is not UTF-8"},
+        {head + "title \"\xf4\x90\x80\x80\"\ncolumns 0\nend\n", 2, "a text is not UTF-8"},
+        {head + "columns 1\n- - - - - - : - - - - - : \"\xc0\x9b  \" \"   \"\nend\n", 3,
+         "a text is not UTF-8"},
+        {head + "title \"a\x1b\"\ncolumns 0\nend\n", 2, "a text holds a control character"},
+        {head + "title \"a\x7f\"\ncolumns 0\nend\n", 2, "a text holds a control character"},
+        {head + "title \"\xc2\x9b\"\ncolumns 0\nend\n", 2, "a text holds a control character"},
+        {head + "title \"" + std::string(1001, 'a') + "\"\ncolumns 0\nend\n", 2,
+         "a text is too long"},
+        {head + "artist \"" + std::string(999, 'a') + "\xc3\xa9\"\ncolumns 0\nend\n", 2,
+         "a text is too long"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,6 +161,21 @@ TEST(FretFormatTest, TheDocumentsExampleReads) {
     EXPECT_EQ(r.song.settings.tuning[0], 38);
     EXPECT_EQ(r.song.used(), 4);
     EXPECT_EQ(r.song.at(3).tab[3], SPACE_MARK);
+}
+
+} // namespace
+
+namespace {
+
+// The longest texts and the edges of Unicode read back as written.
+TEST(FretFormatTest, TheLongestTextsAndUnicodesEdgesAreTaken) {
+    Song song;
+    song.settings.title = std::string(998, 'a') + "\xc3\xa9";        // 1,000 bytes
+    song.settings.artist = "\xf4\x8f\xbf\xbf \xef\xbf\xbd \xc2\xa0"; // U+10FFFF, U+FFFD, U+00A0
+    FretRead r = read_fret(fret_text(song, false).data(), fret_text(song, false).size());
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+    EXPECT_EQ(r.song.settings.title, song.settings.title);
+    EXPECT_EQ(r.song.settings.artist, song.settings.artist);
 }
 
 } // namespace

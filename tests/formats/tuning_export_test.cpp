@@ -159,8 +159,9 @@ TEST_F(TuningExportTest, TheCommandLineKeepsTheSongsSettingsOrOverridesThem) {
     // A .gtr cannot hold a tuning.
     EXPECT_EQ(fretpad("--export " + in + " " + shell_quote(dir.file("out.gtr"))).status, 1);
 
-    for (const char *bad : {"--tuning drop-x", "--tuning E,A,D,G,B", "--tuning", "--capo 13",
-                            "--capo -1", "--capo x", "--grid 12", "--grid 0", "--tempo 19"}) {
+    for (const char *bad :
+         {"--tuning drop-x", "--tuning E,A,D,G,B", "--tuning E,A,D,G,B,E,", "--tuning", "--capo 13",
+          "--capo -1", "--capo x", "--grid 12", "--grid 0", "--tempo 19"}) {
         std::string out = dir.file("bad.mid");
         Exit b = fretpad("--export " + in + " " + shell_quote(out) + " " + bad);
         EXPECT_EQ(b.status, 2) << bad;

@@ -66,6 +66,8 @@ struct Edit {
     const char *what;
     std::function<void()> setup; // tables and cursor before the edit
     Script keys;
+    // An import is what was opened: unchanged until undone.
+    bool opens = false;
 };
 
 void at(short x, short y) {
@@ -173,7 +175,7 @@ std::vector<Edit> edits() {
              some_frets();
              write_file("LIST.tab", "1 2 3 4 5 6\n7 8 9 10 11 12\n");
          },
-         join(menu_pick(KEY_ALT_F, 1), Script().keys("LIST").key(13))},
+         join(menu_pick(KEY_ALT_F, 1), Script().keys("LIST").key(13)), true},
     };
 }
 
@@ -192,16 +194,16 @@ TEST_F(UndoTest, EachEditIsOneStepUndoneAndRedoneByteForByte) {
         Tables after = Tables::now();
         ASSERT_FALSE(before == after) << "the edit changed nothing";
         EXPECT_EQ(history_undo_count(), 1u);
-        EXPECT_TRUE(song_modified());
+        EXPECT_EQ(song_modified(), !e.opens);
 
         from_start(join(e.keys, Script().key(CTRL_Z)));
         EXPECT_TRUE(Tables::now() == before) << first_difference(Tables::now(), before);
-        EXPECT_FALSE(song_modified());
+        EXPECT_EQ(song_modified(), e.opens);
         EXPECT_EQ(history_redo_count(), 1u);
 
         from_start(join(e.keys, Script().key(CTRL_Z).key(CTRL_Y)));
         EXPECT_TRUE(Tables::now() == after) << first_difference(Tables::now(), after);
-        EXPECT_TRUE(song_modified());
+        EXPECT_EQ(song_modified(), !e.opens);
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(TrackDialogTest, ListsTheSixStringTracksAndOpensTheOneChosen) {
             "Track " + std::to_string(c.track) + " \"" + NAMES[c.track - 1] + "\" of 4";
         EXPECT_NE(screen_text(23).find(said), std::string::npos) << screen_text(23);
         EXPECT_TRUE(same_columns(edited_song(), song_of_track(bytes, c.track)));
-        EXPECT_STREQ(fil_name, "COLORS.gtr");
+        EXPECT_STREQ(fil_name, "COLORS.fret") << "its grid of 1/4 needs a .fret";
     }
 }
 

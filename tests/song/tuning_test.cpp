@@ -61,6 +61,11 @@ TEST(TuningTable, TuningsAsPeopleWriteThem) {
         {"E2 A2 D3 G3 B3 F5", {}},  // above E5
         {"E2 A2 D3 G3 B3 E4x", {}}, //
         {"", {}},
+        {"E, A, D, G, B, E", {40, 45, 50, 55, 59, 64}},
+        {"E,A,D,G,B,E,", {}}, // a comma with no note after it
+        {",E,A,D,G,B,E", {}},
+        {"E,A,,D,G,B,E", {}},
+        {"E,A,D,G,B,E ,", {}},
     };
     for (const Case &c : cases) {
         short got[6] = {1, 1, 1, 1, 1, 1};

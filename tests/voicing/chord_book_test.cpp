@@ -3,6 +3,8 @@
 // the search; they are not targets.
 #include "voicing_fixture.h"
 
+#include "voicing/chord_names.h"
+
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
@@ -243,6 +245,115 @@ TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
     RecordProperty("as_in_book", as_in_book);
     EXPECT_EQ(everyday_seen, (int)everyday.size()) << "the book no longer has them all";
     EXPECT_GT(playable, 0);
+}
+
+// A chord name as (root, quality, bass), the spellings of a black key alike.
+struct NameParts {
+    int root = -1, bass = -1;
+    std::string quality;
+    bool operator==(const NameParts &) const = default;
+};
+NameParts name_parts(const std::string &name) {
+    static const int LETTER[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    auto pc_at = [&](size_t &i) {
+        int pc = LETTER[name[i] - 'A'];
+        i++;
+        if (i < name.size() && name[i] == '#')
+            pc++, i++;
+        else if (i < name.size() && name[i] == 'b')
+            pc--, i++;
+        return (pc + 12) % 12;
+    };
+    NameParts p;
+    size_t i = 0;
+    p.root = pc_at(i);
+    size_t slash = name.find('/', i);
+    p.quality = name.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
+    p.bass = p.root;
+    if (slash != std::string::npos) {
+        size_t j = slash + 1;
+        p.bass = pc_at(j);
+    }
+    return p;
+}
+
+// Every position of the book, named from its sounding notes: the book's
+// name is the first offered for most, and among the first three for nearly
+// all (the book calls many a shape chord-over-bass, Em/C, that reads as well
+// as Cmaj7). The figures describe the namer; the floors keep it from sliding.
+TEST(ChordNamesTest, TheBooksNamesAreOffered) {
+    std::string path = shared_material("chords/guitar.json");
+    if (path.empty()) GTEST_SKIP() << "no shared chord book";
+    Json book;
+    ASSERT_TRUE(JsonReader(read_file(path)).parse(book));
+    const Json *chords = book.get("chords");
+    ASSERT_TRUE(chords && chords->kind == Json::Object);
+    int all = 0, first = 0, top3 = 0;
+    std::map<std::string, int> missed;
+    for (const auto &[key, list] : chords->fields)
+        for (const Json &c : list.items) {
+            std::string root = c.get("key")->text, suffix = c.get("suffix")->text;
+            if (size_t k = root.find("sharp"); k != std::string::npos) root.replace(k, 5, "#");
+            std::string quality = suffix == "major" ? "" : suffix == "minor" ? "m" : suffix;
+            if (quality == "sus") quality = "sus4";
+            if (quality.rfind("m/", 0) == 0) quality = "m" + quality.substr(1);
+            NameParts want = name_parts(root + quality);
+            for (const Json &pos : c.get("positions")->items) {
+                std::vector<int> midi;
+                for (const Json &m : pos.get("midi")->items) midi.push_back((int)m.number);
+                std::vector<ChordName> names = name_chord(midi);
+                all++;
+                size_t at = names.size();
+                for (size_t k = 0; k < names.size(); k++)
+                    if (name_parts(names[k].name) == want) {
+                        at = k;
+                        break;
+                    }
+                first += at == 0;
+
+                top3 += at < 3;
+                if (at >= 3) missed[suffix]++;
+            }
+        }
+    std::cout << "chord names: " << all << " positions, the book's name first for " << first
+              << ", among the first three for " << top3 << "\n  missed by quality:";
+    for (const auto &[q, n] : missed) std::cout << " " << q << " " << n;
+    std::cout << "\n";
+    ASSERT_GT(all, 3000);
+    EXPECT_GE(first * 100, all * 70);
+    EXPECT_GE(top3 * 100, all * 90);
+}
+
+// Readings a guitarist expects, spelled as chord sheets spell them.
+TEST(ChordNamesTest, CommonShapesAndSpellings) {
+    struct Case {
+        std::vector<int> midi;
+        std::string first;
+        std::string also; // offered too ("" none to check)
+    } cases[] = {
+        {{45, 52, 57, 60, 64}, "Am", ""},       // open A minor
+        {{40, 47, 52, 56, 59, 64}, "E", ""},    // open E
+        {{45, 52, 55, 60, 64}, "Am7", "C6/A"},  // x02010
+        {{47, 55, 62, 67}, "G/B", ""},          // first inversion
+        {{42, 48, 52, 57}, "F#m7b5", "Gbm7b5"}, // 2x221x
+        {{49, 56, 61, 64, 68}, "C#m", "Dbm"},   // barre at 4
+        {{40, 47}, "E5", ""},                   // power chord
+        {{48, 52, 58}, "C7", ""},               // shell voicing, no fifth
+        {{50, 57, 62, 64}, "Dsus2", ""},        // xx0230
+    };
+    for (const Case &c : cases) {
+        std::vector<ChordName> names = name_chord(c.midi);
+        ASSERT_FALSE(names.empty()) << c.first;
+        EXPECT_EQ(names[0].name, c.first);
+        if (!c.also.empty()) {
+            bool offered = false;
+            for (const ChordName &n : names) offered = offered || n.name == c.also;
+            EXPECT_TRUE(offered) << c.also << " for " << c.first;
+        }
+    }
+    EXPECT_TRUE(name_chord({}).empty());
+    EXPECT_TRUE(name_chord({60, 72}).empty()) << "an octave is no chord";
+    EXPECT_TRUE(name_chord({60, 64}).empty()) << "nor a third";
 }
 
 // The test command must not pass with fewer tests in a clone without
