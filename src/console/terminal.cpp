@@ -307,8 +307,14 @@ void TerminalBackend::frame_row(int r, int left) {
     edge(r, SCREEN_COLS - 1, left + SCREEN_COLS, width);
 }
 
+// Read through, not flushed: the terminal's answers among the keys are
+// still taken; the keys go with the console's queue.
 void TerminalBackend::drop_input() {
-    tcflush(tty_in, TCIFLUSH);
+    for (int i = 0; i < 256; i++) {
+        struct pollfd p = {tty_in, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+        gather(0);
+    }
     held_.clear();
 }
 
