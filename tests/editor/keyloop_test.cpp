@@ -155,7 +155,7 @@ TEST_F(KeyLoopTest, CtrlFQuitsAsAltQDoesOnNoteRows) {
     RunResult r = run_loop(Script().key(KEY_CTRL_F).key(KEY_RIGHT));
     EXPECT_TRUE(r.script_ran_out);
     EXPECT_EQ(x_cor, 12);
-    EXPECT_EQ(Lyric[0], ' ');
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Lyric[i], ' ') << i;
 }
 
 TEST_F(KeyLoopTest, ControlKeysOnNoteRowsOpenTheMenuBar) {
