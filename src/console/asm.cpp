@@ -338,6 +338,17 @@ void console_push_drag(int col, int row) {
 bool console_input_pending() {
     return !key_bytes.empty();
 }
+
+void console_drop_typeahead() {
+    if (Backend *b = current_backend()) {
+        b->present();
+        b->drop_input();
+    }
+    key_bytes.clear();
+    click_count = 0;
+    drag_moved = false;
+    console_forget_pastes();
+}
 bool console_click_pending() {
     return click_count > 0;
 }

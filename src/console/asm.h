@@ -185,5 +185,8 @@ void console_push_click(int col, int row);
 // The pointer moved to a screen cell with the left button held.
 void console_push_drag(int col, int row);
 bool console_input_pending();
+// Shows the screen as it is and forgets every key, press and paste that
+// came before: none of them was typed at what the screen now shows.
+void console_drop_typeahead();
 bool console_click_pending();
 void console_reset(); // screen, cursor, queues and counters as at power-on

@@ -23,6 +23,9 @@ class Backend {
     // Present the screen and gather nothing: a note shown while the program
     // waits on something else. Tests read the screen model as it is.
     virtual void present() {}
+    // Forget the input that came before now, unread: keys typed while the
+    // page was not yet on the screen.
+    virtual void drop_input() {}
     // Puts `text` on the system clipboard where the terminal allows it
     // (OSC 52); the caller keeps it within OSC52_MAX_TEXT. Nothing else
     // happens: a terminal that does not take it gives no answer.

@@ -8,7 +8,19 @@ void wait_in() {
     if (ReadConsoleByte() == 0) ReadConsoleByte();
 }
 
+namespace {
+void (*before_message)() = nullptr;
+} // namespace
+
+void before_next_message(void (*draw)()) {
+    before_message = draw;
+}
+
 void message_wait(ushort col, ushort row, const char *fmt, ...) {
+    if (void (*draw)() = before_message) {
+        before_message = nullptr;
+        draw();
+    }
     char text[1024];
     va_list ap;
     va_start(ap, fmt);

@@ -12,5 +12,9 @@ void wait_in();
 // Puts the text cursor at (col, row), writes the formatted message there in
 // the cells' own colours and waits for a key (wait_in). Redrawing what the
 // message covered is the caller's business.
+// `draw` runs once before the next message is written, then is forgotten
+// (nullptr: nothing): start-up puts the song just read on the page under
+// what its reading has to say.
+void before_next_message(void (*draw)());
 void message_wait(ushort col, ushort row, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));

@@ -188,6 +188,7 @@ class TerminalBackend : public Backend {
     void pump(bool block) override;
     void pump_for(int ms) override;
     void present() override;
+    void drop_input() override;
     void clipboard(const std::string &text) override;
     [[noreturn]] void finish(int status) override;
 
@@ -304,6 +305,17 @@ void TerminalBackend::frame_row(int r, int left) {
     memcpy(ch + left, screen.ch[r], SCREEN_COLS);
     memcpy(attr + left, screen.attr[r], SCREEN_COLS);
     edge(r, SCREEN_COLS - 1, left + SCREEN_COLS, width);
+}
+
+// Read through, not flushed: the terminal's answers among the keys are
+// still taken; the keys go with the console's queue.
+void TerminalBackend::drop_input() {
+    for (int i = 0; i < 256; i++) {
+        struct pollfd p = {tty_in, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+        gather(0);
+    }
+    held_.clear();
 }
 
 void TerminalBackend::present() {

@@ -13,12 +13,18 @@ void Setup_Page();
 void Print_Tab();
 void cursor(short numb); // 0 hides the text cursor, anything else shows it
 void Print_File_Name();  // fil_name on row 22, in the colours of its cells
+// Room for the file name on row 22, from column 50 up to the frame.
+constexpr size_t NAME_CHARS = 24;
+// A file name as Print_File_Name shows it: one longer than NAME_CHARS keeps
+// its head and its last 8 characters with "..." between.
+std::string shown_name(const char *name);
 
 // A note for the bottom border ("Wrote song.mid"): kept until the main loop
 // draws it before its next key, and gone with the redraw after that key.
 void set_border_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-// Draws a note set since the last call over the bottom border; true when it
-// did. A note too long for the border ends with its last whole item and "...".
+// Draws a note set since the last call over the bottom border, left of the
+// mode (a longer one on the row under the frame); true when it did. A note
+// too long for that row too ends with its last whole item and "...".
 bool draw_border_note();
 // Draws the note the last draw_border_note drew again (after a new layout).
 void redraw_border_note();

@@ -80,7 +80,11 @@ void cursor(short numb) {
 namespace {
 
 std::string border_note;
-constexpr int NOTE_COL = 6, NOTE_ROW = 23, NOTE_CHARS = 68; // inside the frame's corners
+// A note stands on the border from column 6 up to "Mode:" (column 49); one
+// longer than that has the row under the frame, the width of the page.
+constexpr int NOTE_COL = 6, NOTE_ROW = 23, NOTE_END = 49;
+constexpr int OWN_COL = 0, OWN_ROW = 24;
+constexpr size_t BORDER_ROOM = NOTE_END - NOTE_COL - 2, OWN_ROOM = SCREEN_COLS - OWN_COL - 2;
 
 } // namespace
 
@@ -98,10 +102,27 @@ namespace {
 // The note drawn before the key the main loop waits for: a new layout
 // draws it again, since it stands until that key.
 std::string note_on_screen;
+bool note_own_row = false;
 
-void put_note(const std::string &text) {
-    SetCursorPos(NOTE_COL, bottom_row(NOTE_ROW), 0);
+void put_note(const std::string &text, bool own_row) {
+    if (own_row)
+        SetCursorPos(OWN_COL, bottom_row(OWN_ROW), 0);
+    else
+        SetCursorPos(NOTE_COL, bottom_row(NOTE_ROW), 0);
     WriteStringAtt(text.c_str(), ATTR_YELLOW, 0);
+}
+
+// Text cut to `room` characters: after its last whole item that fits
+// ("Read 20 systems, 3 beats rounded, ..."), else after its last whole
+// word, with "..." (the page's code page has no ellipsis of one cell).
+std::string shortened(const std::string &text, size_t room) {
+    if (text.size() <= room) return text;
+    size_t keep = room - 3;
+    size_t cut = text.rfind(", ", keep - 2);
+    if (cut != std::string::npos) return text.substr(0, cut + 2) + "...";
+    cut = text.rfind(' ', keep - 1);
+    if (cut == std::string::npos || cut == 0) cut = keep;
+    return text.substr(0, cut) + "...";
 }
 
 } // namespace
@@ -109,28 +130,24 @@ void put_note(const std::string &text) {
 bool draw_border_note() {
     note_on_screen.clear();
     if (border_note.empty()) return false;
-    // Too long for the border: cut after the last whole item that fits
-    // ("Read 20 systems, 3 beats rounded, ..."), so no item shows half.
-    const size_t room = NOTE_CHARS - 2;
     std::string note = border_note;
     border_note.clear();
-    if (note.size() > room) {
-        size_t cut = note.rfind(", ", room - 5);
-        note = note.substr(0, cut == std::string::npos ? room - 3 : cut + 2);
-        note += "...";
-    }
+    // Too long for the border before the mode: the row of its own, and
+    // shortened only when even that is too narrow, so no item shows half.
+    note_own_row = note.size() > BORDER_ROOM;
+    if (note_own_row) note = shortened(note, OWN_ROOM);
     // Appended rather than " " + ... + " ": g++ 12 at -O3 warns falsely
     // (-Wrestrict) on the operator+ of a literal and a temporary.
     std::string text(1, ' ');
     text.append(note);
     text += ' ';
-    put_note(text);
+    put_note(text, note_own_row);
     note_on_screen = text;
     return true;
 }
 
 void redraw_border_note() {
-    if (!note_on_screen.empty()) put_note(note_on_screen);
+    if (!note_on_screen.empty()) put_note(note_on_screen, note_own_row);
 }
 
 std::string tuning_note(const short tuning[6]) {
@@ -144,12 +161,21 @@ std::string tuning_note(const short tuning[6]) {
     return letters;
 }
 
+std::string shown_name(const char *name) {
+    // The head and the end (the extension with it) of a name too long for
+    // its place, joined by "...": never cut off mid-word at the frame.
+    const std::string n = name;
+    if (n.size() <= NAME_CHARS) return n;
+    const size_t tail = 8, head = NAME_CHARS - 3 - tail;
+    return n.substr(0, head) + "..." + n.substr(n.size() - tail);
+}
+
 void Print_File_Name() {
     if (!fil_name[0]) return;
     // A path from the command line shows its last part, up to the frame.
     const char *slash = strrchr(fil_name, '/');
     SetCursorPos(50, bottom_row(22), 0);
-    con_printf("%.24s", slash && slash[1] ? slash + 1 : fil_name);
+    con_puts(shown_name(slash && slash[1] ? slash + 1 : fil_name).c_str());
 }
 
 namespace {

@@ -2,11 +2,13 @@
 #include "editor/tool.h"
 
 #include "console/asm.h"
+#include "console/message.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/clipboard.h"
 #include "editor/export.h"
 #include "editor/keyguide.h"
+#include "editor/memory.h"
 #include "editor/navigate.h"
 #include "editor/paste.h"
 #include "editor/selection.h"
@@ -19,6 +21,7 @@
 #include "title/view.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 namespace {
@@ -254,7 +257,8 @@ void show_modified_mark() {
 void note_dropped_steps() {
     if (!history_took_oldest() || undo_bound_said) return;
     undo_bound_said = true;
-    set_border_note("Undo keeps the last %zu steps: the oldest are dropped", history_undo_count());
+    size_t n = history_undo_count();
+    set_border_note("Undo keeps the last %zu step%s: the oldest are dropped", n, n == 1 ? "" : "s");
 }
 
 void run_main_loop() {
@@ -265,14 +269,22 @@ void run_main_loop() {
         show_selection();
         SetCursorPos(x_cor, y_cor, 0);
         cursor(1);
-        history_begin();
-        short r = Get_Opt();
-        history_end();
-        if (r >= 1 && r <= 4) {
+        short r = 0;
+        try {
             history_begin();
-            menu(r);
+            r = Get_Opt();
             history_end();
+            if (r >= 1 && r <= 4) {
+                history_begin();
+                menu(r);
+                history_end();
+            }
+        } catch (const std::bad_alloc &) {
+            r = 0;
+            recover_from_no_memory();
+            continue; // its note is drawn before the next key
         }
+        after_action_memory();
         note_dropped_steps();
         if (r == 6) {
             if (Save_changes_first()) return;
@@ -403,9 +415,9 @@ short Get_Opt() {
         Setup_Page();
         result = 0;
         break;
-    case KEY_CTRL_F:
-        result = 0;
-        break; // a slip of the hand must not drop unsaved work
+    case KEY_CTRL_F: // on a note row: the quit of Alt+Q, question and all
+        result = 6;
+        break;
     default:
         break;
     }
@@ -415,10 +427,24 @@ short Get_Opt() {
 
 void main_loop() {
     history_reset();
+    guard_memory();
     run_main_loop();
 }
 
-void fretpad_main(const char *start_file) {
+namespace {
+
+// The song just read on the page, under the text cursor the reading left
+// (a message of a list or a drawing stands there), and no key typed before
+// it was on the screen left to act on it.
+void show_opened_song() {
+    ushort col = GetCursorCol(0), row = GetCursorRow(0);
+    Setup_Page();
+    SetCursorPos(col, row, 0);
+    console_drop_typeahead();
+}
+
+void start_and_run(const char *start_file) {
+    guard_memory();
     num_chords = 10;
     Init_TAB();
     Init_test_chords();
@@ -438,12 +464,27 @@ void fretpad_main(const char *start_file) {
         history_begin();
         {
             AskGuitarProTrack ask;
+            before_next_message(show_opened_song);
             Open_start_file(start_file, why);
+            before_next_message(nullptr);
         }
         history_end(); // an import is a step to undo; a song starts afresh
         Setup_Page();
     }
     MakeMouse();
+    // Keys typed while the song was read (or the title shown) were typed at
+    // no page: the first key acts on the page it sees.
+    console_drop_typeahead();
     run_main_loop();
     Kill();
+}
+
+} // namespace
+
+void fretpad_main(const char *start_file) {
+    try {
+        start_and_run(start_file);
+    } catch (const std::bad_alloc &) {
+        out_of_memory_exit();
+    }
 }

@@ -14,8 +14,9 @@ void main_loop();
 // Waits for a key (asking the mouse between polls) and does what it means
 // on the page: types text, enters a fret or a note, moves the cursor, opens
 // or closes columns, marks a bar. Returns the menu to open for Alt+F 1,
-// Alt+D 2, Alt+T 3, Alt+P 4; 6 for Alt+Q; 0 for a cursor move, typed text,
-// Ctrl+F and a typed fret; any other key as it came.
+// Alt+D 2, Alt+T 3, Alt+P 4 (Ctrl+A to Ctrl+D come as those codes); 6 for
+// Alt+Q and Ctrl+F; 0 for a cursor move, typed text and a typed fret; any
+// other key as it came. On a text row the control keys are text entry's.
 short Get_Opt();
 // The next Get_Opt takes k as the key pressed.
 void unget_key(short k);

@@ -41,6 +41,9 @@ struct Session {
     Song::Touched since_saved;
     std::deque<Step> undo_steps, redo_steps;
     size_t held_bytes = 0;
+    // What the action under way changed that no step holds yet: kept until
+    // its step is made, so an action that ran out of memory can be undone.
+    Song::Touched pending;
     Place action_start{};
     bool took_oldest = false;
     Session() { set_edited_song(&song); }
@@ -54,10 +57,29 @@ Session &session() {
 // The session's song is the edited one from the start.
 const bool session_made = (session(), true);
 
-size_t step_bytes(const Step &s) {
-    return sizeof(Step) + sizeof(Column) * s.cols.capacity() +
-           (s.settings ? sizeof(SettingsChange) : 0);
+// What a string holds beyond itself (nothing when it keeps its text inside).
+size_t heap_bytes(const std::string &s) {
+    const char *self = reinterpret_cast<const char *>(&s);
+    bool inside = s.data() >= self && s.data() < self + sizeof s;
+    return inside ? 0 : s.capacity() + 1;
 }
+
+size_t step_bytes(const Step &s) {
+    size_t bytes = sizeof(Step) + sizeof(Column) * s.cols.capacity() + heap_bytes(s.before.name) +
+                   heap_bytes(s.after.name);
+    if (const SettingsChange *c = s.settings.get())
+        bytes += sizeof(SettingsChange) + heap_bytes(c->before.title) +
+                 heap_bytes(c->before.artist) + heap_bytes(c->after.title) +
+                 heap_bytes(c->after.artist);
+    return bytes;
+}
+
+// The largest step there can be: the whole longest song before and after,
+// two names and two sets of settings with a title and an artist each of
+// the most a song file holds. The bound holds even for it alone.
+constexpr size_t LARGEST_STEP = sizeof(Step) + 2 * sizeof(Column) * MAX_COLUMNS +
+                                4 * FILE_NAME_CHARS + sizeof(SettingsChange) + 8 * 4096;
+static_assert(LARGEST_STEP < HISTORY_MAX_BYTES / 4, "a step must fit the history's bound");
 
 // The part of the song that differs from the shadow, within what the action
 // touched, and the settings when they changed: a step, or none when nothing
@@ -118,21 +140,26 @@ void go_to(const Place &to, const Place &other) {
     if (to.num_chords != other.num_chords) num_chords = to.num_chords;
 }
 
-void drop_oldest() {
+// The oldest steps go while more than `steps` are kept or they hold more
+// than `bytes`; the newest always stays.
+bool drop_oldest(size_t steps, size_t bytes) {
     Session &ss = session();
+    bool dropped = false;
     while (!ss.undo_steps.empty() &&
-           (ss.undo_steps.size() > HISTORY_MAX_STEPS ||
-            (ss.held_bytes > HISTORY_MAX_BYTES && ss.undo_steps.size() > HISTORY_MIN_STEPS))) {
+           (ss.undo_steps.size() > steps || (ss.held_bytes > bytes && ss.undo_steps.size() > 1))) {
         ss.held_bytes -= step_bytes(ss.undo_steps.front());
         ss.undo_steps.pop_front();
-        ss.took_oldest = true;
+        ss.took_oldest = dropped = true;
     }
+    return dropped;
 }
 
-void clear_redo() {
+bool clear_redo() {
     Session &ss = session();
     for (const Step &s : ss.redo_steps) ss.held_bytes -= step_bytes(s);
+    bool any = !ss.redo_steps.empty();
     ss.redo_steps.clear();
+    return any;
 }
 
 // The record since the save loses the columns at its ends that are as saved
@@ -186,6 +213,7 @@ void history_reset() {
     ss.redo_steps.clear();
     ss.held_bytes = 0;
     ss.took_oldest = false;
+    ss.pending = Song::Touched{};
     ss.song.take_touched();
     ss.since_saved = Song::Touched{};
     ss.shadow = ss.song;
@@ -197,20 +225,61 @@ void history_begin() {
     session().action_start = current_place();
 }
 
+// Every allocation comes before the shadow changes, so that running out of
+// memory here leaves the shadow as the last step left it and the action
+// in `pending`, for history_abandon.
 void history_end() {
     Session &ss = session();
+    ss.pending.add(take_touched());
     Step s;
-    if (!make_step(take_touched(), s)) return;
+    if (!make_step(ss.pending, s)) {
+        ss.pending = Song::Touched{};
+        return;
+    }
     s.before = ss.action_start;
     s.after = current_place();
-    if (s.was || s.now()) ss.shadow.replace(s.first, s.was, s.new_cols());
-    if (s.settings) ss.shadow.settings = s.settings->after;
-    ss.shadow.take_touched();
-    clear_redo();
-    ss.held_bytes += step_bytes(s);
+    std::vector<Column> now = s.new_cols();
     ss.undo_steps.push_back(std::move(s));
-    drop_oldest();
+    Step &kept = ss.undo_steps.back();
+    try {
+        if (kept.was || kept.now()) ss.shadow.replace(kept.first, kept.was, now);
+    } catch (...) {
+        ss.undo_steps.pop_back();
+        throw;
+    }
+    if (kept.settings) ss.shadow.settings = kept.settings->after;
+    ss.shadow.take_touched();
+    ss.pending = Song::Touched{};
+    clear_redo();
+    ss.held_bytes += step_bytes(kept);
+    drop_oldest(HISTORY_MAX_STEPS, HISTORY_MAX_BYTES);
     ss.action_start = current_place();
+}
+
+void history_abandon() {
+    Session &ss = session();
+    history_free(ss.held_bytes / 2);
+    Song::Touched t = ss.pending;
+    t.add(ss.song.take_touched());
+    ss.pending = t; // until the song is back, should the copy below fail
+    ss.since_saved.add(t);
+    if (t.lo >= 0 && !t.moved) {
+        // Column by column, in place: nothing to allocate.
+        int hi = std::min(t.hi, ss.song.size());
+        for (int c = t.lo; c < hi; c++) *ss.song.edit(c) = ss.shadow.at(c);
+    } else if (t.lo >= 0) {
+        ss.song = ss.shadow;
+    }
+    ss.song.settings = ss.shadow.settings;
+    ss.song.take_touched();
+    ss.pending = Song::Touched{};
+    tighten_since_saved();
+    go_to(ss.action_start, current_place());
+}
+
+bool history_free(size_t keep) {
+    bool redo = clear_redo();
+    return drop_oldest(HISTORY_MAX_STEPS, keep) || redo;
 }
 
 namespace {

@@ -37,9 +37,21 @@ size_t history_redo_count();
 // Memory the steps hold, their bookkeeping included.
 size_t history_bytes();
 
-constexpr size_t HISTORY_MIN_STEPS = 1000;     // always kept
-constexpr size_t HISTORY_MAX_STEPS = 10000;    // never more than this
-constexpr size_t HISTORY_MAX_BYTES = 64 << 20; // beyond the minimum steps
+// The steps kept: never more than HISTORY_MAX_STEPS, and never more than
+// HISTORY_MAX_BYTES of memory (history_bytes) once an action has ended; the
+// newest step is always kept, and no step can be larger than the bound (a
+// step holds at most the song before and after, 2 x MAX_COLUMNS columns).
+constexpr size_t HISTORY_MAX_STEPS = 10000;
+constexpr size_t HISTORY_MAX_BYTES = 64 << 20;
+
+// The action under way ran out of memory: the song, its settings and the
+// place go back to where the last step left them, the redo steps and the
+// oldest half of the undo steps are given up. Only a song whose columns
+// moved is copied back whole (that may throw std::bad_alloc again).
+void history_abandon();
+// Memory is short: gives up the redo steps and the oldest undo steps until
+// at most `keep` bytes are held (the newest step stays). True when any went.
+bool history_free(size_t keep);
 
 // The song differs from what was last opened, saved or made new. Looks only
 // at the columns changed since then. Async-signal-safe (it allocates

@@ -135,6 +135,8 @@ void Song::replace(int first, int count, const std::vector<Column> &cols) {
         if (first + count >= used_) unsure_from_ = std::max(unsure_from_, first + count - 1);
         return;
     }
+    // Room first: running out of memory then changes nothing.
+    cols_.reserve(std::max(cols_.size() - (size_t)count + cols.size(), (size_t)NUM_COLUMNS));
     cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
     cols_.insert(cols_.begin() + first, cols.begin(), cols.end());
     if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);

@@ -4,6 +4,9 @@
 #include "display/graph.h"
 #include "editor/tool.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 class TabViewTest : public EditorTest {
@@ -249,4 +252,53 @@ TEST_F(TabViewTest, MenuBarWalk) {
     run_loop(Script().key(KEY_ALT_T).key(27).key(KEY_RIGHT));
     EXPECT_EQ(screen_attr(18, 0), 113) << "Esc redraws the page";
     EXPECT_EQ(screen_text(21, 2, 11), "═══════════");
+}
+
+// The bottom border: a note and the file name keep to their places, so
+// "Line:", "Mode:" and the tuning stay readable; short ones look as they
+// always did.
+TEST_F(TabViewTest, NotesAndNamesFitTheBorder) {
+    const std::string mode = screen_text(49, 23, 26);
+    const struct {
+        const char *note;
+        int row, col; // where the note's text starts
+        const char *shown;
+    } notes[] = {
+        {"Wrote song.mid", 23, 7, "Wrote song.mid"},
+        {"Read 245 systems, skipped 1 (lines 1-6)", 23, 7,
+         "Read 245 systems, skipped 1 (lines 1-6)"},
+        {"Read 245 systems, 8 numbers in notes not read as frets (lines 245-250)", 24, 1,
+         "Read 245 systems, 8 numbers in notes not read as frets (lines 245-250)"},
+        {"Read 245 systems, 8 numbers in notes not read as frets, skipped 12 (lines 40-57, "
+         "70, 245-250)",
+         24, 1, "Read 245 systems, 8 numbers in notes not read as frets, ..."},
+    };
+    for (const auto &n : notes) {
+        SCOPED_TRACE(n.note);
+        Setup_Page();
+        set_border_note("%s", n.note);
+        draw_border_note();
+        EXPECT_EQ(screen_text(n.col, n.row, (int)strlen(n.shown)), n.shown);
+        EXPECT_EQ(screen_text(49, 23, 26), mode);
+        if (n.row == 23) {
+            // " note " from column 6, exactly as it always was.
+            EXPECT_EQ(screen_text(n.col - 1, 23, 1), " ");
+            EXPECT_EQ(screen_text(n.col + (int)strlen(n.shown), 23, 1), " ");
+        }
+    }
+
+    const struct {
+        const char *name, *shown;
+    } names[] = {
+        {"song.gtr", "song.gtr"},
+        {"exactly_twenty_four.gtr", "exactly_twenty_four.gtr"},
+        {"../web/tarrega_capricho_arabe.gtr", "tarrega_capri...rabe.gtr"},
+    };
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.name);
+        snprintf(fil_name, sizeof fil_name, "%s", n.name);
+        Setup_Page();
+        EXPECT_EQ(screen_text(50, 22, 24), n.shown + std::string(24 - strlen(n.shown), ' '));
+        EXPECT_EQ(screen_char(75, 22), 186) << "the frame";
+    }
 }

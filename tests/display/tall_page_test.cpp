@@ -169,16 +169,18 @@ TEST_F(TallPageTest, FortyFiveRowsShowTwoStaffLinesThatTakeNotesAlike) {
 }
 
 TEST_F(TallPageTest, TheBorderNoteOutlivesAResizeAndIsCutAtAnItem) {
-    set_border_note("Read 20 systems, skipped 2 (lines 4-9, 30-35)");
+    set_border_note("Read 20 systems, skipped 2 (lines 4-9)");
     run_loop(Script().resize(43));
-    EXPECT_EQ(screen_text(7, 41, 45), "Read 20 systems, skipped 2 (lines 4-9, 30-35)")
+    EXPECT_EQ(screen_text(7, 41, 38), "Read 20 systems, skipped 2 (lines 4-9)")
         << "the note stands until the next key";
-    // Too long for the border: no item shows half.
+    // Too long for the border left of the mode: the row under the frame,
+    // and too long for that as well, no item shows half.
     set_border_note("Track 1 \"Lead guitar\" of 3, grid 1/32, 6 beats rounded, 27 marks dropped, "
                     "3 measures longer than its time");
-    run_loop(Script());
-    EXPECT_EQ(screen_text(7, 41, 59),
-              "Track 1 \"Lead guitar\" of 3, grid 1/32, 6 beats rounded, ...");
+    run_loop(Script().resize(45));
+    EXPECT_EQ(screen_text(1, 44, 78),
+              "Track 1 \"Lead guitar\" of 3, grid 1/32, 6 beats rounded, 27 marks dropped, ... ");
+    EXPECT_EQ(screen_text(49, 43, 11), "Mode: Chord");
 }
 
 TEST_F(TallPageTest, TheSecondLinesLyricUndoAfterAShrinkAndAPastedName) {

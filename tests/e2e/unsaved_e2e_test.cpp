@@ -169,3 +169,26 @@ TEST_F(UnsavedE2E, ClosingTheWindowSavesTheFrets) {
 }
 
 } // namespace
+
+// A long drop-D tab of the archive, opened at 120x45: the song and its
+// tuning are on the screen under what the import has to say, before any
+// key; the key that dismisses the message edits nothing.
+TEST(StartFileE2E, ALongDropDTabIsShownAtOnce) {
+    if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+    std::string tab = shared_material("webtabs/albeniz_isaac_op047_no3_espanola_sevilla.txt");
+    if (tab.empty()) return;
+    Workdir dir;
+    write_file(dir.file("sevilla.txt"), read_file(tab));
+    Tmux t(dir.path(), shell_quote(FRETPAD_BINARY) + " sevilla.txt", 120, 45);
+    ASSERT_TRUE(t.wait_for_text("marks dropped")) << t.capture();
+    std::string shown = t.capture();
+    EXPECT_NE(shown.find("Mode: Chord\u2550 DGDGBE "), std::string::npos) << "its tuning";
+    EXPECT_NE(shown.find("\u2500\u25007\u2500"), std::string::npos) << "frets drawn:\n" << shown;
+    t.keys({"Space"});
+    ASSERT_TRUE(t.wait_for([](const std::string &s) {
+        return s.find("marks dropped") == std::string::npos;
+    })) << t.capture();
+    EXPECT_NE(t.capture().find("\u250c\u2500\u25007\u2500"), std::string::npos)
+        << "the fret under the cursor stays:\n"
+        << t.capture();
+}

@@ -301,6 +301,23 @@ TEST_F(KeyboardTest, PasteGrowsTheSongAndIsRefusedOnlyPastTheLongest) {
     EXPECT_TRUE(edited_song() == song);
 }
 
+// S on a song as long as a song can be opens nothing and says why, as an
+// import that reaches the end does; in both views.
+TEST_F(KeyboardTest, SAtTheLongestSongSaysWhy) {
+    for (short view : {DISPLAY_TAB, DISPLAY_STAFF}) {
+        SCOPED_TRACE(view);
+        display = view;
+        TAB[MAX_COLUMNS - 1][0] = 1;
+        test_chords[MAX_COLUMNS - 1][0] = 20;
+        put({12, (short)(view == DISPLAY_TAB ? 7 : 10), 0});
+        const Song song = edited_song();
+        RunResult r = run_loop(Script().key('S'));
+        EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
+        EXPECT_TRUE(row_shows(23, "Maximum amount of memory reached!!!!")) << screen_text(23);
+        EXPECT_TRUE(edited_song() == song);
+    }
+}
+
 TEST_F(KeyboardTest, TwelveSemitonesUpGiveTheSamePitchesAnOctaveUp) {
     // C major, G major with six strings, a bar, a melody note, an E minor.
     const short frets[][6] = {

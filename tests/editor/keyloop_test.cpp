@@ -125,13 +125,37 @@ TEST_F(KeyLoopTest, BackspaceInTheStaffViewMarksBothTables) {
     EXPECT_NE(test_chords[4][0], BAR_MARK);
 }
 
-TEST_F(KeyLoopTest, OnlyAltQQuits) {
-    RunResult r = run_loop(Script().key(6).key(KEY_RIGHT));
-    EXPECT_TRUE(r.script_ran_out) << "Ctrl+F must not end the program";
+// Ctrl+F on a note row is Alt+Q: it ends the program, asking first about
+// unsaved changes; on a text row it is a control character text ignores.
+TEST_F(KeyLoopTest, CtrlFQuitsAsAltQDoesOnNoteRows) {
+    for (int quit : {KEY_CTRL_F, KEY_ALT_Q}) {
+        SCOPED_TRACE(quit);
+        Init_TAB();
+        put_cursor({12, 7, 0});
+        RunResult r = run_loop(Script().key(quit).key(KEY_RIGHT));
+        EXPECT_TRUE(r.killed);
+        EXPECT_EQ(x_cor, 12) << "nothing after the quit";
+        // Unsaved work: the question first; Esc goes back to the song.
+        put_cursor({12, 7, 0});
+        r = run_loop(Script().key('5').key(KEY_UP).key(quit));
+        EXPECT_TRUE(r.script_ran_out);
+        bool asked = false;
+        for (int row = 0; row < SCREEN_ROWS; row++)
+            asked = asked || screen_text(row).find("Save changes?(y/n)") != std::string::npos;
+        EXPECT_TRUE(asked);
+        put_cursor({12, 7, 0});
+        r = run_loop(Script().key('6').key(KEY_UP).key(quit).key(27).key(KEY_RIGHT));
+        EXPECT_TRUE(r.script_ran_out);
+        EXPECT_EQ(x_cor, 15);
+        EXPECT_EQ(TAB[1][3], 6);
+    }
+    // On the lyric row it neither quits nor types.
+    Init_TAB();
+    put_cursor({9, 11, 0});
+    RunResult r = run_loop(Script().key(KEY_CTRL_F).key(KEY_RIGHT));
+    EXPECT_TRUE(r.script_ran_out);
     EXPECT_EQ(x_cor, 12);
-    r = run_loop(Script().key(KEY_ALT_Q).key(KEY_RIGHT));
-    EXPECT_TRUE(r.killed);
-    EXPECT_EQ(x_cor, 12);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(Lyric[i], ' ') << i;
 }
 
 TEST_F(KeyLoopTest, ControlKeysOnNoteRowsOpenTheMenuBar) {

@@ -6,6 +6,7 @@
 #include "editor/tool.h"
 #include "files/files.h"
 #include "history/history.h"
+#include "song/columns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -331,7 +332,8 @@ TEST_F(UndoTest, TheFirstDroppedStepIsNoted) {
         }
         run_loop(keys);
         ASSERT_EQ(history_undo_count(), HISTORY_MAX_STEPS);
-        EXPECT_EQ(screen_text(7, 23, (int)note.size()) == note, c.noted) << screen_text(23);
+        // Longer than the border's room left of the mode: the row below it.
+        EXPECT_EQ(screen_text(1, 24, (int)note.size()) == note, c.noted) << screen_text(24);
     }
 }
 
@@ -374,3 +376,83 @@ TEST_F(UndoTest, AStepHoldsTheChangeNotTheSong) {
 }
 
 } // namespace
+
+namespace {
+
+// Every column of the longest song holds a fret: a semitone of it is the
+// largest step there is (the whole song before and after).
+void longest_song() {
+    Song &song = edited_song();
+    for (int c = 0; c < MAX_COLUMNS; c++) song.edit(c)->tab[2] = (short)(5 + c % 3);
+}
+
+} // namespace
+
+// However large the steps, they never hold more than the bound, and the
+// newest can always be taken back.
+TEST_F(UndoTest, TheStepsNeverHoldMoreThanTheByteBound) {
+    longest_song();
+    at(12, 7);
+    const int presses = 25;
+    Script keys;
+    for (int i = 0; i < presses; i++) keys.key(i % 2 ? '-' : '+');
+    run_loop(keys);
+    const size_t steps = history_undo_count();
+    EXPECT_LE(history_bytes(), HISTORY_MAX_BYTES);
+    EXPECT_GE(steps, 1u);
+    EXPECT_LT(steps, (size_t)presses) << "the oldest were dropped";
+    EXPECT_GE(history_bytes(), HISTORY_MAX_BYTES / 2) << "and no more than needed";
+    EXPECT_EQ(edited_song().at(MAX_COLUMNS - 1).tab[2], 5 + (MAX_COLUMNS - 1) % 3 + 1);
+    // Back through every step kept: the song after the presses before them.
+    for (size_t i = 0; i < steps; i++) ASSERT_TRUE(history_undo());
+    EXPECT_FALSE(history_undo());
+    const int before = presses - (int)steps;
+    EXPECT_EQ(edited_song().at(0).tab[2], 5 + before % 2);
+}
+
+// An action that ran out of memory is taken back whole, whatever it did;
+// the steps before it stay.
+TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
+    const struct {
+        const char *what;
+        std::function<void()> action;
+    } cases[] = {
+        {"cells", [] { TAB[5][2] = 9, TAB[300][1] = 4; }},
+        {"columns moved", [] { insert_columns(2, std::vector<Column>(40, blank_column())); }},
+        {"columns taken out", [] { delete_columns(0, 6); }},
+        {"the song grown", [] { edited_song().edit(5000)->tab[0] = 3; }},
+        {"settings and cells",
+         [] {
+             edited_song().settings.capo = 4;
+             TAB[1][1] = 2;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Init_TAB();
+        for (int col = 0; col < 40; col++) TAB[col][col % 6] = (short)(col % 12);
+        edited_song().settings = SongSettings{};
+        history_reset();
+        at(12, 7);
+        const short was = TAB[3][1];
+        history_begin();
+        TAB[3][1] = 7; // a step of its own
+        history_end();
+        const Song kept = edited_song();
+        history_begin();
+        at(30, 9);
+        c.action();
+        history_abandon();
+        EXPECT_TRUE(edited_song() == kept);
+        EXPECT_EQ(edited_song().settings.capo, 0);
+        EXPECT_EQ(x_cor, 12) << "the place the action started from";
+        EXPECT_EQ(history_undo_count(), 1u);
+        EXPECT_TRUE(song_modified());
+        // The history goes on from there: the kept step still undoes.
+        history_begin();
+        history_end();
+        ASSERT_TRUE(history_undo());
+        EXPECT_EQ(TAB[3][1], was);
+        EXPECT_FALSE(song_modified());
+    }
+}

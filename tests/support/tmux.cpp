@@ -41,12 +41,26 @@ bool tmux_available() {
     return system("command -v tmux >/dev/null 2>&1") == 0;
 }
 
+namespace {
+
+// The test's own home and data and configuration folders, said outright:
+// the tmux server was started by whichever test came first.
+std::string test_folders() {
+    std::string env;
+    for (const char *var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        if (const char *v = getenv(var)) env += std::string(var) + "=" + shell_quote(v) + " ";
+    return env;
+}
+
+} // namespace
+
 Tmux::Tmux(const std::string &workdir, const std::string &command, int cols, int rows) {
     static int counter = 0;
     socket_ = "fretpad-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     run("-f /dev/null new-session -d -s t -x " + std::to_string(cols) + " -y " +
         std::to_string(rows) + " -c " + shell_quote(workdir) + " " +
-        shell_quote("env TERM=tmux-256color " + command + "; echo fretpad-ended $?; sleep 600"));
+        shell_quote("env TERM=tmux-256color " + test_folders() + command +
+                    "; echo fretpad-ended $?; sleep 600"));
     run("set-option -t t status off");
     run("set-option -t t remain-on-exit on");
     resize(cols, rows);
