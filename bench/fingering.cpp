@@ -27,9 +27,13 @@ void print_agreement() {
     int tracks = 0, counted = 0;
     std::printf("%-58s %6s %8s %8s %8s\n", "file (six-string tracks)", "notes", "passage", "lowest",
                 "search");
+    std::string left_out;
     for (const BenchFile &f : files) {
         FileAgreement fa = file_agreement(f.name, f.bytes, w);
-        if (fa.tracks == 0 || fa.agreement.notes == 0) continue;
+        if (fa.tracks == 0 || fa.agreement.notes == 0) {
+            left_out += "  " + f.name + ": " + (fa.tracks ? "no notes" : fa.why_none) + "\n";
+            continue;
+        }
         counted++;
         tracks += fa.tracks;
         const Agreement &a = fa.agreement;
@@ -46,6 +50,8 @@ void print_agreement() {
         std::printf("\n");
     }
     std::printf("  passage columns no fingering played whole: %ld\n", all.unplayable);
+    std::printf("  notes in tabbed columns wider than the hand's reach: %ld\n", all.beyond);
+    std::printf("files left out:\n%s", left_out.c_str());
     std::printf("(.gp and .gpx of ../shared/scores and MusicXML: the program has no reader yet)\n");
 }
 

@@ -31,8 +31,10 @@ struct Agreement {
     long misses[FINGERERS][MISSES] = {};
     long columns = 0;
     long unplayable = 0; // passage columns no fingering played whole
+    long beyond = 0;     // notes of the tabber's columns that span more than the reach
     void add(const Agreement &o) {
         notes += o.notes;
+        beyond += o.beyond;
         columns += o.columns;
         unplayable += o.unplayable;
         for (int f = 0; f < FINGERERS; f++) {
@@ -118,6 +120,11 @@ inline Agreement song_agreement(const Song &tabbed, const PassageWeights &w) {
         if (pitches.empty()) continue;
         a.columns++;
         a.notes += (long)pitches.size();
+        int lo = 99, hi = 0;
+        for (int s = 0; s < 6; s++)
+            if (is_fret(human[s]) && human[s] > 0)
+                lo = std::min(lo, (int)human[s]), hi = std::max(hi, (int)human[s]);
+        if (hi > 0 && hi - lo > lim.reach) a.beyond += (long)pitches.size();
         short low[6];
         lowest_fret(pitches, open, low);
         compare(human, passage.at(c).tab, open, a, PASSAGE);
@@ -130,6 +137,7 @@ inline Agreement song_agreement(const Song &tabbed, const PassageWeights &w) {
 struct FileAgreement {
     std::string name;
     int tracks = 0;
+    std::string why_none; // when tracks is 0
     Agreement agreement;
 };
 
@@ -141,11 +149,18 @@ inline FileAgreement file_agreement(const std::string &name, const std::string &
     out.name = name;
     const auto *data = (const unsigned char *)bytes.data();
     GuitarProTracks list = guitar_pro_tracks(data, bytes.size());
-    if (!list.ok) return out;
+    if (!list.ok) {
+        out.why_none = list.error;
+        return out;
+    }
+    out.why_none = "no six-string track";
     for (const GuitarProTrack &t : list.tracks) {
         if (!t.six_string()) continue;
         GuitarProImport r = read_guitar_pro(data, bytes.size(), nullptr, t.number);
-        if (!r.ok) continue;
+        if (!r.ok) {
+            out.why_none = r.error;
+            continue;
+        }
         out.tracks++;
         out.agreement.add(song_agreement(r.song, w));
     }

@@ -20,6 +20,10 @@ constexpr size_t MAX_CANDIDATES = 16;
 constexpr int MAX_STRINGS = 8;
 // A note left out costs more than any fingering of a passage could.
 constexpr double SKIP_COST = 1e6;
+// Steps of one column's search: far more than the six notes of a chord on
+// six strings take (720 orders at most), and a bound for eight notes on
+// eight strings or a column of more notes than strings.
+constexpr long SEARCH_STEPS = 50000;
 
 struct Candidate {
     std::vector<NotePlace> places; // per note, in the order given
@@ -53,6 +57,7 @@ class CandidateSearch {
         may_skip_ = may_skip;
         used_ = 0;
         skipped_ = 0;
+        steps_ = 0;
         visit(0, 0, 0);
     }
 
@@ -60,6 +65,7 @@ class CandidateSearch {
 
   private:
     void visit(size_t k, int lo, int hi) {
+        if (++steps_ > SEARCH_STEPS) return;
         if (may_skip_ && best_skipped_ >= 0 && skipped_ > best_skipped_) return;
         if (k == order_.size()) {
             finish(lo, hi);
@@ -130,6 +136,7 @@ class CandidateSearch {
     bool may_skip_ = false;
     int skipped_ = 0;
     int best_skipped_ = -1;
+    long steps_ = 0;
 };
 
 ColumnCandidates candidates(const std::vector<int> &notes, const std::vector<int> &open,
