@@ -172,12 +172,75 @@ struct State {
     int back;     // the state of the previous sounding column, -1 at the start
 };
 
+// What the way back needs of a state once its column is done.
+struct Trace {
+    int back;
+    int cand;
+};
+
 // The hand positions a candidate can be played from: the first finger at
 // or below its lowest fret, the hand reaching its highest.
 void hand_range(const Candidate &c, const PassageLimits &lim, int &from, int &to) {
     to = c.lo;
     from = std::max(1, c.hi - (lim.hand - 1));
     if (from > to) from = to; // a stretch: the first finger on the lowest
+}
+
+// The states of one column from those of the one before (none at the start).
+void next_states(const std::vector<Candidate> &cands, const std::vector<State> &prev,
+                 const std::vector<Candidate> &prev_cands, const PassageWeights &w,
+                 const PassageLimits &lim, std::vector<State> &now) {
+    now.clear();
+    const double free_part = std::clamp(w.free_shift, 0, 100) / 100.0;
+    for (int k = 0; k < (int)cands.size(); k++) {
+        const Candidate &c = cands[(size_t)k];
+        int from = 0, to = 0;
+        if (c.lo > 0) hand_range(c, lim, from, to);
+        if (prev.empty()) {
+            for (int h = from; h <= to; h++) now.push_back({k, h, c.cost, -1});
+            continue;
+        }
+        auto step = [&](const State &ps, int hand) {
+            const Candidate &pc = prev_cands[(size_t)ps.cand];
+            double cost = ps.total + c.cost;
+            if (c.lo > 0 && ps.hand > 0 && hand != ps.hand) {
+                double move = w.position + w.shift * std::abs(hand - ps.hand);
+                // Open strings ringing give the hand time to move.
+                cost += pc.lo == 0 ? move * free_part : move;
+            }
+            cost += w.cross * std::fabs(c.mean_string - pc.mean_string);
+            return cost;
+        };
+        if (c.lo == 0) {
+            // All open: the hand stays where it was, one state for each
+            // place it can be.
+            size_t first = now.size();
+            for (int pi = 0; pi < (int)prev.size(); pi++) {
+                const State &ps = prev[(size_t)pi];
+                double cost = step(ps, ps.hand);
+                auto same = std::find_if(now.begin() + (long)first, now.end(),
+                                         [&](const State &st) { return st.hand == ps.hand; });
+                if (same == now.end())
+                    now.push_back({k, ps.hand, cost, pi});
+                else if (cost < same->total) {
+                    same->total = cost;
+                    same->back = pi;
+                }
+            }
+            continue;
+        }
+        for (int h = from; h <= to; h++) {
+            State best{k, h, std::numeric_limits<double>::infinity(), -1};
+            for (int pi = 0; pi < (int)prev.size(); pi++) {
+                double cost = step(prev[(size_t)pi], h);
+                if (cost < best.total) {
+                    best.total = cost;
+                    best.back = pi;
+                }
+            }
+            now.push_back(best);
+        }
+    }
 }
 
 } // namespace
@@ -193,11 +256,18 @@ PassageFingering finger_passage(const std::vector<std::vector<int>> &columns,
     PassageLimits lim = limits;
     lim.hand = std::max(1, lim.hand);
 
-    // The sounding columns, their candidates and the states of each.
-    std::vector<int> sounding;
-    std::vector<ColumnCandidates> cands;
-    std::vector<std::vector<State>> states;
-    const double free_part = std::clamp(w.free_shift, 0, 100) / 100.0;
+    // Of every sounding column: where it is, where its states' traces and
+    // its candidates' places start (the places of candidate k lie at
+    // k * notes). Only the column before keeps its whole states.
+    struct Done {
+        int column;
+        size_t traces, places;
+    };
+    std::vector<Done> done;
+    std::vector<Trace> traces;
+    std::vector<NotePlace> places;
+    std::vector<Candidate> prev_cands;
+    std::vector<State> prev, now;
 
     for (size_t ci = 0; ci < columns.size(); ci++) {
         out.notes[ci].assign(columns[ci].size(), NotePlace{});
@@ -205,80 +275,27 @@ PassageFingering finger_passage(const std::vector<std::vector<int>> &columns,
         ColumnCandidates cc = candidates(columns[ci], open, w, lim);
         if (!cc.whole) out.unplayable.push_back((int)ci);
         if (cc.list.empty()) continue; // no string at all: nothing to place
-        const std::vector<State> *prev = states.empty() ? nullptr : &states.back();
-        const Candidate *prev_cands = states.empty() ? nullptr : cands.back().list.data();
-        std::vector<State> now;
-        for (int k = 0; k < (int)cc.list.size(); k++) {
-            const Candidate &c = cc.list[(size_t)k];
-            if (!prev) {
-                if (c.lo == 0) {
-                    now.push_back({k, 0, c.cost, -1});
-                } else {
-                    int from, to;
-                    hand_range(c, lim, from, to);
-                    for (int h = from; h <= to; h++) now.push_back({k, h, c.cost, -1});
-                }
-                continue;
-            }
-            auto step = [&](const State &ps, int hand) {
-                const Candidate &pc = prev_cands[ps.cand];
-                double cost = ps.total + c.cost;
-                if (c.lo > 0 && ps.hand > 0 && hand != ps.hand) {
-                    double move = w.position + w.shift * std::abs(hand - ps.hand);
-                    // Open strings ringing give the hand time to move.
-                    cost += pc.lo == 0 ? move * free_part : move;
-                }
-                cost += w.cross * std::fabs(c.mean_string - pc.mean_string);
-                return cost;
-            };
-            if (c.lo == 0) {
-                // All open: the hand stays where it was, one state for each
-                // place it can be.
-                size_t first = now.size();
-                for (int pi = 0; pi < (int)prev->size(); pi++) {
-                    const State &ps = (*prev)[(size_t)pi];
-                    double cost = step(ps, ps.hand);
-                    auto same = std::find_if(now.begin() + (long)first, now.end(),
-                                             [&](const State &s) { return s.hand == ps.hand; });
-                    if (same == now.end())
-                        now.push_back({k, ps.hand, cost, pi});
-                    else if (cost < same->total) {
-                        same->total = cost;
-                        same->back = pi;
-                    }
-                }
-                continue;
-            }
-            int from, to;
-            hand_range(c, lim, from, to);
-            for (int h = from; h <= to; h++) {
-                State best{k, h, std::numeric_limits<double>::infinity(), -1};
-                for (int pi = 0; pi < (int)prev->size(); pi++) {
-                    double cost = step((*prev)[(size_t)pi], h);
-                    if (cost < best.total) {
-                        best.total = cost;
-                        best.back = pi;
-                    }
-                }
-                now.push_back(best);
-            }
-        }
-        sounding.push_back((int)ci);
-        cands.push_back(std::move(cc));
-        states.push_back(std::move(now));
+        next_states(cc.list, prev, prev_cands, w, lim, now);
+        done.push_back({(int)ci, traces.size(), places.size()});
+        for (const State &st : now) traces.push_back({st.back, st.cand});
+        for (const Candidate &c : cc.list)
+            places.insert(places.end(), c.places.begin(), c.places.end());
+        prev.swap(now);
+        prev_cands = std::move(cc.list);
     }
-    if (states.empty()) return out;
+    if (done.empty()) return out;
 
     // Back from the cheapest last state.
-    const std::vector<State> &last = states.back();
     int at =
-        (int)(std::min_element(last.begin(), last.end(),
+        (int)(std::min_element(prev.begin(), prev.end(),
                                [](const State &a, const State &b) { return a.total < b.total; }) -
-              last.begin());
-    for (size_t i = states.size(); i-- > 0;) {
-        const State &s = states[i][(size_t)at];
-        out.notes[(size_t)sounding[i]] = cands[i].list[(size_t)s.cand].places;
-        at = s.back;
+              prev.begin());
+    for (size_t i = done.size(); i-- > 0;) {
+        const Trace &t = traces[done[i].traces + (size_t)at];
+        std::vector<NotePlace> &dst = out.notes[(size_t)done[i].column];
+        const NotePlace *src = places.data() + done[i].places + (size_t)t.cand * dst.size();
+        std::copy(src, src + dst.size(), dst.begin());
+        at = t.back;
     }
     return out;
 }
