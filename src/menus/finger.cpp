@@ -43,8 +43,9 @@ bool Finger_Passage() {
         return false;
     }
     PassageWeightsRead prefs = read_passage_weights();
+    // The first line it could not take; the fingering goes on without it.
     if (!prefs.errors.empty())
-        message_wait(6, bottom_row(23), "passage.prf %s", prefs.errors.front().c_str());
+        message_wait(6, bottom_row(23), "passage.prf %.60s", prefs.errors.front().c_str());
     VoicingReport report;
     report.unplayable = finger_song(song, first, end, from_tab, prefs.weights, search_limits());
     display = DISPLAY_TAB;

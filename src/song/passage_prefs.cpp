@@ -38,11 +38,12 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Names and words in messages without control characters.
+// Words of the file in a message: printable, and short enough that the
+// message fits the page's bottom line.
 std::string shown(std::string_view s) {
     std::string out;
-    for (char c : s.substr(0, 40)) out += std::isprint((unsigned char)c) ? c : '?';
-    return out;
+    for (char c : s.substr(0, 12)) out += std::isprint((unsigned char)c) ? c : '?';
+    return s.size() > 12 ? out + "..." : out;
 }
 
 } // namespace
@@ -77,9 +78,9 @@ PassageWeightsRead parse_passage_weights(const std::string &text) {
         auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
         if (value.empty() || ec != std::errc() || ptr != value.data() + value.size() ||
             v < field->lo || v > field->hi) {
-            r.errors.push_back(where + field->name + " takes a whole number from " +
-                               std::to_string(field->lo) + " to " + std::to_string(field->hi) +
-                               ", not \"" + shown(value) + "\"");
+            r.errors.push_back(where + field->name + " takes " + std::to_string(field->lo) +
+                               " to " + std::to_string(field->hi) + ", not \"" + shown(value) +
+                               "\"");
             continue;
         }
         r.weights.*(field->value) = v;

@@ -347,3 +347,7 @@ std::vector<int> finger_song(Song &song, int first, int end, bool from_tab, cons
     }
     return unplayable;
 }
+
+std::vector<int> finger_staff_song(Song &song, int first, int end) {
+    return finger_song(song, first, end, false, read_passage_weights().weights, search_limits());
+}

@@ -54,3 +54,9 @@ PassageLimits search_limits();
 // columns (song columns) no fingering could play whole.
 std::vector<int> finger_song(Song &song, int first, int end, bool from_tab, const PassageWeights &w,
                              const PassageLimits &limits = {});
+
+// For the exports of a staff song: its pitch columns first..end-1 fingered
+// into its tab as a passage, with the weights of passage.prf (found as the
+// preference files are; the shipped ones without it) and the hand span of
+// search.prf as read last (search_limits).
+std::vector<int> finger_staff_song(Song &song, int first, int end);

@@ -17,7 +17,7 @@ TEST(PassagePrefs, EachLineIsTakenOrRefusedOnItsOwn) {
                                                  "fret 2x\n"
                                                  "free_shift 101\n"
                                                  "stretch -1\n"
-                                                 "position 99999999999\n"
+                                                 "position 9999999999999\n"
                                                  "free_frets 0\r\n"
                                                  "name\x01 1");
     PassageWeights want;
@@ -27,12 +27,11 @@ TEST(PassagePrefs, EachLineIsTakenOrRefusedOnItsOwn) {
     EXPECT_TRUE(r.weights == want) << passage_weights_text(r.weights);
     EXPECT_EQ(r.errors, (std::vector<std::string>{
                             "line 5: unknown name \"shfit\"",
-                            "line 6: cross takes a whole number from 0 to 1000, not \"\"",
-                            "line 7: fret takes a whole number from 0 to 1000, not \"2x\"",
-                            "line 8: free_shift takes a whole number from 0 to 100, not \"101\"",
-                            "line 9: stretch takes a whole number from 0 to 1000, not \"-1\"",
-                            "line 10: position takes a whole number from 0 to 1000, not "
-                            "\"99999999999\"",
+                            "line 6: cross takes 0 to 1000, not \"\"",
+                            "line 7: fret takes 0 to 1000, not \"2x\"",
+                            "line 8: free_shift takes 0 to 100, not \"101\"",
+                            "line 9: stretch takes 0 to 1000, not \"-1\"",
+                            "line 10: position takes 0 to 1000, not \"999999999999...\"",
                             "line 12: unknown name \"name?\"",
                         }));
 }

@@ -206,10 +206,47 @@ TEST_F(FingerToolTest, RefingersTheSelectionAsOneUndoStep) {
     EXPECT_EQ(tab_column(8), (std::vector<short>{X, X, X, X, X, 9}));
 }
 
-TEST_F(FingerToolTest, SaysWhenThereIsNothingToFinger) {
+TEST_F(FingerToolTest, SaysWhatItCannotDo) {
     RunResult r = run_loop(menu_pick(KEY_ALT_T, 4));
     EXPECT_TRUE(r.script_ran_out);
     EXPECT_EQ(screen_text(5, bottom_row(24), 16), "No notes Loaded.");
+
+    // A line of passage.prf it cannot take is said; the others still count.
+    write_file("passage.prf", "open 30\nshfit 2\n");
+    set_frets(0, {-1, -1, -1, -1, 5, -1}); // E4, open on the high E but for `open 30`
+    r = run_loop(menu_pick(KEY_ALT_T, 4));
+    EXPECT_TRUE(r.script_ran_out);
+    EXPECT_EQ(screen_text(6, bottom_row(23), 40), "passage.prf line 2: unknown name \"shfit\"");
+    run_loop(join(menu_pick(KEY_ALT_T, 4), Script().key(' ')));
+    EXPECT_EQ(tab_column(0), (std::vector<short>{X, X, X, X, 5, X}));
+
+    // A column of six notes no hand can play: said, the notes kept.
+    write_file("passage.prf", "");
+    set_frets(1, {0, 12, 2, 14, 5, 17});
+    r = run_loop(menu_pick(KEY_ALT_T, 4));
+    EXPECT_EQ(screen_text(6, bottom_row(23), 23), "Chord 2 is not playable");
+}
+
+TEST(PassageTest, AStaffSongIsFingeredForTheExports) {
+    // The pitch table's bars and empty columns come over as Staff-->Tab
+    // brings them; the tab of the columns outside the range stays.
+    Song song;
+    const short pitches[][5] = {{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK},
+                                {0, 7, 12, 16, 19},
+                                {X, X, X, X, X},
+                                {24, X, X, X, X}};
+    for (int c = 0; c < 4; c++) std::copy(pitches[c], pitches[c] + 5, song.edit(c)->pitch);
+    song.edit(2)->tab[0] = 3;
+    song.edit(4)->tab[0] = 3;
+    EXPECT_TRUE(finger_staff_song(song, 0, 4).empty());
+    EXPECT_EQ(std::vector<short>(song.at(0).tab, song.at(0).tab + 6),
+              (std::vector<short>{BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK, BAR_MARK}));
+    EXPECT_EQ(std::vector<short>(song.at(1).tab, song.at(1).tab + 6),
+              (std::vector<short>{0, 2, 2, 1, 0, X}));
+    EXPECT_EQ(std::vector<short>(song.at(2).tab, song.at(2).tab + 6), std::vector<short>(6, X));
+    EXPECT_EQ(std::vector<short>(song.at(3).tab, song.at(3).tab + 6),
+              (std::vector<short>{X, X, X, X, X, 0}));
+    EXPECT_EQ(song.at(4).tab[0], 3);
 }
 
 TEST(PassageAgreementTest, MostNotesLandWhereTheTabbersPutThem) {
