@@ -14,8 +14,8 @@
 
 namespace {
 
-// Candidates kept per column, the cheapest first: enough for every way a
-// single note or a chord is played in practice, and a bound on the work.
+// Candidates kept per column: enough for every way a single note or a
+// chord is played in practice, and a bound on the work.
 constexpr size_t MAX_CANDIDATES = 16;
 constexpr int MAX_STRINGS = 8;
 // A note left out costs more than any fingering of a passage could.
@@ -30,7 +30,6 @@ struct Candidate {
     double cost = 0;               // its own cost, before the moves to it
     int lo = 0, hi = 0;            // lowest and highest fretted fret; lo 0: all open
     double mean_string = 0;        // where the column lies across the neck
-    int skipped = 0;
 };
 
 struct ColumnCandidates {
@@ -107,7 +106,6 @@ class CandidateSearch {
         c.places = place_;
         c.lo = lo;
         c.hi = hi;
-        c.skipped = skipped_;
         double cost = SKIP_COST * skipped_;
         int strings = 0, sum = 0;
         for (const NotePlace &np : place_) {
@@ -160,8 +158,25 @@ ColumnCandidates candidates(const std::vector<int> &notes, const std::vector<int
     std::vector<Candidate> &f = search.found;
     std::stable_sort(f.begin(), f.end(),
                      [](const Candidate &a, const Candidate &b) { return a.cost < b.cost; });
-    if (f.size() > MAX_CANDIDATES) f.resize(MAX_CANDIDATES);
-    out.list = std::move(f);
+    if (f.size() <= MAX_CANDIDATES) {
+        out.list = std::move(f);
+        return out;
+    }
+    // The cheapest of each position first, so that a chord keeps its shape
+    // up the neck however many cheaper ones there are near the nut; then the
+    // cheapest of the rest.
+    std::vector<bool> taken(f.size(), false);
+    std::vector<int> positions;
+    for (size_t i = 0; i < f.size() && out.list.size() < MAX_CANDIDATES; i++) {
+        if (std::find(positions.begin(), positions.end(), f[i].lo) != positions.end()) continue;
+        positions.push_back(f[i].lo);
+        taken[i] = true;
+        out.list.push_back(f[i]);
+    }
+    for (size_t i = 0; i < f.size() && out.list.size() < MAX_CANDIDATES; i++)
+        if (!taken[i]) out.list.push_back(f[i]);
+    std::stable_sort(out.list.begin(), out.list.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.cost < b.cost; });
     return out;
 }
 
