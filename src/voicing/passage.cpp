@@ -272,15 +272,15 @@ PassageFingering finger_passage(const std::vector<std::vector<int>> &columns,
     lim.hand = std::max(1, lim.hand);
 
     // Of every sounding column: where it is, where its states' traces and
-    // its candidates' places start (the places of candidate k lie at
-    // k * notes). Only the column before keeps its whole states.
+    // its candidates' places start (candidate k's string and fret pairs
+    // lie at 2 * k * notes). Only the column before keeps its whole states.
     struct Done {
         int column;
         size_t traces, places;
     };
     std::vector<Done> done;
     std::vector<Trace> traces;
-    std::vector<NotePlace> places;
+    std::vector<signed char> places; // string and fret of each note, -1 -1 when left out
     std::vector<Candidate> prev_cands;
     std::vector<State> prev, now;
 
@@ -294,7 +294,10 @@ PassageFingering finger_passage(const std::vector<std::vector<int>> &columns,
         done.push_back({(int)ci, traces.size(), places.size()});
         for (const State &st : now) traces.push_back({st.back, st.cand});
         for (const Candidate &c : cc.list)
-            places.insert(places.end(), c.places.begin(), c.places.end());
+            for (NotePlace np : c.places) {
+                places.push_back((signed char)np.string);
+                places.push_back((signed char)np.fret);
+            }
         prev.swap(now);
         prev_cands = std::move(cc.list);
     }
@@ -308,8 +311,11 @@ PassageFingering finger_passage(const std::vector<std::vector<int>> &columns,
     for (size_t i = done.size(); i-- > 0;) {
         const Trace &t = traces[done[i].traces + (size_t)at];
         std::vector<NotePlace> &dst = out.notes[(size_t)done[i].column];
-        const NotePlace *src = places.data() + done[i].places + (size_t)t.cand * dst.size();
-        std::copy(src, src + dst.size(), dst.begin());
+        const signed char *src = places.data() + done[i].places + 2 * (size_t)t.cand * dst.size();
+        for (NotePlace &np : dst) {
+            np = {src[0], src[1]};
+            src += 2;
+        }
         at = t.back;
     }
     return out;
