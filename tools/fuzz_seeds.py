@@ -120,6 +120,10 @@ def main():
     for i, prf in enumerate(["search.prf", "top.prf"]):
         with open(os.path.join(ROOT, "data", prf), "rb") as f:
             write(outdir, "prefs", prf, bytes([i]) + f.read())
+    with open(os.path.join(ROOT, "data", "passage.prf"), "rb") as f:
+        # The shipped weights, then six strings and a few columns.
+        write(outdir, "passage", "prf", f.read() + bytes([0, 6, 40, 45, 50, 55, 59, 64, 12,
+                                                          255, 0, 7, 12, 16, 255, 31, 255, 29]))
     keys = ["\x1b[A", "\x1b[B", "\x1bOP", "\x1b[15~", "\x1b[1;5C", "\x1b[<0;10;5M",
             "\x1b[<0;10;5m", "\x1b[M !!", "\x1b[[A", "\x1bq", "\x1b", "a", "\xc3\xb1",
             "\x1bO2P", "\x1b[?1;2c", "\r", "\x7f"]

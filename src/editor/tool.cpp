@@ -297,6 +297,9 @@ void run_main_loop() {
 } // namespace
 
 short Get_Opt() {
+    // Tools/Finger's columns: the selection as it is when a key or a click
+    // opens the menu (the key ends the selection before the menu runs).
+    set_finger_range(selection.active() ? selection.first : -1, selection.last);
     short k = wait_for_key();
     forget_drag(); // a drag belongs to the press before any key
     if (!keeps_selection(k)) drop_selection();

@@ -40,7 +40,7 @@ int run_pulldown(const PullDown &m);
 void Print_File();
 // Display: the tab or the staff view, the cursor back to the top left.
 void Print_Display();
-// Tools: staff to tab, transpose, solo or chord mode.
+// Tools: staff to tab, transpose, solo or chord mode, finger.
 void Print_Tools();
 // Preferences: the transpose (search) dialog or the 7th-line dialog.
 void Print_Pref();
@@ -66,6 +66,16 @@ void Song_Dialog();
 // finger.
 void Transpose(int num);
 void tell_voicing(const VoicingReport &report);
+
+// Tools/Finger: columns first..last (the selection when the menu was
+// opened; first -1: the whole song) fingered anew as one passage
+// (voicing/passage.h), from the tab's frets in the tab view or from the
+// staff's pitches in the staff view, into the tab, which it then shows.
+// "No notes Loaded." when there is nothing to finger, "Chord N is not
+// playable" for a column no fingering plays whole. The editor sets the
+// range before every key. True when it fingered anything.
+void set_finger_range(int first, int last);
+bool Finger_Passage();
 
 // The tuning presets the dialog offers: the song's named tunings.
 const std::vector<TuningPreset> &song_dialog_presets();

@@ -12,12 +12,12 @@ namespace {
 
 const char *const FILE_ITEMS[] = {"new", "open", "save", "print", "exit"};
 const char *const DISPLAY_ITEMS[] = {"Tab", "Staff"};
-const char *const TOOLS_ITEMS[] = {"Staff-->Tab", "Transpose", "Solo-Mode", "Chord-Mode"};
+const char *const TOOLS_ITEMS[] = {"Staff-->Tab", "Transpose", "Solo-Mode", "Chord-Mode", "Finger"};
 const char *const PREF_ITEMS[] = {"Transpose", "7th Line"};
 
 const PullDown FILE_MENU{4, 1, 14, 7, 5, FILE_ITEMS, 5, true, false};
 const PullDown DISPLAY_MENU{10, 1, 18, 6, 11, DISPLAY_ITEMS, 2, false, false};
-const PullDown TOOLS_MENU{20, 1, 33, 7, 21, TOOLS_ITEMS, 4, true, false};
+const PullDown TOOLS_MENU{20, 1, 33, 7, 21, TOOLS_ITEMS, 5, true, false};
 const PullDown PREF_MENU{28, 1, 42, 4, 29, PREF_ITEMS, 2, true, true};
 
 void finish_menu() {
@@ -110,6 +110,12 @@ void Print_Tools() {
     case 4:
         run_mode = CHORD_MODE;
         break;
+    case 5: {
+        // From the tab the cursor stays on the columns refingered.
+        bool from_tab = display == DISPLAY_TAB;
+        if (Finger_Passage() && !from_tab) show_converted_tab();
+        break;
+    }
     default:
         break;
     }

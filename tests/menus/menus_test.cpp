@@ -26,7 +26,7 @@ TEST_F(MenusTest, PullDownsWrapExceptDisplay) {
         int col, row; // the item that ends selected
     } cases[] = {
         {KEY_ALT_F, KEY_UP, 5, 6},  // new -> exit
-        {KEY_ALT_T, KEY_UP, 21, 5}, // Staff-->Tab -> Chord-Mode
+        {KEY_ALT_T, KEY_UP, 21, 6}, // Staff-->Tab -> Finger
         {KEY_ALT_P, KEY_UP, 29, 3}, // Transpose -> 7th Line
         {KEY_ALT_D, KEY_UP, 11, 2}, // Tab stays
     };
@@ -45,11 +45,11 @@ TEST_F(MenusTest, PullDownsWrapExceptDisplay) {
 }
 
 TEST_F(MenusTest, ClicksOutsideTheItemAreaChooseNothing) {
-    // Border of the File box, the blank rows of Display and Tools.
+    // Border of the File and Tools boxes, the blank rows of Display.
     struct Case {
         int key, col, row, box_left;
     } cases[] = {{KEY_ALT_F, 4, 3, 4},   {KEY_ALT_F, 14, 3, 4},  {KEY_ALT_F, 8, 7, 4},
-                 {KEY_ALT_D, 12, 4, 10}, {KEY_ALT_D, 12, 5, 10}, {KEY_ALT_T, 25, 6, 20}};
+                 {KEY_ALT_D, 12, 4, 10}, {KEY_ALT_D, 12, 5, 10}, {KEY_ALT_T, 25, 7, 20}};
     for (const Case &c : cases) {
         start_editor();
         RunResult r = run_loop(Script().key(c.key).key(13).click(c.col, c.row));
