@@ -161,13 +161,14 @@ struct Rhythm {
 
 struct Reader {
     Score score;
-    std::map<std::string, int> left; // what was read but not kept, counted
+    // What was read but not kept: its names for one and for more, counted.
+    std::map<std::pair<std::string, std::string>, int> left;
     Table bars{"bar", {}}, voices{"voice", {}}, beats{"beat", {}}, notes{"note", {}},
         rhythms{"rhythm", {}};
     std::unordered_map<int, Tick> rhythm_ticks;
     long items = 0;
 
-    void count(const char *what, int n = 1) { left[what] += n; }
+    void count(const char *one, const char *many, int n = 1) { left[{one, many}] += n; }
 
     Tick rhythm(int id) {
         if (auto it = rhythm_ticks.find(id); it != rhythm_ticks.end()) return it->second;
@@ -182,7 +183,7 @@ struct Reader {
             int den = numbers(attr(tup, "den"), 1, 64, 1, "tuplet").at(0);
             t = (t * den + num / 2) / num;
         }
-        if (child(r, "SecondaryTuplet")) count("nested tuplets");
+        if (child(r, "SecondaryTuplet")) count("nested tuplet", "nested tuplets");
         rhythm_ticks[id] = (Tick)t;
         return (Tick)t;
     }
@@ -290,7 +291,7 @@ struct Reader {
             b.section = (letter.empty() || words.empty()) ? letter + words : letter + " " + words;
             if (b.section.size() > 100) b.section.resize(100);
         }
-        if (child(mb, "Directions")) count("directions (coda, segno)");
+        if (child(mb, "Directions")) count("direction (coda, segno)", "directions (coda, segno)");
         bar_ids = numbers(text(child(mb, "Bars")), -1, 1L << 30, staves + 1, "bar list");
         if (bar_ids.size() != staves)
             throw Bad{what + " lists " + std::to_string(bar_ids.size()) + " staves, not " +
@@ -341,9 +342,9 @@ struct Reader {
         if (child(n, "Vibrato")) note.effects.push_back(VIBRATO);
         if (has("PalmMuted")) note.effects.push_back(PALM_MUTE);
         if (child(n, "Trill")) note.effects.push_back(TRILL);
-        if (child(n, "LetRing")) count("let ring");
-        if (has("Tapped") || has("LeftHandTapped")) count("taps");
-        if (child(n, "Accent")) count("accents");
+        if (child(n, "LetRing")) count("let ring", "let ring");
+        if (has("Tapped") || has("LeftHandTapped")) count("tap", "taps");
+        if (child(n, "Accent")) count("accent", "accents");
         hopo = has("HopoOrigin");
         return note;
     }
@@ -369,7 +370,8 @@ struct Reader {
             std::vector<xmlNode *> lines = children(lyr, "Line");
             if (!lines.empty()) beat.lyric = text(lines[0]).substr(0, 100);
             for (size_t i = 1; i < lines.size(); i++)
-                if (!text(lines[i]).empty()) count("lyrics of further lines");
+                if (!text(lines[i]).empty())
+                    count("lyric of a further line", "lyrics of further lines");
         }
         if (xmlNode *ch = child(b, "Chord")) {
             std::vector<int> cid = numbers(text(ch), 0, 1L << 30, 1, "chord");
@@ -378,9 +380,9 @@ struct Reader {
                     beat.chord = it->second;
         }
         if (child(b, "Whammy") || properties(child(b, "Properties")).count("WhammyBar"))
-            count("whammy bar");
-        if (child(b, "Tremolo")) count("tremolo picking");
-        if (child(b, "FreeText")) count("texts");
+            count("whammy bar", "whammy bars");
+        if (child(b, "Tremolo")) count("tremolo picking", "tremolo picking");
+        if (child(b, "FreeText")) count("text", "texts");
         return beat;
     }
 
@@ -466,7 +468,7 @@ struct Reader {
             const TrackInfo &ti = info[t];
             for (size_t li = 0; li < ti.lyric_lines.size(); li++) {
                 if (li > 0) {
-                    count("lyrics of further lines");
+                    count("lyric of a further line", "lyrics of further lines");
                     continue;
                 }
                 std::vector<std::string> syl;
@@ -497,7 +499,8 @@ struct Reader {
                     }
                 }
                 if (next < syl.size())
-                    count("syllables past the last note", (int)(syl.size() - next));
+                    count("syllable past the last note", "syllables past the last note",
+                          (int)(syl.size() - next));
             }
         }
     }
@@ -521,7 +524,7 @@ struct Reader {
             int q = (int)std::lround(bpm);
             if (bar >= (int)score.bars.size()) continue;
             if (score.bars[(size_t)bar].tempo && score.bars[(size_t)bar].tempo != q) {
-                count("tempo changes within a bar");
+                count("tempo change within a bar", "tempo changes within a bar");
                 continue;
             }
             score.bars[(size_t)bar].tempo = q;
@@ -603,6 +606,7 @@ ScoreRead read_gpif(const char *xml, size_t n, const std::string &format) {
         if (v && v->children && v->children->content && v->children->content[0] == '8')
             out.format = "Guitar Pro 8";
     }
-    for (auto &[what, k] : r.left) out.left.push_back(std::to_string(k) + " " + what);
+    for (auto &[what, k] : r.left)
+        out.left.push_back(std::to_string(k) + " " + (k == 1 ? what.first : what.second));
     return out;
 }
