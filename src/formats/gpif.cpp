@@ -155,9 +155,17 @@ Tick note_value(const std::string &v) {
     throw Bad{"bad note value \"" + v.substr(0, 20) + "\""};
 }
 
-struct Rhythm {
-    Tick length = 0;
-};
+// The semitones above its string that a harmonic touched at `fret` sounds:
+// the node lies a fraction 1 - 2^(-fret/12) along the string, at k/n for
+// the n-th partial. 0 for no partial near it.
+int harmonic_interval(double fret) {
+    if (!std::isfinite(fret) || fret <= 0 || fret > 36) return 0;
+    double d = 1 - std::pow(2.0, -fret / 12);
+    for (int n = 2; n <= 24; n++)
+        for (int k = 1; k < n; k++)
+            if (std::fabs(d - (double)k / n) < 0.01) return (int)std::lround(12 * std::log2(n));
+    return 0;
+}
 
 struct Reader {
     Score score;
@@ -337,7 +345,17 @@ struct Reader {
         if (has("Slide")) note.effects.push_back(SLIDE);
         if (has("HarmonicType")) {
             std::string h = text(child(p.at("HarmonicType"), "HType"));
-            note.effects.push_back(h == "Natural" ? NATURAL_HARMONIC : ARTIFICIAL_HARMONIC);
+            bool natural = h == "Natural";
+            note.effects.push_back(natural ? NATURAL_HARMONIC : ARTIFICIAL_HARMONIC);
+            double at =
+                has("HarmonicFret") ? atof(text(child(p.at("HarmonicFret"), "HFret")).c_str()) : 12;
+            int up = harmonic_interval(at);
+            // What sounds: a natural harmonic over the open string, the
+            // others over the fretted note.
+            if (note.string >= 0 && up > 0 && !has("Midi")) {
+                int base = tr.tuning[(size_t)note.string] + tr.capo + (natural ? 0 : note.fret);
+                note.pitch = std::min(127, base + up);
+            }
         }
         if (child(n, "Vibrato")) note.effects.push_back(VIBRATO);
         if (has("PalmMuted")) note.effects.push_back(PALM_MUTE);

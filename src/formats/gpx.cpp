@@ -45,7 +45,9 @@ uint32_t le32(const unsigned char *p) {
     return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-bool unpack_bcfz(const unsigned char *data, size_t n, std::string &out, std::string &error) {
+// `whole`: the stream gave all it said it would.
+bool unpack_bcfz(const unsigned char *data, size_t n, std::string &out, bool &whole,
+                 std::string &error) {
     if (n < 8) {
         error = "the file ends early";
         return false;
@@ -82,6 +84,7 @@ bool unpack_bcfz(const unsigned char *data, size_t n, std::string &out, std::str
             for (uint32_t i = 0; i < length && out.size() < expected; i++) out += out[from + i];
         }
     }
+    whole = out.size() == expected;
     if (out.size() < 4 || memcmp(out.data(), "BCFS", 4) != 0) {
         error = "its compressed data is damaged";
         return false;
@@ -142,8 +145,12 @@ bool unpack_gpx(const unsigned char *data, size_t n, std::string &gpif, std::str
     }
     if (n >= 4 && memcmp(data, "BCFZ", 4) == 0) {
         std::string fs;
-        if (!unpack_bcfz(data, n, fs, error)) return false;
-        return bcfs_file((const unsigned char *)fs.data(), fs.size(), "score.gpif", gpif, error);
+        bool whole = false;
+        if (!unpack_bcfz(data, n, fs, whole, error)) return false;
+        if (bcfs_file((const unsigned char *)fs.data(), fs.size(), "score.gpif", gpif, error))
+            return true;
+        if (!whole) error = "the file ends early";
+        return false;
     }
     if (n >= 4 && memcmp(data, "BCFS", 4) == 0)
         return bcfs_file(data, n, "score.gpif", gpif, error);

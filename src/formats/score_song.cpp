@@ -116,7 +116,10 @@ bool sounds(const ScoreBeat &b) {
     return !b.notes.empty() && !b.grace;
 }
 
+// The coarsest grid every onset lands on. Onsets that no grid holds (in
+// tuplets, or finer than a 32nd) do not decide it: they are rounded anyway.
 int choose_grid(const Score &s, const ScoreTrack &tr) {
+    const int finest = WHOLE / 32;
     for (int grid : {4, 8, 16, 32}) {
         int col = WHOLE / grid;
         bool lands = true;
@@ -124,7 +127,7 @@ int choose_grid(const Score &s, const ScoreTrack &tr) {
             if (s.bars[m].length() % col) lands = false;
             if (const auto *v = first_voice(tr, m))
                 for (const ScoreBeat &b : *v)
-                    if (sounds(b) && b.start % col) lands = false;
+                    if (sounds(b) && b.start % finest == 0 && b.start % col) lands = false;
         }
         if (lands) return grid;
     }
@@ -345,9 +348,10 @@ ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track) {
     out.tracks = (int)s.tracks.size();
     out.track_name = clean_utf8(tr.name);
     out.left = read.left;
-    int tempos = 0, sections = 0;
+    int tempos = 0, sections = 0, now = s.tempo;
     for (size_t m = 0; m < s.bars.size(); m++) {
-        if (m > 0 && s.bars[m].tempo && s.bars[m].tempo != s.bars[m - 1].tempo) tempos++;
+        if (m > 0 && s.bars[m].tempo && s.bars[m].tempo != now) tempos++;
+        if (s.bars[m].tempo) now = s.bars[m].tempo;
         if (!s.bars[m].section.empty()) sections++;
     }
     if (tempos)
