@@ -13,6 +13,7 @@
 // significant bit first.
 #include "formats/gpscore.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -58,7 +59,8 @@ bool unpack_bcfz(const unsigned char *data, size_t n, std::string &out, bool &wh
         return false;
     }
     out.clear();
-    out.reserve(expected);
+    // Not the stated length at once: a few bytes may claim 64 MiB.
+    out.reserve(std::min<size_t>(expected, 16 * n));
     Bits in{data + 8, (n - 8) * 8};
     // A file may end a few bits short of its stated length; what was
     // unpacked by then is checked as a file system below.
