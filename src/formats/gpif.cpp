@@ -479,11 +479,17 @@ struct Reader {
         }
     }
 
-    // Track lyrics are given to the beats that sound, one syllable a beat,
-    // from the line's bar on; beat lyrics (read with the beats) come first.
+    // A track's lyrics are given to the beats that sound, one syllable a
+    // beat, from the line's bar on, unless its beats have their own.
     void assign_track_lyrics() {
         for (size_t t = 0; t < score.tracks.size(); t++) {
             const TrackInfo &ti = info[t];
+            // Lyrics "dispatched" to the beats are the same words again.
+            bool on_beats = false;
+            for (const ScoreTrackBar &tb : score.tracks[t].bars)
+                for (const auto &voice : tb.voices)
+                    for (const ScoreBeat &b : voice) on_beats |= !b.lyric.empty();
+            if (on_beats) continue;
             for (size_t li = 0; li < ti.lyric_lines.size(); li++) {
                 if (li > 0) {
                     count("lyric of a further line", "lyrics of further lines");
@@ -512,8 +518,7 @@ struct Reader {
                     for (ScoreBeat &b : tr.bars[m].voices[0]) {
                         if (next == syl.size()) break;
                         if (b.notes.empty() || b.grace) continue;
-                        if (b.lyric.empty()) b.lyric = syl[next].substr(0, 100);
-                        next++;
+                        b.lyric = syl[next++].substr(0, 100);
                     }
                 }
                 if (next < syl.size())

@@ -10,6 +10,8 @@
 
 #include <zip.h>
 
+#include "editor/tool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
@@ -512,24 +514,59 @@ TEST(ScoreSong, APartWithoutTabGoesOnTheStaffForTheVoicingSearch) {
 
 // --- Opened as File/open opens it -------------------------------------------
 
-TEST(GuitarProScore, OpensAsAnImportOfTheTrackAsked) {
-    std::string path = shared_material("scores/gp7-colors.gp");
-    if (path.empty()) GTEST_SKIP() << "no shared scores";
-    Workdir dir;
-    fresh_state();
-    std::string bytes = read_file(path);
-    write_file("colors.gp", bytes);
-    guitar_pro_track = 3;
-    Loaded kind = Loaded::NOTHING;
-    run_with(Script(), [&] { Load_Input_File("colors", &kind); });
-    guitar_pro_track = 0;
-    EXPECT_EQ(kind, Loaded::IMPORT);
+ScoreImport laid(const std::string &bytes, int track) {
     LEGEND legend[16];
     read_top_symbols(legend);
-    ScoreImport want = score_song(read_gp7(bytes_of(bytes).data(), bytes.size()), legend, 3);
+    return score_song(read_gp7(bytes_of(bytes).data(), bytes.size()), legend, track);
+}
+
+bool same_columns(const Song &a, const Song &b) {
+    if (a.used() != b.used()) return false;
+    for (int c = 0; c < a.used(); c++)
+        if (!(a.at(c) == b.at(c))) return false;
+    return true;
+}
+
+class ScoreOpenTest : public EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        path = shared_material("scores/gp7-colors.gp"); // four six-string tracks
+        if (path.empty()) GTEST_SKIP() << "no shared scores";
+        bytes = read_file(path);
+        write_file("COLORS.gp", bytes);
+        start_editor();
+    }
+    Script open_song() { return join(menu_pick(KEY_ALT_F, 1), Script().keys("COLORS").key(13)); }
+    std::string path, bytes;
+};
+
+TEST_F(ScoreOpenTest, FileOpenListsTheSixStringTracksAndOpensTheOneChosen) {
+    run_loop(join(open_song(), Script().key(KEY_DOWN).key(13)));
+    EXPECT_NE(screen_text(23).find("Guitar Pro 7, track 2 \"Green\" of 4"), std::string::npos)
+        << screen_text(23);
+    ScoreImport want = laid(bytes, 2);
     ASSERT_TRUE(want.ok) << want.error;
-    EXPECT_EQ(edited_song().used(), want.song.used());
-    for (int c = 0; c < want.song.used(); c++) EXPECT_EQ(edited_song().at(c), want.song.at(c)) << c;
+    EXPECT_TRUE(same_columns(edited_song(), want.song));
+    EXPECT_STREQ(fil_name, "COLORS.gtr");
+
+    fresh_state();
+    start_editor();
+    strcpy(fil_name, "OLD");
+    SongSnapshot before;
+    run_loop(join(open_song(), Script().key(27)));
+    EXPECT_TRUE(SongSnapshot() == before) << "Esc opens nothing";
+    EXPECT_STREQ(fil_name, "OLD");
+}
+
+TEST_F(ScoreOpenTest, ExportTakesTheTrackAskedOrSaysWhyNot) {
+    Exit third = fretpad("--export COLORS.gp third.fret --track 3");
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_NE(third.err.find("track 3 \"Yellow\" of 4"), std::string::npos) << third.err;
+    Exit none = fretpad("--export COLORS.gp none.fret --track 9");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "fretpad: COLORS.gp: there is no track 9 (the file has 4)\n");
+    EXPECT_FALSE(file_exists("none.fret"));
 }
 
 } // namespace
