@@ -22,7 +22,7 @@ constexpr int MAX_TRACKS = 256;
 constexpr int MAX_STAVES = 4;      // a track's staves: a grand staff has two
 constexpr int MAX_BARS = 20000;    // master bars
 constexpr int MAX_VOICES = 4;      // a bar's voices, as Guitar Pro writes them
-constexpr int MAX_ITEMS = 4000000; // beats and notes placed in the whole score
+constexpr int MAX_ITEMS = 2000000; // beats and notes in the whole score: a few 100 MB at most
 constexpr int MAX_BEAT_NOTES = 16;
 constexpr size_t MAX_TEXT = 1 << 20;
 
@@ -587,9 +587,6 @@ struct DocFree {
     void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
 };
 
-// libxml2 reports errors through a global handler: keep them off stderr.
-void quiet(void *, const char *, ...) {}
-
 } // namespace
 
 ScoreRead read_gpif(const char *xml, size_t n, const std::string &format) {
@@ -598,7 +595,6 @@ ScoreRead read_gpif(const char *xml, size_t n, const std::string &format) {
         out.error = "its score is larger than any Guitar Pro file holds";
         return out;
     }
-    xmlSetGenericErrorFunc(nullptr, quiet);
     // No network, no entity substitution, no DTD loading: the document is
     // data, never a reference to anything else.
     std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(

@@ -12,7 +12,7 @@
 // Real files stay far under these: a long multitrack song is a few hundred
 // kilobytes packed and a few megabytes of XML.
 constexpr size_t GP_FILE_LIMIT = 16 * 1024 * 1024;
-constexpr size_t GPIF_LIMIT = 64 * 1024 * 1024;
+constexpr size_t GPIF_LIMIT = 32 * 1024 * 1024;
 
 ScoreRead read_gp7(const unsigned char *data, size_t n);
 ScoreRead read_gpx(const unsigned char *data, size_t n);
