@@ -532,8 +532,6 @@ struct Reader {
         for (xmlNode *a : children(child(master, "Automations"), "Automation")) {
             if (text(child(a, "Type")) != "Tempo") continue;
             int bar = number(child(a, "Bar"), 0, 1L << 30, "tempo bar");
-            std::vector<std::string> parts;
-            std::vector<int> v;
             std::string val = text(child(a, "Value"));
             // "120 2": beats a minute and the beat's value (1 eighth, 2
             // quarter, 3 dotted quarter, 4 half, 5 dotted half).
