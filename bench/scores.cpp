@@ -1,6 +1,6 @@
 // The Guitar Pro 6 and 7/8 readers on the shared test files (../shared/scores
 // beside the source tree, or $FRETPAD_SCORES): every file of a kind read in
-// turn, per kilobyte, the largest alone, and the largest laid on the song.
+// turn, per kilobyte, the largest alone, and the longest track laid on the song.
 // bench/alphatab_scores.js times alphaTab on the same files. Does nothing
 // where the files are absent.
 //
@@ -62,17 +62,31 @@ void BM_ReadLargestFile(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadLargestFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_LayLargestOnTheSong(benchmark::State &state) {
+// The file whose first track holds the most beats, laid on the song.
+void BM_LayLongestTrackOnTheSong(benchmark::State &state) {
     if (files(false).empty()) {
         state.SkipWithError("no ../shared/scores here");
         return;
     }
-    const BenchFile &f = files(false).front();
-    ScoreRead r = read(f, false);
-    state.SetLabel(f.name);
-    for (auto _ : state) benchmark::DoNotOptimize(score_song(r, nullptr));
+    ScoreRead longest;
+    std::string name;
+    size_t most = 0;
+    for (const BenchFile &f : files(false)) {
+        ScoreRead r = read(f, false);
+        size_t beats = 0;
+        if (r.ok)
+            for (const ScoreTrackBar &b : r.score.tracks[0].bars)
+                for (const auto &v : b.voices) beats += v.size();
+        if (beats > most) {
+            most = beats;
+            longest = r;
+            name = f.name;
+        }
+    }
+    state.SetLabel(name + ", " + std::to_string(most) + " beats");
+    for (auto _ : state) benchmark::DoNotOptimize(score_song(longest, nullptr));
 }
-BENCHMARK(BM_LayLargestOnTheSong)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayLongestTrackOnTheSong)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
