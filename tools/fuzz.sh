@@ -45,6 +45,8 @@ max_len() {
     term_input) echo 16384 ;;        # many sequences, each past its 64-byte bound
     prefs) echo 8192 ;;              # past the 4 KiB a preference file may be
     guitarpro) echo 131072 ;;        # 20,000 measures, whose starts pass an int, take 100 KiB
+    gp7 | gpx) echo 65536 ;;         # the test files are 5 to 30 KiB
+    gpif) echo 262144 ;;             # their documents are 10 to 190 KiB
     *) echo 16384 ;;
     esac
 }

@@ -2,7 +2,8 @@
 """Writes the seed corpora of the fuzz targets: small real-looking inputs,
 and a few long ones that reach the readers' limits at once (an ASCII tab of
 more string lines than a 16-bit counter holds, a numeric list longer than
-the table), and the Guitar Pro files of ../shared/gp when they are there.
+the table), and the Guitar Pro files of ../shared/gp and ../shared/scores
+when they are there.
 
     tools/fuzz_seeds.py OUTDIR      (one folder per target under OUTDIR)
 """
@@ -10,6 +11,7 @@ import os
 import random
 import struct
 import sys
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NUM_COLUMNS = 432
@@ -145,6 +147,20 @@ def main():
             if name.endswith((".gp3", ".gp4", ".gp5")):
                 with open(os.path.join(gp, name), "rb") as f:
                     write(outdir, "guitarpro", name, f.read())
+    # The Guitar Pro 6-8 test files, and the score.gpif of each .gp for the
+    # document reader.
+    scores = os.path.join(ROOT, "..", "shared", "scores")
+    if os.path.isdir(scores):
+        for name in sorted(os.listdir(scores)):
+            path = os.path.join(scores, name)
+            if name.endswith(".gpx"):
+                with open(path, "rb") as f:
+                    write(outdir, "gpx", name, f.read())
+            elif name.endswith(".gp"):
+                with open(path, "rb") as f:
+                    write(outdir, "gp7", name, f.read())
+                with zipfile.ZipFile(path) as z:
+                    write(outdir, "gpif", name, z.read("Content/score.gpif"))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
 #include "files/safe_write.h"
 #include "formats/fret.h"
+#include "formats/gpscore.h"
 #include "formats/guitarpro.h"
 #include "song/song.h"
 
@@ -155,6 +156,10 @@ extern int guitar_pro_track;
 // command line's conversions never ask.
 using GuitarProChooser = int (*)(const std::vector<GuitarProTrack> &six_string);
 extern GuitarProChooser guitar_pro_chooser;
+// ".gp" (Guitar Pro 7 and 8) and ".gpx" (Guitar Pro 6): a track of the
+// score, chosen as for ".gp5"; a part without tab goes on the staff.
+ImportReport read_gp7_file(const char *data, size_t n);
+ImportReport read_gpx_file(const char *data, size_t n);
 
 // Shows what an import of `extension` had to leave out as File/open does
 // ("Maximum amount of memory reached!!!!" and the marks dropped wait for a
@@ -184,6 +189,8 @@ inline constexpr OpenKind OPEN_KINDS[] = {
     {".gp5", GUITAR_PRO_LIMIT, read_guitar_pro_file},
     {".gp4", GUITAR_PRO_LIMIT, read_guitar_pro_file},
     {".gp3", GUITAR_PRO_LIMIT, read_guitar_pro_file},
+    {".gp", GP_FILE_LIMIT, read_gp7_file},
+    {".gpx", GP_FILE_LIMIT, read_gpx_file},
 };
 
 // The prompt box of the File menu's questions, widened for one of `chars`
