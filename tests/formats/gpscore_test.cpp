@@ -543,12 +543,13 @@ class ScoreOpenTest : public EditorTest {
 
 TEST_F(ScoreOpenTest, FileOpenListsTheSixStringTracksAndOpensTheOneChosen) {
     run_loop(join(open_song(), Script().key(KEY_DOWN).key(13)));
-    EXPECT_NE(screen_text(23).find("Guitar Pro 7, track 2 \"Green\" of 4"), std::string::npos)
-        << screen_text(23);
+    // A summary longer than the room left of the mode has the row under the frame.
+    EXPECT_NE(screen_text(24).find("Guitar Pro 7, track 2 \"Green\" of 4"), std::string::npos)
+        << screen_text(24);
     ScoreImport want = laid(bytes, 2);
     ASSERT_TRUE(want.ok) << want.error;
     EXPECT_TRUE(same_columns(edited_song(), want.song));
-    EXPECT_STREQ(fil_name, "COLORS.gtr");
+    EXPECT_STREQ(fil_name, "COLORS.fret") << "named after the file that holds it whole (grid 1/4)";
 
     fresh_state();
     start_editor();
