@@ -1,0 +1,41 @@
+// Reads any score file alphaTab's ScoreLoader takes (Guitar Pro, MusicXML)
+// and prints what a score reader is compared with, note by note:
+//   "bars N", then per bar "bar INDEX BEATS/TYPE TEMPO REPEAT_OPEN REPEAT_CLOSE",
+//   per track "track INDEX PROGRAM PERCUSSION STAVES NAME",
+//   per note "note TRACK BAR STAFF VOICE ONSET DURATION STRING FRET PITCH FLAGS":
+// onset from the bar's start and duration as played, both at 960 a quarter;
+// string from 0 the lowest and fret, -1 -1 on a staff without tab; pitch as
+// it sounds without harmonics; FLAGS "t" a tie's end, "g" a grace note,
+// "d" dead, "-" none.
+const fs = require('fs');
+const alphaTab = require('@coderline/alphatab');
+
+const data = new Uint8Array(fs.readFileSync(process.argv[2]));
+const score = alphaTab.importer.ScoreLoader.loadScoreFromBytes(data, new alphaTab.Settings());
+console.log(`bars ${score.masterBars.length}`);
+score.masterBars.forEach((mb, i) => {
+  const tempo = mb.tempoAutomations.length ? Math.round(mb.tempoAutomations[0].value) : 0;
+  console.log(`bar ${i} ${mb.timeSignatureNumerator}/${mb.timeSignatureDenominator} ${tempo} ` +
+    `${mb.isRepeatStart ? 1 : 0} ${mb.repeatCount}`);
+});
+score.tracks.forEach((track, t) => {
+  const pc = track.staves.some(s => s.isPercussion) ? 1 : 0;
+  console.log(`track ${t} ${track.playbackInfo.program} ${pc} ${track.staves.length} ${track.name}`);
+});
+score.tracks.forEach((track, t) => {
+  track.staves.forEach((staff, s) => {
+    const tab = staff.isStringed && !staff.isPercussion;
+    for (const bar of staff.bars)
+      bar.voices.forEach((voice, v) => {
+        for (const beat of voice.beats)
+          for (const note of beat.notes) {
+            const flags = (note.isTieDestination ? 't' : '') + (beat.graceType ? 'g' : '') +
+              (note.isDead ? 'd' : '') || '-';
+            const str = tab ? note.string - 1 : -1, fret = tab ? note.fret : -1;
+            const pitch = staff.isPercussion ? note.percussionArticulation : note.realValueWithoutHarmonic;
+            console.log(`note ${t} ${bar.index} ${s} ${v} ${beat.playbackStart} ${beat.playbackDuration} ` +
+              `${str} ${fret} ${pitch} ${flags}`);
+          }
+      });
+  });
+});
