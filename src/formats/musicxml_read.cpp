@@ -313,8 +313,9 @@ const int STANDARD_BASS[] = {28, 33, 38, 43};
 class PartReader {
   public:
     PartReader(const PartIn &in, ScoreTrack &track, std::vector<ScoreBar> &bars,
-               std::vector<BarIn> &set, Left &left, int &notes)
-        : in_(in), track_(track), bars_(bars), set_(set), left_(left), notes_(notes) {}
+               std::vector<BarIn> &set, Left &left, int &notes, int64_t &divisions)
+        : in_(in), track_(track), bars_(bars), set_(set), left_(left), notes_(notes),
+          divisions_(divisions), div_(divisions) {}
 
     void read() {
         scan();
@@ -333,6 +334,7 @@ class PartReader {
     std::vector<BarIn> &set_;
     Left &left_;
     int &notes_;
+    int64_t &divisions_; // the last part's, for a part that gives none
 
     std::map<std::string, int> voice_index_;
     bool percussion_ = false;
@@ -448,6 +450,7 @@ class PartReader {
                 throw Bad{"bad <divisions> in measure " + std::to_string(m + 1) + " of part " +
                           in_.id};
             div_ = v;
+            divisions_ = v;
         }
         if (xmlNode *t = child(a, "time")) {
             // "3+2" adds up; of several signatures at once the first is kept.
@@ -641,6 +644,37 @@ class PartReader {
         return name;
     }
 
+    // A tie's end is a tie only where a note of its pitch (or string) was
+    // tied from: a stray end on another note starts that note afresh.
+    std::vector<std::pair<int, int>> open_ties_; // (pitch, string) tied on
+    void tie(const xmlNode *n, ScoreNote &note) {
+        bool start = false, stop = false;
+        each(n, "tie", [&](xmlNode *t) {
+            std::string type = attr(t, "type");
+            if (type == "stop") stop = true;
+            if (type == "start") start = true;
+        });
+        each(n, "notations", [&](xmlNode *nt) {
+            each(nt, "tied", [&](xmlNode *t) {
+                std::string type = attr(t, "type");
+                if (type == "stop") stop = true;
+                if (type == "start") start = true;
+            });
+        });
+        auto same = [&](const std::pair<int, int> &o) {
+            return note.pitch >= 0 ? o.first == note.pitch : o.second == note.string;
+        };
+        auto it = std::find_if(open_ties_.begin(), open_ties_.end(), same);
+        if (stop && it != open_ties_.end()) {
+            note.tie = true;
+            open_ties_.erase(it);
+        }
+        if (start) {
+            if (open_ties_.size() >= 64) open_ties_.erase(open_ties_.begin());
+            open_ties_.push_back({note.pitch, note.string});
+        }
+    }
+
     void effects(const xmlNode *n, ScoreNote &note, ScoreBeat &beat) {
         if (xmlNode *head = child(n, "notehead")) {
             std::string h = text(head);
@@ -656,7 +690,6 @@ class PartReader {
         each(n, "notations", [&](xmlNode *nt) {
             each(nt, "tied", [&](xmlNode *t) {
                 std::string type = attr(t, "type");
-                if (type == "stop") note.tie = true;
                 if (type == "let-ring") left_.add("let-ring marks");
             });
             each(nt, "slide", [&](xmlNode *s) {
@@ -864,6 +897,7 @@ class PartReader {
             }
         }
         effects(n, note, *beat);
+        tie(n, note);
         if (note.pitch < 0 && note.string < 0) {
             left_.add("notes with neither pitch nor string and fret");
             notes_--;
@@ -981,10 +1015,11 @@ Score read_score(const xmlNode *root, Left &left, std::string &format) {
     score.bars.assign(measures, ScoreBar{});
     std::vector<BarIn> set(measures);
     int notes = 0;
+    int64_t divisions = 0;
     for (PartIn &p : parts) {
         p.measures.resize(measures, nullptr);
         score.tracks.emplace_back();
-        PartReader(p, score.tracks.back(), score.bars, set, left, notes).read();
+        PartReader(p, score.tracks.back(), score.bars, set, left, notes, divisions).read();
     }
     // A time signature holds until the next.
     for (size_t m = 1; m < measures; m++)

@@ -15,9 +15,9 @@ using Tick = int32_t;
 constexpr Tick TICKS_PER_QUARTER = 960; // divides evenly by 3, 5 and 7 of every common tuplet
 
 struct ScoreNote {
-    int pitch = -1;  // MIDI note as it sounds, -1 when the file gives only string and fret
-    int string = -1; // 0 = the lowest string of the track, -1 when the file gives no tab
-    int fret = -1;   // counted from the capo, -1 without tab
+    int pitch = -1;    // MIDI note as it sounds, -1 when the file gives only string and fret
+    int string = -1;   // 0 = the lowest string of the track, -1 when the file gives no tab
+    int fret = -1;     // counted from the capo, -1 without tab
     bool tie = false;  // goes on from the same string's (or pitch's) note of the beat before
     bool dead = false; // muted, no pitch
     bool ghost = false;
@@ -26,9 +26,9 @@ struct ScoreNote {
 };
 
 struct ScoreBeat {
-    Tick start = 0;  // from the start of its bar
-    Tick length = 0; // how long it lasts as written (dots and tuplets counted)
-    bool grace = false; // a grace note before the beat, taking no time of the bar
+    Tick start = 0;               // from the start of its bar
+    Tick length = 0;              // how long it lasts as written (dots and tuplets counted)
+    bool grace = false;           // a grace note before the beat, taking no time of the bar
     std::vector<ScoreNote> notes; // none: a rest
     std::vector<Effect> effects;  // on every note of the beat
     std::string lyric;            // a syllable sung on this beat, UTF-8
@@ -47,9 +47,9 @@ struct ScoreBar {
     int beats = 4, beat_type = 4; // its time signature
     int tempo = 0;                // a tempo that starts here (quarters a minute), 0 none
     bool repeat_open = false;
-    int repeat_close = 0;     // times played in all, 0: no repeat ends here
-    uint32_t endings = 0;     // alternate endings, bit 0 the first
-    std::string section;      // a section or marker name
+    int repeat_close = 0; // times played in all, 0: no repeat ends here
+    uint32_t endings = 0; // alternate endings, bit 0 the first
+    std::string section;  // a section or marker name
     Tick length() const { return (Tick)(4 * TICKS_PER_QUARTER * (int64_t)beats / beat_type); }
     bool operator==(const ScoreBar &) const = default;
 };

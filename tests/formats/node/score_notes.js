@@ -3,7 +3,9 @@
 //   "bars N", then per bar "bar INDEX BEATS/TYPE TEMPO REPEAT_OPEN REPEAT_CLOSE",
 //   per track "track INDEX PROGRAM PERCUSSION STAVES NAME",
 //   per note "note TRACK BAR STAFF VOICE ONSET DURATION STRING FRET PITCH FLAGS":
-// onset from the bar's start and duration as played, both at 960 a quarter;
+// onset from the bar's start and duration as written, both at 960 a quarter
+// (a grace note at the beat it leads to, with its written length: alphaTab
+// plays it by taking time from a beat, which a score does not write);
 // string from 0 the lowest and fret, -1 -1 on a staff without tab; pitch as
 // it sounds without harmonics; FLAGS "t" a tie's end, "g" a grace note,
 // "d" dead, "-" none.
@@ -33,7 +35,8 @@ score.tracks.forEach((track, t) => {
               (note.isDead ? 'd' : '') || '-';
             const str = tab ? note.string - 1 : -1, fret = tab ? note.fret : -1;
             const pitch = staff.isPercussion ? note.percussionArticulation : note.realValueWithoutHarmonic;
-            console.log(`note ${t} ${bar.index} ${s} ${v} ${beat.playbackStart} ${beat.playbackDuration} ` +
+            const length = beat.graceType ? beat._calculateDuration() : beat.displayDuration;
+            console.log(`note ${t} ${bar.index} ${s} ${v} ${beat.displayStart} ${length} ` +
               `${str} ${fret} ${pitch} ${flags}`);
           }
       });
