@@ -157,3 +157,306 @@ TEST(MusicXmlRead, EveryScoreFileAgreesWithAlphaTabNoteByNote) {
     std::cout << files_agreeing << " of " << files << " files agree note for note; "
               << notes_agreeing << " of " << notes << " notes\n";
 }
+
+// --- MIDI -------------------------------------------------------------------
+
+namespace {
+
+// "TRACK ONSET PITCH DURATION" of every note a score holds, onsets from the
+// score's start, a tied note's parts joined.
+std::vector<std::string> absolute_notes(const Score &s) {
+    std::vector<std::string> out;
+    for (size_t t = 0; t < s.tracks.size(); t++) {
+        struct Held {
+            int64_t on, len;
+            int pitch;
+        };
+        std::vector<Held> notes;
+        std::map<std::pair<size_t, int>, size_t> sounding; // (voice, pitch) -> note
+        int64_t bar_at = 0;
+        for (size_t b = 0; b < s.bars.size(); b++) {
+            const auto &voices = s.tracks[t].bars[b].voices;
+            for (size_t v = 0; v < voices.size(); v++)
+                for (const ScoreBeat &beat : voices[v])
+                    for (const ScoreNote &n : beat.notes) {
+                        auto it = sounding.find({v, n.pitch});
+                        if (n.tie && it != sounding.end()) {
+                            notes[it->second].len += beat.length;
+                            continue;
+                        }
+                        sounding[{v, n.pitch}] = notes.size();
+                        notes.push_back({bar_at + beat.start, beat.length, n.pitch});
+                    }
+            bar_at += s.bars[b].length();
+        }
+        for (const Held &h : notes)
+            out.push_back(std::to_string(t) + " " + std::to_string(h.on) + " " +
+                          std::to_string(h.pitch) + " " + std::to_string(h.len));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The same as mido reads the file: notes paired first in first out by
+// channel and pitch, a track for each (track, channel) with notes in that
+// order, times at 960 a quarter rounded.
+const char *const MIDO_NOTES = R"(
+import sys, mido
+f = mido.MidiFile(sys.argv[1])
+div = f.ticks_per_beat
+groups = {}
+for ti, tr in enumerate(f.tracks):
+    t = 0
+    held = {}
+    for m in tr:
+        t += m.time
+        if m.type == 'note_on' and m.velocity > 0:
+            held.setdefault((m.channel, m.note), []).append(t)
+            groups.setdefault((ti, m.channel), [])
+        elif m.type == 'note_off' or m.type == 'note_on':
+            ons = held.get((m.channel, m.note))
+            if ons:
+                groups[(ti, m.channel)].append((ons.pop(0), t, m.note))
+    for (ch, note), ons in held.items():
+        for on in ons:
+            groups[(ti, ch)].append((on, t, note))
+conv = lambda x: (x * 960 + div // 2) // div
+out = []
+for i, key in enumerate(sorted(groups)):
+    for on, off, note in groups[key]:
+        a, b = conv(on), conv(off)
+        if b > a:
+            out.append('%d %d %d %d' % (i, a, note, b - a))
+print('\n'.join(sorted(out)))
+)";
+
+std::vector<std::string> mido_notes(const std::string &dir, const std::string &midi) {
+    std::vector<std::string> got = lines(run_python(dir, MIDO_NOTES, midi));
+    got.erase(std::remove(got.begin(), got.end(), ""), got.end());
+    std::sort(got.begin(), got.end());
+    return got;
+}
+
+ScoreRead read_midi_file(const std::string &path) {
+    std::vector<unsigned char> data = bytes_of(path);
+    return read_midi(data.data(), data.size());
+}
+
+} // namespace
+
+TEST(MidiRead, FretpadsOwnMidiOfEveryGuitarProFileReadsAsMidoReadsIt) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    if (!have_mido()) GTEST_SKIP() << "mido is not installed";
+    Workdir dir;
+    int files = 0, agreeing = 0;
+    size_t notes = 0;
+    for (const std::string &name : files_in(folder, {".gp3", ".gp4", ".gp5"})) {
+        SCOPED_TRACE(name);
+        std::string mid = dir.file("out.mid");
+        remove(mid.c_str());
+        read_command(
+            "HOME=" + shell_quote(dir.path()) + " XDG_CONFIG_HOME=" + shell_quote(dir.path()) +
+            " XDG_DATA_HOME=" + shell_quote(dir.path()) + " " + FRETPAD_BINARY + " --export " +
+            shell_quote(folder + "/" + name) + " " + shell_quote(mid) + " 2>&1");
+        if (!file_exists(mid)) continue; // a file the export refuses (no notes on the page)
+        ScoreRead r = read_midi_file(mid);
+        std::vector<std::string> want = mido_notes(dir.path(), mid);
+        if (want.empty()) { // a page of no notes: nothing to open
+            EXPECT_EQ(r.error, "a MIDI file without notes");
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.format, "MIDI type 1");
+        EXPECT_EQ(absolute_notes(r.score), want);
+        files++;
+        agreeing += absolute_notes(r.score) == want;
+        notes += want.size();
+    }
+    EXPECT_GE(files, 60);
+    std::cout << agreeing << " of " << files << " MIDI files agree with mido, " << notes
+              << " notes\n";
+}
+
+// Files mido writes: type 0 with several channels and running status, and
+// type 1 with a conductor track, at resolutions that convert exactly and
+// one that does not.
+TEST(MidiRead, FilesMidoWritesReadAsMidoReadsThem) {
+    if (!have_mido()) GTEST_SKIP() << "mido is not installed";
+    Workdir dir;
+    static const char *const WRITE = R"(
+import sys, mido
+from mido import Message, MetaMessage, MidiFile, MidiTrack
+out = sys.argv[1]
+
+def notes(tr, ch, plan, tpb):
+    # plan: (onset in quarters, length in quarters, pitch); sorted events.
+    ev = []
+    for on, ln, p in plan:
+        ev.append((round(on * tpb), 1, Message('note_on', channel=ch, note=p, velocity=90)))
+        ev.append((round((on + ln) * tpb), 0, Message('note_off', channel=ch, note=p, velocity=0)))
+    ev.sort(key=lambda e: (e[0], e[1]))
+    t = 0
+    for at, _, m in ev:
+        tr.append(m.copy(time=at - t))
+        t = at
+
+# Type 0: guitar on channel 1 (a chord, a held bass under moving notes, a
+# note over the bar line), bass on channel 2, drums on channel 10.
+f = MidiFile(type=0, ticks_per_beat=480)
+tr = MidiTrack(); f.tracks.append(tr)
+tr.append(MetaMessage('track_name', name='Band'))
+tr.append(MetaMessage('set_tempo', tempo=mido.bpm2tempo(90)))
+tr.append(MetaMessage('time_signature', numerator=3, denominator=4))
+tr.append(Message('program_change', channel=0, program=25))
+tr.append(Message('program_change', channel=1, program=33))
+tr.append(MetaMessage('lyrics', text='la'))
+ev = []
+plan = {0: [(0, 1, 60), (0, 1, 64), (0, 1, 67), (1, 3, 40), (1, 0.5, 71), (1.5, 0.5, 72), (2.5, 1.5, 74)],
+        1: [(0, 3, 28), (3, 3, 33)],
+        9: [(0, 0.25, 36), (1, 0.25, 38), (2, 0.25, 42), (3, 0.25, 36)]}
+for ch, pl in plan.items():
+    for on, ln, p in pl:
+        ev.append((round(on * 480), 1, Message('note_on', channel=ch, note=p, velocity=90)))
+        ev.append((round((on + ln) * 480), 0, Message('note_on', channel=ch, note=p, velocity=0)))
+ev.sort(key=lambda e: (e[0], e[1]))
+t = 0
+for at, _, m in ev:
+    tr.append(m.copy(time=at - t)); t = at
+f.save(out + '/type0.mid')
+
+# Type 1: a conductor track (tempo change, 6/8 then 4/4, a marker), a
+# guitar, and drums, at 96 ticks a quarter.
+for tpb, name in ((96, 'type1.mid'), (100, 'odd.mid')):
+    f = MidiFile(type=1, ticks_per_beat=tpb)
+    c = MidiTrack(); f.tracks.append(c)
+    c.append(MetaMessage('track_name', name='Song title'))
+    c.append(MetaMessage('time_signature', numerator=6, denominator=8))
+    c.append(MetaMessage('set_tempo', tempo=mido.bpm2tempo(100)))
+    c.append(MetaMessage('marker', text='Intro', time=0))
+    c.append(MetaMessage('time_signature', numerator=4, denominator=4, time=3 * tpb))
+    c.append(MetaMessage('set_tempo', tempo=mido.bpm2tempo(140), time=0))
+    g = MidiTrack(); f.tracks.append(g)
+    g.append(MetaMessage('track_name', name='Lead'))
+    g.append(Message('program_change', channel=2, program=29))
+    notes(g, 2, [(0, 1.5, 64), (1.5, 1.5, 67), (3, 1 / 3, 69), (3 + 1 / 3, 1 / 3, 71), (3 + 2 / 3, 1 / 3, 72), (4, 4, 76)], tpb)
+    d = MidiTrack(); f.tracks.append(d)
+    d.append(MetaMessage('track_name', name='Drums'))
+    notes(d, 9, [(0, 0.5, 36), (0, 0.5, 42), (1.5, 0.5, 38), (3, 0.5, 36), (5, 0.5, 38)], tpb)
+    f.save(out + '/' + name)
+print('written')
+)";
+    ASSERT_NE(run_python(dir.path(), WRITE, dir.path()).find("written"), std::string::npos);
+    for (const char *name : {"type0.mid", "type1.mid", "odd.mid"}) {
+        SCOPED_TRACE(name);
+        ScoreRead r = read_midi_file(dir.file(name));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(absolute_notes(r.score), mido_notes(dir.path(), dir.file(name)));
+    }
+
+    ScoreRead t0 = read_midi_file(dir.file("type0.mid"));
+    EXPECT_EQ(t0.format, "MIDI type 0");
+    ASSERT_EQ(t0.score.tracks.size(), 3u);
+    EXPECT_EQ(t0.score.tracks[0].name, "Band channel 1");
+    EXPECT_EQ(t0.score.tracks[0].program, 25);
+    EXPECT_EQ(t0.score.tracks[1].program, 33);
+    EXPECT_FALSE(t0.score.tracks[1].percussion);
+    EXPECT_TRUE(t0.score.tracks[2].percussion);
+    EXPECT_EQ(t0.score.tempo, 90);
+    EXPECT_EQ(t0.score.bars[0].beats, 3);
+    // The chord is one beat; the held bass a second voice under the
+    // eighths; the last note crosses into bar 2 tied.
+    const ScoreTrackBar &g0 = t0.score.tracks[0].bars[0];
+    ASSERT_EQ(g0.voices.size(), 2u);
+    EXPECT_EQ(g0.voices[0][0].notes.size(), 3u);
+    EXPECT_EQ(g0.voices[0][0].lyric, "la");
+    EXPECT_EQ(g0.voices[1][0].notes[0].pitch, 40);
+    EXPECT_EQ(g0.voices[1][0].length, 1920);
+    const ScoreBeat &over = t0.score.tracks[0].bars[1].voices[0][0];
+    EXPECT_EQ(over.start, 0);
+    EXPECT_TRUE(over.notes[0].tie);
+    EXPECT_TRUE(t0.left.empty()) << t0.left[0];
+
+    ScoreRead t1 = read_midi_file(dir.file("type1.mid"));
+    EXPECT_EQ(t1.format, "MIDI type 1");
+    EXPECT_EQ(t1.score.title, "Song title");
+    ASSERT_EQ(t1.score.tracks.size(), 2u);
+    EXPECT_EQ(t1.score.tracks[0].name, "Lead");
+    EXPECT_EQ(t1.score.tracks[0].program, 29);
+    EXPECT_TRUE(t1.score.tracks[1].percussion);
+    EXPECT_EQ(t1.score.bars[0].beats, 6);
+    EXPECT_EQ(t1.score.bars[0].beat_type, 8);
+    EXPECT_EQ(t1.score.bars[0].section, "Intro");
+    EXPECT_EQ(t1.score.bars[1].beats, 4);
+    EXPECT_EQ(t1.score.bars[1].tempo, 140);
+    // Triplet eighths at 96 a quarter are 32 ticks: 320 at 960, exactly.
+    EXPECT_EQ(t1.score.tracks[0].bars[1].voices[0][0].length, 320);
+    EXPECT_TRUE(t1.left.empty()) << t1.left[0];
+    // At 100 a quarter the triplets cannot be exact: rounded and said.
+    ScoreRead odd = read_midi_file(dir.file("odd.mid"));
+    EXPECT_EQ(odd.left, std::vector<std::string>{"1 times not on a 960-a-quarter tick, rounded"});
+}
+
+namespace {
+
+std::vector<unsigned char> midi_bytes(int type, int division,
+                                      const std::vector<std::string> &tracks) {
+    std::string s = "MThd";
+    auto be = [&](uint32_t v, int n) {
+        for (int i = n - 1; i >= 0; i--) s += (char)(v >> (8 * i) & 0xFF);
+    };
+    be(6, 4);
+    be((uint32_t)type, 2);
+    be((uint32_t)tracks.size(), 2);
+    be((uint32_t)division, 2);
+    for (const std::string &t : tracks) {
+        s += "MTrk";
+        be((uint32_t)t.size(), 4);
+        s += t;
+    }
+    return {s.begin(), s.end()};
+}
+
+} // namespace
+
+TEST(MidiRead, RefusesBrokenAndForeignFilesWithAMessage) {
+    const std::string note =
+        std::string("\x00\x90\x40\x60\x83\x60\x80\x40\x00\x00\xFF\x2F\x00", 13);
+    struct Case {
+        std::vector<unsigned char> data;
+        const char *message;
+    } cases[] = {
+        {{}, "not a Standard MIDI file (no MThd header)"},
+        {{'R', 'I', 'F', 'F', 0, 0, 0, 0}, "not a Standard MIDI file (no MThd header)"},
+        {{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "the MIDI file ends early, in the header"},
+        {midi_bytes(2, 480, {note}), "a MIDI type 2 file (independent sequences) is not read"},
+        {midi_bytes(1, 0xE728, {note}),
+         "a MIDI file timed in SMPTE frames, not beats, is not read"},
+        {midi_bytes(1, 480, {}), "a MIDI file with no tracks"},
+        {midi_bytes(0, 480, {note, note}), "a MIDI type 0 file of 2 tracks"},
+        {midi_bytes(1, 480, {std::string("\x00\x40\x60", 3)}),
+         "a data byte without a status in track 1"},
+        {midi_bytes(1, 480, {std::string("\x00\x90\x40\xE0", 4)}), "a bad data byte in track 1"},
+        {midi_bytes(1, 480, {std::string("\xFF\xFF\xFF\xFF\x7F\x90\x40\x60", 8)}),
+         "a bad variable-length number in track 1"},
+        {midi_bytes(1, 480, {std::string("\x00\xF3\x01", 3)}),
+         "a system event byte in track 1 (not a MIDI file's)"},
+        {midi_bytes(1, 480, {std::string("\x00\xFF\x51\x02\x07\xA1", 6)}),
+         "a tempo event of 2 bytes in track 1"},
+        {midi_bytes(1, 480, {std::string("\x00\xFF\x2F\x00", 4)}), "a MIDI file without notes"},
+    };
+    for (const Case &c : cases) {
+        ScoreRead r = read_midi(c.data.data(), c.data.size());
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_TRUE(r.score == Score{});
+    }
+    // Cut anywhere, a file is refused whole.
+    std::vector<unsigned char> file = midi_bytes(1, 480, {note, note});
+    ASSERT_TRUE(read_midi(file.data(), file.size()).ok);
+    for (size_t n = 0; n < file.size(); n++) {
+        ScoreRead r = read_midi(file.data(), n);
+        EXPECT_FALSE(r.ok) << n;
+        EXPECT_FALSE(r.error.empty()) << n;
+    }
+}
