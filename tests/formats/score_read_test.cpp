@@ -9,6 +9,7 @@
 #include "support/tmux.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <dirent.h>
@@ -482,6 +483,324 @@ TEST(MidiRead, RefusesBrokenAndForeignFilesWithAMessage) {
     ASSERT_TRUE(read_midi(file.data(), file.size()).ok);
     for (size_t n = 0; n < file.size(); n++) {
         ScoreRead r = read_midi(file.data(), n);
+        EXPECT_FALSE(r.ok) << n;
+        EXPECT_FALSE(r.error.empty()) << n;
+    }
+}
+
+// --- MusicXML features and refusals ------------------------------------------
+
+namespace {
+
+// A small score of a tab guitar part in drop D with a capo and a piano part
+// of two staves, measure by measure, to be written partwise or timewise.
+const char *const PART_LIST = R"(<part-list>
+  <score-part id="G"><part-name>Guitar</part-name>
+    <midi-instrument id="G1"><midi-channel>1</midi-channel><midi-program>26</midi-program></midi-instrument>
+  </score-part>
+  <score-part id="K"><part-name>Piano</part-name>
+    <midi-instrument id="K1"><midi-program>1</midi-program></midi-instrument>
+  </score-part>
+</part-list>)";
+
+const char *const MEASURES[2][2] = {
+    {R"(<attributes><divisions>3</divisions><time><beats>3</beats><beat-type>4</beat-type></time>
+  <clef><sign>TAB</sign><line>5</line></clef>
+  <staff-details><staff-lines>6</staff-lines>
+    <staff-tuning line="1"><tuning-step>D</tuning-step><tuning-octave>2</tuning-octave></staff-tuning>
+    <staff-tuning line="2"><tuning-step>A</tuning-step><tuning-octave>2</tuning-octave></staff-tuning>
+    <staff-tuning line="3"><tuning-step>D</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>
+    <staff-tuning line="4"><tuning-step>G</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>
+    <staff-tuning line="5"><tuning-step>B</tuning-step><tuning-octave>3</tuning-octave></staff-tuning>
+    <staff-tuning line="6"><tuning-step>E</tuning-step><tuning-octave>4</tuning-octave></staff-tuning>
+    <capo>2</capo></staff-details></attributes>
+<barline location="left"><repeat direction="forward"/></barline>
+<direction><direction-type><rehearsal>Verse</rehearsal></direction-type><sound tempo="96"/></direction>
+<harmony><root><root-step>A</root-step></root><kind>minor-seventh</kind></harmony>
+<note><pitch><step>E</step><octave>2</octave></pitch><duration>3</duration><voice>1</voice><type>quarter</type>
+  <lyric><syllabic>begin</syllabic><text>Hal</text></lyric>
+  <notations><technical><string>6</string><fret>2</fret><hammer-on type="start"/></technical></notations></note>
+<note><chord/><pitch><step>G</step><octave>4</octave></pitch><duration>3</duration><voice>1</voice><type>quarter</type>
+  <notations><technical><string>1</string><fret>3</fret></technical></notations></note>
+<note><pitch><step>E</step><octave>3</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>
+  <time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>
+  <lyric><syllabic>end</syllabic><text>lo</text></lyric>
+  <notations><technical><string>4</string><fret>2</fret></technical><slide type="start"/></notations></note>
+<note><pitch><step>F</step><alter>1</alter><octave>3</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>
+  <time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>
+  <notations><technical><string>4</string><fret>4</fret><bend><bend-alter>2</bend-alter></bend></technical></notations></note>
+<note><pitch><step>E</step><octave>4</octave></pitch><duration>1</duration><voice>1</voice><type>eighth</type>
+  <time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>
+  <notations><technical><string>2</string><fret>5</fret><harmonic><natural/></harmonic></technical></notations></note>
+<note><pitch><step>D</step><octave>3</octave></pitch><duration>3</duration><voice>1</voice><type>quarter</type>
+  <notehead>x</notehead><play><mute>palm</mute></play><tie type="start"/>
+  <notations><tied type="start"/><technical><string>4</string><fret>0</fret></technical></notations></note>)",
+     R"(<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>
+<barline location="left"><ending number="1" type="start"/></barline>
+<note><grace/><pitch><step>C</step><octave>4</octave></pitch><voice>1</voice><type>eighth</type>
+  <notations><technical><string>3</string><fret>3</fret></technical></notations></note>
+<note><pitch><step>D</step><octave>3</octave></pitch><duration>8</duration><voice>1</voice><type>whole</type>
+  <tie type="stop"/><notations><tied type="stop"/><technical><string>4</string><fret>0</fret></technical>
+  <ornaments><wavy-line type="start"/></ornaments></notations></note>
+<barline location="right"><ending number="1" type="stop"/><repeat direction="backward" times="3"/></barline>)"},
+    {R"(<attributes><divisions>1</divisions><staves>2</staves></attributes>
+<note><pitch><step>C</step><octave>5</octave></pitch><duration>3</duration><voice>1</voice><type>half</type><dot/><staff>1</staff></note>
+<backup><duration>3</duration></backup>
+<note><pitch><step>C</step><octave>3</octave></pitch><duration>1</duration><voice>5</voice><type>quarter</type><staff>2</staff></note>
+<forward><duration>1</duration><voice>5</voice><staff>2</staff></forward>
+<note><pitch><step>G</step><octave>2</octave></pitch><duration>1</duration><voice>5</voice><type>quarter</type><staff>2</staff></note>)",
+     R"(<note><rest measure="yes"/><duration>4</duration><voice>1</voice><staff>1</staff></note>)"}};
+
+std::string partwise_score() {
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE score-partwise PUBLIC "
+        "\"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+        "\"http://www.musicxml.org/dtds/partwise.dtd\">\n<score-partwise version=\"4.0\">"
+        "<work><work-title>Fixture</work-title></work>";
+    s += PART_LIST;
+    const char *ids[2] = {"G", "K"};
+    for (int p = 0; p < 2; p++) {
+        s += std::string("<part id=\"") + ids[p] + "\">";
+        for (int m = 0; m < 2; m++)
+            s += "<measure number=\"" + std::to_string(m + 1) + "\">" + MEASURES[p][m] +
+                 "</measure>";
+        s += "</part>";
+    }
+    return s + "</score-partwise>";
+}
+
+std::string timewise_score() {
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-timewise version=\"4.0\">"
+                    "<work><work-title>Fixture</work-title></work>";
+    s += PART_LIST;
+    const char *ids[2] = {"G", "K"};
+    for (int m = 0; m < 2; m++) {
+        s += "<measure number=\"" + std::to_string(m + 1) + "\">";
+        for (int p = 0; p < 2; p++)
+            s += std::string("<part id=\"") + ids[p] + "\">" + MEASURES[p][m] + "</part>";
+        s += "</measure>";
+    }
+    return s + "</score-timewise>";
+}
+
+ScoreRead read_text(const std::string &s) {
+    return read_musicxml((const unsigned char *)s.data(), s.size());
+}
+
+// A zip of `entries` (name, content), written by libzip in memory.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>> &entries) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_source_keep(src);
+    zip_t *z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+    for (const auto &[name, content] : entries) {
+        zip_source_t *f = zip_source_buffer(z, content.data(), content.size(), 0);
+        zip_file_add(z, name.c_str(), f, ZIP_FL_OVERWRITE);
+    }
+    zip_close(z);
+    std::string out;
+    zip_source_open(src);
+    zip_source_seek(src, 0, SEEK_END);
+    zip_int64_t size = zip_source_tell(src);
+    zip_source_seek(src, 0, SEEK_SET);
+    out.resize((size_t)size);
+    zip_source_read(src, out.data(), (zip_uint64_t)size);
+    zip_source_close(src);
+    zip_source_free(src);
+    return out;
+}
+
+const char *const CONTAINER = R"(<?xml version="1.0" encoding="UTF-8"?>
+<container><rootfiles><rootfile full-path="music/score.xml" media-type="application/vnd.recordare.musicxml+xml"/></rootfiles></container>)";
+
+} // namespace
+
+TEST(MusicXmlRead, ReadsWhatATabAndAPianoPartHold) {
+    ScoreRead r = read_text(partwise_score());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.format, "MusicXML");
+    EXPECT_TRUE(r.left.empty()) << r.left[0];
+    const Score &s = r.score;
+    EXPECT_EQ(s.title, "Fixture");
+    EXPECT_EQ(s.tempo, 96);
+    ASSERT_EQ(s.bars.size(), 2u);
+    EXPECT_EQ(s.bars[0].beats, 3);
+    EXPECT_TRUE(s.bars[0].repeat_open);
+    EXPECT_EQ(s.bars[0].section, "Verse");
+    EXPECT_EQ(s.bars[1].beats, 4);
+    EXPECT_EQ(s.bars[1].endings, 1u);
+    EXPECT_EQ(s.bars[1].repeat_close, 3);
+
+    ASSERT_EQ(s.tracks.size(), 2u);
+    const ScoreTrack &g = s.tracks[0];
+    EXPECT_EQ(g.name, "Guitar");
+    EXPECT_EQ(g.program, 25);
+    EXPECT_EQ(g.tuning, (std::vector<int>{38, 45, 50, 55, 59, 64}));
+    EXPECT_EQ(g.capo, 2);
+    const auto &v = g.bars[0].voices;
+    ASSERT_EQ(v.size(), 1u);
+    ASSERT_EQ(v[0].size(), 5u);
+    // MusicXML's string 6 is the lowest, string 1 the highest.
+    EXPECT_EQ(v[0][0].notes.size(), 2u);
+    EXPECT_EQ(v[0][0].notes[0].string, 0);
+    EXPECT_EQ(v[0][0].notes[0].fret, 2);
+    EXPECT_EQ(v[0][0].notes[1].string, 5);
+    EXPECT_EQ(v[0][0].notes[0].effects, std::vector<Effect>{HAMMER_ON});
+    EXPECT_EQ(v[0][0].chord, "Am7");
+    EXPECT_EQ(v[0][0].lyric, "Hal-");
+    EXPECT_EQ(v[0][1].lyric, "lo");
+    // Triplet eighths at 3 divisions a quarter: 320 ticks each.
+    EXPECT_EQ(v[0][1].start, 960);
+    EXPECT_EQ(v[0][1].length, 320);
+    EXPECT_EQ(v[0][2].start, 1280);
+    EXPECT_EQ(v[0][3].start, 1600);
+    EXPECT_EQ(v[0][1].notes[0].effects, std::vector<Effect>{SLIDE});
+    EXPECT_EQ(v[0][2].notes[0].effects, std::vector<Effect>{BEND_WHOLE});
+    EXPECT_EQ(v[0][3].notes[0].effects, std::vector<Effect>{NATURAL_HARMONIC});
+    EXPECT_TRUE(v[0][4].notes[0].dead);
+    EXPECT_EQ(v[0][4].notes[0].effects, std::vector<Effect>{PALM_MUTE});
+    const auto &w = g.bars[1].voices[0];
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_TRUE(w[0].grace);
+    EXPECT_EQ(w[0].length, 480);
+    EXPECT_EQ(w[0].start, 0);
+    EXPECT_FALSE(w[1].grace);
+    EXPECT_EQ(w[1].length, 3840);
+    EXPECT_TRUE(w[1].notes[0].tie);
+    EXPECT_EQ(w[1].notes[0].effects, std::vector<Effect>{VIBRATO});
+
+    // The piano: no tab, its two staves' voices in one track, in the order
+    // of their numbers; the forward leaves a gap in voice 5.
+    const ScoreTrack &k = s.tracks[1];
+    EXPECT_EQ(k.program, 0);
+    EXPECT_TRUE(k.tuning.empty());
+    const auto &kv = k.bars[0].voices;
+    ASSERT_EQ(kv.size(), 2u);
+    EXPECT_EQ(kv[0][0].length, 2880);
+    EXPECT_EQ(kv[0][0].notes[0].pitch, 72);
+    EXPECT_EQ(kv[0][0].notes[0].string, -1);
+    ASSERT_EQ(kv[1].size(), 2u);
+    EXPECT_EQ(kv[1][1].start, 1920);
+    EXPECT_EQ(kv[1][1].notes[0].pitch, 43);
+    // A whole-bar rest is a beat of no notes.
+    ASSERT_EQ(k.bars[1].voices[0].size(), 1u);
+    EXPECT_TRUE(k.bars[1].voices[0][0].notes.empty());
+
+    // The same measures timewise, and compressed, read to the same score.
+    ScoreRead t = read_text(timewise_score());
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(t.format, "MusicXML (timewise)");
+    EXPECT_TRUE(t.score == s);
+    std::string mxl = zip_of({{"mimetype", "application/vnd.recordare.musicxml"},
+                              {"META-INF/container.xml", CONTAINER},
+                              {"music/score.xml", partwise_score()}});
+    ScoreRead z = read_text(mxl);
+    ASSERT_TRUE(z.ok) << z.error;
+    EXPECT_EQ(z.format, "compressed MusicXML");
+    EXPECT_TRUE(z.score == s);
+}
+
+TEST(MusicXmlRead, ThePartwiseAndTimewiseTestFilesReadAlike) {
+    std::string folder = shared_material("scores");
+    if (folder.empty()) GTEST_SKIP() << "no shared score folder";
+    for (const char *name : {"anacrusis", "basic", "measure-numbering-measure",
+                             "measure-numbering-none", "measure-numbering-system"}) {
+        SCOPED_TRACE(name);
+        std::vector<unsigned char> p = bytes_of(folder + "/mx4-partwise-" + name + ".xml");
+        std::vector<unsigned char> t = bytes_of(folder + "/mx4-timewise-" + name + ".xml");
+        ScoreRead a = read_musicxml(p.data(), p.size()), b = read_musicxml(t.data(), t.size());
+        ASSERT_TRUE(a.ok && b.ok) << a.error << b.error;
+        EXPECT_TRUE(a.score == b.score);
+    }
+}
+
+TEST(MusicXmlRead, RefusesBrokenForeignAndHostileFilesWithAMessage) {
+    std::string score = partwise_score();
+    std::string head = "<?xml version=\"1.0\"?><score-partwise>";
+    std::string parts = "<part-list><score-part id=\"P\"/></part-list>";
+    auto measure = [&](const std::string &body) {
+        return head + parts + "<part id=\"P\"><measure>" + body +
+               "</measure></part></score-partwise>";
+    };
+    std::string many_parts = head + "<part-list>";
+    for (int i = 0; i <= MUSICXML_MAX_PARTS; i++)
+        many_parts += "<score-part id=\"P" + std::to_string(i) + "\"/>";
+    many_parts += "</part-list></score-partwise>";
+    std::string many_voices;
+    for (int i = 0; i <= MUSICXML_MAX_VOICES; i++)
+        many_voices +=
+            "<note><rest/><duration>1</duration><voice>" + std::to_string(i) + "</voice></note>";
+    struct Case {
+        std::string data;
+        std::string message;
+    } cases[] = {
+        {"", "not a MusicXML file"},
+        {"%PDF-1.4 a foreign file", "not a MusicXML file"},
+        {score.substr(0, score.size() / 2),
+         "the MusicXML file is broken at line 31: Premature end of data in tag note line 28"},
+        {"<?xml version=\"1.0\"?><html><body/></html>",
+         "not a MusicXML score (its root is <html>)"},
+        {"<?xml version=\"1.0\"?><opus/>",
+         "a MusicXML opus (a list of scores) holds no music itself"},
+        {head + "</score-partwise>", "the score has no <part-list>"},
+        {head + parts + "</score-partwise>", "the score has no measures"},
+        {head + parts + "<part id=\"Q\"/></score-partwise>",
+         "music for a part the <part-list> does not name: Q"},
+        {many_parts, "more than 64 parts"},
+        {measure("<attributes><divisions>0</divisions></attributes>"),
+         "bad <divisions> in measure 1 of part P"},
+        {measure("<note><pitch><step>C</step><octave>4</octave></pitch></note>"),
+         "a note without a valid duration in measure 1 of part P"},
+        {measure("<note><rest/><duration>-4</duration></note>"),
+         "a note without a valid duration in measure 1 of part P"},
+        {measure(many_voices), "part P has more than 32 voices"},
+        {measure("<attributes><divisions>1</divisions></attributes><forward><duration>16000000</"
+                 "duration></forward>"),
+         "measure 1 of part P is far longer than any score's"},
+        {zip_of({{"readme.txt", "hello"}}), "a zip archive holding no MusicXML score"},
+        {zip_of({{"META-INF/container.xml", CONTAINER}}),
+         "the .mxl archive lacks its score music/score.xml"},
+        {zip_of({{"META-INF/container.xml", CONTAINER}, {"music/score.xml", "PK not xml"}}),
+         "the .mxl archive's score is not XML"},
+        {zip_of({{"META-INF/container.xml", CONTAINER}, {"music/score.xml", score}}).substr(0, 200),
+         "the .mxl archive is damaged (Not a zip archive)"},
+    };
+    for (const Case &c : cases) {
+        ScoreRead r = read_text(c.data);
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_TRUE(r.score == Score{});
+    }
+
+    // A DOCTYPE is never fetched and an external entity never read: the
+    // part's name stays empty, and the read does not wait on a network.
+    std::string xxe =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE score-partwise [\n"
+        "<!ENTITY secret SYSTEM \"file:///etc/passwd\">\n"
+        "<!ENTITY remote SYSTEM \"http://192.0.2.1/x\">]>\n<score-partwise>"
+        "<part-list><score-part id=\"P\"><part-name>&secret;&remote;</part-name></score-part>"
+        "</part-list><part id=\"P\"><measure/></part></score-partwise>";
+    ScoreRead x = read_text(xxe);
+    ASSERT_TRUE(x.ok) << x.error;
+    EXPECT_EQ(x.score.tracks[0].name, "");
+    // Nor is a nest of entities expanded (a "billion laughs").
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE s [\n<!ENTITY a \"aaaaaaaaaa\">\n";
+    for (char c = 'b'; c <= 'k'; c++) {
+        std::string prev(1, (char)(c - 1));
+        laughs += "<!ENTITY " + std::string(1, c) + " \"";
+        for (int i = 0; i < 10; i++) laughs += "&" + prev + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<score-partwise><part-list><score-part id=\"P\"><part-name>&k;</part-name>"
+              "</score-part></part-list><part id=\"P\"><measure/></part></score-partwise>";
+    ScoreRead l = read_text(laughs);
+    EXPECT_TRUE(!l.ok || l.score.tracks[0].name.size() < 100) << l.error;
+
+    // Cut anywhere, the compressed score is refused whole.
+    std::string mxl = zip_of({{"META-INF/container.xml", CONTAINER}, {"music/score.xml", score}});
+    for (size_t n = 0; n < mxl.size(); n += 7) {
+        ScoreRead r = read_musicxml((const unsigned char *)mxl.data(), n);
         EXPECT_FALSE(r.ok) << n;
         EXPECT_FALSE(r.error.empty()) << n;
     }
