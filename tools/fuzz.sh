@@ -45,6 +45,8 @@ max_len() {
     term_input) echo 16384 ;;        # many sequences, each past its 64-byte bound
     prefs) echo 8192 ;;              # past the 4 KiB a preference file may be
     guitarpro) echo 65536 ;;         # the test files are 1 to 5 KiB
+    musicxml_read) echo 262144 ;;    # the largest test score is 242 KiB
+    midi_read) echo 65536 ;;         # thousands of events
     *) echo 16384 ;;
     esac
 }
