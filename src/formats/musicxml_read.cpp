@@ -129,7 +129,19 @@ const char *mislabelled(const unsigned char *d, size_t n) {
     return head.find("utf-16") != std::string::npos ? "UTF-8" : nullptr;
 }
 
+// libxml2 writes some errors (a failed encoding conversion) to standard
+// error whatever the parse options say: silenced for the parse, as the
+// terminal is the editor's page.
+void no_message(void *, const char *, ...) {}
+struct Quiet {
+    xmlGenericErrorFunc old = xmlGenericError;
+    void *old_context = xmlGenericErrorContext;
+    Quiet() { xmlSetGenericErrorFunc(nullptr, no_message); }
+    ~Quiet() { xmlSetGenericErrorFunc(old_context, old); }
+};
+
 Doc parse_xml(const unsigned char *data, size_t n, const char *what) {
+    Quiet quiet;
     if (n > MUSICXML_LIMIT)
         throw Bad{std::string(what) + " is " + std::to_string(n / (1024 * 1024)) +
                   " MB, more than a score's " + std::to_string(MUSICXML_LIMIT / (1024 * 1024)) +
@@ -349,9 +361,26 @@ class PartReader {
     // Before reading the notes: the voices, whether the part has tab or is
     // a drum part.
     void scan() {
+        // A guitar part often comes as a notation staff over a TAB staff
+        // of the same notes: then the TAB staff alone is read.
+        int staves = 1;
+        for (xmlNode *m : in_.measures)
+            each(m, "attributes", [&](xmlNode *a) {
+                staves = std::max(staves, int_or(child_text(a, "staves"), 1, 16, 1));
+                each(a, "clef", [&](xmlNode *c) {
+                    if (child_text(c, "sign") == "TAB" && !tab_staff_)
+                        tab_staff_ = int_or(attr(c, "number"), 1, 16, 1);
+                });
+                each(a, "staff-details", [&](xmlNode *sd) {
+                    if (child(sd, "staff-tuning") && !tab_staff_)
+                        tab_staff_ = int_or(attr(sd, "number"), 1, 16, 1);
+                });
+            });
+        if (staves < 2) tab_staff_ = 0;
         std::vector<std::string> voices;
         for (xmlNode *m : in_.measures)
             each(m, "note", [&](xmlNode *n) {
+                if (!on_read_staff(n)) return;
                 std::string v = child_text(n, "voice");
                 if (v.empty()) v = "1";
                 if (std::find(voices.begin(), voices.end(), v) == voices.end()) {
@@ -374,6 +403,12 @@ class PartReader {
         for (size_t i = 0; i < voices.size(); i++) voice_index_[voices[i]] = (int)i;
         if (voices.empty()) voice_index_["1"] = 0;
         if (in_.channel == 10) percussion_ = true;
+    }
+
+    int tab_staff_ = 0; // of a part of notation and TAB staves, the TAB one
+
+    bool on_read_staff(const xmlNode *n) const {
+        return !tab_staff_ || int_or(child_text(n, "staff"), 1, 16, 1) == tab_staff_;
     }
 
     void finish_tuning() {
@@ -483,12 +518,13 @@ class PartReader {
                 left_.add("time signatures not understood");
             }
         }
-        if (xmlNode *c = child(a, "clef")) {
+        each(a, "clef", [&](xmlNode *c) {
             std::string sign = child_text(c, "sign");
             if (sign == "percussion") percussion_ = true;
             if (sign == "TAB") tab_ = true;
-        }
+        });
         each(a, "staff-details", [&](xmlNode *sd) {
+            if (tab_staff_ && int_or(attr(sd, "number"), 1, 16, 1) != tab_staff_) return;
             int lines = int_or(child_text(sd, "staff-lines"), 1, 12, 0);
             bool tuned = child(sd, "staff-tuning") != nullptr;
             if (tuned) tab_ = true;
@@ -821,6 +857,11 @@ class PartReader {
         if (child(n, "cue")) {
             if (!chord) pos += duration_of(n, "cue note", m);
             left_.add("cue notes");
+            return;
+        }
+        if (!on_read_staff(n)) {
+            if (!chord && !grace) pos += duration_of(n, "note", m);
+            if (!rest) left_.add("notes of a notation staff read from their TAB staff");
             return;
         }
         std::string vname = child_text(n, "voice");

@@ -805,3 +805,31 @@ TEST(MusicXmlRead, RefusesBrokenForeignAndHostileFilesWithAMessage) {
         EXPECT_FALSE(r.error.empty()) << n;
     }
 }
+
+TEST(MusicXmlRead, AGuitarPartOfNotationAndTabStavesIsReadFromItsTab) {
+    // As notation programs write a guitar with tab: the same notes on both
+    // staves, voice 1 on the notation staff and voice 5 on the TAB staff.
+    std::string note = "<pitch><step>A</step><octave>3</octave></pitch><duration>4</duration>";
+    std::string xml =
+        "<score-partwise><part-list><score-part id=\"P\"/></part-list><part id=\"P\"><measure>"
+        "<attributes><divisions>1</divisions><staves>2</staves><clef number=\"1\"><sign>G</sign>"
+        "</clef><clef number=\"2\"><sign>TAB</sign></clef><staff-details number=\"2\">"
+        "<staff-lines>6</staff-lines></staff-details></attributes>"
+        "<note>" +
+        note +
+        "<voice>1</voice><staff>1</staff></note><backup><duration>4</duration></backup>"
+        "<note>" +
+        note +
+        "<voice>5</voice><staff>2</staff><notations><technical><string>3</string>"
+        "<fret>2</fret></technical></notations></note></measure></part></score-partwise>";
+    ScoreRead r = read_text(xml);
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto &voices = r.score.tracks[0].bars[0].voices;
+    ASSERT_EQ(voices.size(), 1u);
+    ASSERT_EQ(voices[0].size(), 1u);
+    EXPECT_EQ(voices[0][0].notes[0].string, 3);
+    EXPECT_EQ(voices[0][0].notes[0].fret, 2);
+    EXPECT_EQ(r.score.tracks[0].tuning, (std::vector<int>{40, 45, 50, 55, 59, 64}));
+    EXPECT_EQ(r.left,
+              std::vector<std::string>{"1 notes of a notation staff read from their TAB staff"});
+}
