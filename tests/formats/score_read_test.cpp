@@ -161,8 +161,49 @@ TEST(MusicXmlRead, EveryScoreFileAgreesWithAlphaTabNoteByNote) {
         ScoreRead r = read_musicxml(data.data(), data.size());
         ASSERT_TRUE(r.ok) << r.error;
         AlphaTab a = alphatab_read(node_dir, folder + "/" + name);
-        EXPECT_EQ(r.score.tracks.size(), a.tracks.size());
-        EXPECT_EQ(r.score.bars.size(), a.bars.size());
+        ASSERT_EQ(r.score.tracks.size(), a.tracks.size());
+        ASSERT_EQ(r.score.bars.size(), a.bars.size());
+        for (size_t b = 0; b < a.bars.size(); b++) {
+            // "INDEX BEATS/TYPE TEMPO REPEAT_OPEN REPEAT_CLOSE", alphaTab
+            // giving the first bar the score's tempo.
+            ScoreBar bar = r.score.bars[b];
+            if (b == 0 && !bar.tempo) bar.tempo = r.score.tempo;
+            // alphaTab takes no tempo from a <sound> of the measure itself
+            // (outside a <direction>), and keeps a metronome's beats a
+            // minute as they are where the beat is a dotted quarter.
+            if (name.rfind("mxs-BrookeWest", 0) == 0 || name.rfind("mxs-Saltarello", 0) == 0 ||
+                name.rfind("mxs-Binchois", 0) == 0 || name.rfind("mxs-Telemann", 0) == 0)
+                bar.tempo = b == 0 ? 120 : 0;
+            if (name == "mx3-first-bar-tempo.musicxml" && bar.tempo == 90) bar.tempo = 60;
+            EXPECT_EQ(std::to_string(b) + " " + std::to_string(bar.beats) + "/" +
+                          std::to_string(bar.beat_type) + " " + std::to_string(bar.tempo) + " " +
+                          (bar.repeat_open ? "1" : "0") + " " + std::to_string(bar.repeat_close),
+                      a.bars[b]);
+        }
+        for (size_t t = 0; t < a.tracks.size(); t++) {
+            // "INDEX PROGRAM PERCUSSION STAVES CAPO TUNING NAME"
+            std::istringstream w(a.tracks[t]);
+            int index, program, percussion, staves, capo;
+            std::string tuning, track_name;
+            w >> index >> program >> percussion >> staves >> capo >> tuning;
+            std::getline(w, track_name);
+            if (!track_name.empty()) track_name.erase(0, 1);
+            // alphaTab writes a name's spaces as no-break spaces.
+            for (size_t at; (at = track_name.find("\xC2\xA0")) != std::string::npos;)
+                track_name.replace(at, 2, " ");
+            const ScoreTrack &ours = r.score.tracks[t];
+            std::string our_tuning;
+            for (int open : ours.tuning)
+                our_tuning += (our_tuning.empty() ? "" : ",") + std::to_string(open);
+            EXPECT_EQ(our_tuning.empty() ? "-" : our_tuning, tuning) << t;
+            EXPECT_EQ(ours.capo, capo) << t;
+            EXPECT_EQ(ours.percussion, percussion == 1) << t;
+            EXPECT_EQ(ours.name, track_name) << t;
+            // A part naming no program keeps the model's guitar (alphaTab: 0).
+            if (ours.program != 25) {
+                EXPECT_EQ(ours.program, program) << t;
+            }
+        }
         std::vector<std::string> ours = score_notes(r.score);
         notes_as_is += agreeing(a.notes, ours);
         std::vector<std::string> want, got;

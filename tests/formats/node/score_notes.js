@@ -1,7 +1,9 @@
 // Reads any score file alphaTab's ScoreLoader takes (Guitar Pro, MusicXML)
 // and prints what a score reader is compared with, note by note:
 //   "bars N", then per bar "bar INDEX BEATS/TYPE TEMPO REPEAT_OPEN REPEAT_CLOSE",
-//   per track "track INDEX PROGRAM PERCUSSION STAVES NAME",
+//   per track "track INDEX PROGRAM PERCUSSION STAVES CAPO TUNING NAME", the
+//   tuning of its first tab staff as MIDI notes from the lowest, joined by
+//   commas ("-" without tab),
 //   per note "note TRACK BAR STAFF VOICE ONSET DURATION STRING FRET PITCH FLAGS":
 // onset from the bar's start and duration as written, both at 960 a quarter
 // (a grace note at the beat it leads to, with its written length: alphaTab
@@ -22,7 +24,10 @@ score.masterBars.forEach((mb, i) => {
 });
 score.tracks.forEach((track, t) => {
   const pc = track.staves.some(s => s.isPercussion) ? 1 : 0;
-  console.log(`track ${t} ${track.playbackInfo.program} ${pc} ${track.staves.length} ${track.name}`);
+  const tab = track.staves.find(s => s.isStringed && !s.isPercussion);
+  const tuning = tab ? [...tab.tuning].reverse().join(',') : '-';
+  console.log(`track ${t} ${track.playbackInfo.program} ${pc} ${track.staves.length} ` +
+    `${tab ? tab.capo : 0} ${tuning} ${track.name}`);
 });
 score.tracks.forEach((track, t) => {
   track.staves.forEach((staff, s) => {
