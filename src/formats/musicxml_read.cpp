@@ -318,7 +318,6 @@ Tick type_ticks(const std::string &type) {
     return 0;
 }
 
-const int STANDARD_GUITAR[] = {40, 45, 50, 55, 59, 64};
 const int STANDARD_BASS[] = {28, 33, 38, 43};
 
 // One part's reading, measure by measure.
@@ -412,20 +411,46 @@ class PartReader {
     }
 
     void finish_tuning() {
-        if (percussion_ || !tab_) return;
-        int strings = lines_ > 0 ? lines_ : (int)tuning_.size();
-        bool known =
-            strings >= 1 && (int)tuning_.size() >= strings &&
-            std::all_of(tuning_.begin(), tuning_.begin() + strings, [](int t) { return t >= 0; });
-        if (known) {
-            track_.tuning.assign(tuning_.begin(), tuning_.begin() + strings);
-        } else if (strings == 4) {
-            track_.tuning.assign(std::begin(STANDARD_BASS), std::end(STANDARD_BASS));
-        } else {
-            if (strings != 6 && strings != 0)
+        if (!percussion_ && tab_) {
+            int strings = lines_ > 0 ? lines_ : (int)tuning_.size();
+            bool known = strings >= 1 && (int)tuning_.size() >= strings &&
+                         std::all_of(tuning_.begin(), tuning_.begin() + strings,
+                                     [](int t) { return t >= 0; });
+            // Without a tuning, the standard one of a bass or guitar of
+            // that many strings.
+            static const std::vector<int> standard[] = {{23, 28, 33, 38, 43},
+                                                        {40, 45, 50, 55, 59, 64},
+                                                        {35, 40, 45, 50, 55, 59, 64},
+                                                        {30, 35, 40, 45, 50, 55, 59, 64}};
+            if (known) {
+                track_.tuning.assign(tuning_.begin(), tuning_.begin() + strings);
+            } else if (strings == 4) {
+                track_.tuning.assign(std::begin(STANDARD_BASS), std::end(STANDARD_BASS));
+            } else if (strings >= 5 && strings <= 8) {
+                track_.tuning = standard[strings - 5];
+            } else {
                 left_.add("tab parts of unknown tuning read as a guitar's");
-            track_.tuning.assign(std::begin(STANDARD_GUITAR), std::end(STANDARD_GUITAR));
+                track_.tuning = standard[1];
+            }
         }
+        // A note on a string the tuning does not have (or of a drum part)
+        // keeps its pitch alone.
+        for (ScoreTrackBar &tb : track_.bars)
+            for (auto &voice : tb.voices)
+                for (ScoreBeat &beat : voice)
+                    for (size_t i = 0; i < beat.notes.size();) {
+                        ScoreNote &n = beat.notes[i];
+                        if (n.string >= (int)track_.tuning.size()) {
+                            n.string = n.fret = -1;
+                            left_.add("notes on strings the part does not have, kept as pitches");
+                        }
+                        if (n.pitch < 0 && n.string < 0) {
+                            beat.notes.erase(beat.notes.begin() + (long)i);
+                            left_.add("notes with neither pitch nor string and fret");
+                            continue;
+                        }
+                        i++;
+                    }
     }
 
     int strings() const {
