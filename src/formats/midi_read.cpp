@@ -86,7 +86,9 @@ TrackIn read_track(In in, int number, int &events) {
             in.need(len, w);
             const unsigned char *d = in.p;
             in.p += len;
-            if (type == 0x2F) break; // end of track: what follows is not read
+            // An end of track is the last event by the standard, but some
+            // writers (alphaTab's) put one in the middle of the track: the
+            // chunk's length is its end, as other readers take it.
             if (type == 0x51) {
                 if (len != 3)
                     throw Bad{"a tempo event of " + std::to_string(len) + " bytes in " + where};

@@ -346,6 +346,53 @@ TEST(MidiRead, FretpadsOwnMidiOfEveryGuitarProFileReadsAsMidoReadsIt) {
               << " notes\n";
 }
 
+// alphaTab's MIDI generator, from every Guitar Pro file of ../shared/gp
+// (type 1) and every MusicXML score of ../shared/scores (type 0).
+TEST(MidiRead, AlphaTabsMidiOfTheSharedFilesReadsAsMidoReadsIt) {
+    std::string gp = shared_material("gp"), scores = shared_material("scores");
+    if (gp.empty() || scores.empty()) GTEST_SKIP() << "no shared test files";
+    if (!have_mido()) GTEST_SKIP() << "mido is not installed";
+    std::string node_dir = node_dir_or_empty();
+    if (node_dir.empty()) GTEST_SKIP() << "node or alphaTab is not installed";
+    Workdir dir;
+    struct Batch {
+        std::string folder;
+        std::vector<std::string> ends;
+        int type;
+    } batches[] = {{gp, {".gp3", ".gp4", ".gp5"}, 1}, {scores, {".xml", ".musicxml"}, 0}};
+    int files = 0, agreeing = 0;
+    size_t notes = 0;
+    for (const Batch &b : batches) {
+        std::vector<std::string> names = files_in(b.folder, b.ends);
+        std::string cmd =
+            "node " + shell_quote(node_dir + "/write_midi.js") + " " + std::to_string(b.type);
+        for (size_t i = 0; i < names.size(); i++)
+            cmd += " " + shell_quote(b.folder + "/" + names[i]) + " " +
+                   shell_quote(dir.file(std::to_string(i) + ".mid"));
+        read_command(cmd + " 2>&1");
+        for (size_t i = 0; i < names.size(); i++) {
+            SCOPED_TRACE(names[i]);
+            std::string mid = dir.file(std::to_string(i) + ".mid");
+            ASSERT_TRUE(file_exists(mid));
+            ScoreRead r = read_midi_file(mid);
+            std::vector<std::string> want = mido_notes(dir.path(), mid);
+            if (want.empty()) {
+                EXPECT_EQ(r.error, "a MIDI file without notes");
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.format, "MIDI type " + std::to_string(b.type));
+            std::vector<std::string> got = absolute_notes(r.score);
+            EXPECT_EQ(got, want);
+            files++;
+            agreeing += got == want;
+            notes += want.size();
+        }
+    }
+    std::cout << agreeing << " of " << files << " alphaTab MIDI files agree with mido, " << notes
+              << " notes\n";
+}
+
 // Files mido writes: type 0 with several channels and running status, and
 // type 1 with a conductor track, at resolutions that convert exactly and
 // one that does not.
