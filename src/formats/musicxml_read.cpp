@@ -860,18 +860,21 @@ class PartReader {
             std::stable_sort(v.begin(), v.end(), [](const ScoreBeat &a, const ScoreBeat &b) {
                 return a.start < b.start;
             });
+        // A chord name goes over the first beat at or after its place,
+        // of the lowest voice where two start together.
         for (const Pending &c : chords) {
-            bool put = false;
-            for (auto &v : voices) {
-                for (ScoreBeat &b : v)
-                    if (!b.grace && b.start >= c.at && b.chord.empty()) {
-                        b.chord = c.name;
-                        put = true;
+            ScoreBeat *best = nullptr;
+            for (auto &voice : voices)
+                for (ScoreBeat &b : voice)
+                    if (!b.grace && b.start >= c.at && b.chord.empty() &&
+                        (!best || b.start < best->start)) {
+                        best = &b;
                         break;
                     }
-                if (put) break;
-            }
-            if (!put) left_.add("chord names with no beat under them");
+            if (best)
+                best->chord = c.name;
+            else
+                left_.add("chord names with no beat under them");
         }
         track_.bars[m].voices = std::move(voices);
     }

@@ -9,8 +9,18 @@
 // (<staff-details> with <staff-tuning>) or notes with <technical><string>
 // and <fret> has tab: the tuning from its staff-tuning (standard guitar or
 // bass tuning when it names none), strings counted from the lowest.
-// Durations are converted from <divisions> to 960 a quarter; one that does
-// not divide evenly is rounded and counted in `left`.
+// A part with a notation staff over a TAB staff (as notation programs write
+// a guitar) is read from the TAB staff alone. A drum part is one on MIDI
+// channel 10, with a percussion clef or with unpitched notes.
+//
+// Durations (decimals too) are converted from <divisions> to 960 a quarter
+// exactly; one that does not divide evenly is rounded and counted in
+// `left`. A grace note takes no time: its beat has the written length of
+// its type. The first verse of the lyrics is kept, a syllable that a word
+// goes on from ending in "-" ("Hal-" "le-" "lu-" "jah"); other verses are
+// counted. A <harmony> names the chord of the first beat at or after it.
+// A bar's section is its first rehearsal mark, else its first <words>
+// direction; its tempo the first <sound tempo> (or metronome) in it.
 #pragma once
 
 #include "formats/score.h"
