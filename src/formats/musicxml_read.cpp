@@ -986,7 +986,12 @@ class PartReader {
                 syllabic = text(e);
             }
         });
-        if (words.empty()) return;
+        // A syllable of nothing but wide or no-break spaces is none.
+        std::string bare = words;
+        for (const char *space : {"\u3000", "\u00A0", " "})
+            for (size_t at; (at = bare.find(space)) != std::string::npos;)
+                bare.erase(at, strlen(space));
+        if (bare.empty()) return;
         // A syllable a word goes on after ends with a hyphen, as Guitar
         // Pro's lyrics write them: "Hal- le- lu- jah".
         if (syllabic == "begin" || syllabic == "middle") words += "-";

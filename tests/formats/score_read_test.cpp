@@ -53,7 +53,7 @@ std::vector<std::string> score_notes(const Score &s) {
 }
 
 struct AlphaTab {
-    std::vector<std::string> bars, tracks, notes;
+    std::vector<std::string> bars, tracks, notes, words; // words: lyrics and chord names
 };
 
 AlphaTab alphatab_read(const std::string &node_dir, const std::string &file) {
@@ -69,6 +69,7 @@ AlphaTab alphatab_read(const std::string &node_dir, const std::string &file) {
         if (!rest.empty()) rest.erase(0, 1);
         if (key == "bar") a.bars.push_back(rest);
         if (key == "track") a.tracks.push_back(rest);
+        if (key == "lyric" || key == "chord") a.words.push_back(key + " " + rest);
         if (key == "note") {
             // Drop the staff and voice: "T B S V ONSET ..." -> "T B ONSET ...".
             std::istringstream f(rest);
@@ -152,7 +153,8 @@ TEST(MusicXmlRead, EveryScoreFileAgreesWithAlphaTabNoteByNote) {
     if (folder.empty()) GTEST_SKIP() << "no shared score folder";
     std::string node_dir = node_dir_or_empty();
     if (node_dir.empty()) GTEST_SKIP() << "node or alphaTab is not installed";
-    size_t files = 0, files_agreeing = 0, notes = 0, notes_agreeing = 0, notes_as_is = 0;
+    size_t files = 0, files_agreeing = 0, notes = 0, notes_agreeing = 0, notes_as_is = 0,
+           lyrics = 0;
     const char *only = getenv("FRETPAD_SCORE_FILE");
     for (const std::string &name : files_in(folder, {".xml", ".musicxml", ".mxl"})) {
         if (only && name != only) continue;
@@ -204,6 +206,49 @@ TEST(MusicXmlRead, EveryScoreFileAgreesWithAlphaTabNoteByNote) {
                 EXPECT_EQ(ours.program, program) << t;
             }
         }
+        // Lyrics and chord names of each track's beats, a syllable without
+        // the hyphen that joins it to the next (alphaTab keeps none).
+        std::vector<std::string> words;
+        for (size_t t = 0; t < r.score.tracks.size(); t++)
+            for (size_t b = 0; b < r.score.bars.size(); b++)
+                for (const auto &voice : r.score.tracks[t].bars[b].voices)
+                    for (const ScoreBeat &beat : voice) {
+                        std::string at = std::to_string(t) + " " + std::to_string(b) + " " +
+                                         std::to_string(beat.start) + " ";
+                        std::string l = beat.lyric;
+                        if (!l.empty() && l.back() == '-') l.pop_back();
+                        if (!l.empty()) words.push_back("lyric " + at + l);
+                        if (!beat.chord.empty()) words.push_back("chord " + at + beat.chord);
+                    }
+        // alphaTab writes a chord name without its bass ("/D#") and with
+        // the degrees the file hides ("C#7sus4" as "C#7sus47"): a chord
+        // agrees where its name, bass left off, begins alphaTab's.
+        auto split = [](std::vector<std::string> all, std::map<std::string, std::string> &chords) {
+            std::vector<std::string> rest;
+            for (const std::string &w : all) {
+                if (w.rfind("chord ", 0) != 0) {
+                    rest.push_back(w);
+                    continue;
+                }
+                size_t cut = w.find(' ', w.find(' ', w.find(' ', 6) + 1) + 1);
+                chords[w.substr(0, cut)] = w.substr(cut + 1);
+            }
+            return rest;
+        };
+        std::map<std::string, std::string> our_chords, their_chords;
+        std::vector<std::string> our_lyrics = split(words, our_chords),
+                                 their_lyrics = split(a.words, their_chords);
+        std::vector<std::string> words_missing, words_extra;
+        agreeing(their_lyrics, our_lyrics, &words_missing, &words_extra);
+        EXPECT_TRUE(words_missing.empty() && words_extra.empty())
+            << "alphaTab only: " << testing::PrintToString(words_missing)
+            << "\nours only: " << testing::PrintToString(words_extra);
+        EXPECT_EQ(our_chords.size(), their_chords.size());
+        for (const auto &[at, our] : our_chords) {
+            std::string plain = our.substr(0, our.find('/'));
+            EXPECT_EQ(their_chords[at].substr(0, plain.size()), plain) << at;
+        }
+        lyrics += a.words.size();
         std::vector<std::string> ours = score_notes(r.score);
         notes_as_is += agreeing(a.notes, ours);
         std::vector<std::string> want, got;
@@ -223,7 +268,8 @@ TEST(MusicXmlRead, EveryScoreFileAgreesWithAlphaTabNoteByNote) {
     }
     std::cout << files_agreeing << " of " << files << " files agree note for note; "
               << notes_agreeing << " of " << notes << " notes (" << notes_as_is
-              << " before leaving out what alphaTab misreads)\n";
+              << " before leaving out what alphaTab misreads); " << lyrics
+              << " syllables and chord names\n";
 }
 
 // --- MIDI -------------------------------------------------------------------

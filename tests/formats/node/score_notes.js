@@ -10,7 +10,9 @@
 // plays it by taking time from a beat, which a score does not write);
 // string from 0 the lowest and fret, -1 -1 on a staff without tab; pitch as
 // it sounds without harmonics; FLAGS "t" a tie's end, "g" a grace note,
-// "d" dead, "-" none.
+// "d" dead, "-" none; then per beat of the first staff of each track
+// "lyric TRACK BAR ONSET TEXT" (the first verse) and "chord TRACK BAR ONSET
+// NAME".
 const fs = require('fs');
 const alphaTab = require('@coderline/alphatab');
 
@@ -46,4 +48,12 @@ score.tracks.forEach((track, t) => {
           }
       });
   });
+});
+score.tracks.forEach((track, t) => {
+  for (const bar of track.staves[0].bars)
+    for (const voice of bar.voices)
+      for (const beat of voice.beats) {
+        if (beat.lyrics && beat.lyrics[0]) console.log(`lyric ${t} ${bar.index} ${beat.displayStart} ${beat.lyrics[0]}`);
+        if (beat.chord && beat.chord.name) console.log(`chord ${t} ${bar.index} ${beat.displayStart} ${beat.chord.name}`);
+      }
 });
