@@ -722,7 +722,8 @@ ScoreRead read_text(const std::string &s) {
 }
 
 // A zip of `entries` (name, content), written by libzip in memory.
-std::string zip_of(const std::vector<std::pair<std::string, std::string>> &entries) {
+std::string zip_of(const std::vector<std::pair<std::string, std::string>> &entries,
+                   const char *password = nullptr) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t *src = zip_source_buffer_create(nullptr, 0, 0, &ze);
@@ -730,7 +731,8 @@ std::string zip_of(const std::vector<std::pair<std::string, std::string>> &entri
     zip_t *z = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
     for (const auto &[name, content] : entries) {
         zip_source_t *f = zip_source_buffer(z, content.data(), content.size(), 0);
-        zip_file_add(z, name.c_str(), f, ZIP_FL_OVERWRITE);
+        zip_int64_t index = zip_file_add(z, name.c_str(), f, ZIP_FL_OVERWRITE);
+        if (password) zip_file_set_encryption(z, (zip_uint64_t)index, ZIP_EM_AES_256, password);
     }
     zip_close(z);
     std::string out;
@@ -966,4 +968,33 @@ TEST(MusicXmlRead, AGuitarPartOfNotationAndTabStavesIsReadFromItsTab) {
     EXPECT_EQ(r.score.tracks[0].tuning, (std::vector<int>{40, 45, 50, 55, 59, 64}));
     EXPECT_EQ(r.left,
               std::vector<std::string>{"1 notes of a notation staff read from their TAB staff"});
+}
+
+TEST(MusicXmlRead, ADrumPartGivesEachNoteItsInstrumentsSound) {
+    std::string xml =
+        "<score-partwise><part-list><score-part id=\"D\"><part-name>Drums</part-name>"
+        "<score-instrument id=\"D-snare\"/><score-instrument id=\"D-kick\"/>"
+        "<midi-instrument id=\"D-snare\"><midi-channel>10</midi-channel><midi-unpitched>39"
+        "</midi-unpitched></midi-instrument><midi-instrument id=\"D-kick\"><midi-channel>10"
+        "</midi-channel><midi-unpitched>37</midi-unpitched></midi-instrument></score-part>"
+        "</part-list><part id=\"D\"><measure><attributes><divisions>1</divisions><clef><sign>"
+        "percussion</sign></clef></attributes>"
+        "<note><unpitched><display-step>F</display-step><display-octave>4</display-octave>"
+        "</unpitched><duration>1</duration><instrument id=\"D-kick\"/></note>"
+        "<note><unpitched><display-step>C</display-step><display-octave>5</display-octave>"
+        "</unpitched><duration>1</duration><instrument id=\"D-snare\"/></note>"
+        "<note><unpitched><display-step>G</display-step><display-octave>5</display-octave>"
+        "</unpitched><duration>2</duration></note></measure></part></score-partwise>";
+    ScoreRead r = read_text(xml);
+    ASSERT_TRUE(r.ok) << r.error;
+    const ScoreTrack &d = r.score.tracks[0];
+    EXPECT_TRUE(d.percussion);
+    EXPECT_TRUE(d.tuning.empty());
+    const auto &beats = d.bars[0].voices[0];
+    ASSERT_EQ(beats.size(), 3u);
+    // The instrument's MIDI sound, counted from 1 in the file; without an
+    // instrument, the note where it is drawn.
+    EXPECT_EQ(beats[0].notes[0].pitch, 36);
+    EXPECT_EQ(beats[1].notes[0].pitch, 38);
+    EXPECT_EQ(beats[2].notes[0].pitch, 79);
 }
