@@ -47,6 +47,8 @@ max_len() {
     guitarpro) echo 131072 ;;        # 20,000 measures, whose starts pass an int, take 100 KiB
     gp7 | gpx) echo 65536 ;;         # the test files are 5 to 30 KiB
     gpif) echo 262144 ;;             # their documents are 10 to 190 KiB
+    musicxml_read) echo 262144 ;;    # the largest test score is 242 KiB
+    midi_read) echo 65536 ;;         # thousands of events
     *) echo 16384 ;;
     esac
 }

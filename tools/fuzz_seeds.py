@@ -2,8 +2,8 @@
 """Writes the seed corpora of the fuzz targets: small real-looking inputs,
 and a few long ones that reach the readers' limits at once (an ASCII tab of
 more string lines than a 16-bit counter holds, a numeric list longer than
-the table), and the Guitar Pro files of ../shared/gp and ../shared/scores
-when they are there.
+the table), and the Guitar Pro files of ../shared/gp and the Guitar Pro 6-8
+and MusicXML files of ../shared/scores when they are there.
 
     tools/fuzz_seeds.py OUTDIR      (one folder per target under OUTDIR)
 """
@@ -101,6 +101,28 @@ def term_chunks(rng, sequences, utf8=True):
     return bytes(out)
 
 
+def midi_file(fmt, division, tracks):
+    """A Standard MIDI File of the given track bodies."""
+    out = b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division)
+    for body in tracks:
+        out += b"MTrk" + struct.pack(">I", len(body)) + body
+    return out
+
+
+def midi_seeds():
+    end = b"\x00\xff\x2f\x00"
+    conductor = (b"\x00\xff\x03\x05Title" + b"\x00\xff\x51\x03\x07\xa1\x20" +
+                 b"\x00\xff\x58\x04\x03\x02\x18\x08" + b"\x00\xff\x06\x05Intro" + end)
+    # A chord, then running status (no status byte) and a held note.
+    guitar = (b"\x00\xc0\x19\x00\x90\x40\x60\x00\x43\x60\x83\x60\x40\x00\x00\x43\x00" +
+              b"\x00\xff\x05\x02la\x00\x45\x60\x87\x40\x80\x45\x00" + end)
+    drums = b"\x00\x99\x24\x64\x60\x89\x24\x00\x00\x26\x64\x60\x26\x00" + end
+    return {"type1": midi_file(1, 480, [conductor, guitar, drums]),
+            "type0": midi_file(0, 96, [guitar[:-4] + drums]),
+            "odd_division": midi_file(1, 100, [guitar]),
+            "sysex": midi_file(1, 480, [b"\x00\xf0\x03\x7e\x7f\xf7" + guitar])}
+
+
 def main():
     outdir = sys.argv[1]
     rng = random.Random(13)
@@ -161,6 +183,11 @@ def main():
                     write(outdir, "gp7", name, f.read())
                 with zipfile.ZipFile(path) as z:
                     write(outdir, "gpif", name, z.read("Content/score.gpif"))
+            elif name.startswith("mx") and name.endswith((".xml", ".musicxml", ".mxl")):
+                with open(path, "rb") as f:
+                    write(outdir, "musicxml_read", name, f.read())
+    for name, data in midi_seeds().items():
+        write(outdir, "midi_read", name, data)
 
 
 if __name__ == "__main__":

@@ -1,34 +1,19 @@
-// What the score fuzz targets check of a read: refused with a message and
-// nothing half-read, or a score whose references all hold, laid on a song
-// whose cells are frets of 0 to 21, bars or empty.
+// What every score reader's result must be, whatever the bytes: refused
+// with a message and no score, or a score whose tracks each have a part of
+// every bar, beats inside their bar's reach, and notes of a MIDI pitch or a
+// string of the track's tuning; laid on a song, cells that are frets of 0
+// to 21, bars or empty.
 #pragma once
 
+#include "formats/score.h"
 #include "formats/score_song.h"
 #include "song/tuning.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-inline void check_score_read(const ScoreRead &r) {
-    if (!r.ok) {
-        if (r.error.empty() || r.error.find('\n') != std::string::npos || !(r.score == Score{}))
-            abort();
-        return;
-    }
-    const Score &s = r.score;
-    if (s.bars.empty() || s.tracks.empty()) abort();
-    for (const ScoreTrack &t : s.tracks) {
-        if (t.bars.size() != s.bars.size()) abort();
-        for (const ScoreTrackBar &b : t.bars)
-            for (const auto &voice : b.voices)
-                for (const ScoreBeat &beat : voice) {
-                    if (beat.start < 0 || beat.length < 0) abort();
-                    for (const ScoreNote &n : beat.notes) {
-                        if (n.string >= (int)t.tuning.size() || n.pitch > 127) abort();
-                        if (n.string >= 0 && (n.fret < 0 || n.fret > 99)) abort();
-                    }
-                }
-    }
+inline void check_laid_song(const ScoreRead &r) {
     LEGEND legend[16] = {};
     const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
                             "p",    "()", "pm", "tr", "<>", "ah", "x"};
@@ -50,4 +35,34 @@ inline void check_score_read(const ScoreRead &r) {
         }
         score_summary(g);
     }
+}
+
+inline void check_score_read(const ScoreRead &r, size_t max_tracks = SIZE_MAX) {
+    if (r.ok != r.error.empty()) abort();
+    if (!r.ok) {
+        if (r.error.find('\n') != std::string::npos || !(r.score == Score{})) abort();
+        return;
+    }
+    const Score &s = r.score;
+    if (s.bars.empty() || s.tracks.empty() || s.tracks.size() > max_tracks) abort();
+    if (s.tempo < 1 || s.tempo > 1000) abort();
+    for (const ScoreBar &b : s.bars)
+        if (b.beats < 1 || b.beat_type < 1 || b.length() < 1) abort();
+    for (const ScoreTrack &t : s.tracks) {
+        if (t.bars.size() != s.bars.size() || t.program < 0 || t.program > 127) abort();
+        for (int open : t.tuning)
+            if (open < 0 || open > 127) abort();
+        for (const ScoreTrackBar &tb : t.bars)
+            for (const auto &voice : tb.voices)
+                for (const ScoreBeat &beat : voice) {
+                    if (beat.start < 0 || beat.length < 0) abort();
+                    for (const ScoreNote &n : beat.notes) {
+                        if (n.pitch < -1 || n.pitch > 127 || n.fret < -1 || n.fret > 99) abort();
+                        if (n.string < -1 || n.string >= (int)t.tuning.size()) abort();
+                        if ((n.string < 0) != (n.fret < 0) || (n.pitch < 0 && n.string < 0))
+                            abort();
+                    }
+                }
+    }
+    check_laid_song(r);
 }
