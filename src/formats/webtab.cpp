@@ -370,6 +370,20 @@ void heading_words(const std::string &line, WebTab &tab) {
     }
 }
 
+// A line of fingers under a system ("   4 1 2", "1---1   2"): digits 0 to
+// 4 with blanks and the dashes of a finger held from note to note; nothing
+// a lyric is made of.
+bool fingering_line(const std::string &line) {
+    bool digits = false;
+    for (char c : line) {
+        if (c >= '0' && c <= '4')
+            digits = true;
+        else if (c != ' ' && c != '-')
+            return false;
+    }
+    return digits;
+}
+
 bool blank_line(const std::string &line) {
     return line.find_first_not_of(' ') == std::string::npos;
 }
@@ -578,11 +592,21 @@ struct Reader {
         return any;
     }
 
-    void read_system(const std::vector<std::string> &lines, const int *starts,
-                     const std::string *above, const std::string *below) {
+    // `rows`: the system's six string lines, high e first.
+    void read_system(const std::string *const *rows, const int *starts,
+                     const std::string *above_line, const std::string *below_line) {
+        auto lines = [rows](int i) -> const std::string & { return *rows[i]; };
         // content[i]: string line i from the top (high e first).
         std::string content[6];
         size_t width = 0;
+        // The system is cut where the song would be full. A string's every
+        // three characters give a column at least (a fret, a bar or a rest),
+        // so nothing past three times the room left can reach the song; and
+        // without the cut a system of megabytes took twenty times its size
+        // in runs and events (and so ran out of memory) before the column
+        // limit was ever looked at.
+        const size_t room = 3 * (size_t)(MAX_COLUMNS - (int)tab.cols.size()) + 6;
+        bool cut = false;
         // Opening signs of different lengths ("||*--|" under "||---|") leave
         // the strings aligned: all start where the latest does, when what
         // the others skip so is filler.
@@ -590,15 +614,25 @@ struct Reader {
         int from[6];
         for (int i = 0; i < 6; i++) {
             from[i] = starts[i];
-            std::string gap = lines[i].substr((size_t)starts[i], (size_t)(latest - starts[i]));
+            std::string gap = lines(i).substr((size_t)starts[i], (size_t)(latest - starts[i]));
             if (gap.find_first_not_of("-|:*o") == std::string::npos &&
-                (size_t)latest <= lines[i].size())
+                (size_t)latest <= lines(i).size())
                 from[i] = latest;
         }
         for (int i = 0; i < 6; i++) {
-            content[i] = lines[i].substr((size_t)from[i]);
+            content[i] = lines(i).substr((size_t)from[i], room);
+            cut |= lines(i).size() - (size_t)from[i] > room;
             width = std::max(width, content[i].size());
         }
+        // The text over and under it likewise (a word a character).
+        std::string above_cut, below_cut;
+        auto cut_text = [&](const std::string *line, std::string &kept) -> const std::string * {
+            if (!line || line->size() <= (size_t)from[0] + room) return line;
+            kept = line->substr(0, (size_t)from[0] + room);
+            return &kept;
+        };
+        const std::string *above = cut_text(above_line, above_cut);
+        const std::string *below = cut_text(below_line, below_cut);
         auto at = [&](int i, size_t p) { return p < content[i].size() ? content[i][p] : ' '; };
         auto digit = [](char c) { return c >= '0' && c <= '9'; };
 
@@ -764,6 +798,8 @@ struct Reader {
             slot_end = std::max(e.end + 2, origin + 3);
         }
         if (!full()) rests_until((int)width);
+        // (A system cut is one the song cannot hold whole.)
+        if (cut) tab.truncated = true;
 
         for (size_t k = 0; k < effects.size(); k++)
             for (int eff : effects[k]) put_effect(first + k, eff);
@@ -803,7 +839,10 @@ struct Reader {
                 }
             }
         }
-        if (below) {
+        if (below && fingering_line(*below)) {
+            // The song has no place for fingers yet: left out and counted.
+            tab.fingerings++;
+        } else if (below) {
             const std::string &line = *below;
             for (size_t i = 0; (i = line.find_first_not_of(' ', i)) != std::string::npos;) {
                 size_t e = line.find(' ', i);
@@ -816,6 +855,16 @@ struct Reader {
 };
 
 // ---- writing ------------------------------------------------------------
+
+// Text of the song (title, artist, words) as it may leave: a control
+// character (an ESC or BEL a .fret title can hold) becomes a blank, so
+// nothing written can drive the terminal it is shown or pasted in, and the
+// words keep their places over the frets.
+std::string without_controls(std::string text) {
+    for (char &c : text)
+        if ((unsigned char)c < 32 || c == 127) c = ' ';
+    return text;
+}
 
 // A song's columns written as a web tab, `width` characters a system at
 // most.
@@ -934,7 +983,7 @@ struct Writer {
         }
         auto put = [&](std::string line) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
-            out += page_text_utf8(line);
+            out += page_text_utf8(without_controls(line));
             out += '\n';
         };
         std::string seventh = text_line(seventh_words, anchor, first, last);
@@ -956,8 +1005,10 @@ struct Writer {
             out += page_text_utf8(value);
             out += '\n';
         };
-        if (!trimmed(set.title).empty()) line("Title", trimmed(set.title));
-        if (!trimmed(set.artist).empty()) line("Artist", trimmed(set.artist));
+        const std::string title = trimmed(without_controls(set.title));
+        const std::string artist = trimmed(without_controls(set.artist));
+        if (!title.empty()) line("Title", title);
+        if (!artist.empty()) line("Artist", artist);
         if (!is_standard_tuning(set.tuning)) line("Tuning", tuning_text(set.tuning));
         if (set.capo) line("Capo", std::to_string(set.capo));
         if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
@@ -1099,9 +1150,9 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 labels_seen = true;
                 r.tab.labels_tuning = labelled_tuning(&sl[at], r.tab.tuning);
             }
-            r.read_system(
-                std::vector<std::string>(lines.begin() + (long)at, lines.begin() + (long)at + 6),
-                starts, above, below);
+            const std::string *rows[6];
+            for (int k = 0; k < 6; k++) rows[k] = &lines[at + (size_t)k];
+            r.read_system(rows, starts, above, below);
             r.tab.systems++;
             std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
             for (size_t k = at; k < at + 6; k++) r.tab.dropped += noted[k], r.tab.noted += noted[k];
@@ -1125,12 +1176,12 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             auto width = [&](size_t k) { return lines[k].find_last_not_of(' '); };
             if ((e - i) + (f - e - 1) == 6 && width(i) == width(e + 1) &&
                 sl[i].start == sl[e + 1].start && !(in_legend && i <= legend_until)) {
-                std::vector<std::string> six;
+                const std::string *six[6];
                 int starts[6];
                 for (size_t k = i, m = 0; k < f; k++) {
                     if (k == e) continue;
+                    six[m] = &lines[k];
                     starts[m++] = sl[k].start;
-                    six.push_back(lines[k]);
                     read[k] = true;
                     r.tab.dropped += noted[k], r.tab.noted += noted[k];
                 }
@@ -1253,6 +1304,7 @@ std::string web_tab_summary(const WebTab &tab, const char *verb) {
     std::string left;
     if (tab.high_frets) left += counted(tab.high_frets, "fret", "frets", " past 21 dropped");
     if (tab.noted) left += counted(tab.noted, "number", "numbers", " in notes not read as frets");
+    if (tab.fingerings) left += counted(tab.fingerings, "line", "lines", " of fingers left out");
     if (tab.other_staves)
         left +=
             ", " + std::to_string(tab.other_staves) + " other guitars' staves of a score left out";

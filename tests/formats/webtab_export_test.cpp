@@ -89,6 +89,25 @@ TEST_F(WebTabExportTest, ExportThenReadBackGivesTheSameSong) {
     }
 }
 
+// A title, artist or word holding ESC, BEL or DEL (a .fret may carry them)
+// leaves as blanks: the export and the clipboard text it makes (Alt+C sends
+// this very image) hold no control character but line ends.
+TEST_F(WebTabExportTest, NoControlCharacterLeavesInTheTab) {
+    Song song = tune_song("standard", 0, 120, "Ro\x1b]52;c;QQ==\x07manza", "\x1b[2JAnon.\x7f");
+    memcpy(song.edit(2)->lyric,
+           "a\x1b"
+           "b",
+           3);
+    memcpy(song.edit(3)->seventh, "\x07", 1);
+    std::string text = text_of(web_tab_image(song, 0, song.used() - 1));
+    for (char c : text)
+        EXPECT_FALSE(((unsigned char)c < 32 && c != '\n') || c == 127)
+            << "byte " << (int)(unsigned char)c << " in\n"
+            << text;
+    EXPECT_EQ(text.rfind("Title: Ro ]52;c;QQ== manza\nArtist: [2JAnon.\n", 0), 0u) << text;
+    EXPECT_NE(text.find("la  a  b"), std::string::npos) << text; // the word's letters kept
+}
+
 // Where two strings share a note, each keeps a name of its own: the higher
 // in lower case, as tabs write low E and high e.
 TEST_F(WebTabExportTest, EveryStringIsLabelledWithItsOwnName) {
