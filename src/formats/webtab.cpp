@@ -1210,6 +1210,9 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 g = h;
             }
         for (auto [from, to] : groups) read_systems(from, to, labelled);
+        // A legend's rule or a sign of it drawn in a few lines ("------"
+        // under its heading) keeps the legend going as its systems do.
+        if (groups.empty() && in_legend && i <= legend_until) legend_until = e + LEGEND_REACH;
         i = e;
     }
     // What looks like tab and was not read, up to where the reading stopped

@@ -292,7 +292,7 @@ Plain plain_reading(const std::string &text) {
             i++;
             continue;
         }
-        if (in_legend && i <= legend_reach) {
+        if (in_legend && i <= legend_reach) { if (tracing) printf("legend block at %zu\n", i+1);
             legend_reach = i + bodies.size() + 6;
             i += bodies.size();
             continue;
@@ -353,7 +353,7 @@ Plain plain_reading(const std::string &text) {
             }
             continue;
         }
-        out.systems++;
+        out.systems++; if (tracing) printf("judge system at %zu\n", i - 5);
         out.at.push_back(i - 6);
         int high = 0;
         for (int s = 0; s < 6; s++) frets_of(bodies[(size_t)s], out.frets[s], high);
