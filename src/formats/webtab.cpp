@@ -109,7 +109,7 @@ bool tab_body(const std::string &line, size_t from) {
         if (c == ' ') continue;
         if (ascii_letter((char)c))
             letters += strchr("hpbrstxX", c) == nullptr;       // techniques are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+", c)) // ' , # ? + marks of a note
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@", c)) // ' , # ? + marks of a note
             return false;
         chars++;
         dashes += c == '-' || c == '=';
@@ -156,14 +156,18 @@ StringLine string_line(const std::string &line) {
         if (words && !strings && body != std::string::npos && line[body] == '|') i = body;
     }
     auto opening_bar = [&](size_t p) {
-        while (p < line.size() && (line[p] == '|' || line[p] == ':' || line[p] == '*' ||
+        while (p < line.size() && (line[p] == '|' || line[p] == ':' || line[p] == '*' || line[p] == '@' ||
                                    (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
             p++;
         return p;
     };
     size_t j = i;
     if (line[j] == '|' && j + 1 < line.size() && note_letter(line[j + 1])) j++; // "|e|"
-    if (note_letter(line[j])) {
+    // "h|": the German name of the B string, only before a bar ("h5" opens a
+    // string with a hammer-on).
+    const bool german_b =
+        (line[j] == 'h' || line[j] == 'H') && j + 1 < line.size() && line[j + 1] == '|';
+    if (note_letter(line[j]) || german_b) {
         size_t k = j + 1;
         // A string tuned to a black key: "Eb|", "C#|".
         if (k + 1 < line.size() && (line[k] == '#' || line[k] == 'b') &&
@@ -181,8 +185,8 @@ StringLine string_line(const std::string &line) {
         size_t start = std::string::npos;
         if (m == k && m + 1 < line.size() && line[m] == '-' && line[m + 1] == '|')
             start = opening_bar(m + 1); // "E-|", "E-||"
-        else if (m == k && m < line.size() && line[m] == ':')
-            start = opening_bar(m + 1); // "E:"
+        else if (m < line.size() && line[m] == ':')
+            start = opening_bar(m + 1); // "E:", "E  :"
         else if (m < line.size() &&
                  (line[m] == '-' || line[m] == '=' || (m > k && isdigit((unsigned char)line[m]))))
             start = m; // "E-----", "E -----", "e ====8--", "B 2-----"
@@ -406,7 +410,7 @@ bool dash_line(const std::string &line) {
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
-        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+", c)) return false;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+[]@", c)) return false;
         chars++;
         dashes += c == '-' || c == '=';
     }

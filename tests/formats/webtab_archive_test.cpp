@@ -103,7 +103,9 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     from = i;
     if (line[i] == '|' && i + 1 < line.size() && note_letter(line[i + 1])) i++;
     labelled = false;
-    if (note_letter(line[i])) {
+    bool barred_label = false; // "e|", "e |": the label says it is a string
+    // "h|" is the B string in German.
+    if (note_letter(line[i]) || (strchr("hH", line[i]) && i + 1 < line.size() && line[i + 1] == '|')) {
         size_t j = i + 1;
         if (j < line.size() && (line[j] == '#' || line[j] == 'b') && j + 1 < line.size() &&
             strchr(" |-:", line[j + 1]))
@@ -115,13 +117,14 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
         if (!strchr("-|:=", line[j]) && !(j > name_end && isdigit((unsigned char)line[j])))
             return false;
         if (line[j] == ':') j++;
+        barred_label = line[j] == '|';
         i = j;
         labelled = true;
     }
     while (i < line.size() && line[i] == '-' && labelled && i + 1 < line.size() &&
            line[i + 1] == '|')
         i++; // "E-|"
-    while (i < line.size() && strchr("|:*o", line[i])) i++;
+    while (i < line.size() && strchr("|:*o@", line[i])) i++; // "||@": a repeat's dots
     body = line.substr(i);
     // An unlabelled string begins with filler or a fret; lines that begin
     // otherwise are marks over a system ("VII----", "tr===") or a legend
@@ -136,11 +139,14 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
         if (c == ' ') continue;
         if (isalpha((unsigned char)c))
             letters += strchr("hpbrstxX", c) == nullptr;
-        else if (!strchr("-=~|:*0123456789()/\\<>^.',#?+", c))
+        else if (!strchr("-=~|:*0123456789()/\\<>^.',#?+[]@", c)) // "[5]": a fret marked
             return false;
         marks++;
         dashes += c == '-' || c == '=' || c == '~';
     }
+    // A label and its bar make a string of a line with few dashes
+    // ("E |-8h9p8-6-11", "e |-0h2h3-3p2p0-|"), words not.
+    if (barred_label) return dashes >= 1 && letters * 4 <= marks;
     // Crowded strings ("|-8p5-5-5h8-8-|") are still mostly filler and bars.
     bool bars = body.find('|') != std::string::npos;
     bool bare = body.find_first_not_of("0123456789- ") == std::string::npos; // "--000-111-"
