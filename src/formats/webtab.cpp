@@ -102,7 +102,7 @@ bool note_letter(char c) {
 // Whether a line from `from` on is string content: dashes, frets, bars,
 // repeat dots, held notes ("0===") and technique marks, mostly dashes, with
 // a few letters at most (a tabber's "L" or "g"; words make no string).
-bool tab_body(const std::string &line, size_t from) {
+bool tab_body(const std::string &line, size_t from, bool labelled = false) {
     size_t dashes = 0, chars = 0, letters = 0;
     for (size_t p = from; p < line.size(); p++) {
         char c = line[p];
@@ -116,7 +116,10 @@ bool tab_body(const std::string &line, size_t from) {
     }
     // Dense lines ("|-3h6-5-3h5-6-10h13-|", "--000-111-333-") are strings
     // when bars hold them or nothing but frets stands between the dashes.
-    bool barred = line.find('|', from) != std::string::npos;
+    // (An opening bar or a label holds a string as well: "||--5h7p5h7--",
+    // "E:--5h7p5---5h8p5--".)
+    bool barred = labelled || line.find('|', from) != std::string::npos ||
+                  (from > 0 && line[from - 1] == '|');
     bool frets_only = line.find_first_not_of("-0123456789 ", from) == std::string::npos;
     return dashes >= 5 &&
            (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars)) &&
@@ -190,7 +193,7 @@ StringLine string_line(const std::string &line) {
         else if (m < line.size() &&
                  (line[m] == '-' || line[m] == '=' || (m > k && isdigit((unsigned char)line[m]))))
             start = m; // "E-----", "E -----", "e ====8--", "B 2-----"
-        if (start != std::string::npos && tab_body(line, start)) {
+        if (start != std::string::npos && tab_body(line, start, true)) {
             out.start = (int)start;
             out.label = label;
         }

@@ -124,7 +124,8 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     while (i < line.size() && line[i] == '-' && labelled && i + 1 < line.size() &&
            line[i + 1] == '|')
         i++; // "E-|"
-    while (i < line.size() && strchr("|:*o@", line[i])) i++; // "||@": a repeat's dots
+    bool opened = false; // by a bar: "||--5h7p5h7p5h7--"
+    while (i < line.size() && strchr("|:*o@", line[i])) opened |= line[i++] == '|'; // "||@": a repeat's dots
     body = line.substr(i);
     // An unlabelled string begins with filler or a fret; lines that begin
     // otherwise are marks over a system ("VII----", "tr===") or a legend
@@ -148,7 +149,7 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     // ("E |-8h9p8-6-11", "e |-0h2h3-3p2p0-|"), words not.
     if (barred_label) return dashes >= 1 && letters * 4 <= marks;
     // Crowded strings ("|-8p5-5-5h8-8-|") are still mostly filler and bars.
-    bool bars = body.find('|') != std::string::npos;
+    bool bars = opened || labelled || body.find('|') != std::string::npos;
     bool bare = body.find_first_not_of("0123456789- ") == std::string::npos; // "--000-111-"
     return dashes >= 5 && (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks)) &&
            letters * 4 <= marks;
