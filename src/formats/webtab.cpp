@@ -108,7 +108,7 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
         char c = line[p];
         if (c == ' ') continue;
         if (ascii_letter((char)c))
-            letters += strchr("hpbrstxX", c) == nullptr;       // techniques are no words
+            letters += strchr("hpbrstxXL", c) == nullptr;       // techniques and let ring (L) are no words
         else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@", c)) // ' , # ? + marks of a note
             return false;
         chars++;
@@ -1238,6 +1238,22 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         // is no tab.
         if (run == 1 && lines[k].find_first_of("0123456789|") == std::string::npos)
             run = 0, e = k + 1;
+        // Nor is a drawing without a fret whose strings are broken up (the
+        // repeat sign of a legend, "|---  ---|" over "|*--  --*|"): no four
+        // strings together, so no music is left out.
+        if (run >= 4 && !labelled) {
+            bool fret = false;
+            size_t together = 0, most = 0;
+            for (size_t m = k; m < e; m++) {
+                fret |= lines[m].find_first_of("0123456789") != std::string::npos;
+                together = sl[m].start >= 0 ? together + 1 : 0;
+                most = std::max(most, together);
+            }
+            if (!fret && most < 4) {
+                k = e;
+                continue;
+            }
+        }
         if (run > 0 && (labelled || run >= 4)) {
             r.tab.skipped.push_back({(int)k + 1, (int)e});
             r.tab.skipped_systems += std::max<int>(1, (int)(run + 3) / 6);

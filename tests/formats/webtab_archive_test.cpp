@@ -139,7 +139,7 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     for (char c : body) {
         if (c == ' ') continue;
         if (isalpha((unsigned char)c))
-            letters += strchr("hpbrstxX", c) == nullptr;
+            letters += strchr("hpbrstxXL", c) == nullptr;
         else if (!strchr("-=~|:*0123456789()/\\<>^.',#?+[]@", c)) // "[5]": a fret marked
             return false;
         marks++;
