@@ -367,7 +367,17 @@ Plain plain_reading(const std::string &text) {
         out.unreadable += high;
         out.high += high;
         if (high && tracing) printf("frets past 21 at line %zu\n", i - 5);
-        out.bars += bars_of(bodies[0]);
+        // The top string's bars (some tabbers draw them there alone), or
+        // more where most strings draw more: a tabber may leave one out on
+        // the top string ("-0======-=" over "-3=====--|"); a note written in
+        // bars on one string ("|__ repeat __|") is no bar.
+        int counts[6], bars = 0, most = 0;
+        for (int s = 0; s < 6; s++) counts[s] = bars_of(bodies[(size_t)s]);
+        for (int s = 0; s < 6; s++) {
+            int same = (int)std::count(counts, counts + 6, counts[s]);
+            if (same > most) most = same, bars = counts[s];
+        }
+        out.bars += std::max(bars, counts[0]);
     }
     return out;
 }
