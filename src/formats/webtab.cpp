@@ -126,6 +126,15 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
            letters * 4 <= chars;
 }
 
+// Whether blanks stand among the marks of a line from `from` on, as they
+// do between the fingers of a fingering line ("4       1---1   2") and
+// never inside a string.
+bool spaced_out(const std::string &line, size_t from) {
+    size_t last = line.find_last_not_of(' ');
+    size_t gap = line.find("  ", from);
+    return gap != std::string::npos && gap < last;
+}
+
 // A string line as the archives write it: where its content starts (past
 // its label and its opening bar or repeat sign) and its label, the string's
 // note name ("" for a line without one).
@@ -191,8 +200,10 @@ StringLine string_line(const std::string &line) {
         else if (m < line.size() && line[m] == ':')
             start = opening_bar(m + 1); // "E:", "E  :"
         else if (m < line.size() &&
-                 (line[m] == '-' || line[m] == '=' || (m > k && isdigit((unsigned char)line[m]))))
+                 (line[m] == '-' || line[m] == '=' ||
+                  (m > k && isdigit((unsigned char)line[m]) && !spaced_out(line, m))))
             start = m; // "E-----", "E -----", "e ====8--", "B 2-----"
+                       // (not "f 4       1---1   2", a line of fingers)
         if (start != std::string::npos && tab_body(line, start, true)) {
             out.start = (int)start;
             out.label = label;

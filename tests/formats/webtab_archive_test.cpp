@@ -114,7 +114,11 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
         while (j < line.size() && line[j] == ' ') j++;
         if (j >= line.size()) return false;
         // "B 2-------2---": a fret may open a string past a space.
-        if (!strchr("-|:=", line[j]) && !(j > name_end && isdigit((unsigned char)line[j])))
+        // (Not "f 4     1---1   2", fingers: blanks between its marks.)
+        size_t gap = line.find("  ", j);
+        bool fingers = gap != std::string::npos && gap < line.find_last_not_of(' ');
+        if (!strchr("-|:=", line[j]) &&
+            !(j > name_end && isdigit((unsigned char)line[j]) && !fingers))
             return false;
         if (line[j] == ':') j++;
         barred_label = line[j] == '|';
