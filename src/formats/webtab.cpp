@@ -120,7 +120,8 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
     // "E:--5h7p5---5h8p5--".)
     bool barred = labelled || line.find('|', from) != std::string::npos ||
                   (from > 0 && line[from - 1] == '|');
-    bool frets_only = line.find_first_not_of("-0123456789 ", from) == std::string::npos;
+    // (Harmonics too: "<12>--<12>--".)
+    bool frets_only = line.find_first_not_of("-0123456789<> ", from) == std::string::npos;
     return dashes >= 5 &&
            (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars)) &&
            letters * 4 <= chars;
@@ -1088,7 +1089,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             std::string &l = lines.back();
             if (size_t last = l.find_last_of("-|"); last != std::string::npos && last > 0) {
                 size_t word = l.find_first_not_of(' ', last + 1);
-                if (word != std::string::npos && word >= last + 3 &&
+                // (One blank sets them off after a bar: "-*|| d.c. and fine".)
+                if (word != std::string::npos && word >= last + (l[last] == '|' ? 2 : 3) &&
                     std::any_of(l.begin() + (long)word, l.end(),
                                 [](char c) { return ascii_letter((char)c) || c == '!'; }))
                     l.resize(last + 1);

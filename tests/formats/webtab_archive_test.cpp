@@ -155,7 +155,7 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     if (barred_label) return dashes >= 1 && letters * 4 <= marks;
     // Crowded strings ("|-8p5-5-5h8-8-|") are still mostly filler and bars.
     bool bars = opened || labelled || body.find('|') != std::string::npos;
-    bool bare = body.find_first_not_of("0123456789- ") == std::string::npos; // "--000-111-"
+    bool bare = body.find_first_not_of("0123456789-<> ") == std::string::npos; // "--000-111-", "<12>--"
     return dashes >= 5 && (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks)) &&
            letters * 4 <= marks;
 }
@@ -216,7 +216,9 @@ Plain plain_reading(const std::string &text) {
         std::replace(l.begin(), l.end(), '\x96', '-');
         // Words spaced off after a string end it ("-||     ENJOY!!").
         size_t last = l.find_last_of("-|");
-        if (last != std::string::npos && l.size() > last + 3 && l.compare(last + 1, 2, "  ") == 0) {
+        // (After a bar one blank sets them off: "-*|| d.c. and fine".)
+        if (last != std::string::npos && l.size() > last + 3 &&
+            (l.compare(last + 1, 2, "  ") == 0 || (l[last] == '|' && l[last + 1] == ' '))) {
             std::string tail = l.substr(last + 1);
             if (std::count_if(tail.begin(), tail.end(),
                               [](char c) { return isalpha((unsigned char)c) || c == '!'; }))
