@@ -109,7 +109,7 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
         if (c == ' ') continue;
         if (ascii_letter((char)c))
             letters += strchr("hpbrstxXL", c) == nullptr;       // techniques and let ring (L) are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@", c)) // ' , # ? + marks of a note
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@%", c)) // ' , # ? + marks of a note, % a segno
             return false;
         chars++;
         dashes += c == '-' || c == '=';
@@ -425,7 +425,7 @@ bool dash_line(const std::string &line) {
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
-        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+[]@", c)) return false;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+[]@%", c)) return false;
         chars++;
         dashes += c == '-' || c == '=';
     }

@@ -144,8 +144,8 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
         if (c == ' ') continue;
         if (isalpha((unsigned char)c))
             letters += strchr("hpbrstxXL", c) == nullptr;
-        else if (!strchr("-=~|:*0123456789()/\\<>^.',#?+[]@", c) && !(c == '!' && barred_label))
-            // "[5]": a fret marked; "e|--!--": a pause
+        else if (!strchr("-=~|:*0123456789()/\\<>^.',#?+[]@%", c) && !(c == '!' && barred_label))
+            // "[5]": a fret marked; "e|--!--": a pause; "--D.C.-al-%--": a sign
             return false;
         marks++;
         dashes += c == '-' || c == '=' || c == '~';
