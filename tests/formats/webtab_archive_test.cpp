@@ -214,6 +214,9 @@ Plain plain_reading(const std::string &text) {
         // The dashes of a Windows word processor.
         std::replace(l.begin(), l.end(), '\x97', '-');
         std::replace(l.begin(), l.end(), '\x96', '-');
+        // Any other byte past ASCII is a sign lost on the way to text.
+        std::replace_if(
+            l.begin(), l.end(), [](char c) { return (unsigned char)c >= 0x80; }, '?');
         // Words spaced off after a string end it ("-||     ENJOY!!").
         size_t last = l.find_last_of("-|");
         // (After a bar one blank sets them off: "-*|| d.c. and fine".)
