@@ -200,10 +200,12 @@ StringLine string_line(const std::string &line) {
             start = opening_bar(m + 1); // "E-|", "E-||"
         else if (m < line.size() && line[m] == ':')
             start = opening_bar(m + 1); // "E:", "E  :"
+        else if (m < line.size() && line[m] == '*')
+            start = opening_bar(m); // a repeat's dots after the label: "E*--7--", "G *--0--"
         else if (m < line.size() &&
-                 (line[m] == '-' || line[m] == '=' ||
+                 (line[m] == '-' || line[m] == '=' || line[m] == '/' || line[m] == '(' ||
                   (m > k && isdigit((unsigned char)line[m]) && !spaced_out(line, m))))
-            start = m; // "E-----", "E -----", "e ====8--", "B 2-----"
+            start = m; // "E-----", "E -----", "e ====8--", "B 2-----", "A ///9=="
                        // (not "f 4       1---1   2", a line of fingers)
         if (start != std::string::npos && tab_body(line, start, true)) {
             out.start = (int)start;

@@ -117,7 +117,7 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
         // (Not "f 4     1---1   2", fingers: blanks between its marks.)
         size_t gap = line.find("  ", j);
         bool fingers = gap != std::string::npos && gap < line.find_last_not_of(' ');
-        if (!strchr("-|:=", line[j]) &&
+        if (!strchr("-|:=*/(", line[j]) && // "E*--7--": a repeat's dots; "A ///9==": a slide
             !(j > name_end && isdigit((unsigned char)line[j]) && !fingers))
             return false;
         if (line[j] == ':') j++;
