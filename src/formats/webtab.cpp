@@ -80,6 +80,8 @@ std::string decode_line(const char *p, size_t n) {
         // (0x96 and 0x97: the dashes of a Windows word processor.)
         if (c == 196 || c == 205 || c == 0x96 || c == 0x97)
             out += '-';
+        else if (c == 0xB7)
+            out += '.'; // the middle dot of Latin-1 pages: a dotted note ("-0\xB7--")
         else if (c == 179 || c == 186 || (c >= 180 && c <= 218 && c != 196 && c != 205))
             out += '|';
         else
