@@ -110,8 +110,10 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
         char c = line[p];
         if (c == ' ') continue;
         if (ascii_letter((char)c))
-            letters += strchr("hpbrstxXL", c) == nullptr;       // techniques and let ring (L) are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@%", c)) // ' , # ? + marks of a note, % a segno
+            letters +=
+                strchr("hpbrstxXL", c) == nullptr; // techniques and let ring (L) are no words
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@%",
+                         c)) // ' , # ? + marks of a note, % a segno
             return false;
         chars++;
         dashes += c == '-' || c == '=';
@@ -171,8 +173,9 @@ StringLine string_line(const std::string &line) {
         if (words && !strings && body != std::string::npos && line[body] == '|') i = body;
     }
     auto opening_bar = [&](size_t p) {
-        while (p < line.size() && (line[p] == '|' || line[p] == ':' || line[p] == '*' || line[p] == '@' ||
-                                   (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
+        while (p < line.size() &&
+               (line[p] == '|' || line[p] == ':' || line[p] == '*' || line[p] == '@' ||
+                (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
             p++;
         return p;
     };
@@ -236,7 +239,8 @@ StringLine string_line(const std::string &line) {
 // name the note nearest the standard string. False unless all six are notes.
 bool labelled_tuning(const StringLine *lines, short *tuning) {
     std::string names;
-    for (int k = 5; k >= 0; k--) names += lines[k].label + ' ';
+    for (int k = 5; k >= 0; k--)
+        names += (lines[k].label == "h" || lines[k].label == "H" ? "B" : lines[k].label) + ' ';
     return parse_tuning_notes(names, tuning);
 }
 
@@ -255,7 +259,42 @@ std::string lower_trimmed(const std::string &line) {
 // A heading that names the tuning: "Tuning: D A D G B E", "Tuning - Drop D",
 // "Tuning: Drop D (D A D G B E)", or a preset's name alone ("Drop D",
 // "DADGAD tuning").
+// Strings retuned by their numbers, the others standard: "6=D", "(6) = D",
+// "(6)=D (5)=G", "Drop D tunning: 6=D" (what follows a colon).
+bool string_numbers_tuning(const std::string &line, short *tuning) {
+    size_t colon = line.rfind(':');
+    std::string l = trimmed(colon == std::string::npos ? line : line.substr(colon + 1));
+    std::string names[6] = {"E", "A", "D", "G", "B", "E"}; // low string first
+    bool any = false;
+    for (size_t p = 0; p < l.size();) {
+        if (l[p] == ' ' || l[p] == ',') {
+            p++;
+            continue;
+        }
+        bool paren = l[p] == '(';
+        p += paren;
+        if (p >= l.size() || l[p] < '1' || l[p] > '6') return false;
+        int string = l[p++] - '1'; // 1: the high string
+        if (paren && (p >= l.size() || l[p++] != ')')) return false;
+        while (p < l.size() && l[p] == ' ') p++;
+        if (p >= l.size() || l[p++] != '=') return false;
+        while (p < l.size() && l[p] == ' ') p++;
+        size_t q = p;
+        if (q < l.size() && note_letter(l[q])) q++;
+        if (q < l.size() && (l[q] == '#' || l[q] == 'b')) q++;
+        if (q == p || note_class(l.substr(p, q - p)) < 0) return false;
+        names[5 - string] = l.substr(p, q - p);
+        any = true;
+        p = q;
+    }
+    if (!any) return false;
+    std::string text;
+    for (const std::string &n : names) text += n + ' ';
+    return parse_tuning_notes(text, tuning);
+}
+
 bool heading_tuning(const std::string &line, short *tuning) {
+    if (string_numbers_tuning(line, tuning)) return true;
     std::string l = lower_trimmed(line);
     if (l.rfind("tuning", 0) != 0) {
         if (l.size() > 7 && l.compare(l.size() - 7, 7, " tuning") == 0) l.resize(l.size() - 7);
@@ -265,6 +304,10 @@ bool heading_tuning(const std::string &line, short *tuning) {
     std::string rest = trimmed(line).substr(6);
     size_t a = rest.find_first_not_of(" :=-");
     rest = a == std::string::npos ? "" : rest.substr(a);
+    // What a heading says next is set off by blanks or a dash ("D A D G B
+    // E          key: D major", "E A D F# B E   -   Time Signature: 4/4").
+    for (const char *after : {"  ", " - "})
+        if (size_t cut = rest.find(after); cut != std::string::npos) rest.resize(cut);
     size_t paren = rest.find('(');
     if (paren == std::string::npos) return parse_tuning(rest, tuning);
     size_t close = rest.find(')', paren);
@@ -279,6 +322,20 @@ int heading_capo(const std::string &line) {
     std::string l = lower_trimmed(line);
     if (l == "no capo" || l == "capo: none" || l == "capo none") return 0;
     if (l.rfind("capo", 0) != 0) return -1;
+    // "Capo II", "capo at VII": the fret in Roman numerals, as scores write it.
+    {
+        size_t w = l.find_first_not_of(" :", 4);
+        if (w != std::string::npos && l.compare(w, 3, "on ") == 0) w += 3;
+        if (w != std::string::npos && l.compare(w, 3, "at ") == 0) w += 3;
+        static const char *const roman[] = {"i",   "ii",   "iii", "iv", "v",  "vi",
+                                            "vii", "viii", "ix",  "x",  "xi", "xii"};
+        size_t e = w == std::string::npos ? w : l.find_first_not_of("ivx", w);
+        std::string word =
+            w == std::string::npos ? "" : l.substr(w, e == std::string::npos ? e : e - w);
+        for (int k = 0; k < 12 && !word.empty(); k++)
+            if (word == roman[k] && (e == std::string::npos || !ascii_letter(l[e])))
+                return k + 1 <= CAPO_MAX ? k + 1 : -1;
+    }
     size_t d = l.find_first_of("0123456789");
     if (d == std::string::npos || d > 16) return -1;
     int v = 0;
