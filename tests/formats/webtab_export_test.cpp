@@ -151,4 +151,27 @@ TEST_F(WebTabExportTest, ATabsTuningAndCapoReachTheExports) {
     EXPECT_EQ(midi_notes_started(dir.path(), mid), "38");
 }
 
+// One system of 9.6 MB, far past the longest song, under a 120 MB address
+// space: cut where the song is full before its rows are built, so the open
+// ends on the message of a tab too long, not on an exhausted allocator.
+TEST_F(WebTabExportTest, AWideSystemIsRefusedWithItsMessageInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+#endif
+    std::string text;
+    std::string body;
+    for (int k = 0; k < 533333; k++) body += "-5-";
+    for (char name : std::string("eBGDAE")) text += std::string(1, name) + "|" + body + "|\n";
+    write_file(dir.file("wide.txt"), text);
+    std::string out = read_command("ulimit -v 120000; " + std::string(FRETPAD_BINARY) +
+                                   " --export " + shell_quote(dir.file("wide.txt")) + " " +
+                                   shell_quote(dir.file("wide.mid")) + " 2>&1; echo rc=$?");
+    EXPECT_NE(out.find("wide.txt: Maximum amount of memory reached!!!!"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
+}
+
 } // namespace
