@@ -109,11 +109,11 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
     for (size_t p = from; p < line.size(); p++) {
         char c = line[p];
         if (c == ' ') continue;
+        // Techniques and let ring (L) are no words; ' , # ? + mark a note, %
+        // is a segno, [ ] bracket a fret, @ are a repeat's dots.
         if (ascii_letter((char)c))
-            letters +=
-                strchr("hpbrstxXL", c) == nullptr; // techniques and let ring (L) are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@%",
-                         c)) // ' , # ? + marks of a note, % a segno
+            letters += strchr("hpbrstxXL", c) == nullptr;
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@%", c))
             return false;
         chars++;
         dashes += c == '-' || c == '=';
@@ -256,9 +256,6 @@ std::string lower_trimmed(const std::string &line) {
     return l;
 }
 
-// A heading that names the tuning: "Tuning: D A D G B E", "Tuning - Drop D",
-// "Tuning: Drop D (D A D G B E)", or a preset's name alone ("Drop D",
-// "DADGAD tuning").
 // Strings retuned by their numbers, the others standard: "6=D", "(6) = D",
 // "(6)=D (5)=G", "Drop D tunning: 6=D" (what follows a colon).
 bool string_numbers_tuning(const std::string &line, short *tuning) {
@@ -293,6 +290,9 @@ bool string_numbers_tuning(const std::string &line, short *tuning) {
     return parse_tuning_notes(text, tuning);
 }
 
+// A heading that names the tuning: "Tuning: D A D G B E", "Tuning - Drop D",
+// "Tuning: Drop D (D A D G B E)", a preset's name alone ("Drop D", "DADGAD
+// tuning"), or strings by number ("6=D").
 bool heading_tuning(const std::string &line, short *tuning) {
     if (string_numbers_tuning(line, tuning)) return true;
     std::string l = lower_trimmed(line);

@@ -128,10 +128,11 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     }
     while (i < line.size() && line[i] == '-' && labelled && i + 1 < line.size() &&
            line[i + 1] == '|')
-        i++;             // "E-|"
-    bool opened = false; // by a bar: "||--5h7p5h7p5h7--"
-    while (i < line.size() && strchr("|:*o@", line[i]))
-        opened |= line[i++] == '|'; // "||@": a repeat's dots
+        i++; // "E-|"
+    // The opening bar and repeat's dots ("||@"); a bar opening the line holds
+    // a crowded string as well ("||--5h7p5h7p5h7--").
+    bool opened = false;
+    while (i < line.size() && strchr("|:*o@", line[i])) opened |= line[i++] == '|';
     body = line.substr(i);
     // An unlabelled string begins with filler or a fret; lines that begin
     // otherwise are marks over a system ("VII----", "tr===") or a legend
