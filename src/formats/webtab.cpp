@@ -152,6 +152,16 @@ StringLine string_line(const std::string &line) {
     StringLine out;
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return out;
+    // A measure's number before a label ("1  E-----|", "12 e|--"): the
+    // label starts the string.
+    {
+        size_t d = i;
+        while (d < line.size() && isdigit((unsigned char)line[d])) d++;
+        size_t l = line.find_first_not_of(' ', d);
+        if (d > i && l != std::string::npos && l > d && l + 1 < line.size() &&
+            note_letter(line[l]) && (line[l + 1] == '|' || line[l + 1] == '-'))
+            i = l;
+    }
     // An instrument's name before a label (" Guitar D|---"): the label
     // starts the string.
     {
@@ -355,7 +365,17 @@ bool legend_heading(const std::string &line) {
         size_t n = strlen(w);
         return l.size() >= n && l.compare(l.size() - n, n, w) == 0;
     };
-    return l.size() <= 32 && (ends("legend") || ends("explanation"));
+    // A heading of four words at most ("Notes and Legend"); a sentence
+    // pointing to one ("See below tab for legend") is none.
+    int words = 0;
+    for (size_t p = 0; p < l.size(); p++) words += l[p] != ' ' && (p == 0 || l[p - 1] == ' ');
+    return l.size() <= 32 && words <= 4 && (ends("legend") || ends("explanation"));
+}
+
+// A line holding a number alone (" 1", "12"): a measure's number, over music.
+bool number_line(const std::string &line) {
+    std::string t = trimmed(line);
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Whether a line holds a word of four letters or more between its first
@@ -1198,6 +1218,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     // as the run they belong to.
     auto read_systems = [&](size_t from, size_t to, bool labelled) {
         for (size_t at = from; at < to && !r.full(); at += 6) {
+            // A measure's number over a system ends a legend: this is music.
+            if (in_legend && at > 0 && number_line(lines[at - 1])) in_legend = false;
             if (in_legend && at <= legend_until) {
                 // Left unread, and so reported with the other blocks.
                 legend_until = at + 6 + LEGEND_REACH;

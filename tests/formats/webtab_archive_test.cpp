@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
                           [](char c) { return isalpha((unsigned char)c); }) >= 2)
             i = bar;
     }
+    // "1  E-----|": a measure's number before a label.
+    size_t digits = i;
+    while (digits < line.size() && isdigit((unsigned char)line[digits])) digits++;
+    size_t name = line.find_first_not_of(' ', digits);
+    if (digits > i && name != std::string::npos && name > digits && name + 1 < line.size() &&
+        note_letter(line[name]) && strchr("|-", line[name + 1]))
+        i = name;
     // " Guitar D|---": the instrument's name before a label.
     size_t word = i;
     while (word < line.size() && isalpha((unsigned char)line[word])) word++;
@@ -274,6 +282,12 @@ Plain plain_reading(const std::string &text) {
         while (!w.empty() && w.back() == ' ') w.pop_back();
         size_t f = w.find_first_not_of(' ');
         if (f == std::string::npos || w.size() - f > 32) return false;
+        // Four words at most: "See below tab for legend" points to one.
+        std::istringstream in(w);
+        std::string word;
+        int words = 0;
+        while (in >> word) words++;
+        if (words > 4) return false;
         for (const char *end : {"legend", "explanation"})
             if (w.size() >= strlen(end) &&
                 w.compare(w.size() - strlen(end), strlen(end), end) == 0 &&
@@ -313,6 +327,10 @@ Plain plain_reading(const std::string &text) {
             i++;
             continue;
         }
+        // A measure's number over a block ends a legend: music again.
+        if (in_legend && i > 0 && lines[i - 1].find_first_of("0123456789") != std::string::npos &&
+            lines[i - 1].find_first_not_of("0123456789 ") == std::string::npos)
+            in_legend = false;
         if (in_legend && i <= legend_reach) {
             if (tracing) printf("legend block at %zu\n", i + 1);
             legend_reach = i + bodies.size() + 6;
