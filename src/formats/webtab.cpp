@@ -80,6 +80,8 @@ std::string decode_line(const char *p, size_t n) {
         // (0x96 and 0x97: the dashes of a Windows word processor.)
         if (c == 196 || c == 205 || c == 0x96 || c == 0x97)
             out += '-';
+        else if (c == 0xB7)
+            out += '.'; // the middle dot of Latin-1 pages: a dotted note ("-0\xB7--")
         else if (c == 179 || c == 186 || (c >= 180 && c <= 218 && c != 196 && c != 205))
             out += '|';
         else
@@ -102,25 +104,40 @@ bool note_letter(char c) {
 // Whether a line from `from` on is string content: dashes, frets, bars,
 // repeat dots, held notes ("0===") and technique marks, mostly dashes, with
 // a few letters at most (a tabber's "L" or "g"; words make no string).
-bool tab_body(const std::string &line, size_t from) {
+bool tab_body(const std::string &line, size_t from, bool labelled = false) {
     size_t dashes = 0, chars = 0, letters = 0;
     for (size_t p = from; p < line.size(); p++) {
         char c = line[p];
         if (c == ' ') continue;
+        // Techniques and let ring (L) are no words; ' , # ? + mark a note, %
+        // is a segno, [ ] bracket a fret, @ are a repeat's dots.
         if (ascii_letter((char)c))
-            letters += strchr("hpbrstxX", c) == nullptr;       // techniques are no words
-        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+", c)) // ' , # ? + marks of a note
+            letters += strchr("hpbrstxXL", c) == nullptr;
+        else if (!strchr("-=~0123456789|/\\()<>^.*:',#?+[]@%", c))
             return false;
         chars++;
         dashes += c == '-' || c == '=';
     }
     // Dense lines ("|-3h6-5-3h5-6-10h13-|", "--000-111-333-") are strings
     // when bars hold them or nothing but frets stands between the dashes.
-    bool barred = line.find('|', from) != std::string::npos;
-    bool frets_only = line.find_first_not_of("-0123456789 ", from) == std::string::npos;
+    // (An opening bar or a label holds a string as well: "||--5h7p5h7--",
+    // "E:--5h7p5---5h8p5--".)
+    bool barred = labelled || line.find('|', from) != std::string::npos ||
+                  (from > 0 && line[from - 1] == '|');
+    // (Harmonics too: "<12>--<12>--".)
+    bool frets_only = line.find_first_not_of("-0123456789<> ", from) == std::string::npos;
     return dashes >= 5 &&
            (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars)) &&
            letters * 4 <= chars;
+}
+
+// Whether blanks stand among the marks of a line from `from` on, as they
+// do between the fingers of a fingering line ("4       1---1   2") and
+// never inside a string.
+bool spaced_out(const std::string &line, size_t from) {
+    size_t last = line.find_last_not_of(' ');
+    size_t gap = line.find("  ", from);
+    return gap != std::string::npos && gap < last;
 }
 
 // A string line as the archives write it: where its content starts (past
@@ -135,6 +152,16 @@ StringLine string_line(const std::string &line) {
     StringLine out;
     size_t i = line.find_first_not_of(' ');
     if (i == std::string::npos) return out;
+    // A measure's number before a label ("1  E-----|", "12 e|--"): the
+    // label starts the string.
+    {
+        size_t d = i;
+        while (d < line.size() && isdigit((unsigned char)line[d])) d++;
+        size_t l = line.find_first_not_of(' ', d);
+        if (d > i && l != std::string::npos && l > d && l + 1 < line.size() &&
+            note_letter(line[l]) && (line[l + 1] == '|' || line[l + 1] == '-'))
+            i = l;
+    }
     // An instrument's name before a label (" Guitar D|---"): the label
     // starts the string.
     {
@@ -156,14 +183,19 @@ StringLine string_line(const std::string &line) {
         if (words && !strings && body != std::string::npos && line[body] == '|') i = body;
     }
     auto opening_bar = [&](size_t p) {
-        while (p < line.size() && (line[p] == '|' || line[p] == ':' || line[p] == '*' ||
-                                   (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
+        while (p < line.size() &&
+               (line[p] == '|' || line[p] == ':' || line[p] == '*' || line[p] == '@' ||
+                (line[p] == 'o' && p > 0 && line[p - 1] == '|')))
             p++;
         return p;
     };
     size_t j = i;
     if (line[j] == '|' && j + 1 < line.size() && note_letter(line[j + 1])) j++; // "|e|"
-    if (note_letter(line[j])) {
+    // "h|": the German name of the B string, only before a bar ("h5" opens a
+    // string with a hammer-on).
+    const bool german_b =
+        (line[j] == 'h' || line[j] == 'H') && j + 1 < line.size() && line[j + 1] == '|';
+    if (note_letter(line[j]) || german_b) {
         size_t k = j + 1;
         // A string tuned to a black key: "Eb|", "C#|".
         if (k + 1 < line.size() && (line[k] == '#' || line[k] == 'b') &&
@@ -181,12 +213,16 @@ StringLine string_line(const std::string &line) {
         size_t start = std::string::npos;
         if (m == k && m + 1 < line.size() && line[m] == '-' && line[m + 1] == '|')
             start = opening_bar(m + 1); // "E-|", "E-||"
-        else if (m == k && m < line.size() && line[m] == ':')
-            start = opening_bar(m + 1); // "E:"
+        else if (m < line.size() && line[m] == ':')
+            start = opening_bar(m + 1); // "E:", "E  :"
+        else if (m < line.size() && line[m] == '*')
+            start = opening_bar(m); // a repeat's dots after the label: "E*--7--", "G *--0--"
         else if (m < line.size() &&
-                 (line[m] == '-' || line[m] == '=' || (m > k && isdigit((unsigned char)line[m]))))
-            start = m; // "E-----", "E -----", "e ====8--", "B 2-----"
-        if (start != std::string::npos && tab_body(line, start)) {
+                 (line[m] == '-' || line[m] == '=' || line[m] == '/' || line[m] == '(' ||
+                  (m > k && isdigit((unsigned char)line[m]) && !spaced_out(line, m))))
+            start = m; // "E-----", "E -----", "e ====8--", "B 2-----", "A ///9=="
+                       // (not "f 4       1---1   2", a line of fingers)
+        if (start != std::string::npos && tab_body(line, start, true)) {
             out.start = (int)start;
             out.label = label;
         }
@@ -213,7 +249,8 @@ StringLine string_line(const std::string &line) {
 // name the note nearest the standard string. False unless all six are notes.
 bool labelled_tuning(const StringLine *lines, short *tuning) {
     std::string names;
-    for (int k = 5; k >= 0; k--) names += lines[k].label + ' ';
+    for (int k = 5; k >= 0; k--)
+        names += (lines[k].label == "h" || lines[k].label == "H" ? "B" : lines[k].label) + ' ';
     return parse_tuning_notes(names, tuning);
 }
 
@@ -229,10 +266,45 @@ std::string lower_trimmed(const std::string &line) {
     return l;
 }
 
+// Strings retuned by their numbers, the others standard: "6=D", "(6) = D",
+// "(6)=D (5)=G", "Drop D tunning: 6=D" (what follows a colon).
+bool string_numbers_tuning(const std::string &line, short *tuning) {
+    size_t colon = line.rfind(':');
+    std::string l = trimmed(colon == std::string::npos ? line : line.substr(colon + 1));
+    std::string names[6] = {"E", "A", "D", "G", "B", "E"}; // low string first
+    bool any = false;
+    for (size_t p = 0; p < l.size();) {
+        if (l[p] == ' ' || l[p] == ',') {
+            p++;
+            continue;
+        }
+        bool paren = l[p] == '(';
+        p += paren;
+        if (p >= l.size() || l[p] < '1' || l[p] > '6') return false;
+        int string = l[p++] - '1'; // 1: the high string
+        if (paren && (p >= l.size() || l[p++] != ')')) return false;
+        while (p < l.size() && l[p] == ' ') p++;
+        if (p >= l.size() || l[p++] != '=') return false;
+        while (p < l.size() && l[p] == ' ') p++;
+        size_t q = p;
+        if (q < l.size() && note_letter(l[q])) q++;
+        if (q < l.size() && (l[q] == '#' || l[q] == 'b')) q++;
+        if (q == p || note_class(l.substr(p, q - p)) < 0) return false;
+        names[5 - string] = l.substr(p, q - p);
+        any = true;
+        p = q;
+    }
+    if (!any) return false;
+    std::string text;
+    for (const std::string &n : names) text += n + ' ';
+    return parse_tuning_notes(text, tuning);
+}
+
 // A heading that names the tuning: "Tuning: D A D G B E", "Tuning - Drop D",
-// "Tuning: Drop D (D A D G B E)", or a preset's name alone ("Drop D",
-// "DADGAD tuning").
+// "Tuning: Drop D (D A D G B E)", a preset's name alone ("Drop D", "DADGAD
+// tuning"), or strings by number ("6=D").
 bool heading_tuning(const std::string &line, short *tuning) {
+    if (string_numbers_tuning(line, tuning)) return true;
     std::string l = lower_trimmed(line);
     if (l.rfind("tuning", 0) != 0) {
         if (l.size() > 7 && l.compare(l.size() - 7, 7, " tuning") == 0) l.resize(l.size() - 7);
@@ -242,6 +314,10 @@ bool heading_tuning(const std::string &line, short *tuning) {
     std::string rest = trimmed(line).substr(6);
     size_t a = rest.find_first_not_of(" :=-");
     rest = a == std::string::npos ? "" : rest.substr(a);
+    // What a heading says next is set off by blanks or a dash ("D A D G B
+    // E          key: D major", "E A D F# B E   -   Time Signature: 4/4").
+    for (const char *after : {"  ", " - "})
+        if (size_t cut = rest.find(after); cut != std::string::npos) rest.resize(cut);
     size_t paren = rest.find('(');
     if (paren == std::string::npos) return parse_tuning(rest, tuning);
     size_t close = rest.find(')', paren);
@@ -256,6 +332,20 @@ int heading_capo(const std::string &line) {
     std::string l = lower_trimmed(line);
     if (l == "no capo" || l == "capo: none" || l == "capo none") return 0;
     if (l.rfind("capo", 0) != 0) return -1;
+    // "Capo II", "capo at VII": the fret in Roman numerals, as scores write it.
+    {
+        size_t w = l.find_first_not_of(" :", 4);
+        if (w != std::string::npos && l.compare(w, 3, "on ") == 0) w += 3;
+        if (w != std::string::npos && l.compare(w, 3, "at ") == 0) w += 3;
+        static const char *const roman[] = {"i",   "ii",   "iii", "iv", "v",  "vi",
+                                            "vii", "viii", "ix",  "x",  "xi", "xii"};
+        size_t e = w == std::string::npos ? w : l.find_first_not_of("ivx", w);
+        std::string word =
+            w == std::string::npos ? "" : l.substr(w, e == std::string::npos ? e : e - w);
+        for (int k = 0; k < 12 && !word.empty(); k++)
+            if (word == roman[k] && (e == std::string::npos || !ascii_letter(l[e])))
+                return k + 1 <= CAPO_MAX ? k + 1 : -1;
+    }
     size_t d = l.find_first_of("0123456789");
     if (d == std::string::npos || d > 16) return -1;
     int v = 0;
@@ -275,7 +365,17 @@ bool legend_heading(const std::string &line) {
         size_t n = strlen(w);
         return l.size() >= n && l.compare(l.size() - n, n, w) == 0;
     };
-    return l.size() <= 32 && (ends("legend") || ends("explanation"));
+    // A heading of four words at most ("Notes and Legend"); a sentence
+    // pointing to one ("See below tab for legend") is none.
+    int words = 0;
+    for (size_t p = 0; p < l.size(); p++) words += l[p] != ' ' && (p == 0 || l[p - 1] == ' ');
+    return l.size() <= 32 && words <= 4 && (ends("legend") || ends("explanation"));
+}
+
+// A line holding a number alone (" 1", "12"): a measure's number, over music.
+bool number_line(const std::string &line) {
+    std::string t = trimmed(line);
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Whether a line holds a word of four letters or more between its first
@@ -370,6 +470,20 @@ void heading_words(const std::string &line, WebTab &tab) {
     }
 }
 
+// A line of fingers under a system ("   4 1 2", "1---1   2"): digits 0 to
+// 4 with blanks and the dashes of a finger held from note to note; nothing
+// a lyric is made of.
+bool fingering_line(const std::string &line) {
+    bool digits = false;
+    for (char c : line) {
+        if (c >= '0' && c <= '4')
+            digits = true;
+        else if (c != ' ' && c != '-')
+            return false;
+    }
+    return digits;
+}
+
 bool blank_line(const std::string &line) {
     return line.find_first_not_of(' ') == std::string::npos;
 }
@@ -392,7 +506,7 @@ bool dash_line(const std::string &line) {
         i++;
     for (char c : line.substr(i)) {
         if (c == ' ') continue;
-        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+", c)) return false;
+        if (!strchr("-=0123456789|/\\hpbrstxX~()<>^.*:',#?+[]@%", c)) return false;
         chars++;
         dashes += c == '-' || c == '=';
     }
@@ -578,11 +692,21 @@ struct Reader {
         return any;
     }
 
-    void read_system(const std::vector<std::string> &lines, const int *starts,
-                     const std::string *above, const std::string *below) {
+    // `rows`: the system's six string lines, high e first.
+    void read_system(const std::string *const *rows, const int *starts,
+                     const std::string *above_line, const std::string *below_line) {
+        auto lines = [rows](int i) -> const std::string & { return *rows[i]; };
         // content[i]: string line i from the top (high e first).
         std::string content[6];
         size_t width = 0;
+        // The system is cut where the song would be full. A string's every
+        // three characters give a column at least (a fret, a bar or a rest),
+        // so nothing past three times the room left can reach the song; and
+        // without the cut a system of megabytes took twenty times its size
+        // in runs and events (and so ran out of memory) before the column
+        // limit was ever looked at.
+        const size_t room = 3 * (size_t)(MAX_COLUMNS - (int)tab.cols.size()) + 6;
+        bool cut = false;
         // Opening signs of different lengths ("||*--|" under "||---|") leave
         // the strings aligned: all start where the latest does, when what
         // the others skip so is filler.
@@ -590,15 +714,25 @@ struct Reader {
         int from[6];
         for (int i = 0; i < 6; i++) {
             from[i] = starts[i];
-            std::string gap = lines[i].substr((size_t)starts[i], (size_t)(latest - starts[i]));
+            std::string gap = lines(i).substr((size_t)starts[i], (size_t)(latest - starts[i]));
             if (gap.find_first_not_of("-|:*o") == std::string::npos &&
-                (size_t)latest <= lines[i].size())
+                (size_t)latest <= lines(i).size())
                 from[i] = latest;
         }
         for (int i = 0; i < 6; i++) {
-            content[i] = lines[i].substr((size_t)from[i]);
+            content[i] = lines(i).substr((size_t)from[i], room);
+            cut |= lines(i).size() - (size_t)from[i] > room;
             width = std::max(width, content[i].size());
         }
+        // The text over and under it likewise (a word a character).
+        std::string above_cut, below_cut;
+        auto cut_text = [&](const std::string *line, std::string &kept) -> const std::string * {
+            if (!line || line->size() <= (size_t)from[0] + room) return line;
+            kept = line->substr(0, (size_t)from[0] + room);
+            return &kept;
+        };
+        const std::string *above = cut_text(above_line, above_cut);
+        const std::string *below = cut_text(below_line, below_cut);
         auto at = [&](int i, size_t p) { return p < content[i].size() ? content[i][p] : ' '; };
         auto digit = [](char c) { return c >= '0' && c <= '9'; };
 
@@ -764,6 +898,8 @@ struct Reader {
             slot_end = std::max(e.end + 2, origin + 3);
         }
         if (!full()) rests_until((int)width);
+        // (A system cut is one the song cannot hold whole.)
+        if (cut) tab.truncated = true;
 
         for (size_t k = 0; k < effects.size(); k++)
             for (int eff : effects[k]) put_effect(first + k, eff);
@@ -803,7 +939,10 @@ struct Reader {
                 }
             }
         }
-        if (below) {
+        if (below && fingering_line(*below)) {
+            // The song has no place for fingers yet: left out and counted.
+            tab.fingerings++;
+        } else if (below) {
             const std::string &line = *below;
             for (size_t i = 0; (i = line.find_first_not_of(' ', i)) != std::string::npos;) {
                 size_t e = line.find(' ', i);
@@ -816,6 +955,16 @@ struct Reader {
 };
 
 // ---- writing ------------------------------------------------------------
+
+// Text of the song (title, artist, words) as it may leave: a control
+// character (an ESC or BEL a .fret title can hold) becomes a blank, so
+// nothing written can drive the terminal it is shown or pasted in, and the
+// words keep their places over the frets.
+std::string without_controls(std::string text) {
+    for (char &c : text)
+        if ((unsigned char)c < 32 || c == 127) c = ' ';
+    return text;
+}
 
 // A song's columns written as a web tab, `width` characters a system at
 // most.
@@ -934,7 +1083,7 @@ struct Writer {
         }
         auto put = [&](std::string line) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
-            out += page_text_utf8(line);
+            out += page_text_utf8(without_controls(line));
             out += '\n';
         };
         std::string seventh = text_line(seventh_words, anchor, first, last);
@@ -956,8 +1105,10 @@ struct Writer {
             out += page_text_utf8(value);
             out += '\n';
         };
-        if (!trimmed(set.title).empty()) line("Title", trimmed(set.title));
-        if (!trimmed(set.artist).empty()) line("Artist", trimmed(set.artist));
+        const std::string title = trimmed(without_controls(set.title));
+        const std::string artist = trimmed(without_controls(set.artist));
+        if (!title.empty()) line("Title", title);
+        if (!artist.empty()) line("Artist", artist);
         if (!is_standard_tuning(set.tuning)) line("Tuning", tuning_text(set.tuning));
         if (set.capo) line("Capo", std::to_string(set.capo));
         if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
@@ -1019,7 +1170,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             std::string &l = lines.back();
             if (size_t last = l.find_last_of("-|"); last != std::string::npos && last > 0) {
                 size_t word = l.find_first_not_of(' ', last + 1);
-                if (word != std::string::npos && word >= last + 3 &&
+                // (One blank sets them off after a bar: "-*|| d.c. and fine".)
+                if (word != std::string::npos && word >= last + (l[last] == '|' ? 2 : 3) &&
                     std::any_of(l.begin() + (long)word, l.end(),
                                 [](char c) { return ascii_letter((char)c) || c == '!'; }))
                     l.resize(last + 1);
@@ -1066,6 +1218,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     // as the run they belong to.
     auto read_systems = [&](size_t from, size_t to, bool labelled) {
         for (size_t at = from; at < to && !r.full(); at += 6) {
+            // A measure's number over a system ends a legend: this is music.
+            if (in_legend && at > 0 && number_line(lines[at - 1])) in_legend = false;
             if (in_legend && at <= legend_until) {
                 // Left unread, and so reported with the other blocks.
                 legend_until = at + 6 + LEGEND_REACH;
@@ -1099,9 +1253,9 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 labels_seen = true;
                 r.tab.labels_tuning = labelled_tuning(&sl[at], r.tab.tuning);
             }
-            r.read_system(
-                std::vector<std::string>(lines.begin() + (long)at, lines.begin() + (long)at + 6),
-                starts, above, below);
+            const std::string *rows[6];
+            for (int k = 0; k < 6; k++) rows[k] = &lines[at + (size_t)k];
+            r.read_system(rows, starts, above, below);
             r.tab.systems++;
             std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
             for (size_t k = at; k < at + 6; k++) r.tab.dropped += noted[k], r.tab.noted += noted[k];
@@ -1125,12 +1279,12 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             auto width = [&](size_t k) { return lines[k].find_last_not_of(' '); };
             if ((e - i) + (f - e - 1) == 6 && width(i) == width(e + 1) &&
                 sl[i].start == sl[e + 1].start && !(in_legend && i <= legend_until)) {
-                std::vector<std::string> six;
+                const std::string *six[6];
                 int starts[6];
                 for (size_t k = i, m = 0; k < f; k++) {
                     if (k == e) continue;
+                    six[m] = &lines[k];
                     starts[m++] = sl[k].start;
-                    six.push_back(lines[k]);
                     read[k] = true;
                     r.tab.dropped += noted[k], r.tab.noted += noted[k];
                 }
@@ -1159,6 +1313,9 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 g = h;
             }
         for (auto [from, to] : groups) read_systems(from, to, labelled);
+        // A legend's rule or a sign of it drawn in a few lines ("------"
+        // under its heading) keeps the legend going as its systems do.
+        if (groups.empty() && in_legend && i <= legend_until) legend_until = e + LEGEND_REACH;
         i = e;
     }
     // What looks like tab and was not read, up to where the reading stopped
@@ -1177,6 +1334,22 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         // is no tab.
         if (run == 1 && lines[k].find_first_of("0123456789|") == std::string::npos)
             run = 0, e = k + 1;
+        // Nor is a drawing without a fret whose strings are broken up (the
+        // repeat sign of a legend, "|---  ---|" over "|*--  --*|"): no four
+        // strings together, so no music is left out.
+        if (run >= 4 && !labelled) {
+            bool fret = false;
+            size_t together = 0, most = 0;
+            for (size_t m = k; m < e; m++) {
+                fret |= lines[m].find_first_of("0123456789") != std::string::npos;
+                together = sl[m].start >= 0 ? together + 1 : 0;
+                most = std::max(most, together);
+            }
+            if (!fret && most < 4) {
+                k = e;
+                continue;
+            }
+        }
         if (run > 0 && (labelled || run >= 4)) {
             r.tab.skipped.push_back({(int)k + 1, (int)e});
             r.tab.skipped_systems += std::max<int>(1, (int)(run + 3) / 6);
@@ -1253,6 +1426,7 @@ std::string web_tab_summary(const WebTab &tab, const char *verb) {
     std::string left;
     if (tab.high_frets) left += counted(tab.high_frets, "fret", "frets", " past 21 dropped");
     if (tab.noted) left += counted(tab.noted, "number", "numbers", " in notes not read as frets");
+    if (tab.fingerings) left += counted(tab.fingerings, "line", "lines", " of fingers left out");
     if (tab.other_staves)
         left +=
             ", " + std::to_string(tab.other_staves) + " other guitars' staves of a score left out";

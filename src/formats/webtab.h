@@ -22,6 +22,7 @@ struct WebTab {
     int high_frets = 0;   // of those, frets past the song's last (21)
     int noted = 0;        // and numbers of a note to the player in a bar
     int other_staves = 0; // staves of a score's other guitars, left out
+    int fingerings = 0;   // lines of fingers under a system, left out
     bool truncated = false;
     int systems = 0;                          // systems read
     int skipped_systems = 0;                  // about six such lines a system

@@ -112,6 +112,18 @@ TEST_F(TuningExportTest, TheWebTabReaderTakesTheTuningItCanTell) {
         {"tuning: D2 A2 D3 G3 B3 E5\n" + sys + "E|--0--|\n", "D2 A2 D3 G3 B3 E5", -1},
         {"DADGAD tuning\n" + sys + "E|--0--|\n", "D A D G A D", -1},
         {"Tuning: as you like it\n" + sys + "E|--0--|\n", "E A D G B E", -1},
+        // More after the tuning on its line, set off by blanks or a dash.
+        {"tuning: D A D F# B E          key: D major\n" + sys + "E|--0--|\n", "D A D F# B E", -1},
+        {"Tuning : E A D F# B E   -   Time Signature: 4/4\n" + sys + "E|--0--|\n", "E A D F# B E",
+         -1},
+        // Strings by number, the others standard.
+        {"6=D\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"Drop D tunning: 6=D\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"  (6) = D  (5)=G\n" + sys + "E|--0--|\n", "D G D G B E", -1},
+        // A capo in Roman numerals; the German h of the B string.
+        {"Capo II\n" + sys + "E|--0--|\n", "E A D G B E", 2},
+        {"capo at VII\n" + sys + "E|--0--|\n", "E A D G B E", 7},
+        {"e|--0--|\nh|--0--|\nG|--0--|\nD|--0--|\nA|--0--|\nD|--0--|\n", "D A D G B E", -1},
     };
     LEGEND legend[16] = {};
     for (const Case &c : cases) {

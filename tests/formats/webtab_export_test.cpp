@@ -89,6 +89,25 @@ TEST_F(WebTabExportTest, ExportThenReadBackGivesTheSameSong) {
     }
 }
 
+// A title, artist or word holding ESC, BEL or DEL (a .fret may carry them)
+// leaves as blanks: the export and the clipboard text it makes (Alt+C sends
+// this very image) hold no control character but line ends.
+TEST_F(WebTabExportTest, NoControlCharacterLeavesInTheTab) {
+    Song song = tune_song("standard", 0, 120, "Ro\x1b]52;c;QQ==\x07manza", "\x1b[2JAnon.\x7f");
+    memcpy(song.edit(2)->lyric,
+           "a\x1b"
+           "b",
+           3);
+    memcpy(song.edit(3)->seventh, "\x07", 1);
+    std::string text = text_of(web_tab_image(song, 0, song.used() - 1));
+    for (char c : text)
+        EXPECT_FALSE(((unsigned char)c < 32 && c != '\n') || c == 127)
+            << "byte " << (int)(unsigned char)c << " in\n"
+            << text;
+    EXPECT_EQ(text.rfind("Title: Ro ]52;c;QQ== manza\nArtist: [2JAnon.\n", 0), 0u) << text;
+    EXPECT_NE(text.find("la  a  b"), std::string::npos) << text; // the word's letters kept
+}
+
 // Where two strings share a note, each keeps a name of its own: the higher
 // in lower case, as tabs write low E and high e.
 TEST_F(WebTabExportTest, EveryStringIsLabelledWithItsOwnName) {
@@ -130,6 +149,29 @@ TEST_F(WebTabExportTest, ATabsTuningAndCapoReachTheExports) {
     EXPECT_NE(read_file(xml).find("<capo>2</capo>"), std::string::npos) << read_file(xml);
     if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
     EXPECT_EQ(midi_notes_started(dir.path(), mid), "38");
+}
+
+// One system of 9.6 MB, far past the longest song, under a 120 MB address
+// space: cut where the song is full before its rows are built, so the open
+// ends on the message of a tab too long, not on an exhausted allocator.
+TEST_F(WebTabExportTest, AWideSystemIsRefusedWithItsMessageInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#endif
+#endif
+    std::string text;
+    std::string body;
+    for (int k = 0; k < 533333; k++) body += "-5-";
+    for (char name : std::string("eBGDAE")) text += std::string(1, name) + "|" + body + "|\n";
+    write_file(dir.file("wide.txt"), text);
+    std::string out = read_command("ulimit -v 120000; " + std::string(FRETPAD_BINARY) +
+                                   " --export " + shell_quote(dir.file("wide.txt")) + " " +
+                                   shell_quote(dir.file("wide.mid")) + " 2>&1; echo rc=$?");
+    EXPECT_NE(out.find("wide.txt: Maximum amount of memory reached!!!!"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
 }
 
 } // namespace

@@ -189,6 +189,17 @@ TEST_F(WebTabTest, WhatLooksLikeTabButIsNotReadIsReported) {
          "Tablature Legend:\n\n" + unlabelled + "  5h7 = hammer on\n\n" + unlabelled +
              "\nThe tab\n\n\n\n\n\n\n" + good,
          1, "skipped 2 (lines 3-8, 11-16)"},
+        {"a sentence pointing to a legend is no legend's heading",
+         "See below tab for legend\n\n" + good, 1, ""},
+        {"a measure's number over a system ends a legend",
+         "Legend\n------\ntr = trill\n\n 1\n" + good, 1, ""},
+        {"a legend's rule under its heading keeps the legend going",
+         "Legend\n------\n\n\n\n\n\n" + unlabelled + "\n\n\n\n\n\n\n" + good, 1,
+         "skipped 1 (lines 8-13)"},
+        {"a repeat sign drawn without a fret is neither read nor counted",
+         good +
+             "\n|---  ---|\n|---  ---|\n|*--  --*|  repeat\n|*--  --*|\n|---  ---|\n|---  ---|\n",
+         1, ""},
         {"credits drawn in a tab's frame",
          system({"------------------------|", "--Tabbed by: Someone----|",
                  "--E-Mail: one@two.net---|", "------------------------|",
@@ -451,6 +462,15 @@ TEST_F(WebTabTest, TheSummaryNamesFretsPastTheNeckAndNotesInBars) {
     EXPECT_EQ(r.skipped,
               "Read 1 system, 1 fret past 21 dropped, 2 numbers in notes not read as frets");
     EXPECT_EQ(r.dropped, 1); // the tapping
+    // Fingers under a system are no lyric: left out (the song has no place
+    // for them) and counted; words there are still the lyric.
+    std::string one =
+        system({"-3-1-2-|", "-------|", "-------|", "-------|", "-------|", "-------|"});
+    WebTab fingered = read(one + "  4 1 2\n\n" + one + "  la di da\n\n" + one + "  1---1   0\n");
+    EXPECT_EQ(fingered.fingerings, 2);
+    EXPECT_EQ(texts(fingered.cols, true).find_first_not_of(". "),
+              texts(fingered.cols, true).find("la"));
+    EXPECT_EQ(web_tab_summary(fingered, "Read"), "Read 3 systems, 2 lines of fingers left out");
     // A score for two guitars, the staves joined by "|" lines: the song is
     // the top guitar's.
     std::string top = system({"-3---|", "-----|", "-----|", "-----|", "-----|", "-----|"});
@@ -522,6 +542,7 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
     };
     const std::vector<std::string> none(6, ""), bar(6, "|"), dbar(6, "||");
     const char *want = "-,-,-,-,-,3 | 0,-,-,-,-,-";
+    const char *trill = "-,-,-,-,-,3 -,-,-,-,-,5 -,-,-,-,-,3 -,-,-,-,-,5 -,-,-,-,-,3 0,-,-,-,-,-";
     struct Case {
         const char *what;
         std::string text;
@@ -602,6 +623,53 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          six({"       e", "       B", "       G", "Guitar D", "       A", "       E"},
              "|--3+--|-----", "|------|-----", "|------|-?0--"),
          want},
+        // Marks and labels of the larger archive.
+        {"a label with a repeat's dots: E*, G *",
+         six({"e*", "B*", "G *", "D *", "A*", "E*"}, "--3--|-----", "-----|-----", "-----|--0--"),
+         want},
+        {"E||, repeat dots drawn as @",
+         six({"e||", "B||", "G||@", "D||@", "A||", "E||"}, "--3--|---", "-----|---", "-----|-0-"),
+         want},
+        {"a label spaced off its colon",
+         six({"e  :", "B  :", "G  :", "D  :", "A  :", "E  :"}, "--3--|---", "-----|---",
+             "-----|-0-"),
+         want},
+        {"the German h of the B string",
+         six({"e|", "h|", "g|", "d|", "a|", "E|"}, "--3--|---", "-----|---", "-----|-0-"), want},
+        {"a slide into a label's first fret",
+         six({"e ", "B ", "G ", "D ", "A ", "E "}, "--3--|-----", "-----|-----", "///--|--0--"),
+         want},
+        {"a measure's number before a label",
+         six({"1  e", "   B", "   G", "   D", "   A", "   E"}, "--3--|-----", "-----|-----",
+             "-----|--0--"),
+         want},
+        {"frets marked in brackets", six(bar, "-[3]-|-----", "-----|-----", "-----|-[0]-"), want},
+        {"let ring (L) inside a string",
+         six(none, "--3-L-L-L-L-L-L-L-|-----", "------------------|-----",
+             "------------------|-0-L-"),
+         want},
+        {"a segno and D.C. written in a bar",
+         six(none, "--3--|-----|--------", "-----|-----|-D.C.-al-%-", "-----|--0--|---------"),
+         "-,-,-,-,-,3 | 0,-,-,-,-,- |"},
+        {"a crowded string opened by a bar",
+         six(dbar, "-3h5p3h5p3-------", "-----------------", "-------------0---"), trill},
+        {"a crowded string after a label",
+         six({"e:", "B:", "G:", "D:", "A:", "E:"}, "-3h5p3h5p3-------", "-----------------",
+             "-------------0---"),
+         trill},
+        {"harmonics crowded on a string",
+         six(none, "-<12>--<12>--<12>-----", "----------------------", "-------------------0--"),
+         "-,-,-,-,-,12 -,-,-,-,-,12 -,-,-,-,-,12 0,-,-,-,-,-"},
+        {"a dotted note of a Latin-1 page",
+         six(none, "--3\xb7-|-----", "------|-----", "------|-0\xb7--"), want},
+        {"words one blank after a closing bar",
+         six(bar, "--3--|-----||", "-----|----*|| d.c. al fine", "-----|--0--||"),
+         "-,-,-,-,-,3 | 0,-,-,-,-,- |"},
+        // Lines over a system skipped cleanly: counts and rhythm letters.
+        {"a count line over a system",
+         "   |   .   |   .\n" + six(bar, "--3--|-----", "-----|-----", "-----|--0--"), want},
+        {"rhythm letters over a system",
+         "   H   Q   E  E\n" + six(bar, "--3--|-----", "-----|-----", "-----|--0--"), want},
         {"a system torn by one blank line",
          "e|--3--|-----\nB|-----|-----\n\nG|-----|-----\nD|-----|-----\nA|-----|-----\n"
          "E|-----|--0--\n",
