@@ -1,4 +1,4 @@
-// MusicXML export: a pure function from the song tables to bytes.
+// MusicXML export: a pure function from a song to bytes.
 #pragma once
 
 #include "song/global.h"
@@ -32,5 +32,5 @@ constexpr int MUSICXML_MEASURE_COLUMNS = 8;
 // What the exports say of `n` such words.
 std::string musicxml_unwritten_message(int n);
 
-std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last,
-                                          int *unwritten = nullptr);
+std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
+                                          int first, int last, int *unwritten = nullptr);

@@ -54,7 +54,7 @@ class ExportCliTest : public EditorTest {
         std::vector<unsigned char> gtr = song_file_image();
         write_file(dir.file("in.gtr"), std::string(gtr.begin(), gtr.end()));
         std::string list;
-        for (int c = 0; c <= last_tab_column(); c++) {
+        for (int c = 0; c <= last_tab_column(edited_song()); c++) {
             for (int s = 0; s < 6; s++) list += std::to_string(TAB[c][s]) + (s < 5 ? " " : "\n");
         }
         write_file(dir.file("in.tab"), list);
@@ -131,7 +131,7 @@ TEST_F(ExportCliTest, ALongWebTabGoesToAFretAndBackUnchanged) {
         if (c % 9 == 3) TAB[c][(c + 2) % 6] = (short)(c % 21);
     }
     const Song song = edited_song();
-    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    std::vector<unsigned char> text = web_tab_image(0, last_tab_column(edited_song()));
     write_file(dir.file("long.txt"), std::string(text.begin(), text.end()));
     Exit r = fretpad("--export " + dir.file("long.txt") + " " + dir.file("long.fret"));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -356,8 +356,9 @@ TEST_F(ExportCliTest, AStaffSongIsFingeredForTheFormatsOfTheTab) {
     read_top_symbols(legend);
     apply_web_tab(read_web_tab(txt.data(), txt.size(), legend));
     std::vector<std::vector<int>> chords;
-    for (int c = 0; c <= last_tab_column(); c++)
-        if (!column_midi_notes(c).empty()) chords.push_back(column_midi_notes(c));
+    for (int c = 0; c <= last_tab_column(edited_song()); c++)
+        if (!column_midi_notes(edited_song(), c).empty())
+            chords.push_back(column_midi_notes(edited_song(), c));
     ASSERT_EQ(chords.size(), 1u) << txt;
     std::sort(chords[0].begin(), chords[0].end());
     EXPECT_EQ(chords[0], (std::vector<int>{43, 47, 50, 55, 59})) << txt;

@@ -25,11 +25,13 @@ class ExportsTest : public EditorTest {
         _7th.put(0, std::string(TEXT_CHARS, ' '));
     }
     std::string xml(int *unwritten = nullptr) {
-        std::vector<unsigned char> b = musicxml_image(legend, 0, 0, last_tab_column(), unwritten);
+        std::vector<unsigned char> b =
+            musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song()), unwritten);
         return std::string(b.begin(), b.end());
     }
     std::string mid() {
-        std::vector<unsigned char> b = midi_file_image(0, 0, last_tab_column());
+        std::vector<unsigned char> b =
+            midi_file_image(edited_song(), nullptr, 0, 0, last_tab_column(edited_song()));
         return std::string(b.begin(), b.end());
     }
 };
