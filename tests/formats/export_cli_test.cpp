@@ -363,8 +363,10 @@ TEST_F(ExportCliTest, AStaffSongIsFingeredForTheFormatsOfTheTab) {
     std::sort(chords[0].begin(), chords[0].end());
     EXPECT_EQ(chords[0], (std::vector<int>{43, 47, 50, 55, 59})) << txt;
 
-    // The fingering needs the search's weights; without them nothing is written.
+    // The fingering needs the search's weights; without them (a folder in
+    // the file's place, which ends the look) nothing is written.
     unlink(dir.file("search.prf").c_str());
+    mkdir(dir.file("search.prf").c_str(), 0700);
     Exit none = fretpad("--export " + dir.file("in.stf") + " " + dir.file("g.mid"));
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("search.prf"), std::string::npos) << none.err;
