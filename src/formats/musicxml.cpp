@@ -261,8 +261,7 @@ struct Writer {
 
     void put_lyric(const std::string &lyric) {
         if (lyric.empty()) return;
-        out += "        <lyric number=\"1\"><syllabic>single</syllabic><text>" + escaped(lyric) +
-               "</text></lyric>\n";
+        out += "        <lyric number=\"1\">" + lyric + "</lyric>\n";
     }
 };
 
@@ -318,12 +317,38 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
             return column_takes_time(song, k);
         });
     };
-    std::vector<std::string> lyrics((size_t)song.size());
+    // Each column's lyric as the inside of its <lyric>: a word ending in '-'
+    // is a syllable the next word goes on (a hyphen standing alone joins
+    // the syllables either side of it), and the words of one note are
+    // joined by an elision.
+    struct Syllable {
+        int column;
+        std::string text;
+        bool continues;
+    };
+    std::vector<Syllable> syllables;
     for (const TextWord &w : text_words(song, true, first, last)) {
         int c = owner(w.start);
         if (c < 0) continue;
-        if (!lyrics[c].empty()) lyrics[c] += ' ';
-        lyrics[c] += blank_controls(page_text_utf8(w.text));
+        std::string t = blank_controls(page_text_utf8(w.text));
+        size_t a = t.find_first_not_of('-');
+        if (a == std::string::npos || a > 0) {
+            if (!syllables.empty()) syllables.back().continues = true;
+            if (a == std::string::npos) continue;
+        }
+        size_t b = t.find_last_not_of('-');
+        syllables.push_back({c, t.substr(a, b - a + 1), b + 1 < t.size()});
+    }
+    std::vector<std::string> lyrics((size_t)song.size());
+    bool in_word = false;
+    for (const Syllable &y : syllables) {
+        const char *syllabic =
+            in_word ? (y.continues ? "middle" : "end") : (y.continues ? "begin" : "single");
+        in_word = y.continues;
+        std::string &to = lyrics[(size_t)y.column];
+        if (!to.empty()) to += "<elision> </elision>";
+        to += std::string("<syllabic>") + syllabic + "</syllabic><text>" + escaped(y.text) +
+              "</text>";
     }
     auto effect = [&](int c) -> const std::vector<int> & { return sound.effects(c); };
     // A hammer-on, pull-off or slide marked on a column leads into it from
@@ -370,7 +395,7 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
     for (int c : order) {
         size_t notes = column_notes(song, c).size();
         estimate += notes ? notes * (330 + 60 * effect(c).size()) : 120;
-        if (!lyrics[c].empty()) estimate += lyrics[c].size() * 6 + 70;
+        if (!lyrics[c].empty()) estimate += lyrics[c].size() + 40;
     }
     x.out.reserve(estimate);
     if (measures.empty()) {

@@ -19,8 +19,12 @@
 // column begin the next measure.
 //
 // Lyric words and 7th-line symbols belong to the note column they stand
-// over, or the nearest (textwords.h); the lyric is written as UTF-8, one
-// syllable a word. A 7th-line word made of symbols of `legend` (the 16
+// over, or the nearest (textwords.h); the lyric is written as UTF-8, its
+// control characters as blanks. A word ending in '-' is a syllable the next
+// word continues (begin, middle, end; a hyphen standing alone joins the
+// syllables either side), and two words over one note are one lyric joined
+// by an elision (a blank), which MuseScore 3 and alphaTab read as the two
+// words on that note of the first verse. A 7th-line word made of symbols of `legend` (the 16
 // slots of top.prf), or "lr" for let ring, becomes the matching notation:
 // bends, slides, hammer-ons and pull-offs, harmonics, trills, vibrato (a
 // wavy line), palm mute (<play><mute>palm</mute>), let ring (a let-ring

@@ -199,6 +199,43 @@ TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
     EXPECT_EQ(folder_files(dir.path()), before);
 }
 
+// Marks with no 7th-line symbol are counted, one in the singular.
+TEST_F(ExportCliTest, MarksWithoutASymbolAreCountedInTheSingularToo) {
+    struct Case {
+        const char *high, *said;
+    } cases[] = {
+        {"-5t7-|", "1 mark dropped: no 7th-line symbol for it"},
+        {"-5t7t5-|", "2 marks dropped: no 7th-line symbol for them"},
+    };
+    for (const Case &c : cases) {
+        std::string tab = std::string("e|") + c.high + "\n";
+        for (const char *s : {"B", "G", "D", "A", "E"})
+            tab += std::string(s) + "|" + std::string(strlen(c.high) - 1, '-') + "|\n";
+        write_file("tap.txt", tab);
+        Exit r = fretpad("--export tap.txt tap.mid");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, std::string("fretpad: tap.txt: ") + c.said + "\n");
+    }
+}
+
+// A program run from its build tree, outside any folder with preference
+// files, reads the 7th-line symbols of its source tree: no mark is dropped.
+TEST_F(ExportCliTest, OutsideTheWorkingFolderTheSourceTreesSymbolsAreRead) {
+    write_file("marks.txt", "e|--5h7p5--<12>--5/7--|\n"
+                            "B|---------------------|\nG|---------------------|\n"
+                            "D|---------------------|\nA|---------------------|\n"
+                            "E|---------------------|\n");
+    ASSERT_EQ(mkdir("elsewhere", 0700), 0);
+    ASSERT_EQ(chdir("elsewhere"), 0);
+    Exit r = fretpad("--export ../marks.txt marks.musicxml");
+    std::string xml = read_file("marks.musicxml");
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char *mark : {"<hammer-on", "<pull-off", "<harmonic><natural/>", "<slide"})
+        EXPECT_NE(xml.find(mark), std::string::npos) << mark;
+}
+
 // A web tab read in part says what it passed over; one with no tab at all
 // is refused and writes nothing.
 TEST_F(ExportCliTest, AnImportSaysWhatItSkippedAndRefusesAFileWithoutTab) {
@@ -362,11 +399,18 @@ TEST_F(ExportCliTest, AStaffSongIsFingeredForTheFormatsOfTheTab) {
     ASSERT_EQ(chords.size(), 1u) << txt;
     std::sort(chords[0].begin(), chords[0].end());
     EXPECT_EQ(chords[0], (std::vector<int>{43, 47, 50, 55, 59})) << txt;
+    // The printout is made from the tab too: the same five frets.
+    r = fretpad("--export " + dir.file("in.stf") + " " + dir.file("g.pnt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string pnt = read_file(dir.file("g.pnt")), digits;
+    for (char ch : pnt)
+        if (isdigit((unsigned char)ch)) digits += ch;
+    EXPECT_EQ(digits, "00023") << pnt;
 
-    // The fingering needs the search's weights; without them (a folder in
-    // the file's place, which ends the look) nothing is written.
+    // The fingering needs the search's weights; without them (a FIFO in the
+    // file's place, which ends the look) nothing is written.
     unlink(dir.file("search.prf").c_str());
-    mkdir(dir.file("search.prf").c_str(), 0700);
+    ASSERT_EQ(mkfifo(dir.file("search.prf").c_str(), 0600), 0);
     Exit none = fretpad("--export " + dir.file("in.stf") + " " + dir.file("g.mid"));
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("search.prf"), std::string::npos) << none.err;

@@ -8,6 +8,7 @@
 
 #include "formats/effects.h"
 #include "formats/guitarpro.h"
+#include "formats/notes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -285,6 +286,27 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
     std::printf("%s", table.c_str());
 }
 
+// The harmonics alphaTab reads, by the "BAR TICK STRING FRET" of
+// alphatab_cells.
+std::map<std::string, Harmonic> alphatab_harmonics(const Reading &a, int grid) {
+    int col = 3840 / grid;
+    std::map<std::string, Harmonic> kinds;
+    for (const std::string &n : a.notes) {
+        std::istringstream w(n);
+        int bar, tick, str, fret;
+        std::string flags;
+        w >> bar >> tick >> str >> fret >> flags;
+        Harmonic h = flags.find('n') != std::string::npos   ? Harmonic::NATURAL
+                     : flags.find('a') != std::string::npos ? Harmonic::ARTIFICIAL
+                                                            : Harmonic::NONE;
+        int at = (tick + col / 2) / col * col;
+        std::string cell = std::to_string(bar) + " " + std::to_string(at) + " " +
+                           std::to_string(str) + " " + std::to_string(fret);
+        if (h != Harmonic::NONE) kinds.emplace(cell, h);
+    }
+    return kinds;
+}
+
 // Each column's start in ticks from the song's start, bars taking no time.
 std::vector<int> bar_starts(const Song &s) {
     std::vector<int> starts{0};
@@ -330,12 +352,19 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
         int over = 0;
         std::vector<int> starts = bar_starts(r.song);
         std::map<int, std::vector<int>> moments;
+        // A harmonic sounds its own pitch (formats/notes.h).
+        SongSettings strings_of;
+        std::copy(tuning, tuning + 6, strings_of.tuning);
+        strings_of.capo = capo;
+        std::map<std::string, Harmonic> harmonics = alphatab_harmonics(a, r.song.settings.grid);
         for (const std::string &cell : alphatab_cells(a, r.song.settings.grid, over)) {
             std::istringstream w(cell);
             int bar, at, str, fret;
             w >> bar >> at >> str >> fret;
             ASSERT_LT((size_t)bar, starts.size());
-            moments[starts[(size_t)bar] + at].push_back(tuning[str] + capo + fret);
+            auto h = harmonics.find(cell);
+            moments[starts[(size_t)bar] + at].push_back(fret_midi_note(
+                strings_of, str, fret, h == harmonics.end() ? Harmonic::NONE : h->second));
         }
         std::vector<std::string> want;
         for (auto &[tick, pitches] : moments) {

@@ -92,6 +92,21 @@ void make_water_song() {
     for (int k = 0; k < 4; k++) Lyric.put(3 * over[k] + 2, words[k]);
 }
 
+// A lyric of syllables: "A-" "gain" over two notes, "the end" over one,
+// "Hal- le- lu - jah" over four, a hyphen standing alone among them.
+void make_syllable_song() {
+    Init_TAB();
+    Lyric.put(0, std::string(TEXT_CHARS, ' '));
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
+    for (int c : {0, 2, 8, 10, 12, 14, 16}) TAB[c][5] = (short)(c % 5);
+    const struct {
+        int at;
+        const char *word;
+    } words[] = {{2, "A-"},   {8, "gain"}, {20, "the"}, {25, "end"}, {32, "Hal-"},
+                 {38, "le-"}, {44, "lu"},  {47, "-"},   {50, "jah"}};
+    for (const auto &w : words) Lyric.put(w.at, w.word);
+}
+
 // Each lyric event with its time in seconds, then the file's length.
 const char *MIDO_LYRICS = R"(
 import sys, mido
@@ -194,6 +209,35 @@ TEST_F(ReadersTest, MuseScoreReadsANoteAndAnEmptyColumnAsAQuarter) {
     }
     EXPECT_EQ(types, (std::vector<std::string>{"quarter", "eighth"}));
     EXPECT_EQ(score.find("<Rest>"), std::string::npos);
+}
+
+// Syllables carry their place in the word, and two words over one note are
+// elided into the note's one lyric line (two lyric numbers would make the
+// second a second verse, in MuseScore as in alphaTab).
+TEST_F(ReadersTest, MuseScoreReadsTheSyllablesOfAWordAndTwoWordsOverOneNote) {
+    if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    make_syllable_song();
+    std::string xml = dir.file("syl.musicxml"), mscx = dir.file("syl.mscx");
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
+    read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mscx) + " " +
+                 shell_quote(xml) + " >/dev/null 2>&1");
+    ASSERT_TRUE(file_exists(mscx)) << "MuseScore could not read the score";
+    std::string score = read_file(mscx);
+    std::vector<std::string> got;
+    for (size_t at = 0; (at = score.find("<Lyrics>", at)) != std::string::npos; at++) {
+        std::string one = score.substr(at, score.find("</Lyrics>", at) - at);
+        auto inside = [&](const std::string &tag) {
+            size_t a = one.find("<" + tag + ">");
+            if (a == std::string::npos) return std::string();
+            a += tag.size() + 2;
+            return one.substr(a, one.find("</" + tag + ">", a) - a);
+        };
+        std::string syllabic = inside("syllabic");
+        got.push_back((syllabic.empty() ? "single" : syllabic) + " " + inside("text") +
+                      (inside("no").empty() ? "" : " verse " + inside("no")));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"begin A", "end gain", "single the end", "begin Hal",
+                                             "middle le", "middle lu", "end jah"}));
 }
 
 TEST_F(ReadersTest, TimidityRendersSound) {
@@ -318,6 +362,16 @@ TEST_F(AlphaTabTest, ReadsTheLyricAsItsWords) {
     EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") + " " +
                                     shell_quote(xml) + " lyrics 2>&1")),
               (std::vector<std::string>{"lyric The", "lyric water", "lyric is", "lyric wide"}));
+}
+
+TEST_F(AlphaTabTest, ReadsTheSyllablesOnTheirNotesAndTwoWordsOverOneNoteAsOneLine) {
+    make_syllable_song();
+    std::string xml = dir.file("syl.musicxml");
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
+    EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") + " " +
+                                    shell_quote(xml) + " lyrics 2>&1")),
+              (std::vector<std::string>{"lyric A", "lyric gain", "lyric the end", "lyric Hal",
+                                        "lyric le", "lyric lu", "lyric jah"}));
 }
 
 TEST_F(AlphaTabTest, ReadsTheLengthsTheSpacingGives) {

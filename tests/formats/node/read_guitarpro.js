@@ -5,7 +5,8 @@
 // second argument, 0 by default), one line per note of its first voice:
 // "note BAR TICK STRING FRET FLAGS", ticks at 960 a quarter from the bar's
 // start, strings from 0 the lowest, FLAGS "t" for a tie's end, "d" for a dead
-// note, "g" for a grace note ("-" for none); then for every beat of any
+// note, "g" for a grace note, "n" a natural and "a" another harmonic ("-"
+// for none); then for every beat of any
 // track that has lyrics, "lyric TRACK BAR TICK LINE TEXT" for each line.
 const fs = require('fs');
 const alphaTab = require('@coderline/alphatab');
@@ -27,8 +28,10 @@ for (const bar of staff.bars) {
   const voice = bar.voices[0];
   for (const beat of voice.beats)
     for (const note of beat.notes) {
+      // A harmonic: "n" natural, "a" any other kind (artificial, pinch, tap...).
+      const harmonic = note.harmonicType === 1 ? 'n' : note.harmonicType ? 'a' : '';
       const flags = (note.isTieDestination ? 't' : '') + (note.isDead ? 'd' : '') +
-        (beat.graceType ? 'g' : '') || '-';
+        (beat.graceType ? 'g' : '') + harmonic || '-';
       console.log(`note ${bar.index} ${beat.playbackStart} ${note.string - 1} ${note.fret} ${flags}`);
     }
 }
