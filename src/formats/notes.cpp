@@ -166,6 +166,17 @@ int last_note_column(const Song &song, int first, int last) {
     return -1;
 }
 
+namespace {
+
+// Character i of the song's lyric (or 7th line).
+unsigned char text_char(const Song &song, bool lyric, int i) {
+    const Column &c = song.at(i / COLUMN_TEXT);
+    const char *row = lyric ? c.lyric : c.seventh;
+    return (unsigned char)row[i % COLUMN_TEXT];
+}
+
+} // namespace
+
 int last_tab_column(const Song &song) {
     int last = -1;
     for (int c = song.size() - 1; c >= 0 && last < 0; c--)
@@ -174,14 +185,10 @@ int last_tab_column(const Song &song) {
     // A word of the text rows counts for the column it belongs to, the one
     // nearest its first character, however far it runs on.
     for (bool lyric : {true, false}) {
-        auto text = [&](int i) {
-            const Column &c = song.at(i / COLUMN_TEXT);
-            return (unsigned char)(lyric ? c.lyric : c.seventh)[i % COLUMN_TEXT];
-        };
         int i = COLUMN_TEXT * song.size() - 1;
-        while (i >= 0 && text_blank(text(i))) i--;
+        while (i >= 0 && text_blank(text_char(song, lyric, i))) i--;
         if (i < 0) continue;
-        while (i % LINE_CHARS != 0 && !text_blank(text(i - 1))) i--;
+        while (i % LINE_CHARS != 0 && !text_blank(text_char(song, lyric, i - 1))) i--;
         last = std::max(last, std::max(0, column_nearest_index(i)));
     }
     return last;

@@ -61,7 +61,8 @@ void put_text_row(FILE *f, const Song &song, bool lyric, int first) {
     for (int i = 0; i < LINE_CHARS; i++) {
         int at = first + i;
         const Column &c = song.at(at / COLUMN_TEXT);
-        char ch = (lyric ? c.lyric : c.seventh)[at % COLUMN_TEXT];
+        const char *row = lyric ? c.lyric : c.seventh;
+        char ch = row[at % COLUMN_TEXT];
         put_text_char(f, at < COLUMN_TEXT * song.size() ? (unsigned char)ch : ' ');
     }
     end_line(f);
