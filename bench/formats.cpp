@@ -40,12 +40,14 @@ void BM_ExportTxt(benchmark::State &state) {
 
 void BM_ExportMid(benchmark::State &state) {
     use_full_song();
-    for (auto _ : state) benchmark::DoNotOptimize(midi_file_image(0, 0, NUM_COLUMNS - 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(midi_file_image(edited_song(), nullptr, 0, 0, NUM_COLUMNS - 1));
 }
 
 void BM_ExportMusicXml(benchmark::State &state) {
     use_full_song();
-    for (auto _ : state) benchmark::DoNotOptimize(musicxml_image(legend, 0, 0, NUM_COLUMNS - 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(musicxml_image(edited_song(), legend, 0, 0, NUM_COLUMNS - 1));
 }
 
 // As the first export of a session: the output's buffer in fresh pages
@@ -55,14 +57,15 @@ void BM_ExportMusicXml(benchmark::State &state) {
 void BM_ExportMusicXmlFreshPages(benchmark::State &state) {
     use_full_song();
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-    for (auto _ : state) benchmark::DoNotOptimize(musicxml_image(legend, 0, 0, NUM_COLUMNS - 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(musicxml_image(edited_song(), legend, 0, 0, NUM_COLUMNS - 1));
 }
 
 void BM_ExportPnt(benchmark::State &state) {
     use_full_song();
     LEGEND1 sets[5] = {};
     sets[3].aid[0] = 'y';
-    for (auto _ : state) benchmark::DoNotOptimize(printout_image(sets, legend));
+    for (auto _ : state) benchmark::DoNotOptimize(printout_image(edited_song(), sets, legend));
 }
 
 void BM_ImportTxt(benchmark::State &state) {

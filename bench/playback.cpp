@@ -109,11 +109,12 @@ void BM_SynthCpuPerSecondPlayed(benchmark::State &state) {
     std::clock_t cpu0 = std::clock();
     for (auto _ : state) {
         std::vector<int16_t> pcm;
-        render_columns(s, 0, columns - 1, DEFAULT_TEMPO, pcm);
+        render_columns(s, edited_song(), nullptr, false, 0, columns - 1, DEFAULT_TEMPO, pcm);
         benchmark::DoNotOptimize(pcm.data());
     }
     double cpu = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
-    double played = plan_seconds(0, columns - 1, DEFAULT_TEMPO) * (double)state.iterations();
+    double played = plan_seconds(edited_song(), false, 0, columns - 1, DEFAULT_TEMPO) *
+                    (double)state.iterations();
     state.counters["cpu_pct_of_a_core"] = 100.0 * cpu / played;
     state.SetLabel(find_soundfont(""));
     synth_close(s);

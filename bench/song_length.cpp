@@ -267,10 +267,11 @@ void BM_ExportWebTab(benchmark::State &state) {
     export_bench(state, [](int last) { return web_tab_image(0, last); });
 }
 void BM_ExportMidi(benchmark::State &state) {
-    export_bench(state, [](int last) { return midi_file_image(0, 0, last); });
+    export_bench(state,
+                 [](int last) { return midi_file_image(edited_song(), nullptr, 0, 0, last); });
 }
 void BM_ExportMusicXml(benchmark::State &state) {
-    export_bench(state, [](int last) { return musicxml_image(legend, 0, 0, last); });
+    export_bench(state, [](int last) { return musicxml_image(edited_song(), legend, 0, 0, last); });
 }
 
 // 1,000 actions of one fret each, around the middle of the song: what the

@@ -8,6 +8,7 @@
 #include "console/regular_file.h"
 #include "display/graph.h"
 #include "files/files.h"
+#include "formats/effects.h"
 #include "formats/fret.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
@@ -29,49 +30,51 @@
 
 namespace {
 
-std::vector<unsigned char> gtr_image(const ExportOptions &) {
-    return song_file_image();
+std::vector<unsigned char> gtr_image(const Song &song, const ExportOptions &o) {
+    std::vector<unsigned char> out(TAB_SONG_BYTES);
+    out.resize(gtr_image_into(song, o.staff, out.data()));
+    return out;
 }
 
-std::vector<unsigned char> fret_image(const ExportOptions &) {
-    std::string text = fret_text(edited_song(), display == DISPLAY_STAFF);
+std::vector<unsigned char> fret_image(const Song &song, const ExportOptions &o) {
+    std::string text = fret_text(song, o.staff);
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-std::vector<unsigned char> txt_image(const ExportOptions &o) {
-    return web_tab_image(edited_song(), o.first, o.last, o.width);
+std::vector<unsigned char> txt_image(const Song &song, const ExportOptions &o) {
+    return web_tab_image(song, o.first, o.last, o.width);
 }
 
-std::vector<unsigned char> mid_image(const ExportOptions &o) {
-    return midi_file_image(o.tempo, o.first, o.last);
+std::vector<unsigned char> mid_image(const Song &song, const ExportOptions &o) {
+    return midi_file_image(song, o.legend, o.tempo, o.first, o.last);
 }
 
-std::vector<unsigned char> musicxml_file_image(const ExportOptions &o) {
+std::vector<unsigned char> musicxml_file_image(const Song &song, const ExportOptions &o) {
     int unwritten = 0;
     std::vector<unsigned char> bytes =
-        musicxml_image(o.legend, o.tempo, o.first, o.last, &unwritten);
+        musicxml_image(song, o.legend, o.tempo, o.first, o.last, &unwritten);
     if (unwritten && o.warnings) o.warnings->push_back(musicxml_unwritten_message(unwritten));
     return bytes;
 }
 
-std::vector<unsigned char> pnt_image(const ExportOptions &o) {
+std::vector<unsigned char> pnt_image(const Song &song, const ExportOptions &o) {
     // The print dialog's fields: no title block, the 7th line, no legend.
     LEGEND1 sets[5] = {};
     sets[3].aid[0] = 'y';
     sets[4].aid[0] = 'n';
-    return printout_image(sets, o.legend);
+    return printout_image(song, sets, o.legend);
 }
 
 // Every output the command line writes. Sound (no image: it is rendered
 // through the synthesizer, which writes the file itself) comes last.
 const ExportFormat FORMATS[] = {
-    {".gtr", gtr_image, false},
-    {".fret", fret_image, false},
-    {".txt", txt_image, true},
-    {".mid", mid_image, true},
-    {".musicxml", musicxml_file_image, true},
-    {".pnt", pnt_image, false},
-    {".wav", nullptr, true},
+    {".gtr", gtr_image, true, false},
+    {".fret", fret_image, true, false},
+    {".txt", txt_image, false, true},
+    {".mid", mid_image, false, true},
+    {".musicxml", musicxml_file_image, false, true},
+    {".pnt", pnt_image, false, false},
+    {".wav", nullptr, false, true},
 };
 
 // A staff song has no tab until it is fingered: the formats made from the
@@ -100,10 +103,11 @@ bool finger_staff_quietly(std::string &error, std::vector<std::string> &warnings
         return false;
     }
     int silent = 0;
+    const Song &song = edited_song();
     for (int c = 0; c < extent; c++) {
         bool notes = false, frets = false;
-        for (short p : test_chords[c]) notes = notes || p < BAR_REMOVED;
-        for (short f : TAB[c]) frets = frets || is_fret(f);
+        for (short p : song.at(c).pitch) notes = notes || p < BAR_REMOVED;
+        for (short f : song.at(c).tab) frets = frets || is_fret(f);
         if (notes && !frets) silent++;
     }
     if (silent)
@@ -184,9 +188,7 @@ bool load_song_quietly(const std::string &path, std::string &error,
         error = path + ": Maximum amount of memory reached!!!!";
         return false;
     }
-    if (r.dropped)
-        warnings.push_back(path + ": " + std::to_string(r.dropped) +
-                           " marks dropped: no 7th-line symbol for them");
+    if (r.dropped) warnings.push_back(path + ": " + marks_dropped_message(r.dropped));
     if (!r.skipped.empty()) warnings.push_back(path + ": " + r.skipped);
     return true;
 }
@@ -235,19 +237,23 @@ int convert(const CmdLine &cmd) {
     if (cmd.capo >= 0) set.capo = cmd.capo;
     if (cmd.tempo) set.tempo = cmd.tempo;
     if (cmd.grid >= 0) set.grid = cmd.grid;
-    if (format->from_tab && display == DISPLAY_STAFF && !finger_staff_quietly(error, warnings)) {
+    // One place for every format made from the tab: a staff song is
+    // fingered before any of them is written.
+    if (!format->whole_song && display == DISPLAY_STAFF && !finger_staff_quietly(error, warnings)) {
         say(error);
         return 1;
     }
     for (const std::string &w : warnings) say(w);
 
+    const Song &song = edited_song();
     ExportOptions o;
     o.tempo = set.tempo;
-    int song_last = last_tab_column();
+    o.staff = display == DISPLAY_STAFF;
+    int song_last = last_tab_column(song);
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;
     // Columns asked for that the song does not have would make an empty file.
-    if (format->from_tab && cmd.from_col > song_last) {
+    if (format->ranged && cmd.from_col > song_last) {
         fprintf(stderr, "fretpad: --from %d is past the song's last column (%d)\n%s", cmd.from_col,
                 song_last, usage_text());
         return 2;
@@ -257,19 +263,19 @@ int convert(const CmdLine &cmd) {
     std::vector<std::string> left_out;
     o.warnings = &left_out;
     if (!format->image) {
-        if (!render_wav(cmd.export_out, o.first, o.last, o.tempo, o.soundfont, error)) {
+        if (!render_wav(cmd.export_out, song, o.legend, false, o.first, o.last, o.tempo,
+                        o.soundfont, error)) {
             say(error);
             return 1;
         }
         return 0;
     }
-    if (std::string(format->extension) == ".gtr" &&
-        !gtr_holds(edited_song(), display == DISPLAY_STAFF)) {
+    if (std::string(format->extension) == ".gtr" && !gtr_holds(song, o.staff)) {
         say(cmd.export_out + " would not hold the whole song: write a .fret");
         return 1;
     }
     std::string why;
-    if (!write_whole_file(cmd.export_out, format->image(o), &why)) {
+    if (!write_whole_file(cmd.export_out, format->image(song, o), &why)) {
         say("cannot write " + cmd.export_out + ": " + why);
         return 1;
     }
@@ -347,21 +353,23 @@ void Export_song() {
         k = GetKey();
         if (k != 'y' && k != 'Y') return;
     }
+    const Song &song = edited_song();
     ExportOptions o;
     o.tempo = 0; // the song's
     o.first = 0;
-    o.last = last_tab_column();
+    o.last = last_tab_column(song);
+    o.staff = display == DISPLAY_STAFF;
     o.width = SCREEN_COLS; // the window's
     read_top_symbols(o.legend);
     std::vector<std::string> left_out;
     o.warnings = &left_out;
     std::string error;
     if (!format->image) {
-        if (!render_wav(name, o.first, o.last, o.tempo, "", error)) {
+        if (!render_wav(name, song, o.legend, o.staff, o.first, o.last, o.tempo, "", error)) {
             message_wait(5, bottom_row(23), "%.66s ", error.c_str());
             return;
         }
-    } else if (!write_whole_file(name, format->image(o))) {
+    } else if (!write_whole_file(name, format->image(song, o))) {
         message_wait(5, bottom_row(23), "Error saving %s ", name.c_str());
         return;
     }

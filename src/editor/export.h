@@ -12,17 +12,21 @@ struct ExportOptions {
     int tempo = 0; // beats per minute for the timed formats; 0: the default
     int first = 0; // song columns written by .txt, .mid and .musicxml
     int last = -1;
-    int width = 80; // the .txt systems' width: the window's, where there is one
+    int width = 80;     // the .txt systems' width: the window's, where there is one
+    bool staff = false; // .gtr and .fret keep the song in its staff view
     std::string soundfont;
     LEGEND legend[16] = {};                       // the 7th-line symbols of top.prf
     std::vector<std::string> *warnings = nullptr; // what a format had to leave out
 };
 
-// One output format: its extension and the bytes of the song in it.
+// One output format: its extension and the bytes of a song in it.
 struct ExportFormat {
     const char *extension;
-    std::vector<unsigned char> (*image)(const ExportOptions &);
-    bool from_tab; // made from the tab table: a staff song is fingered first
+    std::vector<unsigned char> (*image)(const Song &, const ExportOptions &);
+    // The song itself, in either view (.gtr, .fret). Every other format is
+    // made from the tab, so a staff song is fingered before it is written.
+    bool whole_song;
+    bool ranged; // writes only the columns --from and --to name
 };
 
 // The format that writes `path`, by its extension; nullptr for none.

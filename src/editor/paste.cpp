@@ -6,6 +6,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/navigate.h"
+#include "formats/effects.h"
 #include "formats/webtab.h"
 #include "song/columns.h"
 #include "song/global.h"
@@ -109,8 +110,7 @@ void paste_tab(const Pasted &pasted) {
     // that would make the song too long is.
     if (tab.truncated || !insert_columns(at, cols)) return refuse("Not enough room to paste!");
     if (int symbolless = web_tab_symbolless(tab)) {
-        message_wait(10, bottom_row(22), "%d marks dropped: no 7th-line symbol for them ",
-                     symbolless);
+        message_wait(10, bottom_row(22), "%s ", marks_dropped_message(symbolless).c_str());
         Setup_Page(); // the message ran over the file name's row
     }
     std::string summary = web_tab_summary(tab, "Pasted");

@@ -1,8 +1,10 @@
-// Symbols of top.prf and column text, trimmed for matching and writing.
+// Symbols of top.prf and the 7th-line words made of them.
 #include "formats/effects.h"
 
-#include "song/columns.h"
+#include "song/song.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -13,17 +15,48 @@ std::string trimmed(const std::string &s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+bool let_ring_word(const std::string &w) {
+    std::string l;
+    for (char c : w) l += (char)tolower((unsigned char)c);
+    return l == "lr" || l == "l.r." || l == "let-ring";
+}
+
 } // namespace
 
 std::string slot_symbol(const LEGEND &slot) {
     return trimmed(std::string(slot.aid, strnlen(slot.aid, 5)));
 }
 
-std::string column_text(const TextRow &row, int c) {
-    std::string s;
-    for (int k = 0; k < COLUMN_TEXT; k++) {
-        auto ch = (unsigned char)row[COLUMN_TEXT * c + k];
-        s += ch >= 32 && ch < 127 ? (char)ch : ' ';
+bool word_effects(const LEGEND *legend, const std::string &w, std::vector<int> &effects) {
+    if (let_ring_word(w)) {
+        effects.push_back(LET_RING);
+        return true;
     }
-    return trimmed(s);
+    if (!legend) return false;
+    std::vector<int> found;
+    size_t at = 0;
+    while (at < w.size()) {
+        int best = -1;
+        size_t best_len = 0;
+        for (int e = 0; e < NO_EFFECT; e++) {
+            std::string sym = slot_symbol(legend[e]);
+            for (const std::string &form :
+                 {sym, sym.substr(0, std::min(sym.size(), (size_t)COLUMN_TEXT))})
+                if (!form.empty() && form.size() > best_len &&
+                    w.compare(at, form.size(), form) == 0) {
+                    best = e;
+                    best_len = form.size();
+                }
+        }
+        if (best < 0) return false;
+        if (found.empty() || found.back() != best) found.push_back(best);
+        at += best_len;
+    }
+    effects.insert(effects.end(), found.begin(), found.end());
+    return !found.empty();
+}
+
+std::string marks_dropped_message(int n) {
+    return n == 1 ? "1 mark dropped: no 7th-line symbol for it"
+                  : std::to_string(n) + " marks dropped: no 7th-line symbol for them";
 }

@@ -3,8 +3,6 @@
 
 #include "formats/notes.h"
 #include "formats/textwords.h"
-#include "song/columns.h"
-#include "song/global.h"
 
 #include <algorithm>
 #include <string>
@@ -44,12 +42,13 @@ void put_chunk(Bytes &out, const char *tag, const Bytes &body) {
 
 } // namespace
 
-std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
-    tempo = tempo_or_song(tempo);
+std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legend, int tempo,
+                                           int first, int last) {
+    tempo = tempo_or_song(song, tempo);
     first = std::max(first, 0);
-    last = std::min(last, song_columns() - 1);
-    const unsigned step = 4 * MIDI_TICKS_PER_QUARTER / (unsigned)song_grid();
-    const SongSettings &settings = edited_song().settings;
+    last = std::min(last, song.size() - 1);
+    const unsigned step = 4 * MIDI_TICKS_PER_QUARTER / (unsigned)song_grid(song);
+    const SongSettings &settings = song.settings;
 
     Bytes head;
     put_be(head, 1, 2); // type 1
@@ -74,13 +73,15 @@ std::vector<unsigned char> midi_file_image(int tempo, int first, int last) {
     guitar.insert(guitar.end(), {0x00, 0xC0, (unsigned char)MIDI_STEEL_GUITAR});
     // The file ends with the last column that sounds; a word of the lyric
     // goes with the note column it stands over, or the nearest one.
-    last = last_note_column(first, last);
+    last = last_note_column(song, first, last);
     std::vector<std::vector<std::string>> words(last >= first ? last - first + 1 : 0);
-    for (const TextWord &w : text_words(Lyric, COLUMN_TEXT * song_columns(), first, last)) {
-        int c = word_owner(w.start, first, last, column_has_note);
-        if (c >= 0) words[c - first].push_back(page_text_utf8(w.text));
+    auto has_note = [&](int c) { return column_has_note(song, c); };
+    for (const TextWord &w : text_words(song, true, first, last)) {
+        int c = word_owner(w.start, first, last, has_note);
+        if (c >= 0) words[c - first].push_back(blank_controls(page_text_utf8(w.text)));
     }
-    NotePlan plan = note_plan(first, last);
+    TabSound sound(song, legend, first, last);
+    NotePlan plan = note_plan(song, first, last, [&](int c) { return sound.notes(c); });
     unsigned now = 0; // ticks written so far
     auto delta_to = [&](unsigned at) {
         unsigned d = at - now;

@@ -4,8 +4,6 @@
 #include "formats/effects.h"
 #include "formats/notes.h"
 #include "formats/textwords.h"
-#include "song/columns.h"
-#include "song/global.h"
 #include "song/tuning.h"
 
 #include <algorithm>
@@ -13,47 +11,6 @@
 #include <string>
 
 namespace {
-
-// Let ring has no slot in top.prf; these words on the 7th line mean it.
-constexpr int LET_RING = NO_EFFECT + 1;
-
-bool let_ring_word(const std::string &w) {
-    std::string l;
-    for (char c : w) l += (char)tolower((unsigned char)c);
-    return l == "lr" || l == "l.r." || l == "let-ring";
-}
-
-// The effects a 7th-line word stands for: one symbol of the legend (or the
-// three characters older songs kept of a four-character one), a symbol
-// repeated ("~~~~"), or symbols side by side ("pm~"). False when the word
-// is none of these.
-bool word_effects(const LEGEND *legend, const std::string &w, std::vector<int> &effects) {
-    if (let_ring_word(w)) {
-        effects.push_back(LET_RING);
-        return true;
-    }
-    std::vector<int> found;
-    size_t at = 0;
-    while (at < w.size()) {
-        int best = -1;
-        size_t best_len = 0;
-        for (int e = 0; e < NO_EFFECT; e++) {
-            std::string sym = slot_symbol(legend[e]);
-            for (const std::string &form :
-                 {sym, sym.substr(0, std::min(sym.size(), (size_t)COLUMN_TEXT))})
-                if (!form.empty() && form.size() > best_len &&
-                    w.compare(at, form.size(), form) == 0) {
-                    best = e;
-                    best_len = form.size();
-                }
-        }
-        if (best < 0) return false;
-        if (found.empty() || found.back() != best) found.push_back(best);
-        at += best_len;
-    }
-    effects.insert(effects.end(), found.begin(), found.end());
-    return !found.empty();
-}
 
 bool has(const std::vector<int> &effects, int e) {
     return std::find(effects.begin(), effects.end(), e) != effects.end();
@@ -90,9 +47,9 @@ struct Note {
     int fret;
 };
 
-std::vector<Note> column_notes(int c) {
+std::vector<Note> column_notes(const Song &song, int c) {
     std::vector<Note> notes;
-    const short *tab = edited_song().at(c).tab;
+    const short *tab = song.at(c).tab;
     for (int s = 0; s < 6; s++)
         if (is_fret(tab[s])) notes.push_back({s, tab[s]});
     return notes;
@@ -136,6 +93,9 @@ std::vector<std::pair<int, bool>> note_pieces(int cols, int grid) {
 }
 
 struct Writer {
+    Writer(const Song &s, const TabSound &t) : song(s), sound(t) {}
+    const Song &song;
+    const TabSound &sound;
     std::string out;
     int measure = 0;
     int beats = 0; // time signature in force, in columns
@@ -161,7 +121,7 @@ struct Writer {
             out += "        <clef><sign>TAB</sign><line>5</line></clef>\n"
                    "        <staff-details>\n          <staff-lines>6</staff-lines>\n";
             // Line 1, the lowest, is the low string.
-            const SongSettings &set = edited_song().settings;
+            const SongSettings &set = song.settings;
             for (int l = 0; l < 6; l++) {
                 int note = set.tuning[l];
                 std::string name = note_name(note);
@@ -213,12 +173,13 @@ struct Writer {
 
     void chord(int c, int cols, bool dot, bool tie_stop, bool tie_start, const std::string &lyric,
                const std::vector<int> &effects, int link_in, int link_out) {
-        std::vector<Note> notes = column_notes(c);
+        std::vector<Note> notes = column_notes(song, c);
         for (size_t i = 0; i < notes.size(); i++) {
             const Note &n = notes[i];
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
-            put_pitch(out, fret_midi_note(n.string, n.fret));
+            // What sounds: a harmonic's own pitch; the fret stays as written.
+            put_pitch(out, fret_midi_note(song.settings, n.string, n.fret, sound.harmonic(c)));
             out += "        <duration>" + std::to_string(cols) + "</duration>\n";
             if (tie_stop) out += "        <tie type=\"stop\"/>\n";
             if (tie_start) out += "        <tie type=\"start\"/>\n";
@@ -300,8 +261,7 @@ struct Writer {
 
     void put_lyric(const std::string &lyric) {
         if (lyric.empty()) return;
-        out += "        <lyric number=\"1\"><syllabic>single</syllabic><text>" + escaped(lyric) +
-               "</text></lyric>\n";
+        out += "        <lyric number=\"1\">" + lyric + "</lyric>\n";
     }
 };
 
@@ -312,15 +272,18 @@ std::string musicxml_unwritten_message(int n) {
            " left out: MusicXML has no mark for it here";
 }
 
-std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last,
-                                          int *unwritten_out) {
-    int unwritten = 0;
-    tempo = tempo_or_song(tempo);
+std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
+                                          int first, int last, int *unwritten_out) {
+    tempo = tempo_or_song(song, tempo);
     first = std::max(first, 0);
-    last = std::min(last, song_columns() - 1);
-    Writer x;
-    x.grid = song_grid();
-    const SongSettings &settings = edited_song().settings;
+    last = std::min(last, song.size() - 1);
+    // The 7th line's effects (and the words that make none) and what each
+    // column sounds.
+    TabSound sound(song, legend, first, last);
+    int unwritten = sound.unwritten();
+    Writer x(song, sound);
+    x.grid = song_grid(song);
+    const SongSettings &settings = song.settings;
     // A measure of the song's time signature, in columns; one no whole
     // number of columns makes is cut as 4/4.
     x.full = x.grid * MUSICXML_MEASURE_COLUMNS / 8;
@@ -337,8 +300,8 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
     // start the measure after it.
     std::vector<std::vector<int>> measures(1);
     for (int c = first; c <= last; c++) {
-        if (column_is_bar(c) && !measures.back().empty()) measures.emplace_back();
-        if (!column_takes_time(c)) continue;
+        if (column_is_bar(song, c) && !measures.back().empty()) measures.emplace_back();
+        if (!column_takes_time(song, c)) continue;
         if ((int)measures.back().size() == x.full) measures.emplace_back();
         measures.back().push_back(c);
     }
@@ -347,41 +310,60 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
     // Lyric words and 7th-line symbols go to the note column they stand
     // over, or the nearest one; with no note at all, to the nearest column
     // written.
+    auto has_note = [&](int c) { return column_has_note(song, c); };
     auto owner = [&](int start) {
-        int c = word_owner(start, first, last, column_has_note);
-        return c >= 0 ? c : word_owner(start, first, last, column_takes_time);
+        int c = word_owner(start, first, last, has_note);
+        return c >= 0 ? c : word_owner(start, first, last, [&](int k) {
+            return column_takes_time(song, k);
+        });
     };
-    std::vector<std::string> lyrics((size_t)song_columns());
-    for (const TextWord &w : text_words(Lyric, COLUMN_TEXT * song_columns(), first, last)) {
+    // Each column's lyric as the inside of its <lyric>: a word ending in '-'
+    // is a syllable the next word goes on (a hyphen standing alone joins
+    // the syllables either side of it), and the words of one note are
+    // joined by an elision.
+    struct Syllable {
+        int column;
+        std::string text;
+        bool continues;
+    };
+    std::vector<Syllable> syllables;
+    for (const TextWord &w : text_words(song, true, first, last)) {
         int c = owner(w.start);
         if (c < 0) continue;
-        if (!lyrics[c].empty()) lyrics[c] += ' ';
-        lyrics[c] += page_text_utf8(w.text);
-    }
-    std::vector<std::vector<int>> effect((size_t)song_columns());
-    for (const TextWord &w : text_words(_7th, COLUMN_TEXT * song_columns(), first, last)) {
-        int c = word_owner(w.start, first, last, column_has_note);
-        std::vector<int> found;
-        if (c < 0 || !word_effects(legend, w.text, found)) {
-            unwritten++;
-            continue;
+        std::string t = blank_controls(page_text_utf8(w.text));
+        size_t a = t.find_first_not_of('-');
+        if (a == std::string::npos || a > 0) {
+            if (!syllables.empty()) syllables.back().continues = true;
+            if (a == std::string::npos) continue;
         }
-        for (int e : found)
-            if (!has(effect[c], e)) effect[c].push_back(e);
+        size_t b = t.find_last_not_of('-');
+        syllables.push_back({c, t.substr(a, b - a + 1), b + 1 < t.size()});
     }
+    std::vector<std::string> lyrics((size_t)song.size());
+    bool in_word = false;
+    for (const Syllable &y : syllables) {
+        const char *syllabic =
+            in_word ? (y.continues ? "middle" : "end") : (y.continues ? "begin" : "single");
+        in_word = y.continues;
+        std::string &to = lyrics[(size_t)y.column];
+        if (!to.empty()) to += "<elision> </elision>";
+        to += std::string("<syllabic>") + syllabic + "</syllabic><text>" + escaped(y.text) +
+              "</text>";
+    }
+    auto effect = [&](int c) -> const std::vector<int> & { return sound.effects(c); };
     // A hammer-on, pull-off or slide marked on a column leads into it from
     // the note column before it; on a note with none before it, on to the
     // next one.
-    std::vector<int> link_out((size_t)song_columns(), NO_EFFECT),
-        link_in((size_t)song_columns(), NO_EFFECT);
+    std::vector<int> link_out((size_t)song.size(), NO_EFFECT),
+        link_in((size_t)song.size(), NO_EFFECT);
     std::vector<int> order;
     for (const auto &m : measures) order.insert(order.end(), m.begin(), m.end());
     for (size_t k = 0; k < order.size(); k++) {
         int c = order[k];
-        for (int e : effect[c]) {
+        for (int e : effect(c)) {
             if (e != HAMMER_ON && e != PULL_OFF && e != SLIDE) continue;
-            bool before = k > 0 && column_has_note(order[k - 1]);
-            bool after = k + 1 < order.size() && column_has_note(order[k + 1]);
+            bool before = k > 0 && has_note(order[k - 1]);
+            bool after = k + 1 < order.size() && has_note(order[k + 1]);
             if (before) {
                 link_out[order[k - 1]] = e;
                 link_in[c] = e;
@@ -411,9 +393,9 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
     // effect, a lyric and its tags, a measure's head and time.
     size_t estimate = 2048 + measures.size() * 160;
     for (int c : order) {
-        size_t notes = column_notes(c).size();
-        estimate += notes ? notes * (330 + 60 * effect[c].size()) : 120;
-        if (!lyrics[c].empty()) estimate += lyrics[c].size() * 6 + 70;
+        size_t notes = column_notes(song, c).size();
+        estimate += notes ? notes * (330 + 60 * effect(c).size()) : 120;
+        if (!lyrics[c].empty()) estimate += lyrics[c].size() + 40;
     }
     x.out.reserve(estimate);
     if (measures.empty()) {
@@ -428,7 +410,7 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
     }
     // The rhythm is the plan's: a column's notes last through the empty
     // columns after them, tied on where a measure cut falls inside them.
-    NotePlan plan = note_plan(first, last);
+    NotePlan plan = note_plan(song, first, last, [&](int c) { return sound.notes(c); });
     std::vector<int> step_event(plan.steps.size(), -1);
     for (size_t e = 0; e < plan.events.size(); e++)
         for (int k = 0; k < plan.events[e].length; k++)
@@ -449,7 +431,7 @@ std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int f
             const PlannedNotes &pn = plan.events[(size_t)e];
             int c = pn.column, stop = std::min(pn.start + pn.length, end);
             bool tie_in = pn.start < k;
-            x.column(c, stop - k, tie_in, pn.start + pn.length > end, lyrics[c], effect[c],
+            x.column(c, stop - k, tie_in, pn.start + pn.length > end, lyrics[c], effect(c),
                      link_in[c], link_out[c]);
             k = stop;
         }

@@ -1,4 +1,4 @@
-// MusicXML export: a pure function from the song tables to bytes.
+// MusicXML export: a pure function from a song to bytes.
 #pragma once
 
 #include "song/global.h"
@@ -19,8 +19,12 @@
 // column begin the next measure.
 //
 // Lyric words and 7th-line symbols belong to the note column they stand
-// over, or the nearest (textwords.h); the lyric is written as UTF-8, one
-// syllable a word. A 7th-line word made of symbols of `legend` (the 16
+// over, or the nearest (textwords.h); the lyric is written as UTF-8, its
+// control characters as blanks. A word ending in '-' is a syllable the next
+// word continues (begin, middle, end; a hyphen standing alone joins the
+// syllables either side), and two words over one note are one lyric joined
+// by an elision (a blank), which MuseScore 3 and alphaTab read as the two
+// words on that note of the first verse. A 7th-line word made of symbols of `legend` (the 16
 // slots of top.prf), or "lr" for let ring, becomes the matching notation:
 // bends, slides, hammer-ons and pull-offs, harmonics, trills, vibrato (a
 // wavy line), palm mute (<play><mute>palm</mute>), let ring (a let-ring
@@ -32,5 +36,5 @@ constexpr int MUSICXML_MEASURE_COLUMNS = 8;
 // What the exports say of `n` such words.
 std::string musicxml_unwritten_message(int n);
 
-std::vector<unsigned char> musicxml_image(const LEGEND *legend, int tempo, int first, int last,
-                                          int *unwritten = nullptr);
+std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
+                                          int first, int last, int *unwritten = nullptr);

@@ -1,40 +1,104 @@
 // The MIDI notes of the tab's and the staff's columns, and the tempo.
 #include "formats/notes.h"
 
+#include "formats/effects.h"
 #include "formats/textwords.h"
-#include "song/global.h"
 
 #include <algorithm>
 
-int tempo_or_song(int tempo) {
-    if (tempo <= 0) tempo = edited_song().settings.tempo;
+int tempo_or_song(const Song &song, int tempo) {
+    if (tempo <= 0) tempo = song.settings.tempo;
     return tempo >= TEMPO_MIN && tempo <= TEMPO_MAX ? tempo : DEFAULT_TEMPO;
 }
 
-int song_grid() {
-    int g = edited_song().settings.grid;
+int song_grid(const Song &song) {
+    int g = song.settings.grid;
     return g == 4 || g == 8 || g == 16 || g == 32 ? g : 8;
 }
 
-int fret_midi_note(int s, int fret) {
-    return MIDI_PITCH_BASE + open_pitch(s) + fret;
+namespace {
+
+// Semitones a natural harmonic at a fret sounds above the open string; 0
+// where the fret holds none.
+int natural_harmonic_interval(int fret) {
+    switch (fret) {
+    case 12:
+        return 12;
+    case 7:
+    case 19:
+        return 19;
+    case 5:
+    case 24:
+        return 24;
+    case 4:
+    case 9:
+    case 16:
+        return 28;
+    case 3:
+        return 31;
+    default:
+        return 0;
+    }
 }
 
-std::vector<int> column_midi_notes(int col) {
+} // namespace
+
+int fret_midi_note(const SongSettings &settings, int s, int fret, Harmonic harmonic) {
+    if (harmonic == Harmonic::NATURAL && natural_harmonic_interval(fret))
+        return sounding_note(settings, s, natural_harmonic_interval(fret));
+    int note = sounding_note(settings, s, fret);
+    return harmonic == Harmonic::ARTIFICIAL ? note + 12 : note;
+}
+
+std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic) {
     std::vector<int> notes;
-    if (col < 0 || col >= song_columns()) return notes;
-    const short *tab = edited_song().at(col).tab;
+    if (col < 0 || col >= song.size()) return notes;
+    const short *tab = song.at(col).tab;
     for (int s = 0; s < 6; s++)
-        if (is_fret(tab[s])) notes.push_back(fret_midi_note(s, tab[s]));
+        if (is_fret(tab[s])) notes.push_back(fret_midi_note(song.settings, s, tab[s], harmonic));
     return notes;
 }
 
-std::vector<int> staff_midi_notes(int col) {
+TabSound::TabSound(const Song &song, const LEGEND *legend, int first, int last)
+    : song_(song), first_(std::max(first, 0)), last_(std::min(last, song.size() - 1)) {
+    if (last_ < first_) return;
+    effects_.resize((size_t)(last_ - first_ + 1));
+    auto has_note = [&](int c) { return column_has_note(song, c); };
+    for (const TextWord &w : text_words(song, false, first_, last_)) {
+        int c = word_owner(w.start, first_, last_, has_note);
+        std::vector<int> found;
+        if (c < 0 || !word_effects(legend, w.text, found)) {
+            unwritten_++;
+            continue;
+        }
+        std::vector<int> &to = effects_[(size_t)(c - first_)];
+        for (int e : found)
+            if (std::find(to.begin(), to.end(), e) == to.end()) to.push_back(e);
+    }
+}
+
+const std::vector<int> &TabSound::effects(int col) const {
+    static const std::vector<int> none;
+    return col >= first_ && col <= last_ ? effects_[(size_t)(col - first_)] : none;
+}
+
+Harmonic TabSound::harmonic(int col) const {
+    const std::vector<int> &e = effects(col);
+    if (std::find(e.begin(), e.end(), NATURAL_HARMONIC) != e.end()) return Harmonic::NATURAL;
+    if (std::find(e.begin(), e.end(), ARTIFICIAL_HARMONIC) != e.end()) return Harmonic::ARTIFICIAL;
+    return Harmonic::NONE;
+}
+
+std::vector<int> TabSound::notes(int col) const {
+    return column_midi_notes(song_, col, harmonic(col));
+}
+
+std::vector<int> staff_midi_notes(const Song &song, int col) {
     std::vector<int> notes;
-    if (col < 0 || col >= song_columns()) return notes;
+    if (col < 0 || col >= song.size()) return notes;
     // The marks lie far above any pitch; a pitch below E2 sounds when a
     // string can be tuned to it.
-    for (short p : edited_song().at(col).pitch)
+    for (short p : song.at(col).pitch)
         if (p >= LOWEST_OPEN_NOTE - MIDI_PITCH_BASE && p < BAR_REMOVED)
             notes.push_back(MIDI_PITCH_BASE + p);
     return notes;
@@ -42,16 +106,17 @@ std::vector<int> staff_midi_notes(int col) {
 
 double step_seconds(int tempo, int grid) {
     // A beat is a quarter: a whole note is four beats.
-    return 240.0 / ((double)tempo_or_song(tempo) * grid);
+    return 240.0 / ((double)tempo * grid);
 }
 
-double column_seconds(int tempo) {
-    return step_seconds(tempo, song_grid());
+double column_seconds(const Song &song, int tempo) {
+    return step_seconds(tempo_or_song(song, tempo), song_grid(song));
 }
 
-NotePlan note_plan(int first, int last, ColumnNotes notes, ColumnBar bar) {
-    if (!notes) notes = column_midi_notes;
-    if (!bar) bar = column_is_bar;
+NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes_of,
+                   const ColumnBar &bar_of) {
+    ColumnNotes notes = notes_of ? notes_of : [&song](int c) { return column_midi_notes(song, c); };
+    ColumnBar bar = bar_of ? bar_of : [&song](int c) { return column_is_bar(song, c); };
     NotePlan plan;
     int open = -1; // the event still sounding, if any
     auto close = [&] {
@@ -59,7 +124,7 @@ NotePlan note_plan(int first, int last, ColumnNotes notes, ColumnBar bar) {
         open = -1;
     };
     bool barred = false;
-    for (int c = std::max(first, 0); c <= last && c < song_columns(); c++) {
+    for (int c = std::max(first, 0); c <= last && c < song.size(); c++) {
         std::vector<int> n = notes(c);
         bool is_bar = bar(c);
         if (is_bar) {
@@ -80,40 +145,50 @@ NotePlan note_plan(int first, int last, ColumnNotes notes, ColumnBar bar) {
     return plan;
 }
 
-bool column_is_bar(int col) {
-    return col >= 0 && col < song_columns() && edited_song().at(col).tab[0] == BAR_MARK;
+bool column_is_bar(const Song &song, int col) {
+    return col >= 0 && col < song.size() && song.at(col).tab[0] == BAR_MARK;
 }
 
-bool column_has_note(int col) {
-    if (col < 0 || col >= song_columns()) return false;
-    for (short f : edited_song().at(col).tab)
+bool column_has_note(const Song &song, int col) {
+    if (col < 0 || col >= song.size()) return false;
+    for (short f : song.at(col).tab)
         if (is_fret(f)) return true;
     return false;
 }
 
-bool column_takes_time(int col) {
-    return !column_is_bar(col) || column_has_note(col);
+bool column_takes_time(const Song &song, int col) {
+    return !column_is_bar(song, col) || column_has_note(song, col);
 }
 
-int last_note_column(int first, int last) {
-    for (int c = std::min(last, song_columns() - 1); c >= std::max(first, 0); c--)
-        if (column_has_note(c)) return c;
+int last_note_column(const Song &song, int first, int last) {
+    for (int c = std::min(last, song.size() - 1); c >= std::max(first, 0); c--)
+        if (column_has_note(song, c)) return c;
     return -1;
 }
 
-int last_tab_column() {
+namespace {
+
+// Character i of the song's lyric (or 7th line).
+unsigned char text_char(const Song &song, bool lyric, int i) {
+    const Column &c = song.at(i / COLUMN_TEXT);
+    const char *row = lyric ? c.lyric : c.seventh;
+    return (unsigned char)row[i % COLUMN_TEXT];
+}
+
+} // namespace
+
+int last_tab_column(const Song &song) {
     int last = -1;
-    const Song &song = edited_song();
     for (int c = song.size() - 1; c >= 0 && last < 0; c--)
         for (int s = 0; s < 6; s++)
             if (song.at(c).tab[s] != NO_NOTE) last = c;
     // A word of the text rows counts for the column it belongs to, the one
     // nearest its first character, however far it runs on.
-    for (const TextRow *row : {&Lyric, &_7th}) {
+    for (bool lyric : {true, false}) {
         int i = COLUMN_TEXT * song.size() - 1;
-        while (i >= 0 && text_blank((unsigned char)row->get(i))) i--;
+        while (i >= 0 && text_blank(text_char(song, lyric, i))) i--;
         if (i < 0) continue;
-        while (i % LINE_CHARS != 0 && !text_blank((unsigned char)row->get(i - 1))) i--;
+        while (i % LINE_CHARS != 0 && !text_blank(text_char(song, lyric, i - 1))) i--;
         last = std::max(last, std::max(0, column_nearest_index(i)));
     }
     return last;

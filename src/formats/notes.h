@@ -1,10 +1,15 @@
 // What the tab sounds: the MIDI notes of each song column, shared by the
-// MIDI and MusicXML exports and by playback so all three agree.
+// MIDI and MusicXML exports and by playback so all three agree. Every
+// function here reads the song it is given and never grows it.
 #pragma once
 
+#include "song/song.h"
 #include "song/tuning.h"
 
+#include <functional>
 #include <vector>
+
+struct LEGEND;
 
 constexpr int MIDI_PITCH_BASE = PITCH_ZERO_MIDI; // staff pitch 0 is MIDI note 40, E2
 constexpr int MIDI_STEEL_GUITAR = 25;            // General MIDI program 26, numbered from 0
@@ -12,45 +17,79 @@ constexpr int DEFAULT_TEMPO = 120;               // beats per minute, as a new s
 constexpr int TEMPO_MIN = 20;                    // the tempos a song, playback and --tempo allow
 constexpr int TEMPO_MAX = 400;
 
-// A tempo given as 0 (or less) means the edited song's (and a song's out of
-// range the default).
-int tempo_or_song(int tempo);
-// The edited song's grid: a column lasts 1/grid of a whole note (4, 8, 16
-// or 32; anything else reads as the default eighth).
-int song_grid();
+// A tempo given as 0 (or less) means the song's (and a song's out of range
+// the default).
+int tempo_or_song(const Song &song, int tempo);
+// The song's grid: a column lasts 1/grid of a whole note (4, 8, 16 or 32;
+// anything else reads as the default eighth).
+int song_grid(const Song &song);
 
-// The MIDI note `fret` on string s (0 = the low string) sounds: the edited
-// song's tuning and capo.
-int fret_midi_note(int s, int fret);
+// How a note is played: fretted, or as a harmonic.
+enum class Harmonic { NONE, NATURAL, ARTIFICIAL };
+
+// The MIDI note `fret` on string s (0 = the low string) sounds with the
+// song's tuning and capo. A natural harmonic sounds over the open string
+// (as the capo leaves it): at fret 12 an octave up, at 7 and 19 an octave
+// and a fifth, at 5 and 24 two octaves, at 4, 9 and 16 two octaves and a
+// major third, at 3 two octaves and a fifth; at a fret with no harmonic of
+// its own it sounds the fretted note. An artificial harmonic sounds an
+// octave above the fretted note.
+int fret_midi_note(const SongSettings &settings, int s, int fret,
+                   Harmonic harmonic = Harmonic::NONE);
 
 // MIDI notes of song column col, low string first: each fret 0..21 of the tab
-// as fret_midi_note. Bars, spaces and empty cells sound nothing.
-std::vector<int> column_midi_notes(int col);
+// as fret_midi_note, played as `harmonic`. Bars, spaces and empty cells
+// sound nothing.
+std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic = Harmonic::NONE);
+
+// What the tab's columns first..last sound with their 7th lines read:
+// each column's effects (effects.h, the symbols of `legend`; nullptr reads
+// none), and so its notes, a harmonic marked over it sounding as one. The
+// MIDI and MusicXML exports, playback and the WAV render all ask this.
+class TabSound {
+  public:
+    TabSound(const Song &song, const LEGEND *legend, int first, int last);
+    // The notes column col sounds (column_midi_notes with its harmonic).
+    std::vector<int> notes(int col) const;
+    // The effects of column col's 7th-line words, each once.
+    const std::vector<int> &effects(int col) const;
+    Harmonic harmonic(int col) const;
+    // 7th-line words of the range that stand for no symbol of the legend or
+    // have no note to carry them.
+    int unwritten() const { return unwritten_; }
+
+  private:
+    const Song &song_;
+    int first_, last_;
+    std::vector<std::vector<int>> effects_; // column first_ + i
+    int unwritten_ = 0;
+};
 
 // MIDI notes of the staff's pitch column col: each pitch (semitones above
 // E2, what sounds) as MIDI_PITCH_BASE + pitch. The marks
 // (bars, spaces, empty slots) sound nothing.
-std::vector<int> staff_midi_notes(int col);
+std::vector<int> staff_midi_notes(const Song &song, int col);
 
 // Seconds one grid step (a column that takes time) lasts at `tempo` beats
-// per minute, a quarter a beat, at the edited song's grid.
-double column_seconds(int tempo);
+// per minute, a quarter a beat, at the song's grid (0: its tempo), and at a
+// tempo of TEMPO_MIN..TEMPO_MAX and a grid.
+double column_seconds(const Song &song, int tempo);
 double step_seconds(int tempo, int grid);
 
 // A song column that shows a measure bar in the tab. It may also hold frets
 // typed into it: those sound, with the bar standing before them.
-bool column_is_bar(int col);
+bool column_is_bar(const Song &song, int col);
 // A song column whose tab holds a fret.
-bool column_has_note(int col);
+bool column_has_note(const Song &song, int col);
 // Whether a song column takes time when played or exported: a bar alone
 // takes none.
-bool column_takes_time(int col);
+bool column_takes_time(const Song &song, int col);
 // The last column of first..last whose tab holds a fret, or -1 for none:
 // where the timed exports end.
-int last_note_column(int first, int last);
+int last_note_column(const Song &song, int first, int last);
 
-using ColumnNotes = std::vector<int> (*)(int col);
-using ColumnBar = bool (*)(int col);
+using ColumnNotes = std::function<std::vector<int>(int col)>;
+using ColumnBar = std::function<bool(int col)>;
 
 // The rhythm of a stretch of the song, read from its spacing as a guitarist
 // reads a tab: every column that takes time is one grid step, and the notes
@@ -69,12 +108,13 @@ struct NotePlan {
     // Whether a bar stands before step k (the plan's measure lines).
     std::vector<bool> bar_before;
 };
-// Columns first..last, their notes from `notes` and bars from `bar`
-// (nullptr: the tab's, column_midi_notes and column_is_bar).
-NotePlan note_plan(int first, int last, ColumnNotes notes = nullptr, ColumnBar bar = nullptr);
+// Columns first..last of the song, their notes from `notes` and bars from
+// `bar` (empty: the tab's, column_midi_notes and column_is_bar).
+NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes = nullptr,
+                   const ColumnBar &bar = nullptr);
 
 // Last song column that holds anything the exports write (a tab cell other
 // than NO_NOTE, or a lyric or 7th-line word beginning nearest its fret), or
 // -1 for none. Unlike
 // last_used_column the pitch table does not count: the exports play the tab.
-int last_tab_column();
+int last_tab_column(const Song &song);

@@ -26,13 +26,36 @@ std::vector<TextWord> text_words(const char *row, int size, int first, int last)
     return words;
 }
 
-std::vector<TextWord> text_words(const TextRow &row, int size, int first, int last) {
-    std::string text = row.run(0, size);
-    return text_words(text.data(), size, first, last);
+std::vector<TextWord> text_words(const Song &song, bool lyric, int first, int last) {
+    // The whole row: a word of the last column may run on past it.
+    int columns = song.size();
+    std::string row;
+    row.reserve((size_t)columns * COLUMN_TEXT);
+    for (int c = 0; c < columns; c++)
+        row.append(lyric ? song.at(c).lyric : song.at(c).seventh, COLUMN_TEXT);
+    return text_words(row.data(), (int)row.size(), first, last);
 }
 
 std::string page_text_utf8(const std::string &cp437) {
     std::string out;
     for (unsigned char c : cp437) out += c < 128 ? std::string(1, (char)c) : cp437_utf8(c);
+    return out;
+}
+
+std::string blank_controls(const std::string &utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); i++) {
+        auto c = (unsigned char)utf8[i];
+        if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && i + 1 < utf8.size() && (unsigned char)utf8[i + 1] >= 0x80 &&
+                   (unsigned char)utf8[i + 1] <= 0x9F) {
+            out += ' '; // U+0080..U+009F
+            i++;
+        } else {
+            out += (char)c;
+        }
+    }
     return out;
 }

@@ -40,7 +40,8 @@ struct TextWord {
 // nearest to a fret of columns first..last, in order. A word ends at a
 // blank, a control character or the end of a page line (LINE_CHARS).
 std::vector<TextWord> text_words(const char *row, int size, int first, int last);
-std::vector<TextWord> text_words(const TextRow &row, int size, int first, int last);
+// The same over the song's lyric (`lyric`) or 7th line.
+std::vector<TextWord> text_words(const Song &song, bool lyric, int first, int last);
 
 // The column among first..last a word starting at text index `start`
 // belongs to: the nearest one for which has_note(column) holds, by the
@@ -66,3 +67,9 @@ template <class HasNote> int word_owner(int start, int first, int last, HasNote 
 
 // Text of the page's code page as UTF-8 (ASCII stays as it is).
 std::string page_text_utf8(const std::string &cp437);
+
+// UTF-8 text with every control character (C0, DEL and C1: U+0000..U+001F,
+// U+007F..U+009F) made a blank, for text that leaves in a file: a title, an
+// artist, a lyric. An export may not carry anything that acts on the
+// terminal or program that shows it.
+std::string blank_controls(const std::string &utf8);

@@ -210,7 +210,13 @@ void play_columns(int first, int last, bool loop) {
     std::vector<NoteEvent> events;
     double tempo_shown_until = -1;
     Song &song = edited_song();
-    plan_start(plan, first, last, loop, 0, out->now(), events);
+    // The view shown is what sounds; the 7th line's harmonics as top.prf
+    // names them.
+    LEGEND legend[16] = {};
+    read_top_symbols(legend);
+    plan.staff = display == DISPLAY_STAFF;
+    plan.legend = legend;
+    plan_start(plan, song, first, last, loop, 0, out->now(), events);
     int shown = -1;
     std::string trouble;
     while (true) {

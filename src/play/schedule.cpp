@@ -5,6 +5,8 @@
 #include "formats/notes.h"
 #include "song/global.h"
 
+#include <memory>
+
 namespace {
 
 void notes_off(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
@@ -30,25 +32,29 @@ void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
 
 } // namespace
 
-bool view_column_is_bar(int col) {
-    if (col < 0 || col >= song_columns()) return false;
-    const Column &c = edited_song().at(col);
-    return (display == DISPLAY_STAFF ? c.pitch[0] : c.tab[0]) == BAR_MARK;
+bool view_column_is_bar(const Song &song, bool staff, int col) {
+    if (col < 0 || col >= song.size()) return false;
+    const Column &c = song.at(col);
+    return (staff ? c.pitch[0] : c.tab[0]) == BAR_MARK;
 }
 
-std::vector<int> view_column_notes(int col) {
-    return display == DISPLAY_STAFF ? staff_midi_notes(col) : column_midi_notes(col);
-}
-
-void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double now,
-                std::vector<NoteEvent> &out) {
+void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, int tempo,
+                double now, std::vector<NoteEvent> &out) {
     p.first = first;
     p.last = last;
     p.loop = loop;
-    p.tempo = tempo_or_song(tempo);
-    p.grid = song_grid();
-    p.plan = note_plan(first, last, p.notes ? p.notes : view_column_notes,
-                       p.bar ? p.bar : view_column_is_bar);
+    p.tempo = tempo_or_song(song, tempo);
+    p.grid = song_grid(song);
+    ColumnNotes notes = p.notes;
+    if (!notes && p.staff) {
+        notes = [&song](int c) { return staff_midi_notes(song, c); };
+    } else if (!notes) {
+        auto sound = std::make_shared<TabSound>(song, p.legend, first, last);
+        notes = [sound](int c) { return sound->notes(c); };
+    }
+    ColumnBar bar = p.bar;
+    if (!bar) bar = [&song, staff = p.staff](int c) { return view_column_is_bar(song, staff, c); };
+    p.plan = note_plan(song, first, last, notes, bar);
     p.sounding.clear();
     p.step = 0;
     p.next_event = 0;
@@ -80,7 +86,10 @@ void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
     p.finished = true;
 }
 
-double plan_seconds(int first, int last, int tempo) {
-    NotePlan plan = note_plan(first, last, view_column_notes, view_column_is_bar);
-    return (double)plan.steps.size() * column_seconds(tempo);
+double plan_seconds(const Song &song, bool staff, int first, int last, int tempo) {
+    PlayPlan p;
+    p.staff = staff;
+    std::vector<NoteEvent> ignored;
+    plan_start(p, song, first, last, false, tempo, 0.0, ignored);
+    return (double)p.plan.steps.size() * column_seconds(song, tempo);
 }

@@ -21,39 +21,42 @@ struct PlayPlan {
     bool loop = false;         // the range again and again until stopped
     int tempo = DEFAULT_TEMPO; // beats per minute, read as each step begins
     int grid = 8;              // the song's grid when the plan started
+    // What is played: the staff's pitches, or the tab's frets with the
+    // harmonics the 7th line marks in the symbols of `legend` (nullptr:
+    // none). `notes` and `bar`, when set, stand for the song's columns.
+    bool staff = false;
+    const LEGEND *legend = nullptr;
     ColumnNotes notes = nullptr;
-    ColumnBar bar = nullptr; // nullptr: view_column_is_bar
-    NotePlan plan;           // the rhythm (formats/notes.h)
-    size_t step = 0;         // the plan's step sounding
-    size_t next_event = 0;   // the plan's next event to start
-    int column = -1;         // the song column sounding (or last sounded)
-    double column_end = 0;   // clock time the sounding step ends
+    ColumnBar bar = nullptr;
+    NotePlan plan;         // the rhythm (formats/notes.h)
+    size_t step = 0;       // the plan's step sounding
+    size_t next_event = 0; // the plan's next event to start
+    int column = -1;       // the song column sounding (or last sounded)
+    double column_end = 0; // clock time the sounding step ends
     std::vector<int> sounding;
     int sounding_column = -1;
     size_t sounding_until = 0; // the step its notes end at
     bool finished = false;     // past the last column (never while looping)
 };
 
-// The MIDI notes a column sounds in the view shown: the tab's frets, or the
-// staff's pitches in the staff view.
-std::vector<int> view_column_notes(int col);
+// Whether a column shows a bar in the staff (`staff`) or the tab. A bar
+// with nothing to sound takes no time: the plan goes straight past it.
+bool view_column_is_bar(const Song &song, bool staff, int col);
 
-// Whether a column shows a bar in the view shown. A bar with nothing to
-// sound takes no time: the plan goes straight past it.
-bool view_column_is_bar(int col);
-
-// Starts the plan at clock time `now` (tempo 0: the song's): the first
-// column of first..last that takes time begins there. Notes start and end
-// as the song's note plan has them, a step at a time, so a tempo changed
-// on the way applies from the next step.
-void plan_start(PlayPlan &p, int first, int last, bool loop, int tempo, double now,
-                std::vector<NoteEvent> &out);
+// Starts the plan of the song at clock time `now` (tempo 0: the song's):
+// the first column of first..last that takes time begins there. Notes
+// start and end as the song's note plan has them, a step at a time, so a
+// tempo changed on the way applies from the next step. The plan is made
+// whole here: the song is not read again after.
+void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, int tempo,
+                double now, std::vector<NoteEvent> &out);
 // Every event due up to clock time `now`, in time order, each at its planned
 // time (a late caller gets them late but never out of step).
 void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 // Ends the plan at `now`: offs for what still sounds.
 void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 
-// The seconds columns first..last last at a tempo when played once by the
-// view shown: a grid step for each column but the bars that sound nothing.
-double plan_seconds(int first, int last, int tempo);
+// The seconds columns first..last last at a tempo when played once from the
+// staff or the tab: a grid step for each column but the bars that sound
+// nothing.
+double plan_seconds(const Song &song, bool staff, int first, int last, int tempo);

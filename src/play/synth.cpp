@@ -434,14 +434,23 @@ AudioOut *audio_open(Synth *s, std::string &error) {
     AudioOut *a = new AudioOut;
     a->synth = s->synth;
     std::vector<std::string> drivers;
-    if (const char *env = getenv("FRETPAD_AUDIO_DRIVER"); env && *env)
+    const char *env = getenv("FRETPAD_AUDIO_DRIVER");
+    const bool named = env && *env;
+    if (named)
         drivers.push_back(env);
     else
         drivers = {"pipewire", "pulseaudio", "alsa", "sdl2"}; // never jack: it may start a server
     take_log();
-    if (drivers.size() == 1 && drivers[0] == "null") {
+    if (named && drivers[0] == "null") {
         a->silent = std::thread(run_null_device, a);
         return a;
+    }
+    if (named && drivers[0] == "file") {
+        // FluidSynth's file driver writes a file of its own name and takes
+        // no part in playback; the WAV export is how sound reaches a file.
+        error = "No sound device: the file driver only writes files: use --export";
+        delete a;
+        return nullptr;
     }
     QuietStderr quiet;
     for (const std::string &d : drivers) {
@@ -453,6 +462,10 @@ AudioOut *audio_open(Synth *s, std::string &error) {
         if (a->driver) return a;
     }
     std::string why = take_log();
+    // A name FluidSynth does not know is named back, in fewer words than
+    // its log has.
+    if (named && why.find("find the requested audio driver") != std::string::npos)
+        why = "FluidSynth has no driver " + drivers[0];
     error = "No sound device" + (why.empty() ? std::string() : ": " + why);
     if (error.size() > 66) error.resize(66);
     delete a;

@@ -54,13 +54,19 @@ std::vector<unsigned char> wav_file_bytes(const std::vector<int16_t> &pcm, int c
     return b;
 }
 
-void render_columns(Synth *s, int first, int last, int tempo, std::vector<int16_t> &pcm) {
+void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff, int first,
+                    int last, int tempo, std::vector<int16_t> &pcm) {
     // The sound ends with the last column that sounds, and its release.
-    while (last >= first && view_column_notes(last).empty()) last--;
+    if (staff)
+        while (last >= first && staff_midi_notes(song, last).empty()) last--;
+    else
+        last = last_note_column(song, first, last);
     if (last < first) return;
     PlayPlan plan;
+    plan.staff = staff;
+    plan.legend = legend;
     std::vector<NoteEvent> events;
-    plan_start(plan, first, last, false, tempo, 0.0, events);
+    plan_start(plan, song, first, last, false, tempo, 0.0, events);
     int64_t done = 0;
     auto render_to = [&](double t) {
         int64_t f = frame_at(t);
@@ -89,12 +95,12 @@ void render_columns(Synth *s, int first, int last, int tempo, std::vector<int16_
     synth_all_off(s);
 }
 
-bool render_wav(const std::string &out, int first, int last, int tempo,
-                const std::string &soundfont, std::string &error) {
+bool render_wav(const std::string &out, const Song &song, const LEGEND *legend, bool staff,
+                int first, int last, int tempo, const std::string &soundfont, std::string &error) {
     Synth *s = synth_open(find_soundfont(soundfont), error);
     if (!s) return false;
     std::vector<int16_t> pcm;
-    render_columns(s, first, last, tempo, pcm);
+    render_columns(s, song, legend, staff, first, last, tempo, pcm);
     synth_close(s);
     std::string why;
     if (!write_whole_file(out, wav_file_bytes(pcm, 2, SYNTH_SAMPLE_RATE), &why)) {

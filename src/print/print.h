@@ -16,7 +16,10 @@ void DispVal(LEGEND1 *newones);
 short add_pchar(short numb, short pos, LEGEND1 *newones);
 
 void print_tab_pretty(const char *name, LEGEND1 *sets);
-// The printout's bytes for the five dialog fields; `slots` are the 7th-line
-// symbols of its legend (read only when the legend is asked for).
-std::vector<unsigned char> printout_image(LEGEND1 *sets, const LEGEND *slots);
+// The printout's bytes of a song for the five dialog fields; `slots` are the
+// 7th-line symbols of its legend (read only when the legend is asked for).
+std::vector<unsigned char> printout_image(const Song &song, LEGEND1 *sets, const LEGEND *slots);
+// The song columns a printout draws: up to the last that holds a fret or a
+// mark (Calc_Chord_number's count), at least one.
+int printout_columns(const Song &song);
 void File_Print_Prefs(FILE *print);

@@ -56,17 +56,20 @@ void put_text(FILE *f, const char *text, size_t n) {
 }
 
 // One 7th-line or lyric row: 66 characters from `first`. The last line of a
-// full song reaches past the table; those positions print as blanks.
-void put_text_row(FILE *f, const TextRow &text, int first) {
+// full song reaches past the song; those positions print as blanks.
+void put_text_row(FILE *f, const Song &song, bool lyric, int first) {
     for (int i = 0; i < LINE_CHARS; i++) {
         int at = first + i;
-        put_text_char(f, at < COLUMN_TEXT * song_columns() ? (unsigned char)text[at] : ' ');
+        const Column &c = song.at(at / COLUMN_TEXT);
+        const char *row = lyric ? c.lyric : c.seventh;
+        char ch = row[at % COLUMN_TEXT];
+        put_text_char(f, at < COLUMN_TEXT * song.size() ? (unsigned char)ch : ' ');
     }
     end_line(f);
 }
 
-bool column_has_bar(int k) {
-    for (short v : edited_song().at(k).tab)
+bool column_has_bar(const Song &song, int k) {
+    for (short v : song.at(k).tab)
         if (v == BAR_MARK) return true;
     return false;
 }
@@ -74,14 +77,14 @@ bool column_has_bar(int k) {
 // The three characters of song column k on string s, at place p of its
 // line. A bar stands at the right edge of its column; a line that starts
 // the song or starts at a bar opens with a bracket.
-void put_cell(FILE *f, int k, int s, int p) {
-    short v = edited_song().at(k).tab[s];
+void put_cell(FILE *f, const Song &song, int k, int s, int p) {
+    short v = song.at(k).tab[s];
     char start = s == 5 ? TOP_LEFT : s == 0 ? BOTTOM_LEFT : VERTICAL;
     char end = s == 5 ? TOP_RIGHT : s == 0 ? BOTTOM_RIGHT : VERTICAL;
     char tee = s == 5 ? TOP_TEE : s == 0 ? BOTTOM_TEE : VERTICAL;
     bool marked = v == BAR_MARK || k == 0;
     char cell[3] = {DASH, DASH, DASH};
-    if (p == 0 && is_fret(v) && (k == 0 || column_has_bar(k))) {
+    if (p == 0 && is_fret(v) && (k == 0 || column_has_bar(song, k))) {
         cell[0] = start;
         if (v >= 10) cell[1] = (char)('0' + v / 10);
         cell[2] = (char)('0' + v % 10);
@@ -155,16 +158,16 @@ void write_title_block(FILE *f, const char (*fields)[FIELD_CUT + 1]) {
     }
 }
 
-void write_blocks(FILE *f, int n, bool with_7th) {
+void write_blocks(FILE *f, const Song &song, int n, bool with_7th) {
     for (int b = 0; b <= n / LINE_COLUMNS; b++) {
         int first = LINE_COLUMNS * b;
         int last = first + LINE_COLUMNS < n ? first + LINE_COLUMNS : n; // one past
-        if (with_7th) put_text_row(f, _7th, LINE_CHARS * b);
+        if (with_7th) put_text_row(f, song, false, LINE_CHARS * b);
         for (int s = 5; s >= 0; s--) {
-            for (int k = first; k < last; k++) put_cell(f, k, s, k - first);
+            for (int k = first; k < last; k++) put_cell(f, song, k, s, k - first);
             end_line(f);
         }
-        put_text_row(f, Lyric, LINE_CHARS * b);
+        put_text_row(f, song, true, LINE_CHARS * b);
         end_line(f);
     }
 }
@@ -175,13 +178,22 @@ bool write_printout(const char *name, LEGEND1 *sets) {
     // the program, and that must not leave a file behind.
     LEGEND slots[16] = {};
     if (says_yes(sets[4].aid)) Get_Top(slots);
-    std::vector<unsigned char> bytes = printout_image(sets, slots);
+    // The editor's conversion reaches as far as the printout does.
+    num_chords = printout_columns(edited_song());
+    std::vector<unsigned char> bytes = printout_image(edited_song(), sets, slots);
     return !bytes.empty() && write_whole_file(name, bytes);
 }
 
 } // namespace
 
-std::vector<unsigned char> printout_image(LEGEND1 *sets, const LEGEND *slots) {
+int printout_columns(const Song &song) {
+    for (int c = song.size() - 1; c >= 0; c--)
+        for (short v : song.at(c).tab)
+            if (v < 22) return c + 1;
+    return 1;
+}
+
+std::vector<unsigned char> printout_image(const Song &song, LEGEND1 *sets, const LEGEND *slots) {
     // Fields may come without a terminator; each is cut to what the
     // printout takes of it.
     char fields[5][FIELD_CUT + 1] = {};
@@ -194,9 +206,7 @@ std::vector<unsigned char> printout_image(LEGEND1 *sets, const LEGEND *slots) {
     if (!f) return {};
 
     write_title_block(f, fields);
-    int n = Calc_Chord_number();
-    num_chords = n;
-    write_blocks(f, n, with_7th);
+    write_blocks(f, song, printout_columns(song), with_7th);
     for (int i = 0; i < 4; i++) end_line(f);
     if (with_legend) write_legend(f, slots);
     return out.bytes();

@@ -93,7 +93,9 @@ std::string config_folder(const char *xdg_config_home, const char *home) {
 // (prefix/bin/fretpad and prefix/share/fretpad), so an installed tree
 // works wherever it was installed or moved to (cmake --install --prefix,
 // a staged package); then in the data folder of the prefix it was built
-// for, for a program copied out of its prefix.
+// for, for a program copied out of its prefix. A program that was never
+// installed (run from its build tree, where neither folder is) takes the
+// preference files of the source tree it was built from.
 PrefFolders pref_folders() {
     PrefFolders f;
     const char *home = getenv("HOME");
@@ -111,6 +113,12 @@ PrefFolders pref_folders() {
     if (!prefix.empty()) f.installed.push_back(prefix + "/share/fretpad");
     if (f.installed.empty() || f.installed[0] != FRETPAD_DATA_DIR)
         f.installed.push_back(FRETPAD_DATA_DIR);
+    bool installed = false;
+    for (const std::string &d : f.installed) {
+        struct stat st;
+        installed = installed || (stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    }
+    if (!installed) f.source = FRETPAD_SOURCE_DATA_DIR;
     return f;
 }
 
@@ -118,6 +126,8 @@ std::string find_pref_file(const std::string &name, const PrefFolders &folders, 
     std::vector<std::string> places = {name};
     if (!folders.config.empty()) places.push_back(folders.config + "/" + name);
     for (const std::string &d : folders.installed) places.push_back(d + "/" + name);
+    bool preference = name.size() > 4 && name.compare(name.size() - 4, 4, ".prf") == 0;
+    if (!folders.source.empty() && preference) places.push_back(folders.source + "/" + name);
     for (const std::string &p : places) {
         int fd = open_regular_file(p.c_str(), O_RDONLY, SIZE_MAX, why);
         if (fd >= 0) close(fd);
@@ -172,6 +182,7 @@ void pref_fatal(const char *message, const char *name) {
         std::vector<std::string> looked;
         if (!folders.config.empty()) looked.push_back(folders.config);
         for (const std::string &d : folders.installed) looked.push_back(d);
+        if (!folders.source.empty()) looked.push_back(folders.source);
         text += "\n";
         text += name;
         text += " not found here";

@@ -12,6 +12,11 @@
 struct PrefFolders {
     std::string config;                 // $XDG_CONFIG_HOME/fretpad; empty when there is none
     std::vector<std::string> installed; // read only: never written into
+    // The source tree's data folder when no installed folder is there (a
+    // program run from its build tree): its search.prf and top.prf are the
+    // defaults; the title picture is not taken from it, so a program not
+    // installed starts on its page. Read only, as installed.
+    std::string source;
 };
 
 // The user's configuration folder for fretpad: $XDG_CONFIG_HOME/fretpad
@@ -23,10 +28,10 @@ std::string config_folder(const char *xdg_config_home, const char *home);
 // environment, and the installed data folders (see prefs.cpp).
 PrefFolders pref_folders();
 
-// The first of `name` (in the current folder), config/name and each
-// installed/name that exists. Returns its path and OK or REFUSED (a special
-// or oversized file ends the look: it is the user's, and is not passed
-// over), or "" and MISSING when it is nowhere.
+// The first of `name` (in the current folder), config/name, each
+// installed/name and, for a .prf file, source/name that exists. Returns its path and OK or REFUSED
+// (a special or oversized file ends the look: it is the user's, and is not passed over), or "" and
+// MISSING when it is nowhere.
 std::string find_pref_file(const std::string &name, const PrefFolders &folders, FileCheck &why);
 
 // Where a changed preference file is written, in the order to try: the

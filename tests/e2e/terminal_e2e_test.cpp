@@ -79,13 +79,21 @@ TEST_F(TerminalE2E, ArrowsMoveTheCursorAndAltQHandsTheTerminalBack) {
     EXPECT_EQ(t.raw_flags_left(), 0);
 }
 
+// A program run from its build tree finds the preference files of its
+// source tree; an installed one whose share folder lost them does not.
 TEST_F(TerminalE2E, MissingPreferencesEndWithTheMessageOnTheRestoredTerminal) {
-    Workdir dir(false);
+    Workdir prefix(false), dir(false);
+    std::string build = FRETPAD_BINARY;
+    build = build.substr(0, build.rfind('/'));
+    std::string cmd = "cmake --install " + shell_quote(build) + " --prefix " +
+                      shell_quote(prefix.path()) + " >/dev/null 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(unlink(prefix.file("share/fretpad/search.prf").c_str()), 0);
     ShellPane t(dir.path());
     t.resize(250, 25); // the hint on one screen line
     ASSERT_TRUE(eventually([&] { return t.shows("$"); }));
     t.type_line("export XDG_CONFIG_HOME=" + shell_quote(dir.file("config")));
-    start_editor(t, dir);
+    t.type_line(shell_quote(prefix.file("bin/fretpad")) + "; echo fretpad-ended $?");
     ASSERT_TRUE(eventually([&] { return t.ended_status() >= 0; })) << t.screen();
     EXPECT_FALSE(t.alternate());
     EXPECT_TRUE(t.shows("Fatal error opening file!!!!  Terminating program!")) << t.screen();

@@ -238,3 +238,25 @@ TEST_F(PasteTest, AtTheSongsStartTheOpeningBarStaysAndNoEmptyMeasureIsMade) {
     EXPECT_EQ(TAB[5][0], BAR_MARK) << "the tab's closing bar";
     EXPECT_NE(TAB[6][0], BAR_MARK) << "no second bar beside it";
 }
+
+// Marks with no 7th-line symbol are counted on the screen while the paste
+// waits for its key, one in the singular.
+TEST_F(PasteTest, MarksWithoutASymbolAreCountedInTheSingularToo) {
+    struct Case {
+        const char *high, *said;
+    } cases[] = {
+        {"-5t7-|", "1 mark dropped: no 7th-line symbol for it"},
+        {"-5t7t5-|", "2 marks dropped: no 7th-line symbol for them"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.high);
+        start_editor();
+        std::string tab = std::string("e|") + c.high + "\n";
+        for (const char *s : {"B", "G", "D", "A", "E"})
+            tab += std::string(s) + "|" + std::string(strlen(c.high) - 1, '-') + "|\n";
+        put_cursor({15, 7, 0});
+        RunResult r = run_loop(Script().paste(tab));
+        EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
+        EXPECT_TRUE(row_shows(22, c.said)) << screen_text(22);
+    }
+}

@@ -54,7 +54,7 @@ class ExportCliTest : public EditorTest {
         std::vector<unsigned char> gtr = song_file_image();
         write_file(dir.file("in.gtr"), std::string(gtr.begin(), gtr.end()));
         std::string list;
-        for (int c = 0; c <= last_tab_column(); c++) {
+        for (int c = 0; c <= last_tab_column(edited_song()); c++) {
             for (int s = 0; s < 6; s++) list += std::to_string(TAB[c][s]) + (s < 5 ? " " : "\n");
         }
         write_file(dir.file("in.tab"), list);
@@ -131,7 +131,7 @@ TEST_F(ExportCliTest, ALongWebTabGoesToAFretAndBackUnchanged) {
         if (c % 9 == 3) TAB[c][(c + 2) % 6] = (short)(c % 21);
     }
     const Song song = edited_song();
-    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    std::vector<unsigned char> text = web_tab_image(0, last_tab_column(edited_song()));
     write_file(dir.file("long.txt"), std::string(text.begin(), text.end()));
     Exit r = fretpad("--export " + dir.file("long.txt") + " " + dir.file("long.fret"));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -197,6 +197,43 @@ TEST_F(ExportCliTest, FailuresLeaveNoFileAndExitOne) {
         EXPECT_TRUE(folder_files(dir.file("locked")).empty());
     }
     EXPECT_EQ(folder_files(dir.path()), before);
+}
+
+// Marks with no 7th-line symbol are counted, one in the singular.
+TEST_F(ExportCliTest, MarksWithoutASymbolAreCountedInTheSingularToo) {
+    struct Case {
+        const char *high, *said;
+    } cases[] = {
+        {"-5t7-|", "1 mark dropped: no 7th-line symbol for it"},
+        {"-5t7t5-|", "2 marks dropped: no 7th-line symbol for them"},
+    };
+    for (const Case &c : cases) {
+        std::string tab = std::string("e|") + c.high + "\n";
+        for (const char *s : {"B", "G", "D", "A", "E"})
+            tab += std::string(s) + "|" + std::string(strlen(c.high) - 1, '-') + "|\n";
+        write_file("tap.txt", tab);
+        Exit r = fretpad("--export tap.txt tap.mid");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, std::string("fretpad: tap.txt: ") + c.said + "\n");
+    }
+}
+
+// A program run from its build tree, outside any folder with preference
+// files, reads the 7th-line symbols of its source tree: no mark is dropped.
+TEST_F(ExportCliTest, OutsideTheWorkingFolderTheSourceTreesSymbolsAreRead) {
+    write_file("marks.txt", "e|--5h7p5--<12>--5/7--|\n"
+                            "B|---------------------|\nG|---------------------|\n"
+                            "D|---------------------|\nA|---------------------|\n"
+                            "E|---------------------|\n");
+    ASSERT_EQ(mkdir("elsewhere", 0700), 0);
+    ASSERT_EQ(chdir("elsewhere"), 0);
+    Exit r = fretpad("--export ../marks.txt marks.musicxml");
+    std::string xml = read_file("marks.musicxml");
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char *mark : {"<hammer-on", "<pull-off", "<harmonic><natural/>", "<slide"})
+        EXPECT_NE(xml.find(mark), std::string::npos) << mark;
 }
 
 // A web tab read in part says what it passed over; one with no tab at all
@@ -356,14 +393,24 @@ TEST_F(ExportCliTest, AStaffSongIsFingeredForTheFormatsOfTheTab) {
     read_top_symbols(legend);
     apply_web_tab(read_web_tab(txt.data(), txt.size(), legend));
     std::vector<std::vector<int>> chords;
-    for (int c = 0; c <= last_tab_column(); c++)
-        if (!column_midi_notes(c).empty()) chords.push_back(column_midi_notes(c));
+    for (int c = 0; c <= last_tab_column(edited_song()); c++)
+        if (!column_midi_notes(edited_song(), c).empty())
+            chords.push_back(column_midi_notes(edited_song(), c));
     ASSERT_EQ(chords.size(), 1u) << txt;
     std::sort(chords[0].begin(), chords[0].end());
     EXPECT_EQ(chords[0], (std::vector<int>{43, 47, 50, 55, 59})) << txt;
+    // The printout is made from the tab too: the same five frets.
+    r = fretpad("--export " + dir.file("in.stf") + " " + dir.file("g.pnt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string pnt = read_file(dir.file("g.pnt")), digits;
+    for (char ch : pnt)
+        if (isdigit((unsigned char)ch)) digits += ch;
+    EXPECT_EQ(digits, "00023") << pnt;
 
-    // The fingering needs the search's weights; without them nothing is written.
+    // The fingering needs the search's weights; without them (a FIFO in the
+    // file's place, which ends the look) nothing is written.
     unlink(dir.file("search.prf").c_str());
+    ASSERT_EQ(mkfifo(dir.file("search.prf").c_str(), 0600), 0);
     Exit none = fretpad("--export " + dir.file("in.stf") + " " + dir.file("g.mid"));
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("search.prf"), std::string::npos) << none.err;

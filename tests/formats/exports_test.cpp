@@ -7,6 +7,8 @@
 #include "formats/musicxml.h"
 #include "formats/notes.h"
 #include "formats/textwords.h"
+#include "play/schedule.h"
+#include "print/print.h"
 
 #include <cstring>
 #include <string>
@@ -25,11 +27,13 @@ class ExportsTest : public EditorTest {
         _7th.put(0, std::string(TEXT_CHARS, ' '));
     }
     std::string xml(int *unwritten = nullptr) {
-        std::vector<unsigned char> b = musicxml_image(legend, 0, 0, last_tab_column(), unwritten);
+        std::vector<unsigned char> b =
+            musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song()), unwritten);
         return std::string(b.begin(), b.end());
     }
     std::string mid() {
-        std::vector<unsigned char> b = midi_file_image(0, 0, last_tab_column());
+        std::vector<unsigned char> b =
+            midi_file_image(edited_song(), nullptr, 0, 0, last_tab_column(edited_song()));
         return std::string(b.begin(), b.end());
     }
 };
@@ -138,3 +142,63 @@ TEST_F(ExportsTest, FretsInABarsColumnAndLettersBeyondAsciiReachMidiAndMusicXml)
 }
 
 } // namespace
+
+TEST(BlankControls, ControlCharactersBecomeBlanksAndTheRestStays) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"Title\x1b]0;x\x07", "Title ]0;x "},
+        {std::string("a\0b", 3), "a b"},
+        {"tab\there\r\n", "tab here  "},
+        {"del\x7f", "del "},
+        {"c1\xc2\x9b"
+         "31m\xc2\x80",
+         "c1 31m "}, // U+009B (CSI) and U+0080
+        {"caf\xc3\xa9 \xc2\xa0 \xe2\x80\xbf",
+         "caf\xc3\xa9 \xc2\xa0 \xe2\x80\xbf"}, // é, no-break space, ‿
+        {"", ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(blank_controls(c.in), c.out) << c.in;
+}
+
+TEST_F(ExportsTest, NoControlCharacterLeavesInTheLyricOfMidiOrMusicXml) {
+    TAB[0][5] = 3;
+    TAB[4][5] = 5;
+    // Control characters typed or pasted into the lyric end a word there.
+    Lyric.put(fret_text_index(0), std::string("ab\x1b[2J", 6));
+    Lyric.put(fret_text_index(4) - 2, std::string("x\x07y\x7f", 4));
+    std::string x = xml(), m = mid();
+    for (char c : x) EXPECT_TRUE((unsigned char)c >= 32 || c == '\n') << (int)c;
+    EXPECT_EQ(x.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(x.find("<text>ab</text><elision> </elision><syllabic>single</syllabic><text>[2J"),
+              std::string::npos)
+        << x;
+    // The lyric events: type 5, a length, the text.
+    std::vector<std::string> lyrics;
+    for (size_t at = 0; (at = m.find("\xff\x05", at)) != std::string::npos; at += 2)
+        lyrics.push_back(m.substr(at + 3, (unsigned char)m[at + 2]));
+    EXPECT_EQ(lyrics, (std::vector<std::string>{"ab", "[2J", "x", "y"}));
+}
+
+TEST_F(ExportsTest, EveryOutputReadsTheSongWithoutGrowingIt) {
+    TAB[0][5] = 3;
+    Lyric.put(fret_text_index(1), "la");
+    const Song before = edited_song();
+    const int size = edited_song().size();
+    const Song &song = edited_song();
+    midi_file_image(song, legend, 0, 0, MAX_COLUMNS + 10);
+    musicxml_image(song, legend, 0, 0, MAX_COLUMNS + 10);
+    LEGEND1 sets[5] = {};
+    printout_image(song, sets, legend);
+    for (bool staff : {false, true}) {
+        PlayPlan p;
+        p.staff = staff;
+        p.legend = legend;
+        std::vector<NoteEvent> evs;
+        plan_start(p, song, 0, MAX_COLUMNS + 10, false, 0, 0.0, evs);
+        plan_seconds(song, staff, 0, MAX_COLUMNS + 10, 0);
+    }
+    EXPECT_EQ(last_tab_column(song), 1);
+    EXPECT_EQ(edited_song().size(), size);
+    EXPECT_TRUE(edited_song() == before);
+}

@@ -8,6 +8,7 @@
 
 #include "formats/effects.h"
 #include "formats/guitarpro.h"
+#include "formats/notes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -484,12 +485,26 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
         for (int &n : tuning) t >> n;
         std::vector<int> starts = bar_starts(r.song);
         std::map<int, std::vector<int>> moments;
-        for (const std::string &cell : expected_cells(a, r.song).notes) {
+        // A harmonic sounds its own pitch (formats/notes.h): its symbol
+        // stands over its column.
+        SongSettings strings_of;
+        std::copy(tuning, tuning + 6, strings_of.tuning);
+        strings_of.capo = capo;
+        Expected expected = expected_cells(a, r.song);
+        std::map<std::string, Harmonic> harmonics; // "BAR TICK" -> kind
+        for (const std::string &h : expected.harmonics) {
+            size_t sym = h.rfind(' ');
+            harmonics[h.substr(0, sym)] =
+                h.substr(sym + 1) == "<>" ? Harmonic::NATURAL : Harmonic::ARTIFICIAL;
+        }
+        for (const std::string &cell : expected.notes) {
             std::istringstream w(cell);
             int bar, at, str, fret;
             w >> bar >> at >> str >> fret;
             ASSERT_LT((size_t)bar, starts.size());
-            moments[starts[(size_t)bar] + at].push_back(tuning[str] + capo + fret);
+            auto h = harmonics.find(std::to_string(bar) + " " + std::to_string(at));
+            moments[starts[(size_t)bar] + at].push_back(fret_midi_note(
+                strings_of, str, fret, h == harmonics.end() ? Harmonic::NONE : h->second));
         }
         std::vector<std::string> want;
         for (auto &[tick, pitches] : moments) {

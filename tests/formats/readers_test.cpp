@@ -92,6 +92,21 @@ void make_water_song() {
     for (int k = 0; k < 4; k++) Lyric.put(3 * over[k] + 2, words[k]);
 }
 
+// A lyric of syllables: "A-" "gain" over two notes, "the end" over one,
+// "Hal- le- lu - jah" over four, a hyphen standing alone among them.
+void make_syllable_song() {
+    Init_TAB();
+    Lyric.put(0, std::string(TEXT_CHARS, ' '));
+    _7th.put(0, std::string(TEXT_CHARS, ' '));
+    for (int c : {0, 2, 8, 10, 12, 14, 16}) TAB[c][5] = (short)(c % 5);
+    const struct {
+        int at;
+        const char *word;
+    } words[] = {{2, "A-"},   {8, "gain"}, {20, "the"}, {25, "end"}, {32, "Hal-"},
+                 {38, "le-"}, {44, "lu"},  {47, "-"},   {50, "jah"}};
+    for (const auto &w : words) Lyric.put(w.at, w.word);
+}
+
 // Each lyric event with its time in seconds, then the file's length.
 const char *MIDO_LYRICS = R"(
 import sys, mido
@@ -120,7 +135,7 @@ class ReadersTest : public EditorTest {
 TEST_F(ReadersTest, MidoReadsTheNotesTimesAndTempo) {
     if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
     std::string mid = dir.file("song.mid");
-    put(mid, midi_file_image(90, 0, last_tab_column()));
+    put(mid, midi_file_image(edited_song(), nullptr, 90, 0, last_tab_column(edited_song())));
     std::vector<std::string> got = lines_of(python(MIDO_DUMP, mid));
     std::vector<std::string> want = {"type 1 tracks 2 ticks 480", "tempo 0 666667", "program 25",
                                      // column 1, the G chord, held through the
@@ -170,7 +185,7 @@ TEST_F(ReadersTest, MidoHearsTheGridAndAnEmptyColumnHoldsTheNote) {
         edited_song().settings.grid = c.grid;
         edited_song().settings.tempo = c.tempo;
         std::string mid = dir.file("held.mid");
-        put(mid, midi_file_image(0, 0, last_tab_column()));
+        put(mid, midi_file_image(edited_song(), nullptr, 0, 0, last_tab_column(edited_song())));
         std::vector<std::string> got = lines_of(python(MIDO_DUMP, mid));
         got.erase(got.begin(), got.begin() + 1); // the header line
         got.erase(std::remove(got.begin(), got.end(), "program 25"), got.end());
@@ -182,7 +197,7 @@ TEST_F(ReadersTest, MuseScoreReadsANoteAndAnEmptyColumnAsAQuarter) {
     if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
     make_held_note_song();
     std::string xml = dir.file("held.musicxml"), mscx = dir.file("held.mscx");
-    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
     read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mscx) + " " +
                  shell_quote(xml) + " >/dev/null 2>&1");
     ASSERT_TRUE(file_exists(mscx)) << "MuseScore could not read the score";
@@ -196,11 +211,40 @@ TEST_F(ReadersTest, MuseScoreReadsANoteAndAnEmptyColumnAsAQuarter) {
     EXPECT_EQ(score.find("<Rest>"), std::string::npos);
 }
 
+// Syllables carry their place in the word, and two words over one note are
+// elided into the note's one lyric line (two lyric numbers would make the
+// second a second verse, in MuseScore as in alphaTab).
+TEST_F(ReadersTest, MuseScoreReadsTheSyllablesOfAWordAndTwoWordsOverOneNote) {
+    if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
+    make_syllable_song();
+    std::string xml = dir.file("syl.musicxml"), mscx = dir.file("syl.mscx");
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
+    read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mscx) + " " +
+                 shell_quote(xml) + " >/dev/null 2>&1");
+    ASSERT_TRUE(file_exists(mscx)) << "MuseScore could not read the score";
+    std::string score = read_file(mscx);
+    std::vector<std::string> got;
+    for (size_t at = 0; (at = score.find("<Lyrics>", at)) != std::string::npos; at++) {
+        std::string one = score.substr(at, score.find("</Lyrics>", at) - at);
+        auto inside = [&](const std::string &tag) {
+            size_t a = one.find("<" + tag + ">");
+            if (a == std::string::npos) return std::string();
+            a += tag.size() + 2;
+            return one.substr(a, one.find("</" + tag + ">", a) - a);
+        };
+        std::string syllabic = inside("syllabic");
+        got.push_back((syllabic.empty() ? "single" : syllabic) + " " + inside("text") +
+                      (inside("no").empty() ? "" : " verse " + inside("no")));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"begin A", "end gain", "single the end", "begin Hal",
+                                             "middle le", "middle lu", "end jah"}));
+}
+
 TEST_F(ReadersTest, TimidityRendersSound) {
     if (!have_program("timidity")) GTEST_SKIP() << "timidity is not installed";
     if (!have_mido()) GTEST_SKIP() << "python3 is needed to measure the sound";
     std::string mid = dir.file("song.mid"), wav = dir.file("song.wav");
-    put(mid, midi_file_image(0, 0, last_tab_column()));
+    put(mid, midi_file_image(edited_song(), nullptr, 0, 0, last_tab_column(edited_song())));
     read_command("timidity -Ow -o " + shell_quote(wav) + " " + shell_quote(mid) +
                  " >/dev/null 2>&1");
     if (!file_exists(wav)) GTEST_SKIP() << "timidity made no file (no sound font installed?)";
@@ -222,7 +266,7 @@ TEST_F(ReadersTest, MusicXmlIsWellFormed) {
     if (!have_program("xmllint")) GTEST_SKIP() << "xmllint is not installed";
     Lyric.put(21, std::string("<&>", 3)); // text that needs escaping
     std::string xml = dir.file("song.musicxml");
-    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
     EXPECT_EQ(read_command("xmllint --noout " + shell_quote(xml) + " 2>&1; echo rc=$?"), "rc=0\n");
     std::string text = read_file(xml);
     EXPECT_NE(text.find("<sign>TAB</sign>"), std::string::npos);
@@ -234,13 +278,13 @@ TEST_F(ReadersTest, MuseScoreReadsTheSamePitches) {
     if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
     if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
     std::string xml = dir.file("song.musicxml"), mid = dir.file("score.mid");
-    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
     read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mid) + " " +
                  shell_quote(xml) + " >/dev/null 2>&1");
     ASSERT_TRUE(file_exists(mid)) << "MuseScore could not read the score";
     std::vector<std::string> want;
-    for (int c = 0; c <= last_tab_column(); c++) {
-        std::vector<int> notes = column_midi_notes(c);
+    for (int c = 0; c <= last_tab_column(edited_song()); c++) {
+        std::vector<int> notes = column_midi_notes(edited_song(), c);
         if (TAB[c][0] == BAR_MARK || notes.empty()) continue;
         std::sort(notes.begin(), notes.end());
         std::string l;
@@ -257,7 +301,7 @@ TEST_F(ReadersTest, MidoFindsEachLyricWordAtItsNoteAndTheEndAtTheLastNote) {
     if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
     make_water_song();
     std::string mid = dir.file("water.mid");
-    put(mid, midi_file_image(120, 0, NUM_COLUMNS - 1));
+    put(mid, midi_file_image(edited_song(), nullptr, 120, 0, NUM_COLUMNS - 1));
     // Bars take no time: ten eighths at 120, 2.5 s.
     EXPECT_EQ(lines_of(python(MIDO_LYRICS, mid)),
               (std::vector<std::string>{"lyric 0.000 The", "lyric 0.500 water", "lyric 1.250 is",
@@ -268,7 +312,7 @@ TEST_F(ReadersTest, MuseScoreShowsTheLyricAsItsWords) {
     if (!have_program("mscore3")) GTEST_SKIP() << "MuseScore 3 (mscore3) is not installed";
     make_water_song();
     std::string xml = dir.file("water.musicxml"), mscx = dir.file("water.mscx");
-    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
     read_command("QT_QPA_PLATFORM=offscreen timeout 100 mscore3 -o " + shell_quote(mscx) + " " +
                  shell_quote(xml) + " >/dev/null 2>&1");
     ASSERT_TRUE(file_exists(mscx)) << "MuseScore could not read the score";
@@ -302,7 +346,7 @@ class AlphaTabTest : public ReadersTest {
 
 TEST_F(AlphaTabTest, ReadsTheSameStringAndFretForEveryNote) {
     std::string xml = dir.file("song.musicxml");
-    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
     // MusicXML counts strings from the high e (1) down to the low E (6).
     // The empty column after the chord and the space column after the bar
     // hold the note before them: no rest beat.
@@ -314,10 +358,20 @@ TEST_F(AlphaTabTest, ReadsTheSameStringAndFretForEveryNote) {
 TEST_F(AlphaTabTest, ReadsTheLyricAsItsWords) {
     make_water_song();
     std::string xml = dir.file("water.musicxml");
-    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
     EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") + " " +
                                     shell_quote(xml) + " lyrics 2>&1")),
               (std::vector<std::string>{"lyric The", "lyric water", "lyric is", "lyric wide"}));
+}
+
+TEST_F(AlphaTabTest, ReadsTheSyllablesOnTheirNotesAndTwoWordsOverOneNoteAsOneLine) {
+    make_syllable_song();
+    std::string xml = dir.file("syl.musicxml");
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
+    EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") + " " +
+                                    shell_quote(xml) + " lyrics 2>&1")),
+              (std::vector<std::string>{"lyric A", "lyric gain", "lyric the end", "lyric Hal",
+                                        "lyric le", "lyric lu", "lyric jah"}));
 }
 
 TEST_F(AlphaTabTest, ReadsTheLengthsTheSpacingGives) {
@@ -348,7 +402,7 @@ TEST_F(AlphaTabTest, ReadsTheLengthsTheSpacingGives) {
         edited_song().settings.grid = c.grid;
         for (int col : c.notes) TAB[col][0] = 5;
         std::string xml = dir.file("lengths.musicxml");
-        put(xml, musicxml_image(legend, 0, 0, c.last));
+        put(xml, musicxml_image(edited_song(), legend, 0, 0, c.last));
         EXPECT_EQ(lines_of(read_command("node " + shell_quote(node_dir + "/read_musicxml.js") +
                                         " " + shell_quote(xml) + " durations 2>&1")),
                   c.want);
@@ -359,7 +413,7 @@ TEST_F(AlphaTabTest, AStretchWithoutBarsIsCutIntoFullMeasures) {
     Init_TAB();
     for (int c = 0; c < 20; c++) TAB[c][0] = (short)(c % 5); // twenty eighths, no bar
     std::string xml = dir.file("long.musicxml");
-    put(xml, musicxml_image(legend, 0, 0, 19));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, 19));
     std::map<std::string, int> per_bar;
     for (const std::string &l : read(xml)) per_bar[l.substr(0, l.find(' '))]++;
     EXPECT_EQ(per_bar, (std::map<std::string, int>{{"0", 8}, {"1", 8}, {"2", 4}}));
@@ -387,16 +441,17 @@ TEST_F(ReadersTest, MidoFindsEveryNoteOfALongSong) {
     if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
     make_long_song();
     std::string mid = dir.file("long.mid");
-    put(mid, midi_file_image(0, 0, last_tab_column()));
+    put(mid, midi_file_image(edited_song(), nullptr, 0, 0, last_tab_column(edited_song())));
     std::vector<std::string> moments = midi_moments(dir.path(), mid, false);
     ASSERT_EQ((int)moments.size(), LONG_NOTES);
-    EXPECT_EQ(moments.back(), std::to_string(fret_midi_note(4999 % 6, 4999 % 13)));
+    EXPECT_EQ(moments.back(),
+              std::to_string(fret_midi_note(edited_song().settings, 4999 % 6, 4999 % 13)));
 }
 
 TEST_F(AlphaTabTest, ReadsEveryNoteOfALongSong) {
     make_long_song();
     std::string xml = dir.file("long.musicxml");
-    put(xml, musicxml_image(legend, 0, 0, last_tab_column()));
+    put(xml, musicxml_image(edited_song(), legend, 0, 0, last_tab_column(edited_song())));
     EXPECT_EQ((int)read(xml).size(), LONG_NOTES);
 }
 

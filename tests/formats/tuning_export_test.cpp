@@ -66,9 +66,9 @@ TEST_F(TuningExportTest, TheOpenStringSoundsTheSongsTuningAndCapoInEveryExport) 
         Init_TAB();
         tune(c.preset, c.capo);
         TAB[0][c.string] = 0;
-        EXPECT_EQ(mido_notes(midi_file_image(0, 0, 0)), c.midi) << c.preset;
+        EXPECT_EQ(mido_notes(midi_file_image(edited_song(), nullptr, 0, 0, 0)), c.midi) << c.preset;
         LEGEND legend[16] = {};
-        std::string xml = text_of(musicxml_image(legend, 0, 0, 0));
+        std::string xml = text_of(musicxml_image(edited_song(), legend, 0, 0, 0));
         EXPECT_NE(xml.find("<staff-tuning line=\"1\">" + std::string(c.line1) + "</staff-tuning>"),
                   std::string::npos)
             << c.preset << "\n"

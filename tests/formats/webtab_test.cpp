@@ -303,7 +303,7 @@ TEST_F(WebTabTest, ExportReadBackGivesTheSameSong) {
         SCOPED_TRACE(bar_every);
         make_song(bar_every);
         Snapshot before;
-        std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+        std::vector<unsigned char> text = web_tab_image(0, last_tab_column(edited_song()));
 
         std::string s(text.begin(), text.end());
         size_t width = 0, at = 0;
@@ -372,7 +372,7 @@ TEST_F(WebTabTest, SymbolsAndWordsStandOverTheirFretsOnThePageAndBack) {
     }
     EXPECT_EQ(TAB[6][0], BAR_MARK);
     EXPECT_EQ(TAB[7][5], 1);
-    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    std::vector<unsigned char> text = web_tab_image(0, last_tab_column(edited_song()));
     EXPECT_EQ(std::string(text.begin(), text.end()), OVER_THE_FRETS);
 }
 
@@ -387,7 +387,7 @@ TEST_F(WebTabTest, FretsInABarsColumnAndLettersBeyondAsciiAreWritten) {
     Lyric.put(fret_text_index(0), std::string("a\xa4o", 3)); // "año" in the page's code page
     Lyric.put(fret_text_index(2), "\x81"
                                   "ber");
-    std::vector<unsigned char> text = web_tab_image(0, last_tab_column());
+    std::vector<unsigned char> text = web_tab_image(0, last_tab_column(edited_song()));
     EXPECT_EQ(std::string(text.begin(), text.end()), "e|-|--5--7--9-\n"
                                                      "B|-|----------\n"
                                                      "G|-|----------\n"
@@ -402,7 +402,7 @@ TEST_F(WebTabTest, FretsInABarsColumnAndLettersBeyondAsciiAreWritten) {
     EXPECT_EQ(texts(tab.cols, true), ". a\xa4o . \x81"
                                      "ber .");
     apply_web_tab(tab);
-    EXPECT_EQ(last_tab_column(), 3) << "the blank column is no part of the exports";
+    EXPECT_EQ(last_tab_column(edited_song()), 3) << "the blank column is no part of the exports";
 }
 
 TEST_F(WebTabTest, AHandWrittenFileReadsAsExpected) {

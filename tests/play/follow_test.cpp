@@ -272,3 +272,39 @@ TEST_F(FollowTest, WithNoSoundDeviceTheRealSynthesizerSaysSoInOneLine) {
     else
         unsetenv("FRETPAD_AUDIO_DRIVER");
 }
+
+// Each driver FRETPAD_AUDIO_DRIVER may name plays or says in one line why
+// it cannot: the file driver only writes files, and a name FluidSynth does
+// not know is named back.
+TEST_F(FollowTest, ADriverThatCannotPlaySaysWhy) {
+    set_play_output_maker(nullptr);
+    const char *old = getenv("FRETPAD_AUDIO_DRIVER");
+    std::string saved = old ? old : "";
+    struct Case {
+        const char *driver, *said;
+    } cases[] = {
+        {"file", "No sound device: the file driver only writes files: use --export"},
+        {"no-such-driver", "No sound device: FluidSynth has no driver no-such-driver"},
+        {"null", ""}, // silent, in real time: it plays
+    };
+    cursor_at(3, 5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.driver);
+        setenv("FRETPAD_AUDIO_DRIVER", c.driver, 1);
+        RunResult r = run_with(Script().key(F5), [] { Get_Opt(); });
+        std::string text = screen_text(6, 22, 66);
+        if (text.rfind("No soundfont", 0) == 0 || text.rfind("Sound is not built in", 0) == 0)
+            GTEST_SKIP() << text;
+        if (*c.said) {
+            EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
+            EXPECT_EQ(text.substr(0, strlen(c.said)), c.said);
+        } else {
+            EXPECT_EQ(text.find("No sound device"), std::string::npos) << text;
+        }
+        run_with(Script().key(F5).key('k'), [] { Get_Opt(); }); // the message or the play ends
+    }
+    if (old)
+        setenv("FRETPAD_AUDIO_DRIVER", saved.c_str(), 1);
+    else
+        unsetenv("FRETPAD_AUDIO_DRIVER");
+}

@@ -49,7 +49,7 @@ TEST(PlayPlan, ColumnsFollowOneAnotherAStepApartAndAnEmptyOneHoldsTheNote) {
     PlayPlan p;
     p.notes = test_notes;
     std::vector<NoteEvent> evs;
-    plan_start(p, 0, 2, false, 120, 10.0, evs);
+    plan_start(p, edited_song(), 0, 2, false, 120, 10.0, evs);
     EXPECT_EQ(events_text(evs), "10.000 +60 c0; ");
     run_plan(p, {
                     {10.1, "", 0, false},
@@ -65,7 +65,7 @@ TEST(PlayPlan, ALoopStartsOverAndStopSilencesWhatSounds) {
     PlayPlan p;
     p.notes = test_notes;
     std::vector<NoteEvent> evs;
-    plan_start(p, 2, 3, true, 60, 0.0, evs); // half a second a column
+    plan_start(p, edited_song(), 2, 3, true, 60, 0.0, evs); // half a second a column
     run_plan(p, {
                     {0.5, "0.500 -62 c2; 0.500 +63 c3; ", 3, false},
                     {1.0, "1.000 -63 c3; 1.000 +62 c2; ", 2, false},
@@ -81,7 +81,7 @@ TEST(PlayPlan, ATempoChangeTakesEffectAtTheNextColumn) {
     PlayPlan p;
     p.notes = test_notes;
     std::vector<NoteEvent> evs;
-    plan_start(p, 2, 9, false, 120, 0.0, evs);
+    plan_start(p, edited_song(), 2, 9, false, 120, 0.0, evs);
     p.tempo = 60; // the sounding column keeps its length
     run_plan(p, {
                     {0.25, "0.250 -62 c2; 0.250 +63 c3; ", 3, false},
@@ -121,7 +121,7 @@ TEST(PlayPlan, ABarAloneTakesNoTimeAndIsNeverTheSoundingColumn) {
         p.notes = notes_around_bars;
         p.bar = test_bars;
         std::vector<NoteEvent> evs;
-        plan_start(p, c.first, c.last, c.loop, 120, 0.0, evs);
+        plan_start(p, edited_song(), c.first, c.last, c.loop, 120, 0.0, evs);
         std::string got;
         char buf[32];
         double t = 0;
@@ -147,8 +147,9 @@ TEST(PlayPlan, LengthCountsAnEighthForEveryColumnButTheSilentBars) {
     for (short &v : TAB[1]) v = BAR_MARK;
     for (short &v : TAB[2]) v = BAR_MARK;
     TAB[2][4] = 5; // frets typed into a bar's column
-    EXPECT_DOUBLE_EQ(plan_seconds(3, 2, 120), 0);
-    EXPECT_DOUBLE_EQ(plan_seconds(0, 7, 120), 7 * 0.25);
-    EXPECT_DOUBLE_EQ(plan_seconds(1, 1, 60), 0);
-    EXPECT_DOUBLE_EQ(plan_seconds(0, 3, 0), 3 * column_seconds(DEFAULT_TEMPO));
+    EXPECT_DOUBLE_EQ(plan_seconds(edited_song(), false, 3, 2, 120), 0);
+    EXPECT_DOUBLE_EQ(plan_seconds(edited_song(), false, 0, 7, 120), 7 * 0.25);
+    EXPECT_DOUBLE_EQ(plan_seconds(edited_song(), false, 1, 1, 60), 0);
+    EXPECT_DOUBLE_EQ(plan_seconds(edited_song(), false, 0, 3, 0),
+                     3 * column_seconds(edited_song(), DEFAULT_TEMPO));
 }

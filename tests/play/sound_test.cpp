@@ -80,7 +80,7 @@ class SoundTest : public EditorTest, public ::testing::WithParamInterface<const 
     }
     std::vector<int16_t> render(int first, int last, int tempo) {
         std::vector<int16_t> pcm;
-        render_columns(synth, first, last, tempo, pcm);
+        render_columns(synth, edited_song(), nullptr, false, first, last, tempo, pcm);
         return pcm;
     }
 
@@ -171,7 +171,9 @@ TEST_P(SoundTest, WavLengthIsTheColumnsUpToTheLastNoteAndItsRelease) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
         std::string out = dir.file("song.wav");
-        ASSERT_TRUE(render_wav(out, c.first, c.last, c.tempo, soundfont, error)) << error;
+        ASSERT_TRUE(render_wav(out, edited_song(), nullptr, false, c.first, c.last, c.tempo,
+                               soundfont, error))
+            << error;
         std::string wav = read_file(out);
         ASSERT_GE(wav.size(), 44u);
         EXPECT_EQ(wav.substr(0, 4), "RIFF");
@@ -235,7 +237,8 @@ TEST(WavRender, AMissingSoundfontWritesNothingAndSaysSo) {
     std::string out = dir.file("kept.wav");
     write_file(out, "old");
     std::string error;
-    EXPECT_FALSE(render_wav(out, 0, 3, 120, dir.file("none.sf2"), error));
+    EXPECT_FALSE(
+        render_wav(out, edited_song(), nullptr, false, 0, 3, 120, dir.file("none.sf2"), error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(read_file(out), "old");

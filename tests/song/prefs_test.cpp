@@ -26,7 +26,7 @@ TEST(PrefFolders, ConfigFolderFollowsXdgConfigHomeWhenItIsAbsolute) {
 
 TEST(PrefFolders, TheFirstPlaceHoldingTheFileIsReadAndSavesNeverGoToTheInstalledFolder) {
     Workdir dir(false);
-    PrefFolders f{dir.file("config/fretpad"), {dir.file("share/fretpad")}};
+    PrefFolders f{dir.file("config/fretpad"), {dir.file("share/fretpad")}, ""};
     std::string here = "search.prf", config = f.config + "/search.prf",
                 shared = f.installed[0] + "/search.prf";
     struct Case {
@@ -53,7 +53,7 @@ TEST(PrefFolders, TheFirstPlaceHoldingTheFileIsReadAndSavesNeverGoToTheInstalled
         EXPECT_EQ(pref_save_paths("search.prf", found, f), c.saves);
     }
     // Without a configuration folder (no HOME) only the current folder takes a save.
-    PrefFolders bare{"", f.installed};
+    PrefFolders bare{"", f.installed, ""};
     EXPECT_EQ(pref_save_paths("search.prf", shared, bare), std::vector<std::string>{here});
     // A FIFO where the file would be is the user's: the look stops there.
     ASSERT_EQ(system("rm -f search.prf && mkfifo search.prf"), 0);
