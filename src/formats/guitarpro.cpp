@@ -5,6 +5,7 @@
 
 #include "console/cp437.h"
 #include "formats/effects.h"
+#include "formats/textwords.h"
 #include "song/tuning.h"
 
 #include <algorithm>
@@ -799,7 +800,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
             if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
             seen.push_back(e);
             std::string sym = symbol_of(legend, e);
-            size_t pos = column * COLUMN_TEXT;
+            size_t pos = (size_t)word_start_index((int)column);
             bool fits = !sym.empty() && !placed;
             if (fits) {
                 if (pos + sym.size() > seventh.size()) seventh.resize(pos + sym.size(), ' ');
@@ -889,7 +890,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
     // own: the cell before it and the cells it takes still blank.
     std::string lyric(cols.size() * COLUMN_TEXT, ' ');
     for (auto [c, text] : sung) {
-        size_t pos = c * COLUMN_TEXT;
+        size_t pos = (size_t)word_start_index((int)c);
         bool fits = pos + text->size() <= lyric.size() && (pos == 0 || lyric[pos - 1] == ' ');
         for (size_t k = 0; fits && k < text->size(); k++) fits = lyric[pos + k] == ' ';
         if (!fits) {

@@ -25,6 +25,12 @@ constexpr int column_nearest_index(int i) {
     return (i - 1 + 3 * COLUMN_TEXT) / COLUMN_TEXT - COLUMN_TEXT;
 }
 
+// Where a reader writes a word (a symbol, a syllable) that belongs to
+// column c: the first index that lies nearest its fret, so that every
+// output gives the word to that column.
+constexpr int word_start_index(int c) {
+    return COLUMN_TEXT * c + 1;
+}
 // A character that ends a word: a blank, a control character, the code
 // page's no-break space.
 constexpr bool text_blank(unsigned char c) {

@@ -244,7 +244,7 @@ TEST_F(ImportTest, APrintoutReadsBackAsItsColumns) {
                 TAB[c][s] = c < (int)song.size() ? song[(size_t)c][(size_t)s] : NO_NOTE;
         LEGEND1 sets[6] = {};
         LEGEND slots[16] = {};
-        std::vector<unsigned char> pnt = printout_image(sets, slots);
+        std::vector<unsigned char> pnt = printout_image(edited_song(), sets, slots);
         start_editor();
         std::string text(pnt.begin(), pnt.end());
         EXPECT_EQ(import_text(import_ascii, text), (int)song.size());

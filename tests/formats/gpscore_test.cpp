@@ -447,10 +447,10 @@ TEST(ScoreSong, BeatsGoToTheirColumnsOnTheCoarsestGrid) {
     EXPECT_EQ(s.used(), 18);
     EXPECT_EQ(s.at(0).tab[0], 3);
     EXPECT_EQ(s.at(0).tab[5], 0);
-    EXPECT_EQ(text_of(s.at(0).seventh), "pm ");
-    EXPECT_EQ(text_of(s.at(0).lyric), "la ");
+    EXPECT_EQ(text_of(s.at(0).seventh), " pm");
+    EXPECT_EQ(text_of(s.at(0).lyric), " la");
     EXPECT_EQ(s.at(2).tab[2], 5);
-    EXPECT_EQ(text_of(s.at(2).seventh), "h  ");
+    EXPECT_EQ(text_of(s.at(2).seventh), " h ");
     EXPECT_EQ(s.at(3).tab[2], NO_NOTE) << "a tie's end goes on from the column before";
     EXPECT_EQ(s.at(4).tab[1], NO_NOTE) << "fret 22 is past the page";
     EXPECT_EQ(s.at(8).tab[0], BAR_MARK);

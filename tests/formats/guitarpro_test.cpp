@@ -64,15 +64,15 @@ TEST(GuitarPro, SettingsNotesBarsAndSymbols) {
     EXPECT_EQ(r.song.at(0).tab[0], 0); // the low string is string 6
     EXPECT_EQ(r.song.at(0).tab[1], 2);
     EXPECT_EQ(r.song.at(2).tab[3], 2);
-    EXPECT_EQ(seventh(r.song, 2), "h  ");
+    EXPECT_EQ(seventh(r.song, 2), " h ");
     EXPECT_EQ(r.song.at(3).tab[3], 4);
     EXPECT_EQ(r.song.at(4).tab[3], NO_NOTE); // a tie goes on sounding
     EXPECT_EQ(r.song.at(6).tab[5], 0);
-    EXPECT_EQ(seventh(r.song, 6), "x  ");
+    EXPECT_EQ(seventh(r.song, 6), " x ");
     for (int c : {8, 17})
         for (short v : r.song.at(c).tab) EXPECT_EQ(v, BAR_MARK);
     EXPECT_EQ(r.song.at(9).tab[4], 5);
-    EXPECT_EQ(seventh(r.song, 9), "/  ");
+    EXPECT_EQ(seventh(r.song, 9), " / ");
     EXPECT_EQ(r.dropped, 0);
     EXPECT_EQ(r.rounded, 0);
 }
@@ -615,7 +615,9 @@ TEST(GuitarPro, LyricsGoToTheBeatsThatSound) {
         GpLyrics lyrics{c.track, c.lines};
         auto r = read(gp_file({one}, 6, 0, 90, &lyrics));
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(lyric_line(r.song), c.lyric);
+        // A word starts one in from its column's first character, nearest
+        // its fret, where every output gives it to that column.
+        EXPECT_EQ(lyric_line(r.song), c.lyric.empty() ? "" : " " + c.lyric);
         EXPECT_EQ(r.lyrics_unfit, c.unfit);
     }
 }
