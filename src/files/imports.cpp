@@ -8,6 +8,7 @@
 #include "console/cp437.h"
 #include "console/message.h"
 #include "display/graph.h"
+#include "formats/effects.h"
 #include "song/global.h"
 
 #include <cstring>
@@ -310,8 +311,7 @@ int show_import(const ImportReport &r, const char *extension) {
     bool summed = r.skipped.find(" marks dropped") != std::string::npos ||
                   r.skipped.find(" mark dropped") != std::string::npos;
     if (r.dropped > 0 && !summed) {
-        message_wait(10, bottom_row(22), "%d marks dropped: no 7th-line symbol for them ",
-                     r.dropped);
+        message_wait(10, bottom_row(22), "%s ", marks_dropped_message(r.dropped).c_str());
         Setup_Page(); // the message ran over the file name's row
     }
     if (!r.skipped.empty()) set_border_note("%s", r.skipped.c_str());

@@ -9,6 +9,7 @@
 #include "formats/effects.h"
 #include "formats/guitarpro.h"
 #include "formats/notes.h"
+#include "formats/textwords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -339,7 +340,8 @@ std::vector<std::string> song_harmonics(const Song &s, const std::vector<std::st
             continue;
         }
         std::string cell = std::to_string(bar) + " " + std::to_string(tick);
-        std::string text(s.at(c).seventh, COLUMN_TEXT);
+        // A symbol starts at the column's first index a word is read from.
+        std::string text(s.at(c).seventh + 1, COLUMN_TEXT - 1);
         std::string sym = text.compare(0, 2, "<>") == 0   ? "<>"
                           : text.compare(0, 2, "ah") == 0 ? "ah"
                                                           : "";
@@ -654,7 +656,7 @@ TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
         EXPECT_EQ(track, 1);
         int c = column_of(r.song, bar, tick);
         ASSERT_GE(c, 0);
-        size_t pos = (size_t)c * COLUMN_TEXT;
+        size_t pos = (size_t)word_start_index(c);
         EXPECT_EQ(line.substr(pos, text.size() + 1), text + " ");
         words++;
     }
