@@ -369,8 +369,9 @@ void Export_song() {
             message_wait(5, bottom_row(23), "%.66s ", error.c_str());
             return;
         }
-    } else if (!write_whole_file(name, format->image(song, o))) {
-        message_wait(5, bottom_row(23), "Error saving %s ", name.c_str());
+    } else if (std::string why; !write_whole_file(name, format->image(song, o), &why)) {
+        // As File/save says it: the reason after the name.
+        message_wait(5, bottom_row(23), "Error saving %s (%.28s)", name.c_str(), why.c_str());
         return;
     }
     for (const std::string &w : left_out) message_wait(5, bottom_row(23), "%.66s", w.c_str());

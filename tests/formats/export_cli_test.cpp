@@ -378,6 +378,16 @@ TEST_F(ExportCliTest, AltEAsksBeforeReplacingAFile) {
     }
 }
 
+// A failed export says why, as File/save does.
+TEST_F(ExportCliTest, AltESaysWhyAnExportFailed) {
+    ASSERT_EQ(mkdir("held.txt", 0755), 0);
+    fresh_state();
+    start_editor();
+    TAB[1][5] = 3;
+    run_loop(Script().key(KEY_ALT_E).keys("held").key(13).key('t').key('y'));
+    EXPECT_EQ(screen_text(5, 23, 38), "Error saving held.txt (Is a directory)");
+}
+
 } // namespace
 
 namespace {
