@@ -752,14 +752,14 @@ struct Reader {
                 if (digit(c)) {
                     // Two digits when they make a fret a guitar has (up to
                     // 24), else one: crammed frets ("-575-") stay apart. In a
-                    // longer run a pair is one of the song's frets: "1112" is
-                    // 11 12, but "232" a trill 2 3 2.
+                    // longer run a pair goes only up to 21, where most necks
+                    // end: "1112" is 11 12, but "232" a trill 2 3 2.
                     size_t e = p;
                     int v = c - '0';
                     if (p == 0 || !digit(content[i][p - 1])) {
                         size_t r = p;
                         while (r < content[i].size() && digit(content[i][r])) r++;
-                        pair_limit = r - p >= 3 ? LAST_FRET : 24;
+                        pair_limit = r - p >= 3 ? 21 : 24;
                         // "111" of a tremolo is one fret thrice.
                         if (r - p == 3 && content[i][p + 1] == c && content[i][p + 2] == c)
                             pair_limit = 0;
@@ -1424,7 +1424,7 @@ std::string web_tab_summary(const WebTab &tab, const char *verb) {
         return s;
     };
     std::string left;
-    if (tab.high_frets) left += counted(tab.high_frets, "fret", "frets", " past 21 dropped");
+    if (tab.high_frets) left += counted(tab.high_frets, "fret", "frets", " past 24 dropped");
     if (tab.noted) left += counted(tab.noted, "number", "numbers", " in notes not read as frets");
     if (tab.fingerings) left += counted(tab.fingerings, "line", "lines", " of fingers left out");
     if (tab.other_staves)
