@@ -710,17 +710,28 @@ struct Reader {
         // Opening signs of different lengths ("||*--|" under "||---|") leave
         // the strings aligned: all start where the latest does, when what
         // the others skip so is filler.
+        // Where one of them opens on a fret ("D||3---" under "g||*-2-"), the
+        // repeat's dots stand in its column: the others start there, their
+        // dots as filler.
         int latest = *std::max_element(starts, starts + 6);
+        int earliest = *std::min_element(starts, starts + 6);
         int from[6];
+        bool forward = true, back = true;
         for (int i = 0; i < 6; i++) {
-            from[i] = starts[i];
             std::string gap = lines(i).substr((size_t)starts[i], (size_t)(latest - starts[i]));
-            if (gap.find_first_not_of("-|:*o") == std::string::npos &&
-                (size_t)latest <= lines(i).size())
-                from[i] = latest;
+            bool filler = gap.find_first_not_of("-|:*o") == std::string::npos &&
+                          (size_t)latest <= lines(i).size();
+            forward &= filler;
+            from[i] = filler ? latest : starts[i];
+            std::string sign = lines(i).substr((size_t)earliest, (size_t)(starts[i] - earliest));
+            back &= sign.empty() || (sign.find_first_not_of("-|:*o") == std::string::npos &&
+                                     sign.find_first_of(":*o") != std::string::npos);
         }
+        back &= !forward;
         for (int i = 0; i < 6; i++) {
+            if (back) from[i] = earliest;
             content[i] = lines(i).substr((size_t)from[i], room);
+            if (back) std::fill_n(content[i].begin(), starts[i] - earliest, '-');
             cut |= lines(i).size() - (size_t)from[i] > room;
             width = std::max(width, content[i].size());
         }

@@ -572,6 +572,10 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          six({"e||", "B||", "G||*", "D||*", "A||", "E||"}, "--3--*||---", "-----*||---",
              "-----:||-0-"),
          want},
+        {"a fret opening a string where the others have a repeat's dots",
+         "e||-3---|----\nB||-----|----\nG||*----|----\nD||*----|----\nA||-----|----\n"
+         "E||0---2|-0--\n",
+         "0,-,-,-,-,- -,-,-,-,-,3 2,-,-,-,-,- | 0,-,-,-,-,-"},
         {"|: and :| repeats", six(bar, "--3--:|:---", "-----:|:---", "-----:|:-0-"), want},
         {"sustains and a ghost note", six(none, "-(3)=|=====", "-----|-----", "-----|--0~~"),
          "-,-,-,-,-,3 | 0,-,-,-,-,-"},
