@@ -101,6 +101,24 @@ bool note_letter(char c) {
     return c != 0 && strchr("ABCDEFGabcdefg", c) != nullptr;
 }
 
+// A string crowded with slurs ("---0h2p0h2p0h2p0-|-2p0h2p0-|"): nothing
+// but frets, dashes and bars, each h or p between two frets. No text looks so.
+bool slurred_only(const std::string &line, size_t from) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    bool slur = false;
+    for (size_t p = from; p < line.size(); p++) {
+        char c = line[p];
+        if (c == 'h' || c == 'p') {
+            if (p == from || p + 1 >= line.size() || !digit(line[p - 1]) || !digit(line[p + 1]))
+                return false;
+            slur = true;
+        } else if (!digit(c) && c != '-' && c != '|' && c != ' ') {
+            return false;
+        }
+    }
+    return slur;
+}
+
 // Whether a line from `from` on is string content: dashes, frets, bars,
 // repeat dots, held notes ("0===") and technique marks, mostly dashes, with
 // a few letters at most (a tabber's "L" or "g"; words make no string).
@@ -127,7 +145,8 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
     // (Harmonics too: "<12>--<12>--".)
     bool frets_only = line.find_first_not_of("-0123456789<> ", from) == std::string::npos;
     return dashes >= 5 &&
-           (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars)) &&
+           (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars) ||
+            (barred && slurred_only(line, from))) &&
            letters * 4 <= chars;
 }
 

@@ -168,7 +168,16 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     bool bars = opened || labelled || body.find('|') != std::string::npos;
     bool bare =
         body.find_first_not_of("0123456789-<> ") == std::string::npos; // "--000-111-", "<12>--"
-    return dashes >= 5 && (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks)) &&
+    // Slurs crowding a barred string ("-0h2p0h2p0-|"): each h or p between
+    // two frets, nothing else but dashes and bars.
+    bool slurs = body.find_first_not_of("0123456789-| hp") == std::string::npos;
+    for (size_t p = 0; slurs && p < body.size(); p++)
+        if (body[p] == 'h' || body[p] == 'p')
+            slurs = p > 0 && p + 1 < body.size() && isdigit((unsigned char)body[p - 1]) &&
+                    isdigit((unsigned char)body[p + 1]);
+    slurs &= body.find_first_of("hp") != std::string::npos;
+    return dashes >= 5 &&
+           (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks) || (bars && slurs)) &&
            letters * 4 <= marks;
 }
 

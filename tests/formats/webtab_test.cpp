@@ -576,6 +576,11 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          "e||-3---|----\nB||-----|----\nG||*----|----\nD||*----|----\nA||-----|----\n"
          "E||0---2|-0--\n",
          "0,-,-,-,-,- -,-,-,-,-,3 2,-,-,-,-,- | 0,-,-,-,-,-"},
+        {"a string crowded with slurs, held by its bar",
+         six(none, "-3---------------------|----", "-----------------------|----",
+             "-0h2p0h2p0h2p0h2p0h2p0-|-0--"),
+         "0,-,-,-,-,3 2,-,-,-,-,- 0,-,-,-,-,- 2,-,-,-,-,- 0,-,-,-,-,- 2,-,-,-,-,- 0,-,-,-,-,- "
+         "2,-,-,-,-,- 0,-,-,-,-,- 2,-,-,-,-,- 0,-,-,-,-,- | 0,-,-,-,-,-"},
         {"|: and :| repeats", six(bar, "--3--:|:---", "-----:|:---", "-----:|:-0-"), want},
         {"sustains and a ghost note", six(none, "-(3)=|=====", "-----|-----", "-----|--0~~"),
          "-,-,-,-,-,3 | 0,-,-,-,-,-"},
@@ -699,6 +704,12 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
         EXPECT_EQ(tab.systems, *c.cells ? 1 : 0);
         if (*c.cells) {
             EXPECT_EQ(web_tab_skips(tab), "");
+            // Written back as fretpad writes a tab, it reads the same again.
+            Song song;
+            for (size_t k = 0; k < tab.cols.size(); k++) *song.edit((int)k) = tab.cols[k];
+            std::vector<unsigned char> out = web_tab_image(song, 0, (int)tab.cols.size() - 1);
+            std::string written(out.begin(), out.end());
+            EXPECT_EQ(cells(read(written).cols), got) << written;
         }
     }
 }
