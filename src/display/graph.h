@@ -9,7 +9,7 @@
 // file name; leaves the text cursor at the editing cursor.
 void Setup_Page();
 // Draws the two tab lines from cur_Tab_line on, their text rows and the
-// status row; clears stray values (22..39) out of the cells it shows.
+// status row; clears stray values (past LAST_FRET, up to 39) out of the cells it shows.
 void Print_Tab();
 void cursor(short numb); // 0 hides the text cursor, anything else shows it
 void Print_File_Name();  // fil_name on row 22, in the colours of its cells

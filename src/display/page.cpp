@@ -28,7 +28,7 @@ void draw_tab_cell(short v, int x, int row) {
         WriteCharAtt(196, ATTR_WHITE, 2, 0);
         SetCursorPos(x + 2, row, 0);
         WriteCharAtt('0' + v, ATTR_WHITE, 1, 0);
-    } else if (v >= 10 && v <= 21) {
+    } else if (v >= 10 && v <= LAST_FRET) {
         WriteCharAtt(196, ATTR_WHITE, 1, 0);
         SetCursorPos(x + 1, row, 0);
         WriteCharAtt('0' + v / 10, ATTR_WHITE, 1, 0);

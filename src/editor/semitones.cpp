@@ -26,7 +26,7 @@ constexpr short FIRST_MARK = BAR_REMOVED; // pitch cells from here on are marks
 // voicing search takes them (a span below 6).
 constexpr int HAND_SPAN = 5;
 
-// The pitches the guitar has: from the lowest open string to fret 21 of
+// The pitches the guitar has: from the lowest open string to the last fret of
 // the highest, in the song's tuning and capo.
 struct Neck {
     int low, high;

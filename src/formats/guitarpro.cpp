@@ -17,8 +17,8 @@ namespace {
 constexpr int WHOLE = 3840; // ticks of a whole note: 960 a quarter
 constexpr int MAX_STRINGS = 7;
 constexpr int MAX_TRACKS = 256;
-constexpr int MAX_BEATS = 1024; // per voice and measure: far past any real one
-constexpr int FRET_MAX = 21;    // the highest fret the page writes
+constexpr int MAX_BEATS = 1024;     // per voice and measure: far past any real one
+constexpr int FRET_MAX = LAST_FRET; // the highest fret the song holds
 
 struct Bad {
     std::string why;

@@ -23,7 +23,7 @@ struct GuitarProImport {
     int tracks = 0;          // tracks in the file
     int six_string = 0;      // of them, six-string tracks that are not percussion
     int rounded = 0;         // beats moved to the nearest column of the grid
-    int dropped = 0;         // effects with no 7th-line symbol, frets past 21, second voices
+    int dropped = 0;         // effects with no 7th-line symbol, frets past 24, second voices
     int repeats = 0;         // repeat marks and alternate endings, kept as plain bars
     int lyrics_unfit = 0;    // syllables with no beat or no room on the lyric line
     int graces_left_out = 0; // grace notes with no free column before their note

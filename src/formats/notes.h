@@ -37,7 +37,7 @@ enum class Harmonic { NONE, NATURAL, ARTIFICIAL };
 int fret_midi_note(const SongSettings &settings, int s, int fret,
                    Harmonic harmonic = Harmonic::NONE);
 
-// MIDI notes of song column col, low string first: each fret 0..21 of the tab
+// MIDI notes of song column col, low string first: each fret 0..24 of the tab
 // as fret_midi_note, played as `harmonic`. Bars, spaces and empty cells
 // sound nothing.
 std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic = Harmonic::NONE);

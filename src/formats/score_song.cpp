@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int WHOLE = 4 * TICKS_PER_QUARTER;
-constexpr int FRET_MAX = 21;  // the highest fret the page writes
-constexpr int STAFF_TOP = 35; // the staff's highest pitch (D#5), 0 its lowest (E2)
+constexpr int FRET_MAX = LAST_FRET; // the highest fret the song holds
+constexpr int STAFF_TOP = 35;       // the staff's highest pitch (D#5), 0 its lowest (E2)
 
 struct Bad {
     std::string why;

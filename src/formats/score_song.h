@@ -22,7 +22,7 @@ struct ScoreImport {
     int tracks = 0;         // tracks in the score
     bool staff = false;     // a part without tab, laid on the staff's pitches
     int rounded = 0;        // beats moved to the nearest column of the grid
-    int dropped = 0;        // marks with no symbol, frets past 21, further voices, grace notes
+    int dropped = 0;        // marks with no symbol, frets past 24, further voices, grace notes
     int moved = 0;          // pitches moved by octaves into the staff's range
     int repeats = 0;        // repeat marks and alternate endings, kept as plain bars
     int chords = 0;         // chord names, not kept yet

@@ -101,6 +101,24 @@ bool note_letter(char c) {
     return c != 0 && strchr("ABCDEFGabcdefg", c) != nullptr;
 }
 
+// A string crowded with slurs ("---0h2p0h2p0h2p0-|-2p0h2p0-|"): nothing
+// but frets, dashes and bars, each h or p between two frets. No text looks so.
+bool slurred_only(const std::string &line, size_t from) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    bool slur = false;
+    for (size_t p = from; p < line.size(); p++) {
+        char c = line[p];
+        if (c == 'h' || c == 'p') {
+            if (p == from || p + 1 >= line.size() || !digit(line[p - 1]) || !digit(line[p + 1]))
+                return false;
+            slur = true;
+        } else if (!digit(c) && c != '-' && c != '|' && c != ' ') {
+            return false;
+        }
+    }
+    return slur;
+}
+
 // Whether a line from `from` on is string content: dashes, frets, bars,
 // repeat dots, held notes ("0===") and technique marks, mostly dashes, with
 // a few letters at most (a tabber's "L" or "g"; words make no string).
@@ -127,7 +145,8 @@ bool tab_body(const std::string &line, size_t from, bool labelled = false) {
     // (Harmonics too: "<12>--<12>--".)
     bool frets_only = line.find_first_not_of("-0123456789<> ", from) == std::string::npos;
     return dashes >= 5 &&
-           (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars)) &&
+           (dashes * 2 >= chars || ((barred || frets_only) && dashes * 4 >= chars) ||
+            (barred && slurred_only(line, from))) &&
            letters * 4 <= chars;
 }
 
@@ -710,17 +729,28 @@ struct Reader {
         // Opening signs of different lengths ("||*--|" under "||---|") leave
         // the strings aligned: all start where the latest does, when what
         // the others skip so is filler.
+        // Where one of them opens on a fret ("D||3---" under "g||*-2-"), the
+        // repeat's dots stand in its column: the others start there, their
+        // dots as filler.
         int latest = *std::max_element(starts, starts + 6);
+        int earliest = *std::min_element(starts, starts + 6);
         int from[6];
+        bool forward = true, back = true;
         for (int i = 0; i < 6; i++) {
-            from[i] = starts[i];
             std::string gap = lines(i).substr((size_t)starts[i], (size_t)(latest - starts[i]));
-            if (gap.find_first_not_of("-|:*o") == std::string::npos &&
-                (size_t)latest <= lines(i).size())
-                from[i] = latest;
+            bool filler = gap.find_first_not_of("-|:*o") == std::string::npos &&
+                          (size_t)latest <= lines(i).size();
+            forward &= filler;
+            from[i] = filler ? latest : starts[i];
+            std::string sign = lines(i).substr((size_t)earliest, (size_t)(starts[i] - earliest));
+            back &= sign.empty() || (sign.find_first_not_of("-|:*o") == std::string::npos &&
+                                     sign.find_first_of(":*o") != std::string::npos);
         }
+        back &= !forward;
         for (int i = 0; i < 6; i++) {
+            if (back) from[i] = earliest;
             content[i] = lines(i).substr((size_t)from[i], room);
+            if (back) std::fill_n(content[i].begin(), starts[i] - earliest, '-');
             cut |= lines(i).size() - (size_t)from[i] > room;
             width = std::max(width, content[i].size());
         }
@@ -752,14 +782,14 @@ struct Reader {
                 if (digit(c)) {
                     // Two digits when they make a fret a guitar has (up to
                     // 24), else one: crammed frets ("-575-") stay apart. In a
-                    // longer run a pair is one of the song's frets: "1112" is
-                    // 11 12, but "232" a trill 2 3 2.
+                    // longer run a pair goes only up to 21, where most necks
+                    // end: "1112" is 11 12, but "232" a trill 2 3 2.
                     size_t e = p;
                     int v = c - '0';
                     if (p == 0 || !digit(content[i][p - 1])) {
                         size_t r = p;
                         while (r < content[i].size() && digit(content[i][r])) r++;
-                        pair_limit = r - p >= 3 ? LAST_FRET : 24;
+                        pair_limit = r - p >= 3 ? 21 : 24;
                         // "111" of a tremolo is one fret thrice.
                         if (r - p == 3 && content[i][p + 1] == c && content[i][p + 2] == c)
                             pair_limit = 0;
@@ -1424,7 +1454,7 @@ std::string web_tab_summary(const WebTab &tab, const char *verb) {
         return s;
     };
     std::string left;
-    if (tab.high_frets) left += counted(tab.high_frets, "fret", "frets", " past 21 dropped");
+    if (tab.high_frets) left += counted(tab.high_frets, "fret", "frets", " past 24 dropped");
     if (tab.noted) left += counted(tab.noted, "number", "numbers", " in notes not read as frets");
     if (tab.fingerings) left += counted(tab.fingerings, "line", "lines", " of fingers left out");
     if (tab.other_staves)

@@ -13,13 +13,13 @@
 // What a web tab gives: the song columns from column 0 on (tab cells and the
 // lyric and 7th-line text; the pitch slots are not used), how many marks had
 // to be dropped (techniques with no 7th-line symbol in the legend, frets
-// past 21), whether the tab ran past the longest song, and what was read
+// past 24), whether the tab ran past the longest song, and what was read
 // and passed over: lines that look like tab (a labelled string line, or six
 // lines of dashes and frets) but make no system of six string lines.
 struct WebTab {
     std::vector<Column> cols;
     int dropped = 0;
-    int high_frets = 0;   // of those, frets past the song's last (21)
+    int high_frets = 0;   // of those, frets past the song's last (24)
     int noted = 0;        // and numbers of a note to the player in a bar
     int other_staves = 0; // staves of a score's other guitars, left out
     int fingerings = 0;   // lines of fingers under a system, left out
@@ -43,7 +43,7 @@ struct WebTab {
 std::string web_tab_skips(const WebTab &tab);
 // The techniques dropped for want of a 7th-line symbol (of all `dropped`).
 int web_tab_symbolless(const WebTab &tab);
-// "Read 12 systems, 2 frets past 21 dropped, skipped 3 (...)": what was
+// "Read 12 systems, 2 frets past 24 dropped, skipped 3 (...)": what was
 // left out besides those techniques, after `verb`; "" when nothing was.
 std::string web_tab_summary(const WebTab &tab, const char *verb);
 

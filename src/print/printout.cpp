@@ -189,7 +189,7 @@ bool write_printout(const char *name, LEGEND1 *sets) {
 int printout_columns(const Song &song) {
     for (int c = song.size() - 1; c >= 0; c--)
         for (short v : song.at(c).tab)
-            if (v < 22) return c + 1;
+            if (v <= LAST_FRET) return c + 1;
     return 1;
 }
 

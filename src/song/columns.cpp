@@ -127,10 +127,10 @@ void clear_stray_cells(int first, int count) {
     int hi = range_end(first, count);
     for (int c = lo; c < hi; c++) {
         bool stray = false;
-        for (short cell : song.at(c).tab) stray = stray || (cell >= 22 && cell <= 39);
+        for (short cell : song.at(c).tab) stray = stray || (cell > LAST_FRET && cell <= 39);
         if (!stray) continue; // a look, not a change: the history sees only real ones
         for (short &cell : song.edit(c)->tab)
-            if (cell >= 22 && cell <= 39) cell = NO_NOTE;
+            if (cell > LAST_FRET && cell <= 39) cell = NO_NOTE;
     }
 }
 

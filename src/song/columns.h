@@ -36,7 +36,7 @@ void delete_staff_column(int n);
 void clear_tab_cell(int col, int string);
 
 // Tab cells of columns first .. first+count-1 (clipped to the song) that
-// hold 22..39, no fret and no mark, become NO_NOTE. The tab view does this
+// hold LAST_FRET+1..39, no fret and no mark, become NO_NOTE. The tab view does this
 // to the lines it shows before drawing them.
 void clear_stray_cells(int first, int count);
 

@@ -150,6 +150,6 @@ int Calc_Chord_number() {
     const Song &song = edited_song();
     for (int c = song.size() - 1; c >= 0; c--)
         for (int s = 0; s < 6; s++)
-            if (song.at(c).tab[s] < 22) return c + 1;
+            if (song.at(c).tab[s] <= LAST_FRET) return c + 1;
     return 1;
 }

@@ -12,7 +12,9 @@ constexpr short CHORD_MODE = 0;
 constexpr short SOLO_MODE = 10;
 
 // A tab cell that holds a fret (0..LAST_FRET) rather than a mark or nothing.
-constexpr short LAST_FRET = 21;
+// 24, the last fret Guitar Pro files and web tabs write; cells up to 39 that
+// hold no fret are strays (clear_stray_cells).
+constexpr short LAST_FRET = 24;
 constexpr bool is_fret(short cell) {
     return cell >= 0 && cell <= LAST_FRET;
 }

@@ -3,10 +3,14 @@
 // express, frets typed into a bar's column, letters beyond ASCII.
 #include "support/harness.h"
 
+#include "formats/fret.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
+#include "formats/musicxml_read.h"
 #include "formats/notes.h"
+#include "formats/score_song.h"
 #include "formats/textwords.h"
+#include "formats/webtab.h"
 #include "play/schedule.h"
 #include "print/print.h"
 
@@ -139,6 +143,48 @@ TEST_F(ExportsTest, FretsInABarsColumnAndLettersBeyondAsciiReachMidiAndMusicXml)
                   std::string::npos);
         EXPECT_NE(f.find("la"), std::string::npos);
     }
+}
+
+// Frets 22 to 24, the last of Guitar Pro files and web tabs, are the
+// song's like any other: every writer has them and the readers give them back.
+TEST_F(ExportsTest, FretsUpTo24ReachEveryWriterAndComeBack) {
+    TAB[1][5] = 22;
+    TAB[2][5] = 23;
+    TAB[3][5] = 24;
+    TAB[3][0] = 24;
+    auto high_frets = [](const Song &s) {
+        std::vector<int> out;
+        for (int c = 0; c < s.used(); c++)
+            for (short f : s.at(c).tab)
+                if (f > 21 && is_fret(f)) out.push_back(f);
+        return out;
+    };
+    const std::vector<int> want = {22, 23, 24, 24};
+    ASSERT_EQ(high_frets(edited_song()), want);
+
+    std::string fret = fret_text(edited_song(), false);
+    FretRead fr = read_fret(fret.data(), fret.size());
+    ASSERT_TRUE(fr.ok) << fr.error;
+    EXPECT_EQ(high_frets(fr.song), want) << ".fret";
+
+    std::vector<unsigned char> web = web_tab_image(0, last_tab_column(edited_song()));
+    WebTab wt = read_web_tab((const char *)web.data(), web.size(), legend);
+    Song from_web;
+    for (size_t c = 0; c < wt.cols.size(); c++) *from_web.edit((int)c) = wt.cols[c];
+    EXPECT_EQ(high_frets(from_web), want) << std::string(web.begin(), web.end());
+
+    std::string x = xml();
+    EXPECT_EQ(count(x, "<fret>24</fret>"), 2);
+    ScoreRead xr = read_musicxml((const unsigned char *)x.data(), x.size());
+    ASSERT_TRUE(xr.ok) << xr.error;
+    ScoreImport xi = score_song(xr, legend);
+    ASSERT_TRUE(xi.ok) << xi.error;
+    EXPECT_EQ(high_frets(xi.song), want) << "MusicXML";
+    EXPECT_EQ(xi.dropped, 0);
+
+    // Low E and high E at fret 24: E4 and E6, in MIDI and in playback.
+    EXPECT_EQ(column_midi_notes(edited_song(), 3), (std::vector<int>{64, 88}));
+    EXPECT_NE(mid().find(std::string("\x90\x58", 2)), std::string::npos);
 }
 
 } // namespace

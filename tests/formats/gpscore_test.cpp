@@ -435,7 +435,7 @@ TEST(ScoreSong, BeatsGoToTheirColumnsOnTheCoarsestGrid) {
     ScoreNote tied = tab(2, 7);
     tied.tie = true;
     ScoreRead r = one_track({{sung, beat(960, 480, {tab(2, 5, {HAMMER_ON})}),
-                              beat(1440, 480, {tied}), beat(1920, 1920, {tab(1, 22)})},
+                              beat(1440, 480, {tied}), beat(1920, 1920, {tab(1, 25)})},
                              {beat(0, 320, {tab(1, 2)}), beat(320, 320, {tab(1, 4)})}},
                             STANDARD);
     r.score.bars[0].repeat_open = true;
@@ -452,7 +452,7 @@ TEST(ScoreSong, BeatsGoToTheirColumnsOnTheCoarsestGrid) {
     EXPECT_EQ(s.at(2).tab[2], 5);
     EXPECT_EQ(text_of(s.at(2).seventh), " h ");
     EXPECT_EQ(s.at(3).tab[2], NO_NOTE) << "a tie's end goes on from the column before";
-    EXPECT_EQ(s.at(4).tab[1], NO_NOTE) << "fret 22 is past the page";
+    EXPECT_EQ(s.at(4).tab[1], NO_NOTE) << "fret 25 is past the song's frets";
     EXPECT_EQ(s.at(8).tab[0], BAR_MARK);
     EXPECT_EQ(s.at(9).tab[1], 2);
     EXPECT_EQ(s.at(10).tab[1], 4) << "onset 320 rounds to column 1";

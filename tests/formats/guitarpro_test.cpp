@@ -78,6 +78,18 @@ TEST(GuitarPro, SettingsNotesBarsAndSymbols) {
     EXPECT_EQ(r.rounded, 0);
 }
 
+TEST(GuitarPro, FretsUpTo24AreKeptAndOnesPastThemDroppedAndCounted) {
+    // Quarters on the high E: frets 22, 24, 25 and 0.
+    auto r = read(gp3_file({{{0, {{1, 22}}}, {0, {{1, 24}}}, {0, {{1, 25}}}, {0, {{1, 0}}}}}));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.song.settings.grid, 4);
+    EXPECT_EQ(r.song.at(0).tab[5], 22);
+    EXPECT_EQ(r.song.at(1).tab[5], 24);
+    EXPECT_EQ(r.song.at(2).tab[5], NO_NOTE);
+    EXPECT_EQ(r.song.at(3).tab[5], 0);
+    EXPECT_EQ(r.dropped, 1);
+}
+
 TEST(GuitarPro, GridIsTheCoarsestOnWhichEveryOnsetLands) {
     struct Case {
         std::vector<GpBeat> beats;
@@ -249,12 +261,12 @@ struct Expected {
     std::vector<std::string> notes;     // "BAR TICK STRING FRET", alphaTab's order
     std::vector<std::string> harmonics; // "BAR TICK <>" (natural) or "BAR TICK ah"
     int compared = 0;                   // alphaTab's notes judged
-    int over = 0;                       // frets past the page's 21
+    int over = 0;                       // frets past the song's 24
     int graces_out = 0;                 // grace notes with no free column before their note
 };
 
 // alphaTab's notes on the song's grid: onsets rounded to the nearest
-// column, a tie's end no new note, a fret past 21 dropped and counted, and
+// column, a tie's end no new note, a fret past 24 dropped and counted, and
 // of two notes rounded into one cell the first kept. A grace note takes
 // the column before its note (the one before that for the grace note
 // before it), when no note starts there and the song has that column, and
@@ -289,7 +301,7 @@ Expected expected_cells(const Reading &a, const Song &song) {
             graces.push_back({bar, at, str, fret, rank});
             continue;
         }
-        if (fret > 21) {
+        if (fret > LAST_FRET) {
             e.over++;
             continue;
         }
@@ -309,7 +321,7 @@ Expected expected_cells(const Reading &a, const Song &song) {
         int bar = g.bar, step = g.tick / col - g.rank;
         while (step < 0 && bar > 0) step += counts[(size_t)--bar];
         std::string cell = cell_of(bar, step * col), note = cell_of(g.bar, g.tick);
-        bool free = step >= 0 && g.fret <= 21 &&
+        bool free = step >= 0 && g.fret <= LAST_FRET &&
                     std::none_of(mains.begin(), mains.end(), [&](const std::string &x) {
                         return x.compare(0, cell.size() + 1, cell + " ") == 0;
                     });

@@ -71,8 +71,8 @@ struct Plain {
     std::vector<int> frets[6];
     int bars = 0;
     int systems = 0;
-    int unreadable = 0;     // tab-like blocks of another size, frets past 21
-    int high = 0;           // of those, frets past 21 (past the song's last fret)
+    int unreadable = 0;     // tab-like blocks of another size, frets past 24
+    int high = 0;           // of those, frets past 24 (past the song's last fret)
     std::vector<size_t> at; // each system's first line, from 0
 };
 
@@ -168,7 +168,16 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     bool bars = opened || labelled || body.find('|') != std::string::npos;
     bool bare =
         body.find_first_not_of("0123456789-<> ") == std::string::npos; // "--000-111-", "<12>--"
-    return dashes >= 5 && (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks)) &&
+    // Slurs crowding a barred string ("-0h2p0h2p0-|"): each h or p between
+    // two frets, nothing else but dashes and bars.
+    bool slurs = body.find_first_not_of("0123456789-| hp") == std::string::npos;
+    for (size_t p = 0; slurs && p < body.size(); p++)
+        if (body[p] == 'h' || body[p] == 'p')
+            slurs = p > 0 && p + 1 < body.size() && isdigit((unsigned char)body[p - 1]) &&
+                    isdigit((unsigned char)body[p + 1]);
+    slurs &= body.find_first_of("hp") != std::string::npos;
+    return dashes >= 5 &&
+           (dashes * 2 >= marks || ((bars || bare) && dashes * 4 >= marks) || (bars && slurs)) &&
            letters * 4 <= marks;
 }
 
@@ -192,7 +201,7 @@ void frets_of(const std::string &body, std::vector<int> &out, int &high) {
         if (p + 1 < body.size() && isdigit((unsigned char)body[p + 1]) && v > 0 &&
             v * 10 + (body[p + 1] - '0') <= most)
             v = v * 10 + (body[p + 1] - '0'), len = 2;
-        if (v > 21)
+        if (v > 24)
             high++;
         else
             out.push_back(v);
@@ -400,7 +409,7 @@ Plain plain_reading(const std::string &text) {
         for (int s = 0; s < 6; s++) frets_of(bodies[(size_t)s], out.frets[s], high);
         out.unreadable += high;
         out.high += high;
-        if (high && tracing) printf("frets past 21 at line %zu\n", i - 5);
+        if (high && tracing) printf("frets past 24 at line %zu\n", i - 5);
         // The top string's bars (some tabbers draw them there alone), or
         // more where most strings draw more: a tabber may leave one out on
         // the top string ("-0======-=" over "-3=====--|"); a note written in
@@ -480,7 +489,7 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
             continue;
         }
         std::string why = diff;
-        if (why.empty() && want.high > 0) why = std::to_string(want.high) + " frets past 21";
+        if (why.empty() && want.high > 0) why = std::to_string(want.high) + " frets past 24";
         if (why.empty() || want.unreadable > want.high)
             why += (why.empty() ? "" : ", ") + std::to_string(want.unreadable - want.high) +
                    " unreadable blocks";
@@ -494,10 +503,10 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
     }
     printf("Web tabs read exactly: %d of %zu (%.1f %%)\n%s", exact, names.size(),
            100.0 * exact / (double)names.size(), missed.c_str());
-    // The share the importer is held to on this sample of 500: 472 read
-    // exactly. Of the misses, 15 hold frets past 21 that a song cannot
-    // (dropped and counted); the others are named in the printed list.
-    EXPECT_GE(exact * 100, 94 * (int)names.size());
+    // The share the importer is held to on this sample of 500: 489 read
+    // exactly (97.8 %); the misses and their reasons are listed in
+    // docs/webtab-format.md.
+    EXPECT_GE(exact * 1000, 978 * (int)names.size());
     // WEBTAB_DEBUG=NAME.txt: where that file's readings part, system by
     // system, to find what a miss is.
     if (const char *dbg = getenv("WEBTAB_DEBUG")) {

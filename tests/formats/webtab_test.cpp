@@ -245,7 +245,7 @@ TEST_F(WebTabTest, ScrambledTabsStayInsideTheTable) {
         ASSERT_LE(tab.cols.size(), (size_t)NUM_COLUMNS);
         for (const Column &c : tab.cols)
             for (short v : c.tab)
-                ASSERT_TRUE(v == NO_NOTE || v == BAR_MARK || (v >= 0 && v <= 21)) << v;
+                ASSERT_TRUE(v == NO_NOTE || v == BAR_MARK || (v >= 0 && v <= LAST_FRET)) << v;
     }
 }
 
@@ -453,15 +453,15 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
 
 // What a file holds that the song cannot is named in the one-line summary,
 // apart from the marks that have no symbol.
-TEST_F(WebTabTest, TheSummaryNamesFretsPastTheNeckAndNotesInBars) {
+TEST_F(WebTabTest, TheSummaryNamesNotesInBarsAndFretsUpTo24AreKept) {
     std::string text =
         system({"--23--|-repeat-bars-1-to-8-|-5t7-|", "------|-------------------|-----|",
                 "------|-------------------|-----|", "------|-------------------|-----|",
                 "------|-------------------|-----|", "---0--|-------------------|-----|"});
     ImportReport r = read_web_tab_file(text.data(), text.size());
-    EXPECT_EQ(r.skipped,
-              "Read 1 system, 1 fret past 21 dropped, 2 numbers in notes not read as frets");
+    EXPECT_EQ(r.skipped, "Read 1 system, 2 numbers in notes not read as frets");
     EXPECT_EQ(r.dropped, 1); // the tapping
+    EXPECT_EQ(edited_song().at(0).tab[5], 23) << "a fret the song holds";
     // Fingers under a system are no lyric: left out (the song has no place
     // for them) and counted; words there are still the lyric.
     std::string one =
@@ -572,11 +572,22 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          six({"e||", "B||", "G||*", "D||*", "A||", "E||"}, "--3--*||---", "-----*||---",
              "-----:||-0-"),
          want},
+        {"a fret opening a string where the others have a repeat's dots",
+         "e||-3---|----\nB||-----|----\nG||*----|----\nD||*----|----\nA||-----|----\n"
+         "E||0---2|-0--\n",
+         "0,-,-,-,-,- -,-,-,-,-,3 2,-,-,-,-,- | 0,-,-,-,-,-"},
+        {"a string crowded with slurs, held by its bar",
+         six(none, "-3---------------------|----", "-----------------------|----",
+             "-0h2p0h2p0h2p0h2p0h2p0-|-0--"),
+         "0,-,-,-,-,3 2,-,-,-,-,- 0,-,-,-,-,- 2,-,-,-,-,- 0,-,-,-,-,- 2,-,-,-,-,- 0,-,-,-,-,- "
+         "2,-,-,-,-,- 0,-,-,-,-,- 2,-,-,-,-,- 0,-,-,-,-,- | 0,-,-,-,-,-"},
         {"|: and :| repeats", six(bar, "--3--:|:---", "-----:|:---", "-----:|:-0-"), want},
         {"sustains and a ghost note", six(none, "-(3)=|=====", "-----|-----", "-----|--0~~"),
          "-,-,-,-,-,3 | 0,-,-,-,-,-"},
-        {"frets past 21 are dropped, not dead notes",
-         six(none, "--3--|--23-", "-----|-----", "-----|--0--"), "-,-,-,-,-,3 | 0,-,-,-,-,-"},
+        {"frets up to 24 are kept", six(none, "--3--|--23-", "-----|-----", "-----|--0--"),
+         "-,-,-,-,-,3 | 0,-,-,-,-,23"},
+        {"a pair past 24 is two frets", six(none, "--3--|-25--", "-----|-----", "-----|--0--"),
+         "-,-,-,-,-,3 | -,-,-,-,-,2 0,-,-,-,-,5"},
         // Lines touching a system that are no strings.
         {"position marks over a system",
          "   VII--------\n" + six(none, "--3--|-----", "-----|-----", "-----|--0--"), want},
@@ -693,6 +704,12 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
         EXPECT_EQ(tab.systems, *c.cells ? 1 : 0);
         if (*c.cells) {
             EXPECT_EQ(web_tab_skips(tab), "");
+            // Written back as fretpad writes a tab, it reads the same again.
+            Song song;
+            for (size_t k = 0; k < tab.cols.size(); k++) *song.edit((int)k) = tab.cols[k];
+            std::vector<unsigned char> out = web_tab_image(song, 0, (int)tab.cols.size() - 1);
+            std::string written(out.begin(), out.end());
+            EXPECT_EQ(cells(read(written).cols), got) << written;
         }
     }
 }

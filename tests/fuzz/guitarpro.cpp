@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (n < LOWEST_OPEN_NOTE || n > HIGHEST_OPEN_NOTE) abort();
         for (int c = 0; c < r.song.used(); c++)
             for (short v : r.song.at(c).tab)
-                if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
+                if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > LAST_FRET)) abort();
         for (int c = 0; c < r.song.used(); c++)
             for (char ch : r.song.at(c).lyric)
                 if ((unsigned char)ch < 32 || ch == 127) abort();

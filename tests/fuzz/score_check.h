@@ -27,7 +27,7 @@ inline void check_laid_song(const ScoreRead &r) {
         if (g.song.used() > MAX_COLUMNS || !valid_grid(g.song.settings.grid)) abort();
         for (int c = 0; c < g.song.used(); c++) {
             for (short v : g.song.at(c).tab)
-                if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
+                if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > LAST_FRET)) abort();
             for (short v : g.song.at(c).pitch)
                 if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 35)) abort();
             for (char ch : g.song.at(c).lyric)

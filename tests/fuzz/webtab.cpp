@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Every cell is a fret of 0 to 21, a bar or empty.
     for (auto &col : TAB)
         for (short v : col)
-            if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 21)) abort();
+            if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > LAST_FRET)) abort();
     // The export, at a width the input picks, is UTF-8 text (ASCII but for
     // the letters of the words beyond it), with no control character but
     // its line ends.

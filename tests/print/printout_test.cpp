@@ -189,7 +189,7 @@ std::string cell(const std::vector<std::string> &lines, int b, int s, int p) {
 
 TEST_F(PrintoutTest, CellsAtLineStartsBarsAndLineEnds) {
     set_column(0, {3, -1, -1, -1, -1, 12}); // two digits at the song's start
-    set_column(5, {-1, -1, 21, 9, 40, 22}); // 40 and 22 are no frets
+    set_column(5, {-1, -1, 24, 9, 40, 25}); // 40 and 25 are no frets
     set_bar(21);                            // a bar closing a line
     for (int s = 0; s < 5; s++) TAB[22][s] = BAR_MARK;
     TAB[22][5] = 15;                          // a fret typed onto a bar opening a line
@@ -204,7 +204,7 @@ TEST_F(PrintoutTest, CellsAtLineStartsBarsAndLineEnds) {
         int b, s, p;
         const char *text;
     } cases[] = {
-        {0, 5, 0, "┌12"},  {0, 0, 0, "└─3"},  {0, 3, 0, "│──"},  {0, 2, 5, "─21"},
+        {0, 5, 0, "┌12"},  {0, 0, 0, "└─3"},  {0, 3, 0, "│──"},  {0, 2, 5, "─24"},
         {0, 3, 5, "──9"},  {0, 1, 5, "───"},  {0, 4, 5, "───"},  {0, 5, 5, "───"},
         {0, 5, 21, "──┐"}, {0, 2, 21, "──│"}, {0, 0, 21, "──┘"}, {0, 5, 20, "───"},
         {1, 5, 0, "┌15"},  {1, 4, 0, "│──"},  {1, 0, 0, "└──"},  {2, 3, 0, "─10"},

@@ -135,8 +135,8 @@ TEST_F(ColumnsTest, CellsAndBars) {
 }
 
 TEST_F(ColumnsTest, StrayCellsAreClearedInTheRangeOnly) {
-    const short values[] = {21, 22, 30, 39, 40, SPACE_MARK, NO_NOTE, BAR_MARK, -2};
-    const short after[] = {21, NO_NOTE, NO_NOTE, NO_NOTE, 40, SPACE_MARK, NO_NOTE, BAR_MARK, -2};
+    const short values[] = {24, 25, 30, 39, 40, SPACE_MARK, NO_NOTE, BAR_MARK, -2};
+    const short after[] = {24, NO_NOTE, NO_NOTE, NO_NOTE, 40, SPACE_MARK, NO_NOTE, BAR_MARK, -2};
     for (size_t k = 0; k < sizeof values / sizeof values[0]; k++)
         TAB[22 + k / 6][k % 6] = values[k];
     TAB[21][0] = 30;

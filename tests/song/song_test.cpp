@@ -30,8 +30,8 @@ TEST_F(SongTest, CalcChordNumberCountsUpToTheLastFret) {
         short value;
         short expected;
     } cases[] = {
-        {-1, 0, 0, 1},        {0, 3, 5, 1},           {5, 0, 21, 6},           {431, 5, 0, 432},
-        {20, 0, BAR_MARK, 1}, {20, 0, SPACE_MARK, 1}, {20, 0, BAR_REMOVED, 1}, {20, 0, 22, 1},
+        {-1, 0, 0, 1},        {0, 3, 5, 1},           {5, 0, 24, 6},           {431, 5, 0, 432},
+        {20, 0, BAR_MARK, 1}, {20, 0, SPACE_MARK, 1}, {20, 0, BAR_REMOVED, 1}, {20, 0, 25, 1},
     };
     for (const Case &c : cases) {
         Init_TAB();
