@@ -26,7 +26,7 @@ constexpr short FIRST_MARK = BAR_REMOVED; // pitch cells from here on are marks
 // voicing search takes them (a span below 6).
 constexpr int HAND_SPAN = 5;
 
-// The pitches the guitar has: from the lowest open string to the last fret of
+// The pitches the keys reach: from the lowest open string to fret 21 of
 // the highest, in the song's tuning and capo.
 struct Neck {
     int low, high;
@@ -35,7 +35,7 @@ struct Neck {
             low = std::min<int>(low, open_pitch(s));
             high = std::max<int>(high, open_pitch(s));
         }
-        high += LAST_FRET;
+        high += KEY_LAST_FRET;
     }
     bool holds(int p) const { return p >= low && p <= high; }
 };
@@ -152,7 +152,7 @@ bool place_on_free_strings(int col, const std::vector<Homeless> &notes, int hand
         }
         for (int s = 0; s < 6; s++) {
             int fret = notes[k].pitch - open_pitch(s);
-            if (used[s] || fret < 0 || fret > LAST_FRET) continue;
+            if (used[s] || fret < 0 || fret > KEY_LAST_FRET) continue;
             used[s] = true;
             short kept = trial[s];
             trial[s] = (short)fret;
@@ -209,7 +209,7 @@ bool shift_semitones(int step) {
             short &cell = TAB[c][s];
             if (!is_fret(cell)) continue;
             short moved = (short)(cell + step);
-            if (is_fret(moved)) {
+            if (moved >= 0 && moved <= KEY_LAST_FRET) {
                 cell = moved;
             } else {
                 homeless[c - first].push_back({s, (short)(cell + open_pitch(s) + step)});

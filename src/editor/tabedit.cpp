@@ -1,4 +1,4 @@
-// Tab note entry (a digit, or two for frets 10..24) and its removal.
+// Tab note entry (a digit, or two for frets 10..21) and its removal.
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
@@ -15,11 +15,11 @@ void add_note(short note) {
     con_printf("%d", d);
     TAB[i][s] = d;
     if (d == 1 || d == 2) {
-        // A second digit makes frets 10 to 24. Any other key, or a digit
-        // that would give a fret past 24, is the next key of its own.
+        // A second digit makes frets 10 to 21. Any other key, or a digit
+        // that would give a fret past 21, is the next key of its own.
         ushort k = GetKey();
         short e = (short)(k - '0');
-        if (k < '0' || k > '9' || 10 * d + e > LAST_FRET) {
+        if (k < '0' || k > '9' || 10 * d + e > KEY_LAST_FRET) {
             unget_key((short)k);
         } else {
             SetCursorPos(x_cor - 1, y_cor, 0);

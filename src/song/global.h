@@ -15,6 +15,10 @@ constexpr short SOLO_MODE = 10;
 // 24, the last fret Guitar Pro files and web tabs write; cells up to 39 that
 // hold no fret are strays (clear_stray_cells).
 constexpr short LAST_FRET = 24;
+// The keys type and move frets up to 21, as they always did: "2" then
+// "3" stays fret 2 and then 3 on the next string, and + from fret 21 goes
+// to another string. Higher frets come from files.
+constexpr short KEY_LAST_FRET = 21;
 constexpr bool is_fret(short cell) {
     return cell >= 0 && cell <= LAST_FRET;
 }

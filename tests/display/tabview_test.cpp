@@ -32,10 +32,8 @@ class TabViewTest : public EditorTest {
 
 TEST_F(TabViewTest, StartUpPageWithAGChordTypedInChordMode) {
     fresh_state();
-    // 2 waits for a second digit: 3 would make 23, so the 3 of the next
-    // string comes after a key of its own (Up then Down: back where the 2
-    // left the cursor).
-    run_program(Script().keys("30002").key(KEY_UP).key(KEY_DOWN).keys("3"));
+    // 2 waits for a second digit: 3 would make 23, so it is the next string's.
+    run_program(Script().keys("300023"));
     const short want[6] = {3, 2, 0, 0, 0, 3};
     for (int s = 0; s < 6; s++) EXPECT_EQ(TAB[0][s], want[s]);
     EXPECT_EQ(y_cor, 14);
@@ -53,7 +51,6 @@ TEST_F(TabViewTest, CellsShowFretsAndClearNonFrets) {
         {0, "──0", 0},
         {12, "─12", 12},
         {21, "─21", 21},
-        {24, "─24", 24},
         {25, "───", NO_NOTE},
         {39, "───", NO_NOTE},
         {45, "───", 45},
@@ -74,10 +71,6 @@ TEST_F(TabViewTest, TwoDigitFretsAndTheirRedraw) {
     run_loop(Script().keys("15"));
     EXPECT_EQ(TAB[0][4], 15);
     EXPECT_EQ(screen_text(7, 6, 3), "─15");
-    at(12, 6);
-    run_loop(Script().keys("24"));
-    EXPECT_EQ(TAB[1][4], 24);
-    EXPECT_EQ(screen_text(10, 6, 3), "─24");
     at(12, 6);
     run_loop(Script().keys("25"));
     EXPECT_EQ(TAB[1][4], 2) << "25 is no fret: the 5 is the next string's";

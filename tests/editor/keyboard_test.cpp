@@ -59,7 +59,7 @@ void bar_column(int c) {
 std::vector<int> tab_pitches(int c) {
     std::vector<int> p;
     for (int s = 0; s < 6; s++)
-        if (TAB[c][s] >= 0 && TAB[c][s] <= 24) p.push_back(TAB[c][s] + open_pitch(s));
+        if (TAB[c][s] >= 0 && TAB[c][s] <= 21) p.push_back(TAB[c][s] + open_pitch(s));
     std::sort(p.begin(), p.end());
     return p;
 }
@@ -81,7 +81,7 @@ bool playable(int c) {
     int lo = 99, hi = -1;
     for (short f : TAB[c]) {
         if (f >= BAR_REMOVED) continue; // empty, or a mark
-        if (f < 0 || f > 24) return false;
+        if (f < 0 || f > 21) return false;
         if (f > 0) {
             lo = std::min<int>(lo, f);
             hi = std::max<int>(hi, f);
@@ -372,9 +372,9 @@ TEST_F(KeyboardTest, AnUnplayableShiftChangesNothingAndSaysWhichColumn) {
         short fret;
         const char *message;
     } cases[] = {
-        {"above fret 24 of the high E", '+', 5, 24, "Column 6 would leave the guitar!"},
+        {"above fret 21 of the high E", '+', 5, 21, "Column 6 would leave the guitar!"},
         {"below the open low E", '-', 0, 0, "Column 6 would leave the guitar!"},
-        {"open low E under fret 24 of the B string", '+', 4, 24,
+        {"open low E under fret 21 of the B string", '+', 4, 21,
          "Column 6 has no playable fingering!"},
     };
     for (const Case &c : cases) {

@@ -101,14 +101,10 @@ TEST_F(SemitonesTest, FretsMoveAlongTheirStringsAndOnlyANoteOffTheNeckChangesStr
          {{X, 3, 2, 0, 1, 0}, {X, 3, X, X, X, X}},
          {{X, 4, 3, 1, 2, 1}, {X, 4, X, X, X, X}}},
         {"six strings up", '+', {{3, 2, 0, 0, 0, 3}}, {{4, 3, 1, 1, 1, 4}}},
-        {"fret 24 of the B string up goes to the high E, by the melody",
+        {"fret 21 of the B string up goes to the high E, by the melody",
          '+',
-         {{X, X, X, X, X, 20}, {X, X, X, X, 24, X}, {X, X, X, X, X, 22}},
-         {{X, X, X, X, X, 21}, {X, X, X, X, X, 20}, {X, X, X, X, X, 23}}},
-        {"fret 21 up stays on its string: the neck goes to 24",
-         '+',
-         {{X, X, X, X, 21, X}},
-         {{X, X, X, X, 22, X}}},
+         {{X, X, X, X, X, 17}, {X, X, X, X, 21, X}, {X, X, X, X, X, 19}},
+         {{X, X, X, X, X, 18}, {X, X, X, X, X, 17}, {X, X, X, X, X, 20}}},
         {"an open G down goes to the free D string, by the fret beside it",
          '-',
          {{X, X, X, 0, 3, X}},
@@ -157,7 +153,7 @@ std::vector<Column> random_song(std::mt19937 &rng) {
         int notes = pick(3) == 0 ? 1 + pick(6) : pick(2);
         for (int k = 0; k < notes; k++) {
             // Mostly low frets, the ends of the neck now and then.
-            int f = pick(4) == 0 ? pick(LAST_FRET + 1) : pick(6);
+            int f = pick(4) == 0 ? pick(KEY_LAST_FRET + 1) : pick(6);
             TAB[c][pick(6)] = (short)f;
         }
         if (pick(4) == 0) {
@@ -193,7 +189,8 @@ TEST_F(SemitonesTest, UpThenDownGivesTheTabBackWheneverNoNoteChangedString) {
                 ASSERT_EQ(pitches(TAB[c]), want) << "column " << c;
                 bool off_neck = false;
                 for (int s = 0; s < 6; s++)
-                    if (is_fret(was[s]) && !is_fret((short)(was[s] + step))) off_neck = true;
+                    if (is_fret(was[s]) && (was[s] + step < 0 || was[s] + step > KEY_LAST_FRET))
+                        off_neck = true;
                 if (off_neck) {
                     moved = true;
                     continue;
