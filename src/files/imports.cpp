@@ -8,6 +8,7 @@
 #include "console/cp437.h"
 #include "console/message.h"
 #include "display/graph.h"
+#include "formats/effects.h"
 #include "song/global.h"
 
 #include <cstring>
@@ -298,10 +299,11 @@ std::string import_refusal(const ImportReport &r, const std::string &file) {
 }
 
 int show_import(const ImportReport &r, const char *extension) {
-    bool web = strcmp(extension, ".txt") == 0 || strncmp(extension, ".gp", 3) == 0;
+    bool listed = strcmp(extension, ".tab") == 0 || strcmp(extension, ".stf") == 0 ||
+                  strcmp(extension, ".asc") == 0;
     if (r.did_not_fit) {
         // The lists and drawings say it where the reading left the cursor.
-        if (web)
+        if (!listed)
             message_wait(10, bottom_row(22), "Maximum amount of memory reached!!!!");
         else
             message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");
@@ -310,8 +312,7 @@ int show_import(const ImportReport &r, const char *extension) {
     bool summed = r.skipped.find(" marks dropped") != std::string::npos ||
                   r.skipped.find(" mark dropped") != std::string::npos;
     if (r.dropped > 0 && !summed) {
-        message_wait(10, bottom_row(22), "%d marks dropped: no 7th-line symbol for them ",
-                     r.dropped);
+        message_wait(10, bottom_row(22), "%s ", marks_dropped_message(r.dropped).c_str());
         Setup_Page(); // the message ran over the file name's row
     }
     if (!r.skipped.empty()) set_border_note("%s", r.skipped.c_str());

@@ -36,7 +36,7 @@ TEST_F(EditorTest, TheStartFileIsShownBeforeAnyKeyIsTaken) {
     write_riff(dir.file("tap.txt"), "e|-3t7|");
     RunResult r = run_with(Script(), [] { fretpad_main("tap.txt"); });
     EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
-    EXPECT_EQ(screen_text(10, 22, 16), "1 marks dropped:");
+    EXPECT_EQ(screen_text(10, 22, 15), "1 mark dropped:");
     EXPECT_EQ(screen_text(9, 5, 1), "3") << "the song under the message";
     EXPECT_NE(screen_text(4, 23, 72).find(" DADGBE "), std::string::npos) << screen_text(23);
 

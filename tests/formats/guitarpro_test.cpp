@@ -9,6 +9,7 @@
 #include "formats/effects.h"
 #include "formats/guitarpro.h"
 #include "formats/notes.h"
+#include "formats/textwords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -340,8 +341,9 @@ std::vector<std::string> song_harmonics(const Song &s, const std::vector<std::st
         }
         std::string cell = std::to_string(bar) + " " + std::to_string(tick);
         std::string text(s.at(c).seventh, COLUMN_TEXT);
-        std::string sym = text.compare(0, 2, "<>") == 0   ? "<>"
-                          : text.compare(0, 2, "ah") == 0 ? "ah"
+        // A symbol starts one in from its column's first character.
+        std::string sym = text.compare(1, 2, "<>") == 0   ? "<>"
+                          : text.compare(1, 2, "ah") == 0 ? "ah"
                                                           : "";
         bool asked = std::any_of(judged.begin(), judged.end(), [&](const std::string &x) {
             return x.compare(0, cell.size() + 1, cell + " ") == 0;
@@ -654,7 +656,7 @@ TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
         EXPECT_EQ(track, 1);
         int c = column_of(r.song, bar, tick);
         ASSERT_GE(c, 0);
-        size_t pos = (size_t)c * COLUMN_TEXT;
+        size_t pos = (size_t)word_start_index(c);
         EXPECT_EQ(line.substr(pos, text.size() + 1), text + " ");
         words++;
     }

@@ -436,7 +436,7 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
     start_editor();
     RunResult r = run_with(Script(), [] { num_chords = Load_Input_File("tap"); });
     EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
-    expect_text(10, 22, "1 marks dropped: no 7th-line symbol for them", 15);
+    expect_text(10, 22, "1 mark dropped: no 7th-line symbol for it", 15);
     start_editor();
     r = run_with(Script().key(13), [] { num_chords = Load_Input_File("tap"); });
     EXPECT_FALSE(r.script_ran_out);
