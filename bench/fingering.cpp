@@ -1,5 +1,5 @@
 // The passage fingering: how often it agrees with human tabbers on the
-// six-string tracks of ../shared/gp (beside the lowest-fret choice and the
+// six-string tracks of ../shared/gp and ../shared/scores (beside the lowest-fret choice and the
 // per-column voicing search), printed per file and over all before the
 // timings; then the time to finger passages of 1,000 to 50,000 columns.
 #include "song/passage_prefs.h"
@@ -16,14 +16,20 @@ namespace {
 
 void print_agreement() {
     std::vector<BenchFile> files = shared_files("FRETPAD_GP_DIR", "gp", ".gp");
+    for (BenchFile &f : shared_files("FRETPAD_SCORES_DIR", "scores", ".")) {
+        if (ends_with(f.name, ".md") || f.name == "." || f.name == "..") continue;
+        f.name = "scores/" + f.name;
+        files.push_back(std::move(f));
+    }
     if (files.empty()) {
-        std::printf("agreement: no Guitar Pro files in ../shared/gp\n");
+        std::printf(
+            "agreement: no Guitar Pro or MusicXML files in ../shared/gp or ../shared/scores\n");
         return;
     }
     std::sort(files.begin(), files.end(),
               [](const BenchFile &a, const BenchFile &b) { return a.name < b.name; });
     PassageWeights w = read_passage_weights().weights;
-    Agreement all;
+    Agreement all, gp, scores;
     int tracks = 0, counted = 0;
     std::printf("%-58s %6s %8s %8s %8s\n", "file (six-string tracks)", "notes", "passage", "lowest",
                 "search");
@@ -40,7 +46,12 @@ void print_agreement() {
         std::printf("%-54s (%d) %6ld %7.1f%% %7.1f%% %7.1f%%\n", f.name.c_str(), fa.tracks, a.notes,
                     a.percent(PASSAGE), a.percent(LOWEST_FRET), a.percent(COLUMN_SEARCH));
         all.add(a);
+        (f.name.compare(0, 7, "scores/") == 0 ? scores : gp).add(a);
     }
+    for (const auto &[what, part] : {std::pair{"../shared/gp", &gp}, {"../shared/scores", &scores}})
+        std::printf("%s: %ld notes: passage %.1f%%, lowest fret %.1f%%, column search %.1f%%\n",
+                    what, part->notes, part->percent(PASSAGE), part->percent(LOWEST_FRET),
+                    part->percent(COLUMN_SEARCH));
     std::printf("over all: %d files, %d tracks, %ld columns, %ld notes\n", counted, tracks,
                 all.columns, all.notes);
     for (int f = 0; f < FINGERERS; f++) {
@@ -52,7 +63,6 @@ void print_agreement() {
     std::printf("  passage columns no fingering played whole: %ld\n", all.unplayable);
     std::printf("  notes in tabbed columns wider than the hand's reach: %ld\n", all.beyond);
     std::printf("files left out:\n%s", left_out.c_str());
-    std::printf("(.gp and .gpx of ../shared/scores and MusicXML: the program has no reader yet)\n");
 }
 
 // A passage of `n` columns: a melody over two octaves, open-string

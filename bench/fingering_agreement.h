@@ -1,10 +1,13 @@
 // How often a fingering agrees with a human tabber: the six-string tracks
-// of Guitar Pro files stripped of their strings and frets, fingered again
+// of Guitar Pro 3-8 and MusicXML files stripped of their strings and frets, fingered again
 // from their pitches, and each note compared with the string and fret the
 // file has. For bench_fingering and the agreement test.
 #pragma once
 
+#include "formats/gpscore.h"
 #include "formats/guitarpro.h"
+#include "formats/musicxml_read.h"
+#include "formats/score_song.h"
 #include "song/global.h"
 #include "song/tuning.h"
 #include "voicing/passage.h"
@@ -141,10 +144,47 @@ struct FileAgreement {
     Agreement agreement;
 };
 
+inline bool ends_with(const std::string &s, const char *end) {
+    std::string e = end;
+    return s.size() > e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+
+// Every six-string tab track of a score file (Guitar Pro 6-8, MusicXML),
+// laid on the song as File/open lays it.
+inline FileAgreement score_agreement(const std::string &name, const std::string &bytes,
+                                     const PassageWeights &w) {
+    FileAgreement out;
+    out.name = name;
+    const auto *data = (const unsigned char *)bytes.data();
+    ScoreRead read = ends_with(name, ".gpx")  ? read_gpx(data, bytes.size())
+                     : ends_with(name, ".gp") ? read_gp7(data, bytes.size())
+                                              : read_musicxml(data, bytes.size());
+    if (!read.ok) {
+        out.why_none = read.error;
+        return out;
+    }
+    out.why_none = "no six-string track";
+    for (size_t t = 0; t < read.score.tracks.size(); t++) {
+        const ScoreTrack &tr = read.score.tracks[t];
+        if (tr.percussion || tr.tuning.size() != 6) continue;
+        ScoreImport g = score_song(read, nullptr, (int)t + 1);
+        if (!g.ok) {
+            out.why_none = g.error;
+            continue;
+        }
+        out.tracks++;
+        out.agreement.add(song_agreement(g.song, w));
+    }
+    return out;
+}
+
 // Every six-string track of a Guitar Pro file; tracks 0 when it has none
 // or cannot be read.
 inline FileAgreement file_agreement(const std::string &name, const std::string &bytes,
                                     const PassageWeights &w) {
+    if (ends_with(name, ".gp") || ends_with(name, ".gpx") || ends_with(name, ".xml") ||
+        ends_with(name, ".musicxml") || ends_with(name, ".mxl"))
+        return score_agreement(name, bytes, w);
     FileAgreement out;
     out.name = name;
     const auto *data = (const unsigned char *)bytes.data();

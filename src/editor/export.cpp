@@ -18,6 +18,7 @@
 #include "print/print.h"
 #include "song/columns.h"
 #include "song/global.h"
+#include "voicing/passage.h"
 #include "voicing/transpose.h"
 
 #include <algorithm>
@@ -78,10 +79,10 @@ const ExportFormat FORMATS[] = {
 };
 
 // A staff song has no tab until it is fingered: the formats made from the
-// tab get one from the voicing search, as Tools/Staff-->Tab makes it, with
-// the search's weights from search.prf (whose fatal message, should it be
-// missing, goes to a screen no one sees). Chords it cannot finger stay
-// silent, and are counted.
+// tab get one from the passage fingering (voicing/passage.h), with the
+// weights of passage.prf and the hand span of search.prf (whose fatal
+// message, should it be missing, goes to a screen no one sees). Chords it
+// cannot finger stay silent, and are counted.
 bool finger_staff_quietly(std::string &error, std::vector<std::string> &warnings) {
     int extent = song_extent();
     if (extent == 0) return true;
@@ -94,14 +95,12 @@ bool finger_staff_quietly(std::string &error, std::vector<std::string> &warnings
         ok = false;
     }
     set_backend(nullptr);
-    if (ok) {
-        display = DISPLAY_TAB;
-        convert_staff_to_tab(extent);
-    }
     if (!ok) {
         error = "a staff song is fingered with the weights in search.prf, and there is none here";
         return false;
     }
+    display = DISPLAY_TAB;
+    finger_staff_song(edited_song(), 0, extent);
     int silent = 0;
     const Song &song = edited_song();
     for (int c = 0; c < extent; c++) {
@@ -224,6 +223,10 @@ int convert(const CmdLine &cmd) {
     Init_TAB();
     Init_test_chords();
     guitar_pro_track = cmd.track;
+    // A part without tab is fingered on the strings it is exported for.
+    part_strings = SongSettings();
+    if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, part_strings.tuning);
+    if (cmd.capo >= 0) part_strings.capo = cmd.capo;
     std::string error;
     std::vector<std::string> warnings;
     if (!load_song_quietly(cmd.export_in, error, warnings)) {
@@ -353,7 +356,15 @@ void Export_song() {
         k = GetKey();
         if (k != 'y' && k != 'Y') return;
     }
-    const Song &song = edited_song();
+    // From the staff view the formats made from the tab take a copy of the
+    // song fingered as a passage; the song itself keeps its tab.
+    Song fingered;
+    bool from_staff = display == DISPLAY_STAFF && format->image;
+    if (from_staff) {
+        fingered = edited_song();
+        finger_staff_song(fingered, 0, song_extent());
+    }
+    const Song &song = from_staff ? fingered : edited_song();
     ExportOptions o;
     o.tempo = 0; // the song's
     o.first = 0;

@@ -11,7 +11,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Alt+E", "export as web tab, MIDI, MusicXML, WAV or printout"},
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
     {"Space", "tab view: as Delete"},
-    {"Alt+F/D, Ctrl+A/B", "File and Display menus (Ctrl off the text rows)"},
+    {"Alt+F/D, Ctrl+A/B", "File (opens .gp .xml .mid), Display (Ctrl off text rows)"},
     {"Alt+T/P, Ctrl+C/D", "Tools and Preferences menus"},
     {"Ctrl+Z, Ctrl+Y", "undo, redo"},
     {"Alt+Q, Ctrl+F", "quit (asks first about unsaved changes)"},

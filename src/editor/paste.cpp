@@ -6,10 +6,16 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/navigate.h"
+#include "files/files.h"
 #include "formats/effects.h"
+#include "formats/musicxml_read.h"
+#include "formats/score_song.h"
 #include "formats/webtab.h"
 #include "song/columns.h"
 #include "song/global.h"
+#include "song/tuning.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +124,57 @@ void paste_tab(const Pasted &pasted) {
     Setup_Page();
 }
 
+// XML whose root is a MusicXML score: a tab that happens to open with a '<'
+// is still read as a tab.
+bool is_musicxml_text(const std::string &text) {
+    if (!looks_like_musicxml(reinterpret_cast<const unsigned char *>(text.data()), text.size()))
+        return false;
+    std::string head = text.substr(0, 64 * 1024);
+    return head.find("<score-partwise") != std::string::npos ||
+           head.find("<score-timewise") != std::string::npos;
+}
+
+// A MusicXML score pasted on the tab: its first six-string track (else its
+// first part without tab) as File/open takes it, its columns opened at the
+// cursor's column on this song's strings. A part without tab, or a tab of
+// other strings, is fingered for them as a passage.
+void paste_score(const std::string &text) {
+    auto refuse_why = [](const std::string &why) {
+        std::string line = "The pasted MusicXML: " + why;
+        message_wait(6, bottom_row(23), "%.70s", line.c_str());
+        Setup_Page();
+    };
+    ScoreRead read =
+        read_musicxml(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+    if (!read.ok) return refuse_why(read.error);
+    LEGEND slots[16];
+    read_top_symbols(slots);
+    ScoreImport g = score_song(read, slots, 0, true);
+    if (!g.ok) return refuse_why(g.error);
+    const SongSettings &set = edited_song().settings;
+    const SongSettings &own = g.song.settings;
+    bool same_strings = std::equal(own.tuning, own.tuning + 6, set.tuning) && own.capo == set.capo;
+    if (!g.staff && !same_strings) {
+        // Its sounding notes, from the strings it was written for.
+        g.sounding.assign((size_t)g.song.used(), {});
+        for (int c = 0; c < g.song.used(); c++)
+            for (int s = 0; s < 6; s++)
+                if (is_fret(g.song.at(c).tab[s]))
+                    g.sounding[(size_t)c].push_back(sounding_note(own, s, g.song.at(c).tab[s]));
+        g.staff = true;
+    }
+    finger_part(g, set.tuning, set.capo);
+    std::vector<Column> cols;
+    for (int c = 0; c < g.song.used(); c++) cols.push_back(g.song.at(c));
+    int at = column_under_cursor();
+    const Song &song = edited_song();
+    if (at == 0 && is_bar(song.at(0))) at = 1;
+    if (!cols.empty() && is_bar(cols.back()) && is_bar(song.at(at))) cols.pop_back();
+    if (g.truncated || !insert_columns(at, cols)) return refuse("Not enough room to paste!");
+    set_border_note("Pasted %s", score_summary(g).c_str());
+    Setup_Page();
+}
+
 } // namespace
 
 void paste_text(const Pasted &pasted) {
@@ -127,5 +184,6 @@ void paste_text(const Pasted &pasted) {
         return;
     }
     if (display != DISPLAY_TAB) return refuse("Paste a tab in the tab view!");
+    if (!pasted.cut && is_musicxml_text(pasted.text)) return paste_score(pasted.text);
     paste_tab(pasted);
 }

@@ -5,6 +5,8 @@
 #include "formats/fret.h"
 #include "formats/gpscore.h"
 #include "formats/guitarpro.h"
+#include "formats/midi_read.h"
+#include "formats/musicxml_read.h"
 #include "song/song.h"
 
 #include <cstddef>
@@ -160,6 +162,21 @@ extern GuitarProChooser guitar_pro_chooser;
 // score, chosen as for ".gp5"; a part without tab goes on the staff.
 ImportReport read_gp7_file(const char *data, size_t n);
 ImportReport read_gpx_file(const char *data, size_t n);
+// ".xml", ".musicxml", ".mxl" (MusicXML) and ".mid", ".midi" (MIDI): a
+// track chosen as for ".gp". A part without tab (every MIDI track) is
+// fingered for the guitar by the passage fingering (voicing/passage.h) on
+// part_strings; notes out of its range move by octaves, and the summary
+// counts them and any note no string could take.
+ImportReport read_musicxml_file(const char *data, size_t n);
+ImportReport read_midi_file(const char *data, size_t n);
+// The tuning and capo a part without tab is fingered for: standard tuning
+// without a capo, unless the command line's --tuning and --capo chose
+// others for a conversion.
+extern SongSettings part_strings;
+// A part laid with score_song's `for_tab` fingered into its song's tab on
+// `tuning` and `capo`; a part with tab is left as it is.
+struct ScoreImport;
+void finger_part(ScoreImport &g, const short tuning[6], int capo);
 
 // Shows what an import of `extension` had to leave out as File/open does
 // ("Maximum amount of memory reached!!!!" and the marks dropped wait for a
@@ -191,6 +208,11 @@ inline constexpr OpenKind OPEN_KINDS[] = {
     {".gp3", GUITAR_PRO_LIMIT, read_guitar_pro_file},
     {".gp", GP_FILE_LIMIT, read_gp7_file},
     {".gpx", GP_FILE_LIMIT, read_gpx_file},
+    {".xml", MUSICXML_LIMIT, read_musicxml_file},
+    {".musicxml", MUSICXML_LIMIT, read_musicxml_file},
+    {".mxl", MUSICXML_LIMIT, read_musicxml_file},
+    {".mid", MIDI_LIMIT, read_midi_file},
+    {".midi", MIDI_LIMIT, read_midi_file},
 };
 
 // The prompt box of the File menu's questions, widened for one of `chars`

@@ -299,10 +299,11 @@ std::string import_refusal(const ImportReport &r, const std::string &file) {
 }
 
 int show_import(const ImportReport &r, const char *extension) {
-    bool web = strcmp(extension, ".txt") == 0 || strncmp(extension, ".gp", 3) == 0;
+    bool listed = strcmp(extension, ".tab") == 0 || strcmp(extension, ".stf") == 0 ||
+                  strcmp(extension, ".asc") == 0;
     if (r.did_not_fit) {
         // The lists and drawings say it where the reading left the cursor.
-        if (web)
+        if (!listed)
             message_wait(10, bottom_row(22), "Maximum amount of memory reached!!!!");
         else
             message_wait(GetCursorCol(0), GetCursorRow(0), "Maximum amount of memory reached!!!!");

@@ -143,6 +143,7 @@ struct Layer {
     const ScoreTrack &tr;
     const LEGEND *legend;
     ScoreImport &out;
+    bool for_tab = false;
     int col = 0;
     std::vector<Column> cols;
     std::string seventh;
@@ -187,6 +188,23 @@ struct Layer {
             any = true;
             if (n.ghost) wanted.push_back(GHOST);
             if (n.dead) wanted.push_back(PERCUSSIVE);
+            for (Effect e : n.effects) wanted.push_back(e);
+        }
+        if (!any) wanted.clear();
+    }
+
+    // A beat's pitches kept for the fingering, as the score has them.
+    void sounding_beat(size_t c, const ScoreBeat &b, std::vector<Effect> &wanted) {
+        if (out.sounding.size() <= c) out.sounding.resize(c + 1);
+        bool any = false;
+        for (const ScoreNote &n : b.notes) {
+            if (n.tie) continue;
+            if (n.pitch < 0 || n.pitch > 127) {
+                out.dropped++;
+                continue;
+            }
+            out.sounding[c].push_back(n.pitch);
+            any = true;
             for (Effect e : n.effects) wanted.push_back(e);
         }
         if (!any) wanted.clear();
@@ -263,7 +281,9 @@ struct Layer {
                     at = std::min(at, count - 1);
                     size_t c = first + (size_t)at;
                     std::vector<Effect> wanted;
-                    if (out.staff)
+                    if (out.staff && for_tab)
+                        sounding_beat(c, b, wanted);
+                    else if (out.staff)
                         staff_beat(cols[c], b, wanted);
                     else
                         tab_beat(cols[c], b, wanted);
@@ -278,11 +298,12 @@ struct Layer {
             Column barcol = blank_column();
             for (short &v : barcol.tab) v = BAR_MARK;
             // A staff song's bars stand in both tables, as a staff file's do.
-            if (out.staff)
+            if (out.staff && !for_tab)
                 for (short &v : barcol.pitch) v = BAR_MARK;
             cols.push_back(barcol);
         }
         seventh.resize(cols.size() * COLUMN_TEXT, ' ');
+        if (out.staff && for_tab) out.sounding.resize(cols.size());
         // Each syllable from its beat's column on, where it stays a word of
         // its own: the cell before it and the cells it takes still blank.
         std::string lyric(cols.size() * COLUMN_TEXT, ' ');
@@ -311,7 +332,7 @@ std::string counted(int n, const char *one, const char *many, const char *what) 
 
 } // namespace
 
-ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track) {
+ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track, bool for_tab) {
     ScoreImport out;
     if (!read.ok) {
         out.error = read.error.empty() ? "the score could not be read" : read.error;
@@ -370,7 +391,7 @@ ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track) {
     set.beats = s.bars[0].beats;
     set.beat_type = s.bars[0].beat_type;
     set.grid = choose_grid(s, tr);
-    Layer layer{s, tr, legend, out, 0, {}, {}, {}};
+    Layer layer{s, tr, legend, out, for_tab, 0, {}, {}, {}};
     layer.lay();
     out.ok = true;
     return out;
@@ -391,11 +412,15 @@ std::string score_summary(const ScoreImport &r) {
     s += "track " + std::to_string(r.track + 1);
     if (!r.track_name.empty()) s += " \"" + r.track_name + "\"";
     if (r.tracks > 1) s += " of " + std::to_string(r.tracks);
-    if (r.staff) s += " on the staff (no tab: the voicing search fingers it)";
+    if (r.fingered)
+        s += " fingered for the guitar (no tab in it)";
+    else if (r.staff)
+        s += " on the staff (no tab: the voicing search fingers it)";
     s += ", grid 1/" + std::to_string(r.song.settings.grid);
     if (r.rounded) s += counted(r.rounded, "beat", "beats", " rounded");
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
     if (r.moved) s += counted(r.moved, "note", "notes", " moved by octaves");
+    if (r.unplaced) s += counted(r.unplaced, "note", "notes", " left out (no string for them)");
     if (r.chords) s += counted(r.chords, "chord name", "chord names", " dropped");
     if (r.repeats) s += ", repeats as plain bars";
     if (r.lyrics_unfit) s += counted(r.lyrics_unfit, "syllable", "syllables", " left out");

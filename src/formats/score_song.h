@@ -31,13 +31,23 @@ struct ScoreImport {
     bool truncated = false; // cut at the longest song
     std::string tempo_note; // a tempo the song could not take, or ""
     std::vector<std::string> left; // what the reader could not keep ("3 let ring")
+    // With `for_tab`, a part without tab is not laid on the staff: each
+    // column's sounding notes (MIDI, as written: not moved, any number of
+    // them) wait here for a fingering, and the pitch table stays empty.
+    std::vector<std::vector<int>> sounding;
+    // Filled in by whoever fingers `sounding` (files/score_import.cpp):
+    bool fingered = false; // the part was fingered for the tab
+    int unplaced = 0;      // notes no string could take, left out
 };
 
 // `legend` holds the 16 symbol slots of top.prf (nullptr: no symbols);
 // `track` chooses a track from 1 (0: the first six-string one, else the
 // first part without tab). A track of another string count or a percussion
-// track is refused as the Guitar Pro 3-5 reader refuses it.
-ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track = 0);
+// track is refused as the Guitar Pro 3-5 reader refuses it. `for_tab`: a
+// part without tab keeps its pitches in `sounding` to be fingered, instead
+// of going on the staff.
+ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track = 0,
+                       bool for_tab = false);
 
 // The tracks of a score as File/open's track list takes them; a part
 // without tab has 0 strings.

@@ -12,9 +12,12 @@
 #include "editor/cursor_pos.h"
 #include "editor/selection.h"
 #include "files/files.h"
+#include "formats/musicxml.h"
+#include "formats/notes.h"
 #include "formats/webtab.h"
 #include "song/columns.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -258,5 +261,65 @@ TEST_F(PasteTest, MarksWithoutASymbolAreCountedInTheSingularToo) {
         RunResult r = run_loop(Script().paste(tab));
         EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
         EXPECT_TRUE(row_shows(22, c.said)) << screen_text(22);
+    }
+}
+
+namespace {
+constexpr short X = NO_NOTE;
+} // namespace
+
+// A MusicXML score pasted on the tab opens its track's columns at the cursor:
+// a tab of this song's strings as written, a part without tab (or a tab of
+// other strings) fingered to sound its notes on this song's strings.
+TEST_F(PasteTest, AMusicXmlScoreOpensAtTheCursorOnTheSongsStrings) {
+    Song riff;
+    const short frets[][6] = {{3, X, X, X, X, X}, {X, X, 2, 2, X, X}, {X, X, X, X, X, 5}};
+    for (int c = 0; c < 3; c++) std::copy(frets[c], frets[c] + 6, riff.edit(c)->tab);
+    LEGEND legend[16];
+    read_top_symbols(legend);
+    std::vector<unsigned char> x = musicxml_image(riff, legend, 120, 0, 2);
+    const std::string tab(x.begin(), x.end());
+    const std::string piano =
+        "<?xml version=\"1.0\"?>\n<score-partwise><part-list><score-part id=\"P1\">"
+        "<part-name>Piano</part-name></score-part></part-list><part id=\"P1\"><measure "
+        "number=\"1\"><attributes><divisions>1</divisions></attributes>"
+        "<note><pitch><step>G</step><octave>2</octave></pitch><duration>2</duration></note>"
+        "<note><pitch><step>C</step><octave>4</octave></pitch><duration>2</duration></note>"
+        "</measure></part></score-partwise>\n";
+    auto sounds = [](int from, int to) {
+        std::vector<std::vector<int>> out;
+        for (int c = from; c < to; c++) {
+            std::vector<int> notes = column_midi_notes(edited_song(), c);
+            std::sort(notes.begin(), notes.end());
+            if (!notes.empty()) out.push_back(notes);
+        }
+        return out;
+    };
+    struct Case {
+        const char *what;
+        const std::string &text;
+        short low_string;
+        std::vector<std::vector<int>> notes;
+    } cases[] = {
+        {"a tab of the same strings", tab, 40, {{43}, {52, 57}, {69}}},
+        {"the same tab on drop-D strings", tab, 38, {{43}, {52, 57}, {69}}},
+        {"a piano part", piano, 38, {{43}, {60}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_state();
+        start_editor();
+        edited_song().settings.tuning[0] = c.low_string;
+        TAB[0][0] = 7;
+        put_cursor({15, 7, 0}); // song column 2
+        run_loop(Script().paste(c.text));
+        EXPECT_EQ(TAB[0][0], 7) << "the columns before stay";
+        EXPECT_EQ(sounds(2, 40), c.notes);
+        if (c.low_string == 40 && c.text == tab) {
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(std::vector<short>(TAB[2 + k], TAB[2 + k] + 6),
+                          std::vector<short>(frets[k], frets[k] + 6));
+        }
+        EXPECT_NE(screen_text(24).find("Pasted MusicXML"), std::string::npos) << screen_text(24);
     }
 }
