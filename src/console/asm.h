@@ -78,6 +78,7 @@ constexpr ushort KEY_ALT_V = 247;
 constexpr ushort KEY_F1 = 259;
 constexpr ushort KEY_F2 = 260;
 constexpr ushort KEY_F5 = 263;
+constexpr ushort KEY_F6 = 264;
 constexpr ushort KEY_HOME = 271;
 constexpr ushort KEY_PGUP = 273;
 constexpr ushort KEY_END = 279;

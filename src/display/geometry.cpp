@@ -2,6 +2,7 @@
 #include "display/geometry.h"
 
 #include "console/asm.h"
+#include "display/fretboard.h"
 #include "song/global.h"
 
 #include <algorithm>
@@ -9,8 +10,14 @@
 int tab_lines_shown() {
     // Room below the last line: its gap row, the file name's row and the
     // bottom border, then the screen's last row.
-    int lines = (screen.rows - TAB_UPPER_7TH_ROW - 4 + 1) / TAB_LINE_ROWS;
-    return std::max(lines, 2);
+    int lines = std::max((screen.rows - TAB_UPPER_7TH_ROW - 4 + 1) / TAB_LINE_ROWS, 2);
+    // The fretboard takes the rows under the last line, a line's when
+    // those are too few.
+    if (fretboard_shown()) {
+        int spare = bottom_row(22) - (tab_7th_row(lines - 1) + OFF_LYRIC) - 1;
+        if (spare < FRETBOARD_ROWS) lines--;
+    }
+    return lines;
 }
 
 int shown_tab_index(int row) {
@@ -104,4 +111,20 @@ bool is_text_row(int row) {
     if (display == DISPLAY_STAFF)
         return row >= STAFF_TOP_ROW && row_in_staff_line(row) == STAFF_LYRIC_OFF;
     return false;
+}
+
+void fit_cursor_to_page() {
+    // A row's line and offset as the layout counts them, whatever the number
+    // of lines shown: the rows of a line do not depend on it.
+    if (display == DISPLAY_TAB) {
+        int index = std::max((y_cor - (TAB_UPPER_7TH_ROW - 1)) / TAB_LINE_ROWS, 0);
+        int off = y_cor - tab_7th_row(index), line = cur_Tab_line + index;
+        cur_Tab_line = std::min(tab_top_line_showing(line), last_tab_line());
+        y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
+    } else if (display == DISPLAY_STAFF) {
+        int index = std::max((y_cor - STAFF_TOP_ROW) / STAFF_LINE_ROWS, 0);
+        int off = y_cor - staff_top_row(index), line = cur_Sta_line + index;
+        cur_Sta_line = std::min(staff_top_line_showing(line), last_staff_line());
+        y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
+    }
 }

@@ -108,3 +108,9 @@ bool is_tab_7th_row(int row);
 // A text row of the view shown (7th line and lyric in the tab view, lyric
 // in the staff view).
 bool is_text_row(int row);
+
+// The page's lines changed under the cursor (a resize, an undo back to a
+// place taken on a page of another height, the fretboard taking a line's
+// rows): the cursor keeps its song line and its row in that line, and the
+// line is brought on screen.
+void fit_cursor_to_page();

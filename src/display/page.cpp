@@ -1,5 +1,6 @@
 // The editor's page: menu bar, frame, file name, and the tab view.
 #include "console/asm.h"
+#include "display/fretboard.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "song/columns.h"
@@ -249,6 +250,7 @@ void Print_Tab() {
         draw_tab_line(cur_Tab_line + i, tab_7th_row(i) + OFF_TOP_STRING);
     for (int i = 0; i < shown; i++)
         draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + OFF_LYRIC, tab_7th_row(i) + OFF_7TH);
+    redraw_fretboard();
     cursor(1);
     MakeMouse();
 }

@@ -34,7 +34,7 @@ CmdLine usage_error(const std::string &why) {
 const char *usage_text() {
     return "usage: fretpad [FILE] [--track N]\n"
            "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
-           "               [--soundfont PATH]\n"
+           "               [--soundfont PATH] [--click] [--count-in]\n"
            "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
            "               [--track N]\n"
            "       fretpad --help | --version\n"
@@ -49,7 +49,9 @@ const char *usage_text() {
            "standard, drop-d, double-drop-d, dadgad, open-d, open-g, open-e, open-c,\n"
            "half-step-down, whole-step-down; or six notes from the lowest string up),\n"
            "--capo (0 to 12), --tempo and --grid (a column a 1/4, 1/8, 1/16 or 1/32\n"
-           "note) override them.\n";
+           "note) override them. A .wav takes --click (the metronome on every beat of\n"
+           "the time signature, the first of a bar louder) and --count-in (a bar of\n"
+           "clicks before the first column).\n";
 }
 
 CmdLine parse_cmdline(const std::vector<std::string> &args) {
@@ -101,6 +103,10 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
         } else if (a == "--soundfont") {
             if (!value(c.soundfont) || c.soundfont.empty())
                 return usage_error("--soundfont needs a file");
+        } else if (a == "--click") {
+            c.click = true;
+        } else if (a == "--count-in") {
+            c.count_in = true;
         } else if (a == "--") {
             for (i++; i < args.size(); i++) plain.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -120,6 +126,7 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
     if (plain.size() > 1) return usage_error("only one FILE can be opened");
     if (c.tempo || c.from_col >= 0 || c.to_col >= 0 || !c.soundfont.empty())
         return usage_error("--tempo, --from, --to and --soundfont go with --export");
+    if (c.click || c.count_in) return usage_error("--click and --count-in go with --export");
     if (c.has_tuning || c.capo >= 0 || c.grid >= 0)
         return usage_error("--tuning, --capo and --grid go with --export");
     if (!plain.empty()) c.file = plain[0];

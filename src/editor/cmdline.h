@@ -17,6 +17,8 @@ struct CmdLine {
     int from_col = -1; // --from COL / --to COL (song columns); -1 means unset
     int to_col = -1;
     std::string soundfont; // --soundfont PATH
+    bool click = false;    // --click: the metronome in a WAV
+    bool count_in = false; // --count-in: a bar of clicks before a WAV's first column
     int track = 0;     // --track N: a Guitar Pro file's track, from 1; 0 the first six-string one
     std::string error; // USAGE_ERROR: what was wrong, one line
 };

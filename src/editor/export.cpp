@@ -213,6 +213,10 @@ int convert(const CmdLine &cmd) {
         say(cmd.export_out + ": unknown output type (known: " + known + ")");
         return 1;
     }
+    if ((cmd.click || cmd.count_in) && format->image) {
+        fprintf(stderr, "fretpad: --click and --count-in go with a .wav OUT\n%s", usage_text());
+        return 2;
+    }
     // Writing OUT would replace IN before it was ever read whole again.
     if (same_file(cmd.export_in, cmd.export_out)) {
         say(cmd.export_in + " and " + cmd.export_out + " are the same file");
@@ -266,8 +270,11 @@ int convert(const CmdLine &cmd) {
     std::vector<std::string> left_out;
     o.warnings = &left_out;
     if (!format->image) {
+        RenderExtras extras;
+        extras.click = cmd.click;
+        extras.count_in = cmd.count_in;
         if (!render_wav(cmd.export_out, song, o.legend, false, o.first, o.last, o.tempo,
-                        o.soundfont, error)) {
+                        o.soundfont, error, extras)) {
             say(error);
             return 1;
         }

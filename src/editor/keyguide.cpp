@@ -24,6 +24,6 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"+, -", "selection (or the whole song) a semitone up, down"},
     // The page has a row for every entry and none to spare: F2 shares F1's.
     {"F1, F2", "this key guide; the Song dialog: tuning, capo, tempo"},
-    {"F5", "play from the cursor, or loop the selection; [ ] tempo"},
+    {"F5, F6", "play, loop the selection ([ ] tempo); metronome, trainer"},
     {nullptr, nullptr},
 };

@@ -200,19 +200,3 @@ void drag_to(int col, int row) {
     set_selection(std::min(drag_anchor, at), std::max(drag_anchor, at));
     anchor = drag_anchor; // Shift with an arrow goes on from the press
 }
-
-void fit_cursor_to_page() {
-    // A row's line and offset as the layout counts them, whatever the number
-    // of lines shown: the rows of a line do not depend on it.
-    if (display == DISPLAY_TAB) {
-        int index = std::max((y_cor - (TAB_UPPER_7TH_ROW - 1)) / TAB_LINE_ROWS, 0);
-        int off = y_cor - tab_7th_row(index), line = cur_Tab_line + index;
-        cur_Tab_line = std::min(tab_top_line_showing(line), last_tab_line());
-        y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
-    } else if (display == DISPLAY_STAFF) {
-        int index = std::max((y_cor - STAFF_TOP_ROW) / STAFF_LINE_ROWS, 0);
-        int off = y_cor - staff_top_row(index), line = cur_Sta_line + index;
-        cur_Sta_line = std::min(staff_top_line_showing(line), last_staff_line());
-        y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
-    }
-}

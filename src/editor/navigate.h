@@ -35,8 +35,3 @@ void start_drag();
 void forget_drag();
 // The pointer dragged to a screen cell: the columns from the press to it.
 void drag_to(int col, int row);
-
-// The page's height changed under the cursor (a resize, or an undo back to
-// a place taken on a page of another height): the cursor keeps its song
-// line and its row in that line, and the line is brought on screen.
-void fit_cursor_to_page();

@@ -3,6 +3,7 @@
 
 #include "console/asm.h"
 #include "console/message.h"
+#include "display/fretboard.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/clipboard.h"
@@ -18,6 +19,7 @@
 #include "play/playback.h"
 #include "song/columns.h"
 #include "song/global.h"
+#include "song/practice.h"
 #include "title/view.h"
 
 #include <algorithm>
@@ -35,6 +37,19 @@ void play_from_cursor() {
     int from = cursor_song_column();
     int to = last_used_column();
     if (from < page_columns() && to >= from) play_columns(from, to, false);
+}
+
+// F6: the Practice dialog; Enter with a selection trains on it.
+void practice_key() {
+    const bool selected = selection.active();
+    const int first = selection.first, last = selection.last;
+    cursor(1);
+    bool entered = Practice_Dialog(selected);
+    Setup_Page();
+    if (!entered || !selected) return;
+    show_selection();
+    Trainer t{practice.start, practice.step, practice.passes, practice.target};
+    play_columns(first, std::min(last, page_columns() - 1), true, &t);
 }
 
 // Up and Down step over the rows between two lines' strings; past the top
@@ -160,7 +175,7 @@ bool is_semitone_key(short k) {
 // it, copy or cut it, shift it, play it, or only show the key guide.
 bool keeps_selection(short k) {
     return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X ||
-           k == KEY_F5 || k == KEY_F1 || is_semitone_key(k);
+           k == KEY_F5 || k == KEY_F6 || k == KEY_F1 || is_semitone_key(k);
 }
 
 // The keys of keyboard-only editing; false for every other key.
@@ -267,6 +282,7 @@ void run_main_loop() {
         bool note_shown = draw_border_note();
         show_modified_mark();
         show_selection();
+        draw_cursor_fretboard();
         SetCursorPos(x_cor, y_cor, 0);
         cursor(1);
         short r = 0;
@@ -412,6 +428,10 @@ short Get_Opt() {
         play_from_cursor();
         result = 0;
         break;
+    case KEY_F6:
+        practice_key();
+        result = 0;
+        break;
     case KEY_F2:
         cursor(1);
         Song_Dialog();
@@ -446,6 +466,14 @@ void show_opened_song() {
     console_drop_typeahead();
 }
 
+// practice.prf, read once: a line it cannot take is said on the border,
+// the rest holds.
+void read_practice_settings() {
+    PracticeRead r = read_practice();
+    practice = r.settings;
+    if (!r.errors.empty()) set_border_note("practice.prf %.50s", r.errors.front().c_str());
+}
+
 void start_and_run(const char *start_file) {
     guard_memory();
     num_chords = 10;
@@ -453,6 +481,7 @@ void start_and_run(const char *start_file) {
     Init_test_chords();
     history_reset(); // the empty song: nothing to save if the title is hung up on
     Get_Pref();
+    read_practice_settings();
     // A song named on the command line is what the user wants to see.
     if (!start_file) Get_Title();
     SetVideoMode(3);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "song/global.h"
+#include "song/practice.h"
 
 // Writes the five search weights into search.prf and the 16 7th-line
 // symbols into top.prf, each the whole file, the rest of it as it was read:
@@ -12,3 +13,9 @@
 // message.
 void Set_Pref(short *newones);
 void Save_Top(LEGEND *newones);
+
+// Writes the practice settings into practice.prf, to the first place that
+// takes it as above. Unlike the two files of the original program a
+// practice.prf is not needed: false when no place takes it, and the
+// settings hold for the session.
+bool save_practice(const PracticeSettings &p);

@@ -38,7 +38,8 @@ int run_pulldown(const PullDown &m);
 // what the chosen item says and redraws the page.
 // File: new, open, save, print (the printout dialog), exit.
 void Print_File();
-// Display: the tab or the staff view, the cursor back to the top left.
+// Display: the tab or the staff view, the cursor back to the top left; or
+// Frets, which turns the fretboard view round off, while playing, always.
 void Print_Display();
 // Tools: staff to tab, transpose, solo or chord mode, finger.
 void Print_Tools();
@@ -79,6 +80,13 @@ bool Finger_Passage();
 
 // The tuning presets the dialog offers: the song's named tunings.
 const std::vector<TuningPreset> &song_dialog_presets();
+
+// The Practice dialog: the metronome and the count-in (on or off, Left
+// and Right), the speed trainer's start, step and target in percent of the
+// tempo and its passes at each tempo. Enter saves them to practice.prf
+// (true), Esc changes nothing. `selected`: its last line says that Enter
+// also starts the trainer on the selection (the caller does that).
+bool Practice_Dialog(bool selected);
 
 // The 7th-line symbols dialog: Enter saves the symbols to top.prf, Esc
 // changes nothing.

@@ -1,22 +1,25 @@
 // The four pull-down menus and what their items start.
 #include "console/asm.h"
 #include "console/message.h"
+#include "display/geometry.h"
 #include "display/graph.h"
 #include "files/files.h"
+#include "files/prefs_save.h"
 #include "menus/menus.h"
 #include "print/print.h"
 #include "song/global.h"
+#include "song/practice.h"
 #include "voicing/transpose.h"
 
 namespace {
 
 const char *const FILE_ITEMS[] = {"new", "open", "save", "print", "exit"};
-const char *const DISPLAY_ITEMS[] = {"Tab", "Staff"};
+const char *const DISPLAY_ITEMS[] = {"Tab", "Staff", "Frets"};
 const char *const TOOLS_ITEMS[] = {"Staff-->Tab", "Transpose", "Solo-Mode", "Chord-Mode", "Finger"};
 const char *const PREF_ITEMS[] = {"Transpose", "7th Line"};
 
 const PullDown FILE_MENU{4, 1, 14, 7, 5, FILE_ITEMS, 5, true, false};
-const PullDown DISPLAY_MENU{10, 1, 18, 6, 11, DISPLAY_ITEMS, 2, false, false};
+const PullDown DISPLAY_MENU{10, 1, 18, 6, 11, DISPLAY_ITEMS, 3, false, false};
 const PullDown TOOLS_MENU{20, 1, 33, 7, 21, TOOLS_ITEMS, 5, true, false};
 const PullDown PREF_MENU{28, 1, 42, 4, 29, PREF_ITEMS, 2, true, true};
 
@@ -74,7 +77,17 @@ void Print_File() {
 
 void Print_Display() {
     int sel = run_pulldown(DISPLAY_MENU);
-    if (sel != 0) {
+    if (sel == 3) {
+        // Frets: off, shown while playing, shown always, and round again.
+        static const char *const said[] = {"Fretboard: off", "Fretboard: while playing",
+                                           "Fretboard: always (tab view)"};
+        practice.fretboard = (practice.fretboard + 1) % 3;
+        if (!save_practice(practice))
+            set_border_note("%s (practice.prf could not be written)", said[practice.fretboard]);
+        else
+            set_border_note("%s", said[practice.fretboard]);
+        fit_cursor_to_page(); // its rows may take a tab line's
+    } else if (sel != 0) {
         display = sel == 1 ? DISPLAY_TAB : DISPLAY_STAFF;
         x_cor = 9;
         y_cor = 5;

@@ -5,11 +5,13 @@
 #include "console/asm.h"
 #include "console/backend.h"
 #include "console/message.h"
+#include "display/fretboard.h"
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "formats/notes.h"
 #include "play/synth.h"
 #include "song/global.h"
+#include "song/practice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,73 @@ void hide_tempo() {
     WriteCharAtt(205, 15, TEMPO_WIDTH, 0);
 }
 
+// The speed trainer's pass and tempo, on the border while it plays, in the
+// tempo's place and its colours.
+constexpr int TRAINER_WIDTH = 22;
+
+void show_trainer(int pass, int tempo) {
+    char text[TRAINER_WIDTH + 1];
+    snprintf(text, sizeof text, "Pass: %-3d Tempo: %-3d ", pass, tempo);
+    SetCursorPos(TEMPO_COL, tempo_row(), 0);
+    WriteStringAtt(text, 14, 0);
+}
+
+void hide_trainer() {
+    SetCursorPos(TEMPO_COL, tempo_row(), 0);
+    WriteCharAtt(205, 15, TRAINER_WIDTH, 0);
+}
+
+// The column whose notes sound (-1 for none) and the next to sound, as the
+// fretboard shows them.
+struct Board {
+    int sounding = -1, next = -1;
+    bool operator==(const Board &) const = default;
+};
+
+Board board_of(const PlayPlan &p) {
+    Board b;
+    if (!p.sounding.empty()) b.sounding = p.sounding_column;
+    const std::vector<PlannedNotes> &events = p.plan.events;
+    if (p.next_event < events.size())
+        b.next = events[p.next_event].column;
+    else if (p.loop && !events.empty())
+        b.next = events.front().column;
+    return b;
+}
+
+// Playback's fretboard: on while it plays (when the settings show it
+// then), the page's lines fitted to the rows it leaves.
+class PlayingBoard {
+  public:
+    PlayingBoard() {
+        set_fretboard_playing(true);
+        relayout(!was_shown_ && fretboard_shown());
+    }
+    ~PlayingBoard() {
+        bool shown = fretboard_shown();
+        set_fretboard_playing(false);
+        relayout(shown && !fretboard_shown());
+    }
+    void follow(const PlayPlan &p) {
+        if (!fretboard_shown()) return;
+        Board b = board_of(p);
+        if (b == shown_) return;
+        shown_ = b;
+        draw_fretboard(b.sounding, b.next);
+    }
+    PlayingBoard(const PlayingBoard &) = delete;
+    PlayingBoard &operator=(const PlayingBoard &) = delete;
+
+  private:
+    void relayout(bool changed) {
+        if (!changed) return;
+        fit_cursor_to_page();
+        Setup_Page();
+    }
+    bool was_shown_ = fretboard_shown();
+    Board shown_{-2, -2};
+};
+
 void follow_tab_column(int line, int k) {
     int off = row_in_tab_line(y_cor);
     short top = tab_top_line_showing(line);
@@ -199,7 +268,7 @@ void follow_column(int col) {
     SetCursorPos(x_cor, y_cor, 0);
 }
 
-void play_columns(int first, int last, bool loop) {
+void play_columns(int first, int last, bool loop, const Trainer *trainer) {
     std::string error;
     std::unique_ptr<PlayOutput> out = output_maker ? output_maker(error) : make_synth_output(error);
     if (!out) {
@@ -216,8 +285,13 @@ void play_columns(int first, int last, bool loop) {
     read_top_symbols(legend);
     plan.staff = display == DISPLAY_STAFF;
     plan.legend = legend;
+    plan.click = practice.click;
+    plan.count_in = practice.count_in;
+    const bool training = trainer && loop;
+    if (training) plan.trainer = *trainer;
+    PlayingBoard board;
     plan_start(plan, song, first, last, loop, 0, out->now(), events);
-    int shown = -1;
+    int shown = -1, shown_pass = -1, shown_tempo = -1;
     std::string trouble;
     while (true) {
         for (const NoteEvent &e : events) out->send(e);
@@ -227,6 +301,12 @@ void play_columns(int first, int last, bool loop) {
             shown = plan.column;
             follow_column(shown);
         }
+        board.follow(plan);
+        if (training && (plan.pass != shown_pass || plan.tempo != shown_tempo)) {
+            shown_pass = plan.pass;
+            shown_tempo = plan.tempo;
+            show_trainer(plan.pass, plan.tempo);
+        }
         double now = out->now();
         if (tempo_shown_until >= 0 && now >= tempo_shown_until) {
             hide_tempo();
@@ -234,7 +314,7 @@ void play_columns(int first, int last, bool loop) {
         }
         trouble = out->trouble();
         if (!trouble.empty()) break;
-        double next = plan.column_end;
+        double next = plan_next_time(plan);
         if (tempo_shown_until >= 0) next = std::min(next, tempo_shown_until);
         int ms = (int)std::ceil((next - now) * 1000);
         ms = std::max(0, std::min(ms, LONGEST_WAIT_MS));
@@ -245,11 +325,18 @@ void play_columns(int first, int last, bool loop) {
             if (k == '[' || k == ']') {
                 // The song's own tempo: the key loop makes the change one
                 // undo step when playback ends.
-                int t = plan.tempo + (k == ']' ? TEMPO_STEP : -TEMPO_STEP);
-                plan.tempo = std::max(TEMPO_MIN, std::min(TEMPO_MAX, t));
-                song.settings.tempo = plan.tempo;
-                show_tempo(plan.tempo);
-                tempo_shown_until = out->now() + TEMPO_SHOWN_SECONDS;
+                int t = plan.base_tempo + (k == ']' ? TEMPO_STEP : -TEMPO_STEP);
+                plan.base_tempo = std::max(TEMPO_MIN, std::min(TEMPO_MAX, t));
+                song.settings.tempo = plan.base_tempo;
+                if (training) {
+                    // The trainer's share of the song's new tempo, shown
+                    // with the pass.
+                    plan.tempo = trainer_tempo(plan.trainer, plan.base_tempo, plan.pass);
+                } else {
+                    plan.tempo = plan.base_tempo;
+                    show_tempo(plan.tempo);
+                    tempo_shown_until = out->now() + TEMPO_SHOWN_SECONDS;
+                }
             } else {
                 ushort row, col;
                 if (k == 0) MousePos(0, &row, &col); // a press stops it too
@@ -261,6 +348,7 @@ void play_columns(int first, int last, bool loop) {
     plan_stop(plan, out->now(), events);
     for (const NoteEvent &e : events) out->send(e);
     if (tempo_shown_until >= 0) hide_tempo();
+    if (training) hide_trainer();
     out.reset();
     if (!trouble.empty()) show_message(trouble);
     SetCursorPos(x_cor, y_cor, 0);

@@ -34,7 +34,13 @@ void set_play_output_maker(PlayOutputMaker maker);
 // `]` change the song's tempo on the way. The cursor stays on the last column
 // played. When playback cannot start or its sound fails, a one-line message
 // says why and the page is drawn again as it was.
-void play_columns(int first, int last, bool loop);
+//
+// The metronome and the count-in sound as the practice settings
+// (song/practice.h) have them. With `trainer` (and `loop`) the speed
+// trainer plays the loop: its tempo rises pass by pass, and the bottom
+// border shows the pass and the tempo. The fretboard view, when the
+// practice settings show it while playing, follows the sounding column.
+void play_columns(int first, int last, bool loop, const Trainer *trainer = nullptr);
 
 // Starts loading the session's synthesizer on a thread of its own, once:
 // the editor calls it when its page is first drawn, so that the first F5

@@ -5,6 +5,8 @@
 #include "formats/notes.h"
 #include "song/global.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -14,10 +16,31 @@ void notes_off(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
     p.sounding.clear();
 }
 
+void click_at(PlayPlan &p, double at, bool accent, double now, std::vector<NoteEvent> &out) {
+    NoteEvent e{at, 0, true, p.column, accent ? Sound::ACCENT : Sound::CLICK};
+    if (at <= now)
+        out.push_back(e);
+    else
+        p.later.push_back(e);
+}
+
+// The beats of the time signature that fall in the step starting at `at`
+// (a beat lasts grid/beat_type steps, which may be more or less than one).
+void step_clicks(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
+    if (p.step < p.plan.bar_before.size() && p.plan.bar_before[p.step]) p.bar_steps = 0;
+    const int g = p.grid, bt = p.beat_type, pos = p.bar_steps++;
+    if (!p.click) return;
+    const double step = step_seconds(p.tempo, g);
+    // Beat b starts at step b*g/bt of the bar.
+    for (long b = ((long)pos * bt + g - 1) / g; b * g < (long)(pos + 1) * bt; b++)
+        click_at(p, at + ((double)b * g / bt - pos) * step, b % p.beats == 0, at, out);
+}
+
 // Step p.step begins at `at`: what ends there stops, what starts sounds.
 void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
     if (!p.sounding.empty() && p.sounding_until <= p.step) notes_off(p, at, out);
     p.column = p.plan.steps[p.step];
+    step_clicks(p, at, out);
     p.column_end = at + step_seconds(p.tempo, p.grid);
     if (p.next_event < p.plan.events.size() &&
         (size_t)p.plan.events[p.next_event].start == p.step) {
@@ -30,7 +53,23 @@ void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
     }
 }
 
+// A beat of a signature's lower number; else a quarter.
+int beat_type_or_quarter(int t) {
+    return t == 1 || t == 2 || t == 4 || t == 8 || t == 16 || t == 32 ? t : 4;
+}
+
+double beat_seconds(const PlayPlan &p) {
+    return step_seconds(p.tempo, p.grid) * p.grid / p.beat_type;
+}
+
 } // namespace
+
+int trainer_tempo(const Trainer &t, int base, int pass) {
+    int rises = t.passes > 0 ? std::max(pass - 1, 0) / t.passes : 0;
+    int percent = std::min(t.start + t.step * rises, std::max(t.start, t.target));
+    int tempo = (int)std::lround(base * percent / 100.0);
+    return std::max(TEMPO_MIN, std::min(TEMPO_MAX, tempo));
+}
 
 bool view_column_is_bar(const Song &song, bool staff, int col) {
     if (col < 0 || col >= song.size()) return false;
@@ -43,8 +82,13 @@ void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, i
     p.first = first;
     p.last = last;
     p.loop = loop;
-    p.tempo = tempo_or_song(song, tempo);
+    p.base_tempo = tempo_or_song(song, tempo);
+    p.pass = 1;
+    p.tempo =
+        loop && p.trainer.passes > 0 ? trainer_tempo(p.trainer, p.base_tempo, 1) : p.base_tempo;
     p.grid = song_grid(song);
+    p.beats = std::max(1, std::min(song.settings.beats, 64));
+    p.beat_type = beat_type_or_quarter(song.settings.beat_type);
     ColumnNotes notes = p.notes;
     if (!notes && p.staff) {
         notes = [&song](int c) { return staff_midi_notes(song, c); };
@@ -60,13 +104,40 @@ void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, i
     p.next_event = 0;
     p.column = first;
     p.column_end = now;
+    p.bar_steps = 0;
+    p.later.clear();
     p.finished = p.plan.steps.empty();
+    p.counting_in = p.count_in && !p.finished;
+    if (p.counting_in) {
+        const double beat = beat_seconds(p);
+        for (int b = 0; b < p.beats; b++) click_at(p, now + b * beat, b == 0, now, out);
+        p.column_end = now + p.beats * beat;
+        return;
+    }
     if (!p.finished) begin_step(p, now, out);
 }
 
+double plan_next_time(const PlayPlan &p) {
+    return p.later.empty() ? p.column_end : std::min(p.column_end, p.later.front().time);
+}
+
 void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
-    while (!p.finished && now >= p.column_end) {
+    while (!p.finished) {
+        // A click within the step sounding comes before the step's end.
+        if (!p.later.empty() && p.later.front().time < p.column_end) {
+            if (p.later.front().time > now) break;
+            out.push_back(p.later.front());
+            p.later.erase(p.later.begin());
+            continue;
+        }
+        if (now < p.column_end) break;
         double at = p.column_end;
+        p.later.clear();
+        if (p.counting_in) {
+            p.counting_in = false;
+            begin_step(p, at, out);
+            continue;
+        }
         p.step++;
         if (p.step >= p.plan.steps.size()) {
             notes_off(p, at, out);
@@ -76,6 +147,9 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
             }
             p.step = 0;
             p.next_event = 0;
+            p.bar_steps = 0;
+            p.pass++;
+            if (p.trainer.passes > 0) p.tempo = trainer_tempo(p.trainer, p.base_tempo, p.pass);
         }
         begin_step(p, at, out);
     }
@@ -83,6 +157,8 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
 
 void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
     notes_off(p, now, out);
+    p.later.clear();
+    p.counting_in = false;
     p.finished = true;
 }
 

@@ -9,12 +9,26 @@
 #include <cstddef>
 #include <vector>
 
+// What an event sounds: a note, or the metronome's click (the first beat
+// of a bar's louder).
+enum class Sound { NOTE, CLICK, ACCENT };
+
 struct NoteEvent {
     double time; // seconds on the caller's clock
-    int note;    // MIDI note
+    int note;    // MIDI note (none for a click)
     bool on;
     int column; // the song column it belongs to
+    Sound sound = Sound::NOTE;
 };
+
+// The speed trainer's figures, in percent of the song's tempo: a looped
+// plan plays its first `passes` passes at `start`, the next `passes` at
+// start + step and so on up to `target` (passes 0: no trainer).
+struct Trainer {
+    int start = 100, step = 0, passes = 0, target = 100;
+};
+// The tempo of pass `pass` (from 1) at a song tempo of `base`.
+int trainer_tempo(const Trainer &t, int base, int pass);
 
 struct PlayPlan {
     int first = 0, last = -1;  // song columns played, inclusive
@@ -28,28 +42,44 @@ struct PlayPlan {
     const LEGEND *legend = nullptr;
     ColumnNotes notes = nullptr;
     ColumnBar bar = nullptr;
-    NotePlan plan;         // the rhythm (formats/notes.h)
-    size_t step = 0;       // the plan's step sounding
-    size_t next_event = 0; // the plan's next event to start
-    int column = -1;       // the song column sounding (or last sounded)
-    double column_end = 0; // clock time the sounding step ends
+    // The metronome: a click on each beat of the song's time signature
+    // (beats to a bar, a beat_type note each), counted from the range's
+    // start and from every bar line, the first beat of a bar accented.
+    // The count-in: a bar of them before the first column.
+    bool click = false, count_in = false;
+    int beats = 4, beat_type = 4;
+    Trainer trainer;                // with loop: the speed trainer
+    int base_tempo = DEFAULT_TEMPO; // the tempo the trainer's percents are of
+    int pass = 0;                   // passes of the range begun, from 1
+    NotePlan plan;                  // the rhythm (formats/notes.h)
+    size_t step = 0;                // the plan's step sounding
+    size_t next_event = 0;          // the plan's next event to start
+    int column = -1;                // the song column sounding (or last sounded)
+    double column_end = 0;          // clock time the sounding step ends
     std::vector<int> sounding;
     int sounding_column = -1;
-    size_t sounding_until = 0; // the step its notes end at
-    bool finished = false;     // past the last column (never while looping)
+    size_t sounding_until = 0;    // the step its notes end at
+    bool finished = false;        // past the last column (never while looping)
+    bool counting_in = false;     // the count-in's bar: column_end is when the first column starts
+    int bar_steps = 0;            // grid steps since the range's start or its last bar line
+    std::vector<NoteEvent> later; // clicks of the step sounding (or the count-in) still to come
 };
 
 // Whether a column shows a bar in the staff (`staff`) or the tab. A bar
 // with nothing to sound takes no time: the plan goes straight past it.
 bool view_column_is_bar(const Song &song, bool staff, int col);
 
-// Starts the plan of the song at clock time `now` (tempo 0: the song's):
+// Starts the plan of the song at clock time `now` (tempo 0: the song's;
+// the click, count-in and trainer as set in `p` beforehand):
 // the first column of first..last that takes time begins there. Notes
 // start and end as the song's note plan has them, a step at a time, so a
 // tempo changed on the way applies from the next step. The plan is made
 // whole here: the song is not read again after.
 void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, int tempo,
                 double now, std::vector<NoteEvent> &out);
+// The clock time of the plan's next event: the next click or the end of the
+// step sounding.
+double plan_next_time(const PlayPlan &p);
 // Every event due up to clock time `now`, in time order, each at its planned
 // time (a late caller gets them late but never out of step).
 void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out);

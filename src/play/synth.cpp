@@ -4,6 +4,7 @@
 #include "play/synth.h"
 
 #include "formats/notes.h"
+#include "play/click.h"
 
 #include <algorithm>
 #include <atomic>
@@ -242,10 +243,12 @@ std::string take_log() {
 struct Synth {
     fluid_settings_t *settings = nullptr;
     fluid_synth_t *synth = nullptr;
+    ClickMixer clicks; // mixed where the sound is made: the render, or the audio thread
 };
 
 struct AudioOut {
     fluid_synth_t *synth = nullptr;
+    ClickMixer *clicks = nullptr;
     fluid_audio_driver_t *driver = nullptr;
     std::thread silent; // the "null" device's clock
     std::atomic<bool> stop{false};
@@ -265,6 +268,7 @@ int fill_period(void *data, int len, int nfx, float *fx[], int nout, float *out[
     } else {
         ret = fl().fluid_synth_process(a->synth, len, nfx, fx, nout, out);
     }
+    if (nout >= 2) a->clicks->mix(out[0], out[1], len);
     if (a->first_sound.load(std::memory_order_relaxed) < 0) {
         for (int c = 0; c < nout; c++)
             for (int i = 0; i < len; i++)
@@ -413,6 +417,10 @@ void synth_close(Synth *s) {
 }
 
 void synth_send(Synth *s, const NoteEvent &e) {
+    if (e.sound != Sound::NOTE) {
+        if (e.on) s->clicks.post(e.sound == Sound::ACCENT);
+        return;
+    }
     if (e.on)
         fl().fluid_synth_noteon(s->synth, 0, e.note, 100);
     else
@@ -421,18 +429,21 @@ void synth_send(Synth *s, const NoteEvent &e) {
 
 void synth_all_off(Synth *s) {
     fl().fluid_synth_all_notes_off(s->synth, 0);
+    s->clicks.clear();
 }
 
 void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm) {
     size_t at = pcm.size();
     pcm.resize(at + 2 * (size_t)frames);
     fl().fluid_synth_write_s16(s->synth, frames, pcm.data() + at, 0, 2, pcm.data() + at, 1, 2);
+    s->clicks.mix(pcm.data() + at, frames);
 }
 
 AudioOut *audio_open(Synth *s, std::string &error) {
     SignalsStayOnMainThread main_only;
     AudioOut *a = new AudioOut;
     a->synth = s->synth;
+    a->clicks = &s->clicks;
     std::vector<std::string> drivers;
     const char *env = getenv("FRETPAD_AUDIO_DRIVER");
     const bool named = env && *env;

@@ -55,18 +55,24 @@ std::vector<unsigned char> wav_file_bytes(const std::vector<int16_t> &pcm, int c
 }
 
 void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff, int first,
-                    int last, int tempo, std::vector<int16_t> &pcm) {
+                    int last, int tempo, std::vector<int16_t> &pcm, const RenderExtras &extras) {
+    const bool trainer = extras.trainer.passes > 0;
     // The sound ends with the last column that sounds, and its release.
+    int last_sound = last;
     if (staff)
-        while (last >= first && staff_midi_notes(song, last).empty()) last--;
+        while (last_sound >= first && staff_midi_notes(song, last_sound).empty()) last_sound--;
     else
-        last = last_note_column(song, first, last);
-    if (last < first) return;
+        last_sound = last_note_column(song, first, last);
+    if (last_sound < first) return;
+    if (!trainer) last = last_sound;
     PlayPlan plan;
     plan.staff = staff;
     plan.legend = legend;
+    plan.click = extras.click;
+    plan.count_in = extras.count_in;
+    plan.trainer = extras.trainer;
     std::vector<NoteEvent> events;
-    plan_start(plan, song, first, last, false, tempo, 0.0, events);
+    plan_start(plan, song, first, last, trainer, tempo, 0.0, events);
     int64_t done = 0;
     auto render_to = [&](double t) {
         int64_t f = frame_at(t);
@@ -80,7 +86,19 @@ void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff
         }
         events.clear();
         if (plan.finished) break;
-        plan_advance(plan, plan.column_end, events);
+        plan_advance(plan, plan_next_time(plan), events);
+        if (trainer && plan.pass > extras.passes) {
+            // The loop came round once more than asked: it ends there.
+            double end = plan.column_end - step_seconds(plan.tempo, plan.grid);
+            render_to(end);
+            for (const NoteEvent &e : events)
+                if (!e.on) synth_send(s, e);
+            events.clear();
+            plan_stop(plan, end, events);
+            for (const NoteEvent &e : events) synth_send(s, e);
+            plan.column_end = end;
+            break;
+        }
     }
     render_to(plan.column_end);
     // The release, until it falls silent.
@@ -96,11 +114,12 @@ void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff
 }
 
 bool render_wav(const std::string &out, const Song &song, const LEGEND *legend, bool staff,
-                int first, int last, int tempo, const std::string &soundfont, std::string &error) {
+                int first, int last, int tempo, const std::string &soundfont, std::string &error,
+                const RenderExtras &extras) {
     Synth *s = synth_open(find_soundfont(soundfont), error);
     if (!s) return false;
     std::vector<int16_t> pcm;
-    render_columns(s, song, legend, staff, first, last, tempo, pcm);
+    render_columns(s, song, legend, staff, first, last, tempo, pcm, extras);
     synth_close(s);
     std::string why;
     if (!write_whole_file(out, wav_file_bytes(pcm, 2, SYNTH_SAMPLE_RATE), &why)) {

@@ -2,12 +2,10 @@
 #include "song/passage_prefs.h"
 
 #include "console/regular_file.h"
+#include "song/pref_text.h"
 #include "song/prefs.h"
 
-#include <cctype>
-#include <charconv>
 #include <cstddef>
-#include <string_view>
 
 namespace {
 
@@ -32,59 +30,20 @@ const Field FIELDS[] = {
     {"free_shift", &PassageWeights::free_shift, 0, 100},
 };
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace((unsigned char)s.front())) s.remove_prefix(1);
-    while (!s.empty() && std::isspace((unsigned char)s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// Words of the file in a message: printable, and short enough that the
-// message fits the page's bottom line.
-std::string shown(std::string_view s) {
-    std::string out;
-    for (char c : s.substr(0, 12)) out += std::isprint((unsigned char)c) ? c : '?';
-    return s.size() > 12 ? out + "..." : out;
+std::vector<PrefField> pref_fields() {
+    std::vector<PrefField> out;
+    for (const Field &f : FIELDS) out.push_back({f.name, f.lo, f.hi});
+    return out;
 }
 
 } // namespace
 
 PassageWeightsRead parse_passage_weights(const std::string &text) {
     PassageWeightsRead r;
-    size_t start = 0;
-    int line_no = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        line_no++;
-        if (size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
-        line = trim(line);
-        if (line.empty()) continue;
-        size_t gap = 0;
-        while (gap < line.size() && !std::isspace((unsigned char)line[gap])) gap++;
-        std::string_view name = line.substr(0, gap);
-        std::string_view value = trim(line.substr(gap));
-        std::string where = "line " + std::to_string(line_no) + ": ";
-        const Field *field = nullptr;
-        for (const Field &f : FIELDS)
-            if (name == f.name) field = &f;
-        if (!field) {
-            r.errors.push_back(where + "unknown name \"" + shown(name) + "\"");
-            continue;
-        }
-        int v = 0;
-        auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
-        if (value.empty() || ec != std::errc() || ptr != value.data() + value.size() ||
-            v < field->lo || v > field->hi) {
-            r.errors.push_back(where + field->name + " takes " + std::to_string(field->lo) +
-                               " to " + std::to_string(field->hi) + ", not \"" + shown(value) +
-                               "\"");
-            continue;
-        }
-        r.weights.*(field->value) = v;
-    }
+    std::vector<int> values;
+    for (const Field &f : FIELDS) values.push_back(r.weights.*(f.value));
+    parse_pref_text(text, pref_fields(), values, r.errors);
+    for (size_t i = 0; i < values.size(); i++) r.weights.*(FIELDS[i].value) = values[i];
     return r;
 }
 

@@ -39,7 +39,8 @@ TEST(CmdlineRun, HelpPrintsTheUsageAndEveryKey) {
 
 TEST(CmdlineRun, UsageErrorsExitWithStatusTwo) {
     Workdir dir;
-    for (const char *args : {"--frobnicate", "a.gtr b.gtr", "nowhere/x.gtr", "'--a\x1b[2Jb'"}) {
+    for (const char *args : {"--frobnicate", "a.gtr b.gtr", "nowhere/x.gtr", "'--a\x1b[2Jb'",
+                             "--click", "a.gtr --count-in"}) {
         SCOPED_TRACE(args);
         Ran r = run_binary(dir, args);
         EXPECT_EQ(r.status, 2);

@@ -37,19 +37,23 @@ TEST_F(MenusTest, PullDownsWrapExceptDisplay) {
     run_loop(Script().key(KEY_ALT_F).key(13).key(KEY_UP).key(KEY_DOWN));
     EXPECT_EQ(item_attr(5, 2), 36) << "Down on exit wraps to new";
     EXPECT_EQ(item_attr(5, 6), 112);
-    run_loop(Script().key(KEY_ALT_D).key(13).key(KEY_DOWN).key(KEY_DOWN));
-    EXPECT_EQ(item_attr(11, 3), 36) << "Down on Staff stays";
-    EXPECT_EQ(item_attr(11, 2), 112);
+    run_loop(Script().key(KEY_ALT_D).key(13).key(KEY_DOWN).key(KEY_DOWN).key(KEY_DOWN));
+    EXPECT_EQ(item_attr(11, 4), 36) << "Down on Frets stays";
+    EXPECT_EQ(item_attr(11, 3), 112);
     EXPECT_EQ(screen_text(10, 1, 9), "╔═══════╗");
     EXPECT_EQ(screen_text(11, 3, 5), "Staff");
+    EXPECT_EQ(screen_text(11, 4, 5), "Frets");
 }
 
 TEST_F(MenusTest, ClicksOutsideTheItemAreaChooseNothing) {
-    // Border of the File and Tools boxes, the blank rows of Display.
+    // Border of the File and Tools boxes, the blank row of Display.
     struct Case {
         int key, col, row, box_left;
-    } cases[] = {{KEY_ALT_F, 4, 3, 4},   {KEY_ALT_F, 14, 3, 4},  {KEY_ALT_F, 8, 7, 4},
-                 {KEY_ALT_D, 12, 4, 10}, {KEY_ALT_D, 12, 5, 10}, {KEY_ALT_T, 25, 7, 20}};
+    } cases[] = {{KEY_ALT_F, 4, 3, 4},
+                 {KEY_ALT_F, 14, 3, 4},
+                 {KEY_ALT_F, 8, 7, 4},
+                 {KEY_ALT_D, 12, 5, 10},
+                 {KEY_ALT_T, 25, 7, 20}};
     for (const Case &c : cases) {
         start_editor();
         RunResult r = run_loop(Script().key(c.key).key(13).click(c.col, c.row));

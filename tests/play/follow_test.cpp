@@ -8,6 +8,7 @@
 #include "formats/notes.h"
 #include "history/history.h"
 #include "play/playback.h"
+#include "song/practice.h"
 #include "support/harness.h"
 
 #include <cstdlib>
@@ -25,9 +26,10 @@ struct Fake {
     const char *fail_to_open = nullptr;
     int last_on_column = -1; // the column of the latest note-on
     int ons = 0, offs = 0;
-    int waits = 0, misplaced = 0;    // looks at the cursor and how many were off
-    std::vector<int> columns;        // each column whose notes began, in order
-    std::vector<std::string> border; // the tempo's place on the border, as it changed
+    int waits = 0, misplaced = 0;     // looks at the cursor and how many were off
+    std::vector<int> columns;         // each column whose notes began, in order
+    std::vector<std::string> border;  // the tempo's place on the border, as it changed
+    std::vector<std::string> trainer; // the speed trainer's place there, as it changed
 } fake;
 
 class FakeOutput : public PlayOutput {
@@ -47,6 +49,8 @@ class FakeOutput : public PlayOutput {
         fake.waits++;
         std::string b = screen_text(25, 23, 11) + (screen_attr(25, 23) == 14 ? " yellow" : "");
         if (fake.border.empty() || fake.border.back() != b) fake.border.push_back(b);
+        std::string tr = screen_text(25, 23, 21);
+        if (fake.trainer.empty() || fake.trainer.back() != tr) fake.trainer.push_back(tr);
         if (fake.last_on_column >= 0 && cursor_song_column() != fake.last_on_column)
             fake.misplaced++;
         fake.t += std::max(ms, 1) / 1000.0;
@@ -307,4 +311,31 @@ TEST_F(FollowTest, ADriverThatCannotPlaySaysWhy) {
         setenv("FRETPAD_AUDIO_DRIVER", saved.c_str(), 1);
     else
         unsetenv("FRETPAD_AUDIO_DRIVER");
+}
+
+TEST_F(FollowTest, F6TrainsOnTheSelectionFasterPassByPassAndTheBorderSaysSo) {
+    practice = PracticeSettings();
+    cursor_at(0, 5);
+    selection.first = 30;
+    selection.last = 33; // four columns: a second at 120
+    // 50 %, then 75 %, 100 %: Down to the start row, typed; the step; one
+    // pass each.
+    Script s = Script().key(KEY_F6).key(KEY_DOWN).key(KEY_DOWN).key('5').key('0');
+    s.key(KEY_DOWN).key('2').key('5').key(KEY_DOWN).key('1').key(KEY_ENTER);
+    // Passes at 60, 90, 120 beats per minute: 2 s, 1.333 s, 1 s.
+    fake.keys[2.0 + 4 / 3.0 + 0.5] = 'q';
+    run_loop(s);
+    EXPECT_EQ(practice.start, 50);
+    EXPECT_EQ(practice.step, 25);
+    EXPECT_EQ(practice.passes, 1);
+    EXPECT_EQ(read_practice().settings, practice) << "kept in practice.prf";
+    EXPECT_EQ(fake.columns, (std::vector<int>{30, 31, 32, 33, 30, 31, 32, 33, 30, 31}));
+    std::vector<std::string> shown;
+    for (const std::string &t : fake.trainer)
+        if (t.rfind("Pass", 0) == 0) shown.push_back(t);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Pass: 1   Tempo: 60  ", "Pass: 2   Tempo: 90  ",
+                                               "Pass: 3   Tempo: 120 "}));
+    for (int col = 25; col < 47; col++) expect_cell(col, 23, 205, 15); // the border mended
+    EXPECT_EQ(edited_song().settings.tempo, DEFAULT_TEMPO) << "the song's tempo stays";
+    practice = PracticeSettings();
 }
