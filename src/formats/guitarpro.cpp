@@ -201,7 +201,7 @@ struct LyricLine {
     std::string text;
 };
 
-struct Track {
+struct GpTrack {
     std::string name;
     int strings = 0;
     bool percussion = false;
@@ -218,7 +218,7 @@ struct Reader {
     const LEGEND *legend;
     int wanted_track; // from 1; 0 the first six-string one
     GuitarProImport &out;
-    std::vector<Track> tracks;
+    std::vector<GpTrack> tracks;
     std::vector<Measure> measures;
     std::string title, artist;
     int tempo = 0;
@@ -301,7 +301,7 @@ struct Reader {
 
     void read_track(int t) {
         if (version == 5 && (t == 0 || gp50)) in.skip(1);
-        Track tr;
+        GpTrack tr;
         int flags = in.u8();
         tr.percussion = flags & 0x01;
         tr.name = utf8_of(in.byte_size_string(40));
@@ -483,7 +483,7 @@ struct Reader {
 
     // One beat; its length in ticks. `keep` is null for the tracks and
     // voices not read.
-    int read_beat(const Track &tr, Beat *keep, int measure) {
+    int read_beat(const GpTrack &tr, Beat *keep, int measure) {
         int flags = in.u8();
         if (flags & 0x40) in.u8(); // empty or rest
         int d = in.s8();
@@ -576,7 +576,7 @@ struct Reader {
         auto describe = [&](int t) {
             return "track " + std::to_string(t + 1) + " \"" + tracks[t].name + "\"";
         };
-        for (const Track &t : tracks)
+        for (const GpTrack &t : tracks)
             if (!t.percussion && t.strings == 6) out.six_string++;
         if (wanted_track > 0) {
             int t = wanted_track - 1;
@@ -599,7 +599,7 @@ struct Reader {
                 throw Bad{"no track but percussion"};
             }
         }
-        const Track &tr = tracks[out.track];
+        const GpTrack &tr = tracks[out.track];
         out.track_name = tr.name;
         for (int s = 0; s < 6; s++) {
             int note = tr.tuning[5 - s];
@@ -660,9 +660,11 @@ struct Reader {
         if (kept != tempo)
             out.tempo_note = "tempo " + std::to_string(tempo) + " set to " + std::to_string(kept);
         set.tempo = kept;
-        const Track &tr = tracks[out.track];
-        for (int s = 0; s < 6; s++) set.tuning[s] = (short)tr.tuning[5 - s];
-        set.capo = tr.capo;
+        const GpTrack &tr = tracks[out.track];
+        Track &kept_track = out.song.track();
+        kept_track.name = tr.name;
+        for (int s = 0; s < 6; s++) kept_track.tuning[s] = (short)tr.tuning[5 - s];
+        kept_track.capo = tr.capo;
         set.beats = measures[0].beats;
         set.beat_type = measures[0].beat_type;
     }
@@ -945,7 +947,7 @@ GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n) {
         return list;
     }
     for (size_t t = 0; t < r.tracks.size(); t++) {
-        const Track &tr = r.tracks[t];
+        const GpTrack &tr = r.tracks[t];
         list.tracks.push_back({(int)t + 1, tr.name, tr.strings, tr.percussion});
     }
     list.ok = true;

@@ -18,8 +18,8 @@ FretRead read(const std::string &text) {
 // pitches, every byte of the page's code page in its text, settings.
 Song every_kind() {
     Song song;
-    song.settings.tuning[0] = 38; // drop D
-    song.settings.capo = 3;
+    song.track().tuning[0] = 38; // drop D
+    song.track().capo = 3;
     song.settings.tempo = 72;
     song.settings.grid = 16;
     song.settings.beats = 6;
@@ -87,7 +87,7 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
     } cases[] = {
         {"", 0, "not a fretpad song"},
         {"fretpad song\n", 1, "not a fretpad song"},
-        {"fretpad song 2\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
+        {"fretpad song 3\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
         {head + "end\n", 2, "unknown setting end"},
         {head + "columns 1\nend\n", 3, "fewer columns than the columns line says"},
         {head + "columns 1\n1 2 3 4 5 6 7 : - - - - -\nend\n", 3, "six frets, then a colon"},
@@ -158,7 +158,7 @@ TEST(FretFormatTest, TheDocumentsExampleReads) {
     FretRead r = read(text);
     ASSERT_TRUE(r.ok) << r.line << ": " << r.error << "\n" << text;
     EXPECT_EQ(r.song.settings.title, "The Water Is Wide");
-    EXPECT_EQ(r.song.settings.tuning[0], 38);
+    EXPECT_EQ(r.song.track().tuning[0], 38);
     EXPECT_EQ(r.song.used(), 4);
     EXPECT_EQ(r.song.at(3).tab[3], SPACE_MARK);
 }

@@ -54,9 +54,9 @@ TEST(GuitarPro, SettingsNotesBarsAndSymbols) {
     EXPECT_EQ(s.title, "Song");
     EXPECT_EQ(s.artist, "Band");
     EXPECT_EQ(s.tempo, 90);
-    EXPECT_EQ(s.capo, 2);
+    EXPECT_EQ(r.song.track().capo, 2);
     const short drop_d[6] = {38, 45, 50, 55, 59, 64};
-    EXPECT_TRUE(std::equal(drop_d, drop_d + 6, s.tuning));
+    EXPECT_TRUE(std::equal(drop_d, drop_d + 6, r.song.track().tuning.notes));
     EXPECT_EQ(s.grid, 8); // eighths are the finest value
     EXPECT_EQ(r.track_name, "Lead");
     // 4/4 at an eighth grid: eight columns, then a bar.
@@ -370,8 +370,8 @@ Outcome compare_track(const std::string &node_dir, const std::string &path,
     EXPECT_EQ(s.title, a.title);
     EXPECT_EQ(s.artist, a.artist);
     EXPECT_EQ(s.tempo, std::clamp(a.tempo, 20, 400));
-    std::string tuning = std::to_string(s.capo);
-    for (short n : s.tuning) {
+    std::string tuning = std::to_string(r.song.track().capo);
+    for (short n : r.song.track().tuning) {
         tuning += ' '; // appended: g++ -O3 warns falsely on " " + a temporary
         tuning += std::to_string(n);
     }
@@ -487,8 +487,8 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
         std::map<int, std::vector<int>> moments;
         // A harmonic sounds its own pitch (formats/notes.h): its symbol
         // stands over its column.
-        SongSettings strings_of;
-        std::copy(tuning, tuning + 6, strings_of.tuning);
+        Instrument strings_of;
+        std::copy(tuning, tuning + 6, strings_of.tuning.notes);
         strings_of.capo = capo;
         Expected expected = expected_cells(a, r.song);
         std::map<std::string, Harmonic> harmonics; // "BAR TICK" -> kind

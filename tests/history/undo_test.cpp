@@ -342,24 +342,29 @@ TEST_F(UndoTest, ASettingsChangeIsOneStepWithTheColumnsOfItsAction) {
         SCOPED_TRACE(with_fret ? "settings and a fret" : "settings alone");
         Init_TAB();
         edited_song().settings = SongSettings{};
+        edited_song().track().instrument() = Instrument{};
         history_reset();
         history_begin();
         SongSettings dadgad;
+        Instrument dadgad_strings;
         const short tuning[6] = {38, 45, 50, 55, 57, 62};
-        std::copy(tuning, tuning + 6, dadgad.tuning);
-        dadgad.capo = 3;
+        std::copy(tuning, tuning + 6, dadgad_strings.tuning.notes);
+        dadgad_strings.capo = 3;
         dadgad.tempo = 90;
         edited_song().settings = dadgad;
+        edited_song().track().instrument() = dadgad_strings;
         if (with_fret) TAB[2][1] = 7;
         history_end();
         ASSERT_EQ(history_undo_count(), 1u);
         EXPECT_TRUE(song_modified());
         ASSERT_TRUE(history_undo());
         EXPECT_EQ(edited_song().settings, SongSettings{});
+        EXPECT_EQ(edited_song().track().instrument(), Instrument{});
         EXPECT_EQ(TAB[2][1], NO_NOTE);
         EXPECT_FALSE(song_modified());
         ASSERT_TRUE(history_redo());
         EXPECT_EQ(edited_song().settings, dadgad);
+        EXPECT_EQ(edited_song().track().instrument(), dadgad_strings);
         EXPECT_EQ(TAB[2][1], with_fret ? 7 : NO_NOTE);
         // Nothing more happened: the next action makes no step.
         history_begin();
@@ -423,7 +428,7 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         {"the song grown", [] { edited_song().edit(5000)->tab[0] = 3; }},
         {"settings and cells",
          [] {
-             edited_song().settings.capo = 4;
+             edited_song().track().capo = 4;
              TAB[1][1] = 2;
          }},
     };
@@ -432,6 +437,7 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         Init_TAB();
         for (int col = 0; col < 40; col++) TAB[col][col % 6] = (short)(col % 12);
         edited_song().settings = SongSettings{};
+        edited_song().track().instrument() = Instrument{};
         history_reset();
         at(12, 7);
         const short was = TAB[3][1];
@@ -444,7 +450,7 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         c.action();
         history_abandon();
         EXPECT_TRUE(edited_song() == kept);
-        EXPECT_EQ(edited_song().settings.capo, 0);
+        EXPECT_EQ(edited_song().track().capo, 0);
         EXPECT_EQ(x_cor, 12) << "the place the action started from";
         EXPECT_EQ(history_undo_count(), 1u);
         EXPECT_TRUE(song_modified());
