@@ -9,6 +9,7 @@
 #include "formats/effects.h"
 #include "formats/guitarpro.h"
 #include "formats/notes.h"
+#include "song/tuning.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -888,3 +889,36 @@ TEST(GuitarPro, WholeSongsOfEveryVersionReadAsAlphaTabReadsThem) {
 }
 
 } // namespace
+
+// A file of four tracks with a bass opens with every track: each with its
+// strings, tuning and program, its columns as the one-track read gives them,
+// and the bars of all of them in the same columns.
+TEST(GuitarPro, EveryTrackIsKeptBassIncluded) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    std::string text = read_file(folder + "/guitarpro5-bass-tuning.gp5");
+    if (text.empty()) GTEST_SKIP() << "no guitarpro5-bass-tuning.gp5";
+    auto data = (const unsigned char *)text.data();
+    GuitarProImport all = read_guitar_pro_tracks(data, text.size(), nullptr);
+    ASSERT_TRUE(all.ok) << all.error;
+    ASSERT_EQ(all.song.track_count(), 4);
+    EXPECT_EQ(all.kept_tracks, 4);
+    const int strings[] = {6, 6, 4, 6};
+    for (int t = 0; t < 4; t++) {
+        SCOPED_TRACE(t);
+        const Track &tr = all.song.track(t);
+        EXPECT_EQ(tr.strings(), strings[t]);
+        GuitarProImport one =
+            read_guitar_pro(data, text.size(), nullptr, strings[t] == 6 ? t + 1 : 0);
+        if (strings[t] == 6 && one.song.settings.grid == all.song.settings.grid) {
+            for (int c = 0; c < all.song.used(); c++)
+                for (int s = 0; s < 6; s++) EXPECT_EQ(tr.at(c).fret(s), one.song.at(c).fret(s));
+        }
+        for (int c = 0; c < tr.used(); c++)
+            EXPECT_EQ(tr.at(c).is_bar(), all.song.track(0).at(c).is_bar()) << c;
+    }
+    EXPECT_EQ(all.song.track(2).name, "Bass 4 Strings");
+    EXPECT_EQ(all.song.track(2).tuning, standard_tuning(4));
+    EXPECT_EQ(all.song.track(2).program, 33);
+    EXPECT_EQ(all.song.track(1).program, 33);
+}

@@ -2,6 +2,8 @@
 // action is one step that gives back the tables byte for byte.
 #include "support/harness.h"
 
+#include "song/tuning.h"
+
 #include "display/graph.h"
 #include "editor/tool.h"
 #include "files/files.h"
@@ -461,4 +463,51 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         EXPECT_EQ(TAB[3][1], was);
         EXPECT_FALSE(song_modified());
     }
+}
+
+// A track added, edited on another track, or its tuning changed is one step
+// of the song's one history, and the modified mark follows it.
+TEST_F(UndoTest, TracksAddedAndEditedAreStepsOfTheOneHistory) {
+    Init_TAB();
+    TAB[1][0] = 3;
+    history_reset();
+    const Song start = edited_song();
+
+    history_begin();
+    Track bass;
+    bass.name = "Bass";
+    bass.tuning = standard_tuning(4);
+    ASSERT_TRUE(edited_song().add_track(bass));
+    history_end();
+    EXPECT_EQ(history_undo_count(), 1u);
+    EXPECT_TRUE(song_modified());
+
+    history_begin();
+    edited_song().set_active(1);
+    edited_song().edit(4)->set_fret(3, 7); // on the bass
+    history_end();
+    history_begin();
+    edited_song().track().capo = 2;
+    history_end();
+    history_begin();
+    edited_song().set_active(0);
+    TAB[2][5] = 9;                              // the guitar again
+    edited_song().track(1).edit(5)->tab[0] = 1; // and the bass beside it
+    history_end();
+    ASSERT_EQ(history_undo_count(), 4u);
+    const Song done = edited_song();
+
+    for (int k = 0; k < 4; k++) ASSERT_TRUE(history_undo());
+    EXPECT_TRUE(edited_song() == start);
+    EXPECT_EQ(edited_song().track_count(), 1);
+    EXPECT_FALSE(song_modified());
+    for (int k = 0; k < 4; k++) ASSERT_TRUE(history_redo());
+    EXPECT_TRUE(edited_song() == done);
+    EXPECT_EQ(edited_song().track(1).at(4).fret(3), 7);
+    EXPECT_EQ(edited_song().track(1).capo, 2);
+    EXPECT_TRUE(song_modified());
+    ASSERT_TRUE(history_undo());
+    EXPECT_EQ(edited_song().track(1).at(5).fret(0), NO_NOTE);
+    EXPECT_EQ(edited_song().track(0).at(2).fret(5), NO_NOTE);
+    EXPECT_EQ(edited_song().track(1).at(4).fret(3), 7);
 }
