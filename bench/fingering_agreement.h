@@ -97,7 +97,7 @@ inline void compare(const short *human, const short *ours, const std::vector<int
 // The three fingerings of one song's tab, compared note by note with it.
 inline Agreement song_agreement(const Song &tabbed, const PassageWeights &w) {
     Agreement a;
-    const SongSettings &st = tabbed.settings;
+    const Instrument &st = tabbed.track();
     std::vector<int> open(6);
     for (int s = 0; s < 6; s++) open[(size_t)s] = open_string_pitch(st, s);
     int end = tabbed.used();

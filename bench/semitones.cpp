@@ -37,7 +37,7 @@ Song bench_song(const char *tuning) {
         *song.edit(c) = col;
     }
     const TuningPreset *p = tuning_preset(tuning);
-    std::copy(p->notes, p->notes + 6, song.settings.tuning);
+    std::copy(p->notes, p->notes + 6, song.track().tuning.notes);
     return song;
 }
 

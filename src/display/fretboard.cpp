@@ -61,7 +61,7 @@ void mark_column(int top, int col, ushort attr) {
     if (col < 0 || col >= edited_song().size()) return;
     const Song &song = edited_song();
     const Column &c = song.at(col);
-    const SongSettings &set = song.settings;
+    const Instrument &set = song.track();
     for (int s = 0; s < 6; s++) {
         if (!is_fret(c.tab[s])) continue;
         int fret = set.capo + c.tab[s]; // the tab counts from the capo
@@ -112,7 +112,7 @@ void draw_fretboard(int col, int next) {
     shown_next = next;
     const int top = fretboard_top_row();
     const int bottom = bottom_row(22) - 1; // the row above the file name's
-    const SongSettings &set = edited_song().settings;
+    const Instrument &set = edited_song().track();
     for (int row = top; row <= bottom; row++)
         put(INSIDE_LEFT, row, ' ', ATTR_WHITE, INSIDE_RIGHT - INSIDE_LEFT + 1);
     for (int s = 0; s < 6; s++) {

@@ -189,7 +189,7 @@ constexpr int TUNING_COL = 61, TUNING_ROW = 23, TUNING_CHARS = 14;
 // standard: a drop-D song is never taken for one in E.
 void draw_frame() {
     BoxandBorder(4, 75, 2, (ushort)bottom_row(23), ATTR_WHITE, 0);
-    std::string note = tuning_note(edited_song().settings.tuning);
+    std::string note = tuning_note(edited_song().track().tuning);
     if (note.empty()) return;
     // Appended, not " " + ... + " ": see draw_border_note.
     std::string text(1, ' ');

@@ -228,8 +228,8 @@ int convert(const CmdLine &cmd) {
     Init_test_chords();
     guitar_pro_track = cmd.track;
     // A part without tab is fingered on the strings it is exported for.
-    part_strings = SongSettings();
-    if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, part_strings.tuning);
+    part_strings = Instrument();
+    if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, part_strings.tuning.notes);
     if (cmd.capo >= 0) part_strings.capo = cmd.capo;
     std::string error;
     std::vector<std::string> warnings;
@@ -240,8 +240,8 @@ int convert(const CmdLine &cmd) {
     // The song's settings, as the command line overrides them: a staff song
     // is fingered on the strings it is exported for.
     SongSettings &set = edited_song().settings;
-    if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, set.tuning);
-    if (cmd.capo >= 0) set.capo = cmd.capo;
+    if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, edited_song().track().tuning.notes);
+    if (cmd.capo >= 0) edited_song().track().capo = cmd.capo;
     if (cmd.tempo) set.tempo = cmd.tempo;
     if (cmd.grid >= 0) set.grid = cmd.grid;
     // One place for every format made from the tab: a staff song is

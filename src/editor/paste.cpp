@@ -151,9 +151,9 @@ void paste_score(const std::string &text) {
     read_top_symbols(slots);
     ScoreImport g = score_song(read, slots, 0, true);
     if (!g.ok) return refuse_why(g.error);
-    const SongSettings &set = edited_song().settings;
-    const SongSettings &own = g.song.settings;
-    bool same_strings = std::equal(own.tuning, own.tuning + 6, set.tuning) && own.capo == set.capo;
+    const Instrument &set = edited_song().track();
+    const Instrument &own = g.song.track();
+    bool same_strings = own.tuning == set.tuning && own.capo == set.capo;
     if (!g.staff && !same_strings) {
         // Its sounding notes, from the strings it was written for.
         g.sounding.assign((size_t)g.song.used(), {});
@@ -163,7 +163,7 @@ void paste_score(const std::string &text) {
                     g.sounding[(size_t)c].push_back(sounding_note(own, s, g.song.at(c).tab[s]));
         g.staff = true;
     }
-    finger_part(g, set.tuning, set.capo);
+    finger_part(g, set.tuning.notes, set.capo);
     std::vector<Column> cols;
     for (int c = 0; c < g.song.used(); c++) cols.push_back(g.song.at(c));
     int at = column_under_cursor();

@@ -172,7 +172,7 @@ ImportReport read_midi_file(const char *data, size_t n);
 // The tuning and capo a part without tab is fingered for: standard tuning
 // without a capo, unless the command line's --tuning and --capo chose
 // others for a conversion.
-extern SongSettings part_strings;
+extern Instrument part_strings;
 // A part laid with score_song's `for_tab` fingered into its song's tab on
 // `tuning` and `capo`; a part with tab is left as it is.
 struct ScoreImport;

@@ -15,17 +15,18 @@
 
 #include <algorithm>
 
-SongSettings part_strings;
+Instrument part_strings;
 
 void finger_part(ScoreImport &g, const short tuning[6], int capo) {
     if (!g.ok || !g.staff) return;
-    SongSettings &set = g.song.settings;
-    std::copy(tuning, tuning + 6, set.tuning);
+    Instrument &set = g.song.track();
+    std::copy(tuning, tuning + 6, set.tuning.notes);
     set.capo = capo;
     std::vector<int> open(6);
     for (int s = 0; s < 6; s++) open[(size_t)s] = set.tuning[s] + set.capo;
     const int lowest = *std::min_element(open.begin(), open.end());
-    const int highest = *std::max_element(open.begin(), open.end()) + LAST_FRET;
+    const PassageLimits limits = search_limits();
+    const int highest = *std::max_element(open.begin(), open.end()) + limits.top_fret;
     // Each column's notes within the guitar's range, an octave's move at a
     // time; a note moved onto one the column has already sounds in it.
     std::vector<std::vector<int>> columns(g.sounding.size());
@@ -46,14 +47,13 @@ void finger_part(ScoreImport &g, const short tuning[6], int capo) {
             col.erase(col.begin() + 1, col.end() - 5);
         }
     }
-    PassageFingering f =
-        finger_passage(columns, open, read_passage_weights().weights, search_limits());
+    PassageFingering f = finger_passage(columns, open, read_passage_weights().weights, limits);
     for (size_t c = 0; c < columns.size(); c++) {
         if (columns[c].empty()) continue;
         Column *e = g.song.edit((int)c);
         for (short &t : e->tab) t = NO_NOTE;
         for (const NotePlace &np : f.notes[c]) {
-            if (np.string < 0 || np.string > 5 || np.fret < 0 || np.fret > LAST_FRET) {
+            if (np.string < 0 || np.string > 5 || np.fret < 0 || np.fret > limits.top_fret) {
                 g.unplaced++;
                 continue;
             }
@@ -98,7 +98,7 @@ ImportReport import_score(const ScoreRead &read) {
         r.refused = g.error;
         return r;
     }
-    finger_part(g, part_strings.tuning, part_strings.capo);
+    finger_part(g, part_strings.tuning.notes, part_strings.capo);
     g.song.format = SongFormat::IMPORT;
     edited_song() = std::move(g.song);
     display = DISPLAY_TAB;

@@ -78,6 +78,10 @@ size_t gtr_image_into(const Song &song, bool staff, unsigned char *out) {
 
 bool gtr_holds(const Song &song, bool staff) {
     if (!(song.settings == SongSettings{})) return false;
+    // One six-string guitar in standard tuning without capo; its name and
+    // sound are not the song's music.
+    if (!song.one_guitar() || !(song.track(0).tuning == Tuning{}) || song.track(0).capo != 0)
+        return false;
     if (song.used() > NUM_COLUMNS) return false;
     const Column &last = song.at(NUM_COLUMNS - 1);
     if (last.lyric[COLUMN_TEXT - 1] != ' ' || last.seventh[COLUMN_TEXT - 1] != ' ') return false;

@@ -334,24 +334,62 @@ bool fraction(std::string_view w, int &a, int &b) {
     return num(w.substr(0, slash), a) && num(w.substr(slash + 1), b);
 }
 
-bool setting(Parser &p, std::string_view key, SongSettings &s, bool &staff_view) {
-    if (key == "title") return p.utf8_text(s.title) && (p.at_end() || p.fail("after the title"));
-    if (key == "artist") return p.utf8_text(s.artist) && (p.at_end() || p.fail("after the artist"));
+// A track's line: its tuning (as many notes as it has strings), capo,
+// program or percussion. False with no error when the key is none of them.
+bool track_setting(Parser &p, std::string_view key, Instrument &t, bool any_strings, bool &known) {
+    known = true;
     if (key == "tuning") {
-        for (short &t : s.tuning) {
-            int m = file_note_number(p.word());
-            if (m < LOWEST_OPEN_NOTE || m > HIGHEST_OPEN_NOTE)
-                return p.fail("a tuning is six notes from B0 to E5, low string first");
-            t = (short)m;
+        Tuning tuning;
+        tuning.count = 0;
+        if (!any_strings) {
+            for (int k = 0; k < 6; k++) {
+                int m = file_note_number(p.word());
+                if (m < LOWEST_OPEN_NOTE || m > HIGHEST_OPEN_NOTE)
+                    return p.fail("a tuning is six notes from B0 to E5, low string first");
+                tuning.notes[tuning.count++] = (short)m;
+            }
+            if (!p.at_end()) return p.fail("a tuning is six notes");
         }
-        return p.at_end() || p.fail("a tuning is six notes");
+        for (std::string_view w = any_strings ? p.word() : std::string_view{}; !w.empty();
+             w = p.word()) {
+            int m = file_note_number(w);
+            if (m < LOWEST_OPEN_NOTE || m > HIGHEST_OPEN_NOTE || tuning.count == MAX_STRINGS)
+                return p.fail(any_strings
+                                  ? "a tuning is 4 to 8 notes from B0 to E5, low string first"
+                                  : "a tuning is six notes from B0 to E5, low string first");
+            tuning.notes[tuning.count++] = (short)m;
+        }
+        if (any_strings ? tuning.count < MIN_STRINGS : tuning.count != 6)
+            return p.fail(any_strings ? "a tuning is 4 to 8 notes" : "a tuning is six notes");
+        for (int k = tuning.count; k < MAX_STRINGS; k++) tuning.notes[k] = 0;
+        t.tuning = tuning;
+        return true;
     }
     long v;
     if (key == "capo") {
         if (!p.integer(p.word(), 0, CAPO_MAX, v) || !p.at_end()) return p.fail("a capo is 0 to 12");
-        s.capo = (int)v;
+        t.capo = (int)v;
         return true;
     }
+    if (any_strings && key == "program") {
+        if (!p.integer(p.word(), 0, 127, v) || !p.at_end()) return p.fail("a program is 0 to 127");
+        t.program = (int)v;
+        return true;
+    }
+    if (any_strings && key == "percussion") {
+        std::string_view w = p.word();
+        if ((w != "yes" && w != "no") || !p.at_end()) return p.fail("percussion is yes or no");
+        t.percussion = w == "yes";
+        return true;
+    }
+    known = false;
+    return false;
+}
+
+bool setting(Parser &p, std::string_view key, SongSettings &s, bool &staff_view) {
+    if (key == "title") return p.utf8_text(s.title) && (p.at_end() || p.fail("after the title"));
+    if (key == "artist") return p.utf8_text(s.artist) && (p.at_end() || p.fail("after the artist"));
+    long v;
     if (key == "tempo") {
         if (!p.integer(p.word(), 20, 400, v) || !p.at_end()) return p.fail("a tempo is 20 to 400");
         s.tempo = (int)v;
@@ -385,47 +423,29 @@ bool setting(Parser &p, std::string_view key, SongSettings &s, bool &staff_view)
 
 } // namespace
 
-bool write_fret(const Song &song, bool staff_view, FretSink sink) {
-    Out out(sink);
-    const SongSettings &s = song.settings;
-    out.text(MAGIC);
-    out.number(FRET_VERSION);
-    out.ch('\n');
-    if (!s.title.empty()) {
-        out.text("title ");
-        put_quoted_utf8(out, s.title);
-        out.ch('\n');
-    }
-    if (!s.artist.empty()) {
-        out.text("artist ");
-        put_quoted_utf8(out, s.artist);
-        out.ch('\n');
-    }
+namespace {
+
+void put_track_head(Out &out, const Instrument &t) {
     out.text("tuning");
-    for (short t : s.tuning) {
+    for (short n : t.tuning) {
         out.ch(' ');
-        put_note_name(out, t);
+        put_note_name(out, n);
     }
     out.text("\ncapo ");
-    out.number(s.capo);
-    out.text("\ntempo ");
-    out.number(s.tempo);
-    out.text("\ngrid 1/");
-    out.number(s.grid);
-    out.text("\ntime ");
-    out.number(s.beats);
-    out.ch('/');
-    out.number(s.beat_type);
-    out.text(staff_view ? "\nview staff\n" : "\nview tab\n");
-    int n = song.used();
+    out.number(t.capo);
+    out.ch('\n');
+}
+
+void put_columns(Out &out, const Track &track) {
+    int n = track.used();
     out.text("columns ");
     out.number(n);
     out.ch('\n');
     for (int c = 0; c < n; c++) {
-        const Column &col = song.at(c);
-        for (int k = 0; k < 6; k++) {
+        const Column &col = track.at(c);
+        for (int k = 0; k < track.strings(); k++) {
             if (k) out.ch(' ');
-            put_cell(out, col.tab[k]);
+            put_cell(out, col.fret(k));
         }
         out.text(" :");
         for (short p : col.pitch) {
@@ -441,6 +461,59 @@ bool write_fret(const Song &song, bool staff_view, FretSink sink) {
         out.ch('\n');
     }
     out.text("end\n");
+}
+
+} // namespace
+
+bool fret_version_one(const Song &song) {
+    const Track &t = song.track(0);
+    return song.one_guitar() && t.name.empty() && t.program == GUITAR_PROGRAM;
+}
+
+bool write_fret(const Song &song, bool staff_view, FretSink sink) {
+    Out out(sink);
+    const SongSettings &s = song.settings;
+    bool one = fret_version_one(song);
+    out.text(MAGIC);
+    out.number(one ? 1 : FRET_VERSION);
+    out.ch('\n');
+    if (!s.title.empty()) {
+        out.text("title ");
+        put_quoted_utf8(out, s.title);
+        out.ch('\n');
+    }
+    if (!s.artist.empty()) {
+        out.text("artist ");
+        put_quoted_utf8(out, s.artist);
+        out.ch('\n');
+    }
+    if (one) put_track_head(out, song.track(0));
+    out.text("tempo ");
+    out.number(s.tempo);
+    out.text("\ngrid 1/");
+    out.number(s.grid);
+    out.text("\ntime ");
+    out.number(s.beats);
+    out.ch('/');
+    out.number(s.beat_type);
+    out.text(staff_view ? "\nview staff\n" : "\nview tab\n");
+    if (one) {
+        put_columns(out, song.track(0));
+        return out.finish();
+    }
+    out.text("tracks ");
+    out.number(song.track_count());
+    out.ch('\n');
+    for (int i = 0; i < song.track_count(); i++) {
+        const Track &t = song.track(i);
+        out.text("track ");
+        put_quoted_utf8(out, t.name);
+        out.text("\nprogram ");
+        out.number(t.program);
+        out.text(t.percussion ? "\npercussion yes\n" : "\npercussion no\n");
+        put_track_head(out, t);
+        put_columns(out, t);
+    }
     return out.finish();
 }
 
@@ -470,39 +543,96 @@ FretRead read_fret(const char *data, size_t n) {
     if (version > FRET_VERSION) return failed("made by a newer fretpad");
 
     Song song;
-    long count = -1;
+    bool v2 = version >= 2;
+    long tracks = v2 ? -1 : 1;
+    bool header_done = false;
     while (p.next_line()) {
         std::string_view key = p.word();
-        if (key == "columns") {
-            if (!p.integer(p.word(), 0, MAX_COLUMNS, count) || !p.at_end())
-                return failed("columns is 0 to " + std::to_string(MAX_COLUMNS));
+        if (!v2 && key == "columns") {
+            header_done = true;
             break;
         }
+        if (v2 && key == "tracks") {
+            if (!p.integer(p.word(), 1, MAX_TRACKS, tracks) || !p.at_end())
+                return failed("tracks is 1 to " + std::to_string(MAX_TRACKS));
+            break;
+        }
+        bool known;
+        if (!v2 && track_setting(p, key, song.track(0), false, known)) continue;
+        if (!p.error.empty()) return failed("");
         if (!setting(p, key, song.settings, r.staff_view)) return failed("");
     }
-    if (count < 0) return failed("the song has no columns line");
-    std::vector<Column> cols;
-    cols.reserve((size_t)count);
-    for (long c = 0; c < count; c++) {
-        if (!p.next_line()) return failed("the file ends before its last column");
-        if (p.cur == "end") return failed("fewer columns than the columns line says");
-        Column col = blank_column();
-        for (short &v : col.tab)
-            if (!p.cell(v)) return failed("");
-        if (p.word() != ":") return failed("six frets, then a colon");
-        for (short &v : col.pitch)
-            if (!p.cell(v)) return failed("");
-        if (!p.at_end()) {
-            if (p.word() != ":") return failed("five pitches, then a colon and the texts");
-            if (!p.page_text(col.seventh) || !p.page_text(col.lyric)) return failed("");
-            if (!p.at_end()) return failed("a column ends after its lyric");
+    if (tracks < 0) return failed("the song has no tracks line");
+    if (!v2 && !header_done) return failed("the song has no columns line");
+    std::vector<Track> read_tracks;
+    for (long t = 0; t < tracks; t++) {
+        Track track;
+        if (v2) {
+            if (!p.next_line()) return failed("the file ends before its last track");
+            if (p.word() != "track" || !p.utf8_text(track.name) || !p.at_end())
+                return failed("a track starts with track \"NAME\"");
+            bool columns_line = false;
+            while (p.next_line()) {
+                std::string_view key = p.word();
+                if (key == "columns") {
+                    columns_line = true;
+                    break;
+                }
+                bool known;
+                if (track_setting(p, key, track, true, known)) continue;
+                if (!p.error.empty()) return failed("");
+                return failed("unknown track setting " + std::string(key.substr(0, 20)));
+            }
+            if (!columns_line) return failed("a track has no columns line");
+        } else {
+            track.instrument() = song.track(0).instrument();
         }
-        cols.push_back(col);
+        long count;
+        if (!p.integer(p.word(), 0, MAX_COLUMNS, count) || !p.at_end())
+            return failed("columns is 0 to " + std::to_string(MAX_COLUMNS));
+        std::vector<Column> cols;
+        cols.reserve((size_t)count);
+        int strings = track.strings();
+        for (long c = 0; c < count; c++) {
+            if (!p.next_line()) return failed("the file ends before its last column");
+            if (p.cur == "end") return failed("fewer columns than the columns line says");
+            Column col = blank_column();
+            for (int k = 0; k < strings; k++) {
+                short v;
+                if (!p.cell(v)) return failed("");
+                if (!col.set_fret(k, v))
+                    return failed("a cell of a seventh or eighth string is -128 to 127");
+            }
+            if (p.word() != ":")
+                return failed(strings == 6 ? "six frets, then a colon"
+                                           : "a fret for every string, then a colon");
+            for (short &v : col.pitch)
+                if (!p.cell(v)) return failed("");
+            if (!p.at_end()) {
+                if (p.word() != ":") return failed("five pitches, then a colon and the texts");
+                if (!p.page_text(col.seventh) || !p.page_text(col.lyric)) return failed("");
+                if (!p.at_end()) return failed("a column ends after its lyric");
+            }
+            cols.push_back(col);
+        }
+        if (!p.next_line() || p.cur != "end") {
+            if (!v2 || t + 1 == tracks) return failed("the file does not end with end");
+            return failed("a track does not end with end");
+        }
+        track.insert(0, cols);
+        track.take_touched();
+        read_tracks.push_back(std::move(track));
     }
-    if (!p.next_line() || p.cur != "end") return failed("the file does not end with end");
     if (p.next_line()) return failed("more after the end");
-    song.insert(0, cols);
+    for (size_t t = 0; t < read_tracks.size(); t++) {
+        if (t == 0)
+            song.track(0) = std::move(read_tracks[0]);
+        else
+            song.add_track(read_tracks[t]);
+    }
     song.take_touched();
+    for (int t = 0; t < song.track_count(); t++) song.track(t).take_touched();
+    song.take_layout_changed();
     r.song = std::move(song);
     r.ok = true;
     r.line = 0;

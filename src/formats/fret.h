@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <string>
 
-constexpr int FRET_VERSION = 1;
+// Version 1 holds one six-string guitar; version 2 any tracks. A song of
+// one plain six-string track is still written as version 1.
+constexpr int FRET_VERSION = 2;
 // The largest .fret the reader takes: a song of MAX_COLUMNS columns with
 // every cell and character at its widest stays below it.
 constexpr size_t FRET_FILE_LIMIT = 32u << 20;
@@ -28,6 +30,8 @@ struct FretSink {
 // sink failed.
 bool write_fret(const Song &song, bool staff_view, FretSink sink);
 std::string fret_text(const Song &song, bool staff_view);
+// Whether the song is written as version 1: one unnamed six-string guitar.
+bool fret_version_one(const Song &song);
 
 // What reading a .fret gave: the song, or the first fault with its line.
 struct FretRead {

@@ -201,12 +201,13 @@ struct LyricLine {
     std::string text;
 };
 
-struct Track {
+struct GpTrack {
     std::string name;
     int strings = 0;
     bool percussion = false;
     int tuning[MAX_STRINGS] = {}; // the highest string first
     int capo = 0;
+    int program = GUITAR_PROGRAM;
 };
 
 struct Reader {
@@ -216,9 +217,10 @@ struct Reader {
     int version = 0;
     bool gp50 = false; // 5.00, whose few fields differ from 5.10's
     const LEGEND *legend;
-    int wanted_track; // from 1; 0 the first six-string one
+    int wanted_track;       // from 1; 0 the first six-string one
+    bool any_track = false; // the wanted track may have 4 to 7 strings or be percussion
     GuitarProImport &out;
-    std::vector<Track> tracks;
+    std::vector<GpTrack> tracks;
     std::vector<Measure> measures;
     std::string title, artist;
     int tempo = 0;
@@ -301,7 +303,7 @@ struct Reader {
 
     void read_track(int t) {
         if (version == 5 && (t == 0 || gp50)) in.skip(1);
-        Track tr;
+        GpTrack tr;
         int flags = in.u8();
         tr.percussion = flags & 0x01;
         tr.name = utf8_of(in.byte_size_string(40));
@@ -310,7 +312,9 @@ struct Reader {
             throw Bad{"track " + std::to_string(t + 1) + " has " + std::to_string(tr.strings) +
                       " strings"};
         for (int &n : tr.tuning) n = in.i32();
-        in.skip(4 * 4); // port, channel, effect channel, frets
+        in.i32(); // port
+        channel = in.i32();
+        in.skip(4 * 2); // effect channel, frets
         tr.capo = in.i32();
         in.skip(4); // colour
         if (version == 5) {
@@ -323,8 +327,11 @@ struct Reader {
                 in.int_byte_size_string();
             }
         }
+        if (channel >= 1 && channel <= 64) tr.program = std::clamp(programs[channel - 1], 0, 127);
         tracks.push_back(tr);
     }
+    int channel = 0;
+    int programs[64] = {};
 
     // A bend's type and its highest point, in quarter tones.
     void read_bend(int &type, int &highest, int &first) {
@@ -483,7 +490,7 @@ struct Reader {
 
     // One beat; its length in ticks. `keep` is null for the tracks and
     // voices not read.
-    int read_beat(const Track &tr, Beat *keep, int measure) {
+    int read_beat(const GpTrack &tr, Beat *keep, int measure) {
         int flags = in.u8();
         if (flags & 0x40) in.u8(); // empty or rest
         int d = in.s8();
@@ -576,17 +583,21 @@ struct Reader {
         auto describe = [&](int t) {
             return "track " + std::to_string(t + 1) + " \"" + tracks[t].name + "\"";
         };
-        for (const Track &t : tracks)
+        for (const GpTrack &t : tracks)
             if (!t.percussion && t.strings == 6) out.six_string++;
         if (wanted_track > 0) {
             int t = wanted_track - 1;
             if (t >= (int)tracks.size())
                 throw Bad{"there is no track " + std::to_string(wanted_track) + " (the file has " +
                           std::to_string(tracks.size()) + ")"};
-            if (tracks[t].percussion) throw Bad{describe(t) + " is a percussion track"};
-            if (tracks[t].strings != 6)
+            if (tracks[t].percussion && !any_track)
+                throw Bad{describe(t) + " is a percussion track"};
+            bool fits = any_track ? tracks[t].percussion || (tracks[t].strings >= MIN_STRINGS)
+                                  : tracks[t].strings == 6;
+            if (!fits)
                 throw Bad{describe(t) + " has " + std::to_string(tracks[t].strings) +
-                          " strings; only six-string tracks are read"};
+                          (any_track ? " strings; tracks of 4 to 7 strings are read"
+                                     : " strings; only six-string tracks are read")};
             out.track = t;
         } else {
             for (size_t t = 0; t < tracks.size() && out.track < 0; t++)
@@ -599,10 +610,10 @@ struct Reader {
                 throw Bad{"no track but percussion"};
             }
         }
-        const Track &tr = tracks[out.track];
+        const GpTrack &tr = tracks[out.track];
         out.track_name = tr.name;
-        for (int s = 0; s < 6; s++) {
-            int note = tr.tuning[5 - s];
+        for (int s = 0; s < (tr.percussion ? 0 : tr.strings); s++) {
+            int note = tr.tuning[tr.strings - 1 - s];
             if (note < LOWEST_OPEN_NOTE || note > HIGHEST_OPEN_NOTE)
                 throw Bad{describe(out.track) + " tunes a string to " +
                           (note >= 0 && note < 128 ? note_name(note) : std::to_string(note)) +
@@ -635,7 +646,10 @@ struct Reader {
             in.i32(); // key
             if (version == 4) in.s8();
         }
-        in.skip(64 * 12);                      // MIDI channels
+        for (int c = 0; c < 64; c++) {
+            programs[c] = in.i32(); // the channel's instrument, then volume and the rest
+            in.skip(8);
+        }
         if (version == 5) in.skip(19 * 2 + 4); // directions, reverb
         int measure_count = in.count(MAX_COLUMNS, 1, "measure");
         int track_count = in.count(MAX_TRACKS, 1, "track");
@@ -660,9 +674,22 @@ struct Reader {
         if (kept != tempo)
             out.tempo_note = "tempo " + std::to_string(tempo) + " set to " + std::to_string(kept);
         set.tempo = kept;
-        const Track &tr = tracks[out.track];
-        for (int s = 0; s < 6; s++) set.tuning[s] = (short)tr.tuning[5 - s];
-        set.capo = tr.capo;
+        const GpTrack &tr = tracks[out.track];
+        Track &kept_track = out.song.track();
+        kept_track.name = tr.name;
+        kept_track.percussion = tr.percussion;
+        kept_track.program = tr.program;
+        if (tr.percussion) {
+            // A drum track's "strings" are none: its notes are kept on six
+            // cells for playback, fret = the drum's note less DRUM_BASE.
+            kept_track.program = 0;
+        } else {
+            kept_track.tuning.count = tr.strings;
+            for (int s = 0; s < ::MAX_STRINGS; s++)
+                kept_track.tuning.notes[s] =
+                    s < tr.strings ? (short)tr.tuning[tr.strings - 1 - s] : 0;
+        }
+        kept_track.capo = tr.capo;
         set.beats = measures[0].beats;
         set.beat_type = measures[0].beat_type;
     }
@@ -760,11 +787,11 @@ int choose_grid(const std::vector<Measure> &measures) {
 // A hammer-on or pull-off leads to the next note on its string: up is a
 // hammer-on, down a pull-off.
 void resolve_legato(std::vector<Measure> &measures) {
-    std::vector<Note *> last(6, nullptr);
+    std::vector<Note *> last(::MAX_STRINGS, nullptr);
     for (Measure &m : measures)
         for (Beat &b : m.beats_read)
             for (Note &n : b.notes) {
-                if (n.string < 0 || n.string > 5) continue;
+                if (n.string < 0 || n.string >= ::MAX_STRINGS) continue;
                 if (Note *prev = last[n.string]; prev && prev->hammer && !n.tied) {
                     prev->effects.push_back(n.fret < prev->fret ? PULL_OFF : HAMMER_ON);
                     prev->hammer = false;
@@ -779,9 +806,10 @@ std::string symbol_of(const LEGEND *legend, Effect e) {
     return legend ? slot_symbol(legend[e]) : "";
 }
 
-void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarProImport &out) {
+void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarProImport &out,
+                   int forced_grid) {
     resolve_legato(measures);
-    int grid = choose_grid(measures);
+    int grid = forced_grid ? forced_grid : choose_grid(measures);
     out.song.settings.grid = grid;
     Layout lay = lay_out(measures, grid);
     int col = lay.col;
@@ -839,11 +867,14 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
             bool sounds = false;
             for (const Note &n : b.notes) {
                 if (n.tied) continue; // the column before goes on
-                if (n.fret < 0 || n.fret > FRET_MAX || c.tab[n.string] != NO_NOTE) {
+                // A drum track's frets are its drums' notes.
+                int most = out.song.track().percussion ? 127 : FRET_MAX;
+                if (n.fret < 0 || n.fret > most || n.string < 0 || n.string >= ::MAX_STRINGS ||
+                    c.fret(n.string) != NO_NOTE) {
                     out.dropped++;
                     continue;
                 }
-                c.tab[n.string] = (short)n.fret;
+                c.set_fret(n.string, (short)n.fret);
                 sounds = true;
                 for (Effect e : n.effects) wanted.push_back(e);
             }
@@ -852,7 +883,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
             mark(first + (size_t)at, wanted);
         }
         Column bar = blank_column();
-        for (short &v : bar.tab) v = BAR_MARK;
+        for (int k = 0; k < ::MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
         cols.push_back(bar);
     }
     seventh.resize(cols.size() * COLUMN_TEXT, ' ');
@@ -876,7 +907,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                     out.graces_left_out++;
                     continue;
                 }
-                cols[at].tab[n.string] = (short)n.grace_fret;
+                cols[at].set_fret(n.string, (short)n.grace_fret);
                 if (n.grace_dead) wanted.push_back(PERCUSSIVE);
                 if (n.grace_transition == 1) wanted.push_back(SLIDE);
                 if (n.grace_transition == 2) out.dropped++; // a bend into the note
@@ -908,14 +939,17 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
 
 } // namespace
 
-GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEND *legend,
-                                int track) {
+namespace {
+
+GuitarProImport read_one(const unsigned char *data, size_t n, const LEGEND *legend, int track,
+                         bool any_track, int forced_grid) {
     GuitarProImport out;
     if (n > GUITAR_PRO_LIMIT) {
         out.error = "larger than any Guitar Pro file could be";
         return out;
     }
     Reader r(legend, track, out);
+    r.any_track = any_track;
     try {
         r.read(data, n);
     } catch (const Bad &bad) {
@@ -925,9 +959,66 @@ GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEN
     }
     out.version = r.version;
     out.tracks = (int)r.tracks.size();
-    build_columns(r.measures, legend, out);
+    build_columns(r.measures, legend, out, forced_grid);
     out.ok = true;
     return out;
+}
+
+} // namespace
+
+GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEND *legend,
+                                int track) {
+    return read_one(data, n, legend, track, false, 0);
+}
+
+GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, const LEGEND *legend) {
+    GuitarProTracks list = guitar_pro_tracks(data, n);
+    if (!list.ok) {
+        GuitarProImport refused;
+        refused.error = list.error;
+        return refused;
+    }
+    // Each track read on its own, then all again at the finest grid any of
+    // them needs, so that their columns and bars stand together.
+    std::vector<GuitarProImport> read;
+    int grid = 0;
+    for (const GuitarProTrack &t : list.tracks) {
+        GuitarProImport one = read_one(data, n, legend, t.number, true, 0);
+        if (!one.ok) {
+            if (t.strings < MIN_STRINGS && !t.percussion) continue; // no track fretpad holds
+            return one;
+        }
+        grid = std::max(grid, one.song.settings.grid);
+        read.push_back(std::move(one));
+    }
+    if (read.empty()) {
+        GuitarProImport refused;
+        refused.error = "no track of 4 to 7 strings";
+        return refused;
+    }
+    GuitarProImport all;
+    for (size_t k = 0; k < read.size(); k++) {
+        GuitarProImport one = read_one(data, n, legend, read[k].track + 1, true, grid);
+        if (!one.ok) return one;
+        if (k == 0) {
+            all = std::move(one);
+            all.kept_tracks = 1;
+            all.percussion_tracks = all.song.track().percussion ? 1 : 0;
+            continue;
+        }
+        all.song.add_track(one.song.track());
+        all.kept_tracks++;
+        if (one.song.track().percussion) all.percussion_tracks++;
+        all.rounded += one.rounded;
+        all.dropped += one.dropped;
+        all.graces_left_out += one.graces_left_out;
+        all.long_measures = std::max(all.long_measures, one.long_measures);
+        all.truncated = all.truncated || one.truncated;
+    }
+    all.song.set_active(0);
+    all.song.take_layout_changed();
+    for (int t = 0; t < all.song.track_count(); t++) all.song.track(t).take_touched();
+    return all;
 }
 
 GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n) {
@@ -945,7 +1036,7 @@ GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n) {
         return list;
     }
     for (size_t t = 0; t < r.tracks.size(); t++) {
-        const Track &tr = r.tracks[t];
+        const GpTrack &tr = r.tracks[t];
         list.tracks.push_back({(int)t + 1, tr.name, tr.strings, tr.percussion});
     }
     list.ok = true;

@@ -20,22 +20,28 @@ struct GuitarProImport {
     int version = 0;   // 3, 4 or 5
     int track = -1;    // the track read, from 0
     std::string track_name;
-    int tracks = 0;          // tracks in the file
-    int six_string = 0;      // of them, six-string tracks that are not percussion
-    int rounded = 0;         // beats moved to the nearest column of the grid
-    int dropped = 0;         // effects with no 7th-line symbol, frets past 24, second voices
-    int repeats = 0;         // repeat marks and alternate endings, kept as plain bars
-    int lyrics_unfit = 0;    // syllables with no beat or no room on the lyric line
-    int graces_left_out = 0; // grace notes with no free column before their note
-    int long_measures = 0;   // measures holding more than their time signature, grown to hold it
-    bool truncated = false;  // cut at the longest song
-    std::string tempo_note;  // a tempo the song could not take, or ""
+    int tracks = 0;            // tracks in the file
+    int six_string = 0;        // of them, six-string tracks that are not percussion
+    int rounded = 0;           // beats moved to the nearest column of the grid
+    int dropped = 0;           // effects with no 7th-line symbol, frets past 24, second voices
+    int repeats = 0;           // repeat marks and alternate endings, kept as plain bars
+    int lyrics_unfit = 0;      // syllables with no beat or no room on the lyric line
+    int graces_left_out = 0;   // grace notes with no free column before their note
+    int long_measures = 0;     // measures holding more than their time signature, grown to hold it
+    bool truncated = false;    // cut at the longest song
+    std::string tempo_note;    // a tempo the song could not take, or ""
+    int kept_tracks = 1;       // tracks of the song (read_guitar_pro_tracks)
+    int percussion_tracks = 0; // of them, drum tracks: kept for playback
 };
 
 // `legend` holds the 16 symbol slots of top.prf (nullptr: no symbols);
 // `track` chooses a track from 1 (0: the first six-string one).
 GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEND *legend,
                                 int track = 0);
+
+// Every track of 4 to 7 strings and every percussion track, at one grid,
+// the first in the file active; tracks of fewer strings are left out.
+GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, const LEGEND *legend);
 
 struct GuitarProTrack {
     int number; // from 1, as --track takes it

@@ -121,7 +121,7 @@ struct Writer {
             out += "        <clef><sign>TAB</sign><line>5</line></clef>\n"
                    "        <staff-details>\n          <staff-lines>6</staff-lines>\n";
             // Line 1, the lowest, is the low string.
-            const SongSettings &set = song.settings;
+            const Instrument &set = song.track();
             for (int l = 0; l < 6; l++) {
                 int note = set.tuning[l];
                 std::string name = note_name(note);
@@ -179,7 +179,7 @@ struct Writer {
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
             // What sounds: a harmonic's own pitch; the fret stays as written.
-            put_pitch(out, fret_midi_note(song.settings, n.string, n.fret, sound.harmonic(c)));
+            put_pitch(out, fret_midi_note(song.track(), n.string, n.fret, sound.harmonic(c)));
             out += "        <duration>" + std::to_string(cols) + "</duration>\n";
             if (tie_stop) out += "        <tie type=\"stop\"/>\n";
             if (tie_start) out += "        <tie type=\"start\"/>\n";

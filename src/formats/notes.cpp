@@ -43,7 +43,7 @@ int natural_harmonic_interval(int fret) {
 
 } // namespace
 
-int fret_midi_note(const SongSettings &settings, int s, int fret, Harmonic harmonic) {
+int fret_midi_note(const Instrument &settings, int s, int fret, Harmonic harmonic) {
     if (harmonic == Harmonic::NATURAL && natural_harmonic_interval(fret))
         return sounding_note(settings, s, natural_harmonic_interval(fret));
     int note = sounding_note(settings, s, fret);
@@ -55,7 +55,7 @@ std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic)
     if (col < 0 || col >= song.size()) return notes;
     const short *tab = song.at(col).tab;
     for (int s = 0; s < 6; s++)
-        if (is_fret(tab[s])) notes.push_back(fret_midi_note(song.settings, s, tab[s], harmonic));
+        if (is_fret(tab[s])) notes.push_back(fret_midi_note(song.track(), s, tab[s], harmonic));
     return notes;
 }
 

@@ -34,8 +34,7 @@ enum class Harmonic { NONE, NATURAL, ARTIFICIAL };
 // major third, at 3 two octaves and a fifth; at a fret with no harmonic of
 // its own it sounds the fretted note. An artificial harmonic sounds an
 // octave above the fretted note.
-int fret_midi_note(const SongSettings &settings, int s, int fret,
-                   Harmonic harmonic = Harmonic::NONE);
+int fret_midi_note(const Instrument &settings, int s, int fret, Harmonic harmonic = Harmonic::NONE);
 
 // MIDI notes of song column col, low string first: each fret 0..24 of the tab
 // as fret_midi_note, played as `harmonic`. Bars, spaces and empty cells

@@ -344,7 +344,8 @@ ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track, b
         out.track = choose_track(s, track);
         const ScoreTrack &tr = s.tracks[(size_t)out.track];
         out.staff = tr.tuning.empty();
-        SongSettings &set = out.song.settings;
+        Track &set = out.song.track();
+        set.name = tr.name;
         if (!out.staff) {
             for (size_t k = 0; k < 6; k++) {
                 int note = tr.tuning[k];

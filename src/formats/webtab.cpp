@@ -1073,7 +1073,7 @@ struct Writer {
     void string_labels(std::string (&labels)[6]) const {
         size_t most = 1;
         for (int s = 0; s < 6; s++) {
-            std::string name = note_name(song.settings.tuning[s]);
+            std::string name = note_name(song.track().tuning[s]);
             labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
             for (int lower = 0; lower < s; lower++)
                 if (labels[lower] == labels[s])
@@ -1139,8 +1139,9 @@ struct Writer {
         const std::string artist = trimmed(without_controls(set.artist));
         if (!title.empty()) line("Title", title);
         if (!artist.empty()) line("Artist", artist);
-        if (!is_standard_tuning(set.tuning)) line("Tuning", tuning_text(set.tuning));
-        if (set.capo) line("Capo", std::to_string(set.capo));
+        const Instrument &strings = song.track();
+        if (!is_standard_tuning(strings.tuning)) line("Tuning", tuning_text(strings.tuning));
+        if (strings.capo) line("Capo", std::to_string(strings.capo));
         if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
         if (!out.empty()) out += '\n';
         return out;
@@ -1421,8 +1422,8 @@ std::string web_tab_skips(const WebTab &tab) {
 int apply_web_tab(const WebTab &tab) {
     Song song;
     song.settings = edited_song().settings;
-    if (tab.labels_tuning) std::copy(tab.tuning, tab.tuning + 6, song.settings.tuning);
-    if (tab.capo >= 0) song.settings.capo = tab.capo;
+    if (tab.labels_tuning) std::copy(tab.tuning, tab.tuning + 6, song.track().tuning.notes);
+    if (tab.capo >= 0) song.track().capo = tab.capo;
     if (!tab.title.empty()) song.settings.title = tab.title;
     if (!tab.artist.empty()) song.settings.artist = tab.artist;
     if (tab.tempo > 0) song.settings.tempo = tab.tempo;

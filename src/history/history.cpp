@@ -14,9 +14,13 @@
 
 namespace {
 
-// The song's settings before and after a step that changed them.
+// The song's settings before and after a step that changed them; and, when
+// `tracks`, the tracks before and after a step that added, took out or
+// changed one (or edited more than the one the cursor is on): all of them.
 struct SettingsChange {
     SongSettings before, after;
+    bool tracks = false;
+    std::vector<Track> tracks_before, tracks_after;
 };
 
 // Columns first .. first+was-1 became the `now` columns (of any length):
@@ -24,7 +28,7 @@ struct SettingsChange {
 // the settings carries them too; a column step holds only a null pointer.
 struct Step {
     Place before, after;
-    int first = 0, was = 0;
+    int first = 0, was = 0; // columns of the track the cursor ended on (after.track)
     std::vector<Column> cols;
     std::unique_ptr<SettingsChange> settings;
     std::vector<Column> old_cols() const { return {cols.begin(), cols.begin() + was}; }
@@ -39,6 +43,8 @@ struct Session {
     // Columns changed since the song was last saved (or opened), beyond
     // what song.touched() still holds.
     Song::Touched since_saved;
+    int since_saved_track = 0;       // the track since_saved counts columns of
+    bool tracks_since_saved = false; // more than that changed: compare all
     std::deque<Step> undo_steps, redo_steps;
     size_t held_bytes = 0;
     // What the action under way changed that no step holds yet: kept until
@@ -68,6 +74,10 @@ size_t step_bytes(const Step &s) {
     size_t bytes = sizeof(Step) + sizeof(Column) * s.cols.capacity() + heap_bytes(s.before.name) +
                    heap_bytes(s.after.name);
     if (const SettingsChange *c = s.settings.get())
+        for (const std::vector<Track> *list : {&c->tracks_before, &c->tracks_after})
+            for (const Track &t : *list)
+                bytes += sizeof(Track) + sizeof(Column) * (size_t)t.size() + heap_bytes(t.name);
+    if (const SettingsChange *c = s.settings.get())
         bytes += sizeof(SettingsChange) + heap_bytes(c->before.title) +
                  heap_bytes(c->before.artist) + heap_bytes(c->after.title) +
                  heap_bytes(c->after.artist);
@@ -86,11 +96,28 @@ static_assert(LARGEST_STEP < HISTORY_MAX_BYTES / 4, "a step must fit the history
 // changed.
 bool make_columns_step(const Song::Touched &t, Step &step);
 
+bool tracks_differ(const Song &a, const Song &b) {
+    if (a.track_count() != b.track_count()) return true;
+    for (int i = 0; i < a.track_count(); i++)
+        if (!(a.track(i).instrument() == b.track(i).instrument())) return true;
+    return false;
+}
+
 bool make_step(const Song::Touched &t, Step &step) {
     Session &ss = session();
+    bool layout = ss.song.take_layout_changed();
+    if (layout || ss.song.others_touched() || tracks_differ(ss.shadow, ss.song)) {
+        step.settings.reset(new SettingsChange{ss.shadow.settings, ss.song.settings, true,
+                                               ss.shadow.tracks(), ss.song.tracks()});
+        for (int i = 0; i < ss.song.track_count(); i++) ss.song.track(i).take_touched();
+        ss.tracks_since_saved = true;
+        return true;
+    }
+    ss.shadow.set_active(ss.song.active());
     bool cols = make_columns_step(t, step);
     if (!(ss.shadow.settings == ss.song.settings))
-        step.settings.reset(new SettingsChange{ss.shadow.settings, ss.song.settings});
+        step.settings.reset(
+            new SettingsChange{ss.shadow.settings, ss.song.settings, false, {}, {}});
     return cols || step.settings;
 }
 
@@ -131,6 +158,7 @@ bool make_columns_step(const Song::Touched &t, Step &step) {
 // The view and cursor of `to`; the name and the extent only where the step
 // itself changed them, so a later save under another name is kept.
 void go_to(const Place &to, const Place &other) {
+    edited_song().set_active(to.track);
     display = to.display;
     x_cor = to.x;
     y_cor = to.y;
@@ -170,10 +198,12 @@ bool clear_redo() {
 void tighten_since_saved() {
     Session &ss = session();
     Song::Touched &t = ss.since_saved;
-    if (t.lo < 0) return;
-    int hi = t.moved ? std::max(ss.song.size(), ss.saved.size()) : t.hi;
+    if (t.lo < 0 || ss.tracks_since_saved || ss.song.track_count() != ss.saved.track_count())
+        return;
+    const Track &now = ss.song.track(), &saved = ss.saved.track(ss.song.active());
+    int hi = t.moved ? std::max(now.size(), saved.size()) : t.hi;
     int lo = t.lo;
-    while (lo < hi && ss.song.at(lo) == ss.saved.at(lo)) lo++;
+    while (lo < hi && now.at(lo) == saved.at(lo)) lo++;
     if (lo == hi) {
         t.lo = -1;
         t.moved = false;
@@ -181,13 +211,16 @@ void tighten_since_saved() {
     }
     t.lo = lo;
     if (!t.moved)
-        while (t.hi > lo && ss.song.at(t.hi - 1) == ss.saved.at(t.hi - 1)) t.hi--;
+        while (t.hi > lo && now.at(t.hi - 1) == saved.at(t.hi - 1)) t.hi--;
 }
 
 // The song's touched columns go to the record since the save.
 Song::Touched take_touched() {
     Session &ss = session();
     Song::Touched t = ss.song.take_touched();
+    if (t.lo >= 0 && ss.since_saved.lo >= 0 && ss.since_saved_track != ss.song.active())
+        ss.tracks_since_saved = true;
+    if (t.lo >= 0) ss.since_saved_track = ss.song.active();
     ss.since_saved.add(t);
     if (t.lo >= 0) tighten_since_saved();
     return t;
@@ -197,6 +230,7 @@ Song::Touched take_touched() {
 
 Place current_place() {
     Place p;
+    p.track = (short)edited_song().active();
     p.display = display;
     p.x = x_cor;
     p.y = y_cor;
@@ -214,8 +248,11 @@ void history_reset() {
     ss.held_bytes = 0;
     ss.took_oldest = false;
     ss.pending = Song::Touched{};
-    ss.song.take_touched();
+    for (int i = 0; i < ss.song.track_count(); i++) ss.song.track(i).take_touched();
+    ss.song.take_layout_changed();
     ss.since_saved = Song::Touched{};
+    ss.since_saved_track = ss.song.active();
+    ss.tracks_since_saved = false;
     ss.shadow = ss.song;
     ss.saved = ss.song;
     ss.action_start = current_place();
@@ -242,7 +279,12 @@ void history_end() {
     ss.undo_steps.push_back(std::move(s));
     Step &kept = ss.undo_steps.back();
     try {
-        if (kept.was || kept.now()) ss.shadow.replace(kept.first, kept.was, now);
+        if (kept.settings && kept.settings->tracks) {
+            ss.shadow.set_tracks(kept.settings->tracks_after);
+            ss.shadow.take_layout_changed();
+            ss.shadow.set_active(ss.song.active());
+        } else if (kept.was || kept.now())
+            ss.shadow.track(kept.after.track).replace(kept.first, kept.was, now);
     } catch (...) {
         ss.undo_steps.pop_back();
         throw;
@@ -263,7 +305,13 @@ void history_abandon() {
     t.add(ss.song.take_touched());
     ss.pending = t; // until the song is back, should the copy below fail
     ss.since_saved.add(t);
-    if (t.lo >= 0 && !t.moved) {
+    if (ss.song.take_layout_changed() || ss.song.others_touched() ||
+        tracks_differ(ss.shadow, ss.song)) {
+        int active = ss.song.active();
+        ss.song = ss.shadow;
+        ss.song.set_active(active);
+        ss.tracks_since_saved = true;
+    } else if (t.lo >= 0 && !t.moved) {
         // Column by column, in place: nothing to allocate.
         int hi = std::min(t.hi, ss.song.size());
         for (int c = t.lo; c < hi; c++) *ss.song.edit(c) = ss.shadow.at(c);
@@ -295,9 +343,18 @@ bool replay(std::deque<Step> &from, std::deque<Step> &to, bool undo) {
         from.pop_back();
         const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
         int present = undo ? s.now() : s.was;
-        if (present || !put.empty()) {
-            ss.song.replace(s.first, present, put);
-            ss.shadow.replace(s.first, present, put);
+        if (s.settings && s.settings->tracks) {
+            const std::vector<Track> &list =
+                undo ? s.settings->tracks_before : s.settings->tracks_after;
+            ss.song.set_tracks(list);
+            ss.shadow.set_tracks(list);
+            ss.song.take_layout_changed();
+            ss.shadow.take_layout_changed();
+            for (int i = 0; i < ss.song.track_count(); i++) ss.song.track(i).take_touched();
+            ss.tracks_since_saved = true;
+        } else if (present || !put.empty()) {
+            ss.song.track(s.after.track).replace(s.first, present, put);
+            ss.shadow.track(s.after.track).replace(s.first, present, put);
         }
         if (s.settings)
             ss.song.settings = ss.shadow.settings = undo ? s.settings->before : s.settings->after;
@@ -344,11 +401,18 @@ bool history_took_oldest() {
 bool song_modified() {
     Session &ss = session();
     if (!(ss.song.settings == ss.saved.settings)) return true;
+    if (ss.tracks_since_saved || ss.song.track_count() != ss.saved.track_count() ||
+        ss.song.others_touched())
+        return !(ss.song == ss.saved);
+    if (!(ss.song.track().instrument() == ss.saved.track(ss.song.active()).instrument()))
+        return true;
     Song::Touched t = ss.since_saved;
     t.add(ss.song.touched());
     if (t.lo < 0) return false;
     int hi = t.moved ? std::max(ss.song.size(), ss.saved.size()) : t.hi;
-    return !ss.song.same_columns(ss.saved, t.lo, hi);
+    const Track &saved = ss.saved.track(ss.song.active());
+    hi = t.moved ? std::max(hi, saved.size()) : hi;
+    return !ss.song.track().same_columns(saved, t.lo, hi);
 }
 
 void history_mark_saved() {
@@ -356,6 +420,7 @@ void history_mark_saved() {
     // What the song's touched columns hold is still the history's to see
     // (File/new marks its empty song saved, yet is a step).
     ss.since_saved = Song::Touched{};
+    ss.tracks_since_saved = false;
     ss.saved = ss.song;
 }
 

@@ -13,6 +13,7 @@
 // name and the conversion extent, as an undo brings them back.
 struct Place {
     short display, x, y, tab_line, sta_line;
+    short track; // the track the cursor is on
     int num_chords;
     std::string name; // a path from the command line may be long; most are short
 };

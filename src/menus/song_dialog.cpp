@@ -14,6 +14,14 @@
 
 namespace {
 
+// What the dialog edits: the song's settings, and the tuning and capo of the
+// track under the cursor.
+struct DialogValues {
+    SongSettings song;
+    Tuning tuning;
+    int capo;
+};
+
 enum Row : short {
     TITLE = 5,
     ARTIST,
@@ -65,10 +73,10 @@ const char *label(short row) {
     }
 }
 
-int preset_of(const SongSettings &s) {
+int preset_of(const DialogValues &s) {
     const std::vector<TuningPreset> &presets = song_dialog_presets();
     for (size_t i = 0; i < presets.size(); i++)
-        if (std::equal(s.tuning, s.tuning + 6, presets[i].notes)) return (int)i;
+        if (std::equal(s.tuning.notes, s.tuning.notes + 6, presets[i].notes)) return (int)i;
     return -1;
 }
 
@@ -84,12 +92,12 @@ template <class T, size_t N> T step_in(const T (&list)[N], T v, int by) {
     return list[(i + by + (int)N) % (int)N];
 }
 
-std::string value_text(const SongSettings &s, short row) {
+std::string value_text(const DialogValues &s, short row) {
     switch (row) {
     case TITLE:
-        return s.title;
+        return s.song.title;
     case ARTIST:
-        return s.artist;
+        return s.song.artist;
     case PRESET: {
         int p = preset_of(s);
         return p >= 0 ? song_dialog_presets()[(size_t)p].name : "custom";
@@ -97,21 +105,21 @@ std::string value_text(const SongSettings &s, short row) {
     case CAPO:
         return std::to_string(s.capo);
     case TEMPO:
-        return std::to_string(s.tempo);
+        return std::to_string(s.song.tempo);
     case GRID: {
-        int i = index_of(GRIDS, s.grid);
-        return i >= 0 ? GRID_NAMES[i] : std::to_string(s.grid);
+        int i = index_of(GRIDS, s.song.grid);
+        return i >= 0 ? GRID_NAMES[i] : std::to_string(s.song.grid);
     }
     case BEATS:
-        return std::to_string(s.beats);
+        return std::to_string(s.song.beats);
     case BEAT_TYPE:
-        return std::to_string(s.beat_type);
+        return std::to_string(s.song.beat_type);
     default:
         return note_name(s.tuning[row - STRING_LOW]);
     }
 }
 
-void show_value(const SongSettings &s, short row) {
+void show_value(const DialogValues &s, short row) {
     std::string text = value_text(s, row);
     // A long title shows its end, where typing goes on.
     if (text.size() > (size_t)VALUE_WIDTH) text = text.substr(text.size() - VALUE_WIDTH);
@@ -121,7 +129,7 @@ void show_value(const SongSettings &s, short row) {
                   k < (short)text.size() ? ATTR_YELLOW : ATTR_FORM);
 }
 
-void show_values(const SongSettings &s) {
+void show_values(const DialogValues &s) {
     for (short row = FIRST_ROW; row <= LAST_ROW; row++) show_value(s, row);
 }
 
@@ -135,29 +143,29 @@ void show_note(const char *text) {
 const char *const HINT = "Left/Right change, digits set a number";
 
 // Left or Right on a row of choices.
-void change(SongSettings &s, short row, int by) {
+void change(DialogValues &s, short row, int by) {
     switch (row) {
     case PRESET: {
         const std::vector<TuningPreset> &presets = song_dialog_presets();
         int n = (int)presets.size(), p = preset_of(s);
         p = p < 0 ? (by > 0 ? 0 : n - 1) : (p + by + n) % n;
-        std::copy(presets[(size_t)p].notes, presets[(size_t)p].notes + 6, s.tuning);
+        std::copy(presets[(size_t)p].notes, presets[(size_t)p].notes + 6, s.tuning.notes);
         break;
     }
     case CAPO:
         s.capo = std::clamp(s.capo + by, 0, CAPO_MAX);
         break;
     case TEMPO:
-        s.tempo = std::clamp(s.tempo + by, TEMPO_MIN, TEMPO_MAX);
+        s.song.tempo = std::clamp(s.song.tempo + by, TEMPO_MIN, TEMPO_MAX);
         break;
     case GRID:
-        s.grid = step_in(GRIDS, s.grid, by);
+        s.song.grid = step_in(GRIDS, s.song.grid, by);
         break;
     case BEATS:
-        s.beats = std::clamp(s.beats + by, 1, BEATS_MAX);
+        s.song.beats = std::clamp(s.song.beats + by, 1, BEATS_MAX);
         break;
     case BEAT_TYPE:
-        s.beat_type = step_in(BEAT_TYPES, s.beat_type, by);
+        s.song.beat_type = step_in(BEAT_TYPES, s.song.beat_type, by);
         break;
     default:
         if (row >= STRING_LOW && row <= STRING_HIGH) {
@@ -171,8 +179,8 @@ void change(SongSettings &s, short row, int by) {
 // A number typed on row `row`, first digit `key`: taken when in range,
 // else the value stays and the note says what the row takes. Returns the
 // key that ended the number.
-ushort type_number(SongSettings &s, short row, ushort key) {
-    int *to = row == CAPO ? &s.capo : row == TEMPO ? &s.tempo : &s.beats;
+ushort type_number(DialogValues &s, short row, ushort key) {
+    int *to = row == CAPO ? &s.capo : row == TEMPO ? &s.song.tempo : &s.song.beats;
     int lo = row == CAPO ? 0 : row == TEMPO ? TEMPO_MIN : 1;
     int hi = row == CAPO ? CAPO_MAX : row == TEMPO ? TEMPO_MAX : BEATS_MAX;
     std::string digits(1, (char)key);
@@ -202,9 +210,9 @@ ushort type_number(SongSettings &s, short row, ushort key) {
     return key;
 }
 
-ushort typed(SongSettings &s, ushort key, short row) {
+ushort typed(DialogValues &s, ushort key, short row) {
     if (row == TITLE || row == ARTIST) {
-        std::string &text = row == TITLE ? s.title : s.artist;
+        std::string &text = row == TITLE ? s.song.title : s.song.artist;
         if (key >= 32 && key <= 126) {
             if (text.size() < TEXT_MAX) text += (char)key;
         } else if (is_paste_key(key)) {
@@ -240,7 +248,8 @@ const std::vector<TuningPreset> &song_dialog_presets() {
 }
 
 void Song_Dialog() {
-    SongSettings s = edited_song().settings;
+    DialogValues s{edited_song().settings, edited_song().track().tuning,
+                   edited_song().track().capo};
 
     HideMouse();
     form_frame(17, 63, 2, 22, 34, "Song Settings");
@@ -256,5 +265,8 @@ void Song_Dialog() {
         form_loop(MARKER, pos, [&](ushort key, short row) { return typed(s, key, row); });
     if (!entered) return;
     // The key loop makes the change one undo step.
-    if (!(s == edited_song().settings)) edited_song().settings = s;
+    Song &song = edited_song();
+    if (!(s.song == song.settings)) song.settings = s.song;
+    if (!(s.tuning == song.track().tuning)) song.track().tuning = s.tuning;
+    if (s.capo != song.track().capo) song.track().capo = s.capo;
 }

@@ -39,7 +39,7 @@ void set_edited_song(Song *song) {
 }
 
 short open_pitch(int s) {
-    return (short)open_string_pitch(edited_song().settings, s);
+    return (short)open_string_pitch(edited_song().track(), s);
 }
 
 TabCells &TabTable::operator[](long col) const {

@@ -10,7 +10,7 @@ bool text_blank(char ch) {
     return ch == ' ' || ch == '\0';
 }
 
-static_assert(sizeof(Column) == 28, "a column's bytes are its members: no padding");
+static_assert(sizeof(Column) == 30, "a column's bytes are its members: no padding");
 
 constexpr Column BLANK = blank_column();
 
@@ -19,6 +19,8 @@ constexpr Column BLANK = blank_column();
 bool column_is_blank(const Column &c) {
     for (short v : c.tab)
         if (v != NO_NOTE) return false;
+    for (signed char v : c.tab_high)
+        if (v != NO_NOTE) return false;
     for (short v : c.pitch)
         if (v != NO_NOTE) return false;
     for (int i = 0; i < COLUMN_TEXT; i++)
@@ -26,7 +28,7 @@ bool column_is_blank(const Column &c) {
     return true;
 }
 
-void Song::Touched::add(int a, int b) {
+void Touched::add(int a, int b) {
     if (a >= b) return;
     if (lo < 0) {
         lo = a;
@@ -37,24 +39,23 @@ void Song::Touched::add(int a, int b) {
     hi = std::max(hi, b);
 }
 
-void Song::Touched::add(const Touched &t) {
+void Touched::add(const Touched &t) {
     if (t.lo >= 0) add(t.lo, t.hi);
     moved = moved || t.moved;
 }
 
-Song::Song() : cols_(NUM_COLUMNS, BLANK) {}
+Track::Track() : cols_(NUM_COLUMNS, BLANK) {}
 
-Song &Song::operator=(const Song &o) {
-    if (this != &o) *this = Song(o);
+Track &Track::operator=(const Track &o) {
+    if (this != &o) *this = Track(o);
     return *this;
 }
 
-Song &Song::operator=(Song &&o) {
+Track &Track::operator=(Track &&o) {
     if (this == &o) return *this;
     int old = size();
     cols_ = std::move(o.cols_);
-    settings = std::move(o.settings);
-    format = o.format;
+    instrument() = std::move(o.instrument());
     used_ = o.used_;
     unsure_from_ = o.unsure_from_;
     touched_.add(0, std::max(old, size()));
@@ -62,12 +63,12 @@ Song &Song::operator=(Song &&o) {
     return *this;
 }
 
-const Column &Song::at(int col) const {
+const Column &Track::at(int col) const {
     if (col < 0 || col >= size()) return BLANK;
     return cols_[(size_t)col];
 }
 
-Column *Song::edit(int col) {
+Column *Track::edit(int col) {
     if (col < 0 || col >= MAX_COLUMNS) return nullptr;
     if (col >= size()) cols_.resize((size_t)col + 1, BLANK);
     touched_.add(col, col + 1);
@@ -76,12 +77,12 @@ Column *Song::edit(int col) {
     return &cols_[(size_t)col];
 }
 
-void Song::forget_used() {
+void Track::forget_used() {
     used_ = size();
     unsure_from_ = size() - 1;
 }
 
-int Song::used() const {
+int Track::used() const {
     if (unsure_from_ >= 0) {
         // Past both the old end and every column written since, all is blank.
         int c = std::min(std::max(unsure_from_ + 1, used_), size());
@@ -92,7 +93,7 @@ int Song::used() const {
     return used_;
 }
 
-int Song::extent() const {
+int Track::extent() const {
     int n = size();
     int u = used();
     if (u > NUM_COLUMNS) n = std::max(n, u + LINE_COLUMNS);
@@ -101,7 +102,7 @@ int Song::extent() const {
     return std::min(lines * LINE_COLUMNS, MAX_COLUMNS);
 }
 
-bool Song::insert(int at, const std::vector<Column> &cols) {
+bool Track::insert(int at, const std::vector<Column> &cols) {
     if (cols.empty()) return true;
     if (at < 0 || at > MAX_COLUMNS) return false;
     int end = std::max(used(), at);
@@ -116,7 +117,7 @@ bool Song::insert(int at, const std::vector<Column> &cols) {
     return true;
 }
 
-void Song::erase(int first, int count) {
+void Track::erase(int first, int count) {
     if (first < 0 || first >= size() || count <= 0) return;
     count = std::min(count, size() - first);
     cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
@@ -126,7 +127,7 @@ void Song::erase(int first, int count) {
     forget_used();
 }
 
-void Song::replace(int first, int count, const std::vector<Column> &cols) {
+void Track::replace(int first, int count, const std::vector<Column> &cols) {
     if (first < 0 || count < 0) return;
     if (first + count > size()) cols_.resize((size_t)(first + count), BLANK);
     if ((int)cols.size() == count) {
@@ -145,7 +146,7 @@ void Song::replace(int first, int count, const std::vector<Column> &cols) {
     forget_used();
 }
 
-std::vector<Column> Song::slice(int first, int count) const {
+std::vector<Column> Track::slice(int first, int count) const {
     std::vector<Column> out;
     if (count <= 0) return out;
     out.reserve((size_t)count);
@@ -153,7 +154,7 @@ std::vector<Column> Song::slice(int first, int count) const {
     return out;
 }
 
-void Song::clear() {
+void Track::clear() {
     int old = size();
     cols_.assign(NUM_COLUMNS, BLANK);
     touched_.add(0, std::max(old, NUM_COLUMNS));
@@ -162,13 +163,13 @@ void Song::clear() {
     unsure_from_ = -1;
 }
 
-Song::Touched Song::take_touched() {
+Touched Track::take_touched() {
     Touched t = touched_;
     touched_ = Touched{};
     return t;
 }
 
-bool Song::same_columns(const Song &o, int lo, int hi) const {
+bool Track::same_columns(const Track &o, int lo, int hi) const {
     lo = std::max(lo, 0);
     // Both hold lo..common-1; past that, one of them is blank.
     int common = std::min({hi, size(), o.size()});
@@ -180,9 +181,88 @@ bool Song::same_columns(const Song &o, int lo, int hi) const {
     return true;
 }
 
-bool Song::operator==(const Song &o) const {
-    if (!(settings == o.settings)) return false;
+bool Track::operator==(const Track &o) const {
+    if (!(instrument() == o.instrument())) return false;
     int n = used();
     if (n != o.used()) return false;
     return same_columns(o, 0, n);
+}
+
+Song::Song() : tracks_(1) {}
+
+Song &Song::operator=(const Song &o) {
+    if (this != &o) *this = Song(o);
+    return *this;
+}
+
+Song &Song::operator=(Song &&o) {
+    if (this == &o) return *this;
+    if (o.track_count() != track_count()) layout_changed_ = true;
+    if (o.track_count() == track_count()) {
+        // Track by track, so each counts as touched all over.
+        for (int i = 0; i < track_count(); i++)
+            tracks_[(size_t)i] = std::move(o.tracks_[(size_t)i]);
+    } else {
+        tracks_ = std::move(o.tracks_);
+    }
+    settings = std::move(o.settings);
+    format = o.format;
+    active_ = std::min(o.active_, track_count() - 1);
+    return *this;
+}
+
+void Song::set_active(int i) {
+    active_ = std::clamp(i, 0, track_count() - 1);
+}
+
+void Song::set_tracks(std::vector<Track> t) {
+    if (t.empty()) return;
+    tracks_ = std::move(t);
+    active_ = std::min(active_, track_count() - 1);
+    layout_changed_ = true;
+}
+
+bool Song::add_track(const Track &t, int at) {
+    if (track_count() >= MAX_TRACKS) return false;
+    if (at < 0 || at > track_count()) at = track_count();
+    tracks_.insert(tracks_.begin() + at, t);
+    if (active_ >= at && track_count() > 1) active_++;
+    layout_changed_ = true;
+    return true;
+}
+
+bool Song::remove_track(int i) {
+    if (track_count() <= 1 || i < 0 || i >= track_count()) return false;
+    tracks_.erase(tracks_.begin() + i);
+    if (active_ > i || active_ >= track_count()) active_ = std::max(active_ - 1, 0);
+    layout_changed_ = true;
+    return true;
+}
+
+bool Song::take_layout_changed() {
+    bool was = layout_changed_;
+    layout_changed_ = false;
+    return was;
+}
+
+bool Song::one_guitar() const {
+    return track_count() == 1 && track(0).strings() == 6 && !track(0).percussion;
+}
+
+void Song::clear() {
+    for (Track &t : tracks_) t.clear();
+}
+
+Touched Song::take_touched() {
+    return track().take_touched();
+}
+
+bool Song::others_touched() const {
+    for (int i = 0; i < track_count(); i++)
+        if (i != active_ && tracks_[(size_t)i].touched().lo >= 0) return true;
+    return false;
+}
+
+bool Song::operator==(const Song &o) const {
+    return settings == o.settings && tracks_ == o.tracks_;
 }

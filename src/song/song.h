@@ -19,19 +19,57 @@ constexpr int TEXT_CHARS = NUM_COLUMNS * COLUMN_TEXT; // text of a 432-column pa
 // its saved copy and its undo history stay a few megabytes.
 constexpr int MAX_COLUMNS = 100000;
 
-// Cell values of the tab and pitch tables.
+// Cell values of the tab and pitch tables. The cells are what a .gtr file
+// holds, byte for byte, and the editor marks a bar cell by cell (a bar taken
+// out leaves BAR_REMOVED in the first string alone); what a column is,
+// Column::kind() says from them, in this one place.
 constexpr short BAR_REMOVED = 70;
 constexpr short SPACE_MARK = 71;
 constexpr short NO_NOTE = 75;
 constexpr short BAR_MARK = 80;
 
-// Everything that belongs to one song column.
+// The strings a track may have: four-string bass to eight-string guitar.
+constexpr int MIN_STRINGS = 4;
+constexpr int MAX_STRINGS = 8;
+
+enum class ColumnKind : unsigned char { Notes, Bar, Space };
+
+// Everything that belongs to one song column of a track.
 struct Column {
     short tab[6];   // frets by string, 0 = the low string, counted from the capo
     short pitch[5]; // staff pitches as they sound, semitones above E2
     char lyric[COLUMN_TEXT];
     char seventh[COLUMN_TEXT];
+    // Strings 6 and 7 of a seven- or eight-string track (NO_NOTE on any
+    // other); after the rest, so that a six-string column is what it was,
+    // and a byte each, so that a column stays small (the undo history holds
+    // columns): frets, NO_NOTE and the marks all fit.
+    signed char tab_high[MAX_STRINGS - 6];
     bool operator==(const Column &) const = default;
+
+    // The fret cell of string s (0..MAX_STRINGS-1).
+    short fret(int s) const { return s < 6 ? tab[s] : tab_high[s - 6]; }
+    // False (and nothing set) for a value string 6 or 7 cannot hold.
+    bool set_fret(int s, short v) {
+        if (s < 6) {
+            tab[s] = v;
+            return true;
+        }
+        if (v < HIGH_CELL_MIN || v > HIGH_CELL_MAX) return false;
+        tab_high[s - 6] = (signed char)v;
+        return true;
+    }
+    static constexpr short HIGH_CELL_MIN = -128, HIGH_CELL_MAX = 127;
+    // A bar, a space or notes (or nothing), as the tab shows it.
+    ColumnKind kind() const {
+        if (tab[0] == BAR_MARK) return ColumnKind::Bar;
+        for (short v : tab)
+            if (v == SPACE_MARK) return ColumnKind::Space;
+        return ColumnKind::Notes;
+    }
+    bool is_bar() const { return kind() == ColumnKind::Bar; }
+    // As the staff shows it: its bars are in the pitch slots.
+    bool is_staff_bar() const { return pitch[0] == BAR_MARK; }
 };
 
 // A column with no frets, notes, bar, mark or text. constexpr, so that the
@@ -39,6 +77,7 @@ struct Column {
 constexpr Column blank_column() {
     Column c{};
     for (short &v : c.tab) v = NO_NOTE;
+    for (signed char &v : c.tab_high) v = (signed char)NO_NOTE;
     for (short &v : c.pitch) v = NO_NOTE;
     for (char &ch : c.lyric) ch = ' ';
     for (char &ch : c.seventh) ch = ' ';
@@ -46,12 +85,45 @@ constexpr Column blank_column() {
 }
 bool column_is_blank(const Column &c);
 
-// What a song states about itself beyond its columns. The defaults are the
-// editor's: standard tuning, no capo, 120 beats per minute, a column an
-// eighth note, 4/4.
-struct SongSettings {
-    short tuning[6] = {40, 45, 50, 55, 59, 64}; // MIDI notes of the open strings, low E first
+// The open strings of a track, low string first: as many as it has. The
+// one place a track's string count is kept.
+struct Tuning {
+    short notes[MAX_STRINGS] = {40, 45, 50, 55, 59, 64, 0, 0};
+    int count = 6;
+    int strings() const { return count; }
+    constexpr short operator[](int s) const { return notes[s]; }
+    constexpr short &operator[](int s) { return notes[s]; }
+    operator short *() { return notes; }
+    operator const short *() const { return notes; }
+    short *begin() { return notes; }
+    short *end() { return notes + count; }
+    const short *begin() const { return notes; }
+    const short *end() const { return notes + count; }
+    bool operator==(const Tuning &o) const {
+        if (count != o.count) return false;
+        for (int s = 0; s < count; s++)
+            if (notes[s] != o.notes[s]) return false;
+        return true;
+    }
+};
+
+// What a track is played on. The default is the editor's guitar: standard
+// tuning, no capo, General MIDI's steel-string guitar.
+constexpr int GUITAR_PROGRAM = 25;
+struct Instrument {
+    std::string name;
+    int program = GUITAR_PROGRAM; // General MIDI program, 0..127
+    bool percussion = false;      // sounds on the drum channel
+    Tuning tuning;                // MIDI notes of the open strings
     int capo = 0;
+    int strings() const { return tuning.count; }
+    bool operator==(const Instrument &) const = default;
+};
+
+// What a song states about itself beyond its tracks, shared by all of them.
+// The defaults are the editor's: 120 beats per minute, a column an eighth
+// note, 4/4.
+struct SongSettings {
     int tempo = 120;
     int grid = 8; // a column lasts 1/grid of a whole note
     int beats = 4, beat_type = 4;
@@ -62,9 +134,72 @@ struct SongSettings {
 // The file a song came from or was last saved to: it saves the same way.
 enum class SongFormat { GTR, FRET, IMPORT };
 
+// Lowest column changed through edit/insert/erase/replace since the last
+// take_touched, and whether columns moved (then everything from it on
+// may differ). Lets the history and the modified mark look at the part
+// of a long song that an action touched, not the whole of it.
+struct Touched {
+    int lo = -1, hi = -1; // columns lo..hi-1; lo < 0: none
+    bool moved = false;
+    void add(int a, int b);
+    void add(const Touched &t);
+};
+
+// One instrument's part: its strings and its columns, of any length.
+class Track : public Instrument {
+  public:
+    Track(); // NUM_COLUMNS blank columns
+    Track(const Track &) = default;
+    Track(Track &&) = default;
+    // A track put in place of another counts as touched all over.
+    Track &operator=(const Track &o);
+    Track &operator=(Track &&o);
+
+    Instrument &instrument() { return *this; }
+    const Instrument &instrument() const { return *this; }
+
+    // Columns held: never fewer than NUM_COLUMNS. Columns past the end are
+    // blank; writing one makes the track that long. at() never grows it.
+    int size() const { return (int)cols_.size(); }
+    const Column &at(int col) const;
+    // Column col for writing, the track grown to hold it; nullptr outside
+    // 0..MAX_COLUMNS-1.
+    Column *edit(int col);
+
+    // One more than the last column that holds anything (0 for an empty track).
+    int used() const;
+    // Columns the page shows: the page of NUM_COLUMNS that a .gtr song
+    // fills, as it always was; a longer track in whole lines, with an empty
+    // line after its last used column to write on.
+    int extent() const;
+
+    bool insert(int at, const std::vector<Column> &cols);
+    void erase(int first, int count);
+    void replace(int first, int count, const std::vector<Column> &cols);
+    std::vector<Column> slice(int first, int count) const;
+    void clear();
+
+    Touched take_touched();
+    const Touched &touched() const { return touched_; }
+
+    // Same instrument and columns (trailing blank columns do not count).
+    bool operator==(const Track &o) const;
+    bool same_columns(const Track &o, int lo, int hi) const;
+
+  private:
+    void forget_used();
+    std::vector<Column> cols_;
+    Touched touched_;
+    mutable int used_ = 0;
+    mutable int unsure_from_ = -1;
+};
+
+// The most tracks a song holds: more than any band's score needs.
+constexpr int MAX_TRACKS = 64;
+
 class Song {
   public:
-    Song(); // NUM_COLUMNS blank columns
+    Song(); // one six-string guitar track of NUM_COLUMNS blank columns
     Song(const Song &) = default;
     Song(Song &&) = default;
     // A song put in place of another counts as touched all over, so the
@@ -72,62 +207,64 @@ class Song {
     Song &operator=(const Song &o);
     Song &operator=(Song &&o);
 
-    // Columns held: never fewer than NUM_COLUMNS. Columns past the end are
-    // blank; writing one makes the song that long.
-    int size() const { return (int)cols_.size(); }
-    const Column &at(int col) const;
-    // Column col for writing, the song grown to hold it; nullptr outside
-    // 0..MAX_COLUMNS-1.
-    Column *edit(int col);
+    // The tracks, at least one.
+    int track_count() const { return (int)tracks_.size(); }
+    Track &track(int i) { return tracks_[(size_t)i]; }
+    const Track &track(int i) const { return tracks_[(size_t)i]; }
+    // The track the one-track views work on (the editor's cursor is on it):
+    // not part of what the song is, == ignores it.
+    int active() const { return active_; }
+    void set_active(int i);
+    Track &track() { return tracks_[(size_t)active_]; }
+    const Track &track() const { return tracks_[(size_t)active_]; }
+    const std::vector<Track> &tracks() const { return tracks_; }
+    // All the tracks replaced (at least one): a change of layout.
+    void set_tracks(std::vector<Track> t);
+    // Adds a track (at `at`, -1: at the end); false past MAX_TRACKS.
+    bool add_track(const Track &t, int at = -1);
+    // Takes out track i; the last one stays.
+    bool remove_track(int i);
+    // Whether tracks were added, taken out or replaced since the last
+    // take_layout_changed.
+    bool take_layout_changed();
+    // The song has one six-string, non-percussion track: all a .gtr holds.
+    bool one_guitar() const;
 
-    // One more than the last column that holds anything (0 for an empty song).
-    int used() const;
-    // Columns the page shows: the page of NUM_COLUMNS that a .gtr song
-    // fills, as it always was; a longer song in whole lines, with an empty
-    // line after its last used column to write on.
-    int extent() const;
-
-    // Opens cols at column `at`, the later columns moving on; false (and
-    // nothing changed) when the song would pass MAX_COLUMNS.
-    bool insert(int at, const std::vector<Column> &cols);
-    // Takes out count columns from first on; the later ones close up.
-    void erase(int first, int count);
-    // Replaces `count` columns from first on with cols (an undo step).
-    void replace(int first, int count, const std::vector<Column> &cols);
-    // Columns first .. first+count-1 (blank past the end).
-    std::vector<Column> slice(int first, int count) const;
-    // Back to a new song's NUM_COLUMNS blank columns; settings kept.
+    // The active track's columns, as Track has them.
+    int size() const { return track().size(); }
+    const Column &at(int col) const { return track().at(col); }
+    Column *edit(int col) { return track().edit(col); }
+    int used() const { return track().used(); }
+    int extent() const { return track().extent(); }
+    bool insert(int at, const std::vector<Column> &cols) { return track().insert(at, cols); }
+    void erase(int first, int count) { track().erase(first, count); }
+    void replace(int first, int count, const std::vector<Column> &cols) {
+        track().replace(first, count, cols);
+    }
+    std::vector<Column> slice(int first, int count) const { return track().slice(first, count); }
+    // Every track back to NUM_COLUMNS blank columns; settings kept.
     void clear();
 
-    // Lowest column changed through edit/insert/erase/replace since the last
-    // take_touched, and whether columns moved (then everything from it on
-    // may differ). Lets the history and the modified mark look at the part
-    // of a long song that an action touched, not the whole of it.
-    struct Touched {
-        int lo = -1, hi = -1; // columns lo..hi-1; lo < 0: none
-        bool moved = false;
-        void add(int a, int b);
-        void add(const Touched &t);
-    };
+    using Touched = ::Touched;
+    // What the active track's columns took; the touched record of every
+    // other track is in `others` (the history makes a whole-song step of it).
     Touched take_touched();
-    const Touched &touched() const { return touched_; }
+    const Touched &touched() const { return track().touched(); }
+    // Whether a track other than the active one has touched columns.
+    bool others_touched() const;
 
-    // Same columns (trailing blank columns do not count) and settings.
+    // Same settings and tracks (trailing blank columns do not count).
     bool operator==(const Song &o) const;
-    // Whether the two songs agree in columns lo .. hi-1.
-    bool same_columns(const Song &o, int lo, int hi) const;
+    // Whether the active tracks of the two songs agree in columns lo .. hi-1.
+    bool same_columns(const Song &o, int lo, int hi) const {
+        return track().same_columns(o.track(), lo, hi);
+    }
 
     SongSettings settings;
     SongFormat format = SongFormat::GTR; // not part of what the song is: == ignores it
 
   private:
-    // After columns moved: used() looks at the whole song again.
-    void forget_used();
-    std::vector<Column> cols_;
-    Touched touched_;
-    // used() as last worked out, and the highest column written at or past
-    // its end since (-1: none), so that used() looks only at those: the page
-    // asks for it at every key.
-    mutable int used_ = 0;
-    mutable int unsure_from_ = -1;
+    std::vector<Track> tracks_;
+    int active_ = 0;
+    bool layout_changed_ = false;
 };

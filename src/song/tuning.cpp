@@ -16,6 +16,13 @@ const TuningPreset TUNING_PRESETS[TUNING_PRESET_COUNT] = {
     {"Whole step down", "whole-step-down", {38, 43, 48, 53, 57, 62}},
 };
 
+const StringsPreset STRINGS_PRESETS[STRINGS_PRESET_COUNT] = {
+    {"Bass", "bass", 4, {28, 33, 38, 43}, 33},
+    {"Five-string bass", "five-string-bass", 5, {23, 28, 33, 38, 43}, 33},
+    {"Seven-string", "seven-string", 7, {35, 40, 45, 50, 55, 59, 64}, 25},
+    {"Eight-string", "eight-string", 8, {30, 35, 40, 45, 50, 55, 59, 64}, 25},
+};
+
 namespace {
 
 const char *const NAMES[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -176,4 +183,71 @@ std::string tuning_text(const short *notes) {
         full += note_name(notes[s]);
     }
     return full;
+}
+
+const StringsPreset *strings_preset(std::string_view name) {
+    std::string k = key_form(name);
+    for (const StringsPreset &p : STRINGS_PRESETS)
+        if (k == p.key) return &p;
+    return nullptr;
+}
+
+Tuning standard_tuning(int strings) {
+    Tuning t;
+    for (const StringsPreset &p : STRINGS_PRESETS)
+        if (p.strings == strings) {
+            t.count = strings;
+            for (int s = 0; s < MAX_STRINGS; s++) t.notes[s] = s < strings ? p.notes[s] : 0;
+        }
+    return t;
+}
+
+bool parse_track_tuning(std::string_view text, Tuning &out) {
+    if (const StringsPreset *p = strings_preset(text)) {
+        out = standard_tuning(p->strings);
+        for (int s = 0; s < p->strings; s++) out.notes[s] = p->notes[s];
+        return true;
+    }
+    short six[6];
+    if (parse_tuning(text, six)) {
+        Tuning t;
+        for (int s = 0; s < 6; s++) t.notes[s] = six[s];
+        out = t;
+        return true;
+    }
+    // Notes with octaves, as many as the strings.
+    Tuning t;
+    t.count = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == ',')) i++;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != ',') j++;
+        if (j == i) break;
+        int m = note_number(text.substr(i, j - i));
+        if (m < LOWEST_OPEN_NOTE || m > HIGHEST_OPEN_NOTE || t.count == MAX_STRINGS) return false;
+        t.notes[t.count++] = (short)m;
+        i = j;
+    }
+    if (t.count < MIN_STRINGS) return false;
+    for (int s = t.count; s < MAX_STRINGS; s++) t.notes[s] = 0;
+    out = t;
+    return true;
+}
+
+std::string track_tuning_text(const Tuning &t) {
+    if (t.count == 6) return tuning_text(t.notes);
+    std::string full;
+    for (int s = 0; s < t.count; s++) {
+        if (s) full += ' ';
+        full += note_name(t.notes[s]);
+    }
+    return full;
+}
+
+bool valid_tuning(const Tuning &t) {
+    if (t.count < MIN_STRINGS || t.count > MAX_STRINGS) return false;
+    for (int s = 0; s < t.count; s++)
+        if (t.notes[s] < LOWEST_OPEN_NOTE || t.notes[s] > HIGHEST_OPEN_NOTE) return false;
+    return true;
 }

@@ -35,6 +35,28 @@ const TuningPreset *tuning_preset(std::string_view name);
 const TuningPreset *preset_of(const short *notes);
 bool is_standard_tuning(const short *notes);
 
+// Tunings of other string counts than six, and the instrument they make:
+// basses of four and five strings, guitars of seven and eight.
+struct StringsPreset {
+    const char *name, *key;
+    int strings;
+    short notes[MAX_STRINGS]; // low string first
+    int program;              // General MIDI
+};
+constexpr int STRINGS_PRESET_COUNT = 4;
+extern const StringsPreset STRINGS_PRESETS[STRINGS_PRESET_COUNT];
+const StringsPreset *strings_preset(std::string_view name);
+// The standard tuning of a track of `strings` strings (4..8).
+Tuning standard_tuning(int strings);
+// A track's strings and tuning from a preset's name (of any string count)
+// or six notes; false (and `out` untouched) for none.
+bool parse_track_tuning(std::string_view text, Tuning &out);
+// A tuning of any string count as notes with octaves, low string first
+// ("B1 E2 A2 D3 G3 B3 E4"); a six-string one as tuning_text has it.
+std::string track_tuning_text(const Tuning &t);
+// Whether a tuning can be a track's: 4..8 strings from B0 to E5.
+bool valid_tuning(const Tuning &t);
+
 // "E2", "C#3": the name of a MIDI note, sharps for the black keys.
 std::string note_name(int midi);
 // A note's letter and accidental without octave ("D", "C#", "Eb", any
@@ -55,10 +77,10 @@ std::string tuning_text(const short *notes);
 
 // The staff pitch (semitones above E2) string s sounds played open, the
 // capo counted: fret f on it sounds open_string_pitch + f.
-constexpr int open_string_pitch(const SongSettings &s, int string) {
+constexpr int open_string_pitch(const Instrument &s, int string) {
     return s.tuning[string] - PITCH_ZERO_MIDI + s.capo;
 }
 // The MIDI note fret f of string s sounds.
-constexpr int sounding_note(const SongSettings &s, int string, int fret) {
+constexpr int sounding_note(const Instrument &s, int string, int fret) {
     return s.tuning[string] + s.capo + fret;
 }

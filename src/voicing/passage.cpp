@@ -17,7 +17,7 @@ namespace {
 // Candidates kept per column: enough for every way a single note or a
 // chord is played in practice, and a bound on the work.
 constexpr size_t MAX_CANDIDATES = 16;
-constexpr int MAX_STRINGS = 8;
+constexpr int OPEN_STRINGS_MAX = 8;
 // A note left out costs more than any fingering of a passage could.
 constexpr double SKIP_COST = 1e6;
 // Steps of one column's search: far more than the six notes of a chord on
@@ -267,7 +267,7 @@ PassageFingering finger_passage(const std::vector<std::vector<int>> &columns,
     out.notes.resize(columns.size());
     std::vector<int> open(open_strings.begin(),
                           open_strings.begin() +
-                              std::min<size_t>(open_strings.size(), MAX_STRINGS));
+                              std::min<size_t>(open_strings.size(), OPEN_STRINGS_MAX));
     PassageLimits lim = limits;
     lim.hand = std::max(1, lim.hand);
 
@@ -333,7 +333,7 @@ std::vector<int> finger_song(Song &song, int first, int end, bool from_tab, cons
     first = std::max(first, 0);
     end = std::min(end, song.size());
     std::vector<int> open(6);
-    for (int s = 0; s < 6; s++) open[(size_t)s] = open_string_pitch(song.settings, s);
+    for (int s = 0; s < 6; s++) open[(size_t)s] = open_string_pitch(song.track(), s);
     std::vector<std::vector<int>> columns;
     for (int c = first; c < end; c++) {
         const Column &col = song.at(c);

@@ -49,9 +49,9 @@ class FretboardTest : public EditorTest {
 } // namespace
 
 TEST_F(FretboardTest, DropDWithACapoShowsItsStringsTheCapoAndTheNotesByName) {
-    SongSettings &set = edited_song().settings;
+    Instrument &set = edited_song().track();
     const short drop_d[6] = {38, 45, 50, 55, 59, 64};
-    std::copy(drop_d, drop_d + 6, set.tuning);
+    std::copy(drop_d, drop_d + 6, set.tuning.notes);
     set.capo = 2;
     practice.fretboard = FRETBOARD_ALWAYS;
     // Column 0: the low string open (the capo's E), the A string's third

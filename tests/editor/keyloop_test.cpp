@@ -232,7 +232,7 @@ TEST_F(KeyLoopTest, ANamesTheCursorsChord) {
     for (int s = 0; s < 6; s++) TAB[2][s] = c_major[s];
     move({15, 9, 0}, Script().key('a'));
     EXPECT_NE(screen_text(23).find("Chord: C "), std::string::npos) << screen_text(23);
-    edited_song().settings.tuning[0] = 38; // drop D: a D on the low string
+    edited_song().track().tuning[0] = 38; // drop D: a D on the low string
     TAB[2][0] = 0;
     move({15, 9, 0}, Script().key('A'));
     EXPECT_NE(screen_text(23).find("Chord: C/D"), std::string::npos) << screen_text(23);

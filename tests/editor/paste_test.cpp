@@ -309,7 +309,7 @@ TEST_F(PasteTest, AMusicXmlScoreOpensAtTheCursorOnTheSongsStrings) {
         SCOPED_TRACE(c.what);
         fresh_state();
         start_editor();
-        edited_song().settings.tuning[0] = c.low_string;
+        edited_song().track().tuning[0] = c.low_string;
         TAB[0][0] = 7;
         put_cursor({15, 7, 0}); // song column 2
         run_loop(Script().paste(c.text));

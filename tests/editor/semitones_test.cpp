@@ -231,7 +231,7 @@ TEST_F(SemitonesTest, ANoteOffTheNutFindsAStringOfTheSongsTuning) {
     };
     for (const Case &c : cases) {
         set_song({c.song});
-        edited_song().settings.tuning[0] = c.low;
+        edited_song().track().tuning[0] = c.low;
         press(c.key);
         EXPECT_EQ(refused(), c.refused) << c.low << " " << (char)c.key << ": " << screen_text(23);
         EXPECT_EQ(frets(0), c.want) << c.low << " " << (char)c.key;

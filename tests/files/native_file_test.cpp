@@ -176,7 +176,7 @@ namespace {
 TEST_F(NativeFileTest, AnImportInDropDSavesAsFretWithItsTuning) {
     write_file("D.txt", "e|--0--|\nB|--0--|\nG|--0--|\nD|--0--|\nA|--0--|\nD|--0--|\n");
     run_loop(open_song("D"));
-    EXPECT_EQ(edited_song().settings.tuning[0], 38);
+    EXPECT_EQ(edited_song().track().tuning[0], 38);
     // One question, naming the file it writes.
     RunResult r = run_loop(SAVE);
     EXPECT_TRUE(r.script_ran_out);
@@ -185,7 +185,7 @@ TEST_F(NativeFileTest, AnImportInDropDSavesAsFretWithItsTuning) {
     ASSERT_TRUE(file_exists("D.fret"));
     EXPECT_FALSE(file_exists("D.gtr"));
     Song saved = read_fret_file("D.fret");
-    EXPECT_EQ(saved.settings.tuning[0], 38);
+    EXPECT_EQ(saved.track().tuning[0], 38);
     EXPECT_EQ(saved.at(0).tab[0], 0);
 }
 

@@ -66,8 +66,8 @@ ScoreImport opened(const ScoreRead &read, std::vector<std::vector<int>> *soundin
     read_top_symbols(legend);
     ScoreImport g = score_song(read, legend, 0, true);
     if (sounding) *sounding = g.sounding;
-    SongSettings standard;
-    finger_part(g, standard.tuning, standard.capo);
+    Instrument standard;
+    finger_part(g, standard.tuning.notes, standard.capo);
     return g;
 }
 
@@ -78,7 +78,7 @@ std::vector<std::vector<int>> sounded(const Song &song) {
         std::vector<int> notes;
         for (int s = 0; s < 6; s++)
             if (is_fret(song.at(c).tab[s]))
-                notes.push_back(sounding_note(song.settings, s, song.at(c).tab[s]));
+                notes.push_back(sounding_note(song.track(), s, song.at(c).tab[s]));
         std::sort(notes.begin(), notes.end());
         if (!notes.empty()) out.push_back(notes);
     }
@@ -138,7 +138,7 @@ void expect_fingered(const std::string &what, const ScoreRead &read, long &notes
     if (may_have_tab && !g.fingered) return; // a guitar part, in tab already
     ASSERT_TRUE(g.fingered);
     EXPECT_NE(score_summary(g).find("fingered for the guitar"), std::string::npos);
-    SongSettings standard;
+    Instrument standard;
     int missing = 0;
     for (size_t c = 0; c < sounding.size(); c++) {
         if (sounding[c].empty()) continue;
@@ -366,7 +366,7 @@ TEST_F(EditorTest, AMidiFileIsFingeredOnTheStringsItIsExportedFor) {
                              {NO_NOTE, 2, 2, 1, 0, 0},
                              {NO_NOTE, NO_NOTE, NO_NOTE, NO_NOTE, NO_NOTE, 21}};
     for (int c = 0; c < 3; c++) std::copy(riff[c], riff[c] + 6, song.edit(c)->tab);
-    song.settings.tuning[0] = 38; // drop D
+    song.track().tuning[0] = 38; // drop D
     LEGEND legend[16];
     read_top_symbols(legend);
     std::vector<unsigned char> mid = midi_file_image(song, legend, 120, 0, 2);

@@ -1,6 +1,7 @@
 // The native song file: every part of a song comes back, and a damaged or
 // foreign file is refused with the line and what is wrong there.
 #include "formats/fret.h"
+#include "song/tuning.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ FretRead read(const std::string &text) {
 // pitches, every byte of the page's code page in its text, settings.
 Song every_kind() {
     Song song;
-    song.settings.tuning[0] = 38; // drop D
-    song.settings.capo = 3;
+    song.track().tuning[0] = 38; // drop D
+    song.track().capo = 3;
     song.settings.tempo = 72;
     song.settings.grid = 16;
     song.settings.beats = 6;
@@ -87,7 +88,7 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
     } cases[] = {
         {"", 0, "not a fretpad song"},
         {"fretpad song\n", 1, "not a fretpad song"},
-        {"fretpad song 2\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
+        {"fretpad song 3\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
         {head + "end\n", 2, "unknown setting end"},
         {head + "columns 1\nend\n", 3, "fewer columns than the columns line says"},
         {head + "columns 1\n1 2 3 4 5 6 7 : - - - - -\nend\n", 3, "six frets, then a colon"},
@@ -158,7 +159,7 @@ TEST(FretFormatTest, TheDocumentsExampleReads) {
     FretRead r = read(text);
     ASSERT_TRUE(r.ok) << r.line << ": " << r.error << "\n" << text;
     EXPECT_EQ(r.song.settings.title, "The Water Is Wide");
-    EXPECT_EQ(r.song.settings.tuning[0], 38);
+    EXPECT_EQ(r.song.track().tuning[0], 38);
     EXPECT_EQ(r.song.used(), 4);
     EXPECT_EQ(r.song.at(3).tab[3], SPACE_MARK);
 }
@@ -179,3 +180,93 @@ TEST(FretFormatTest, TheLongestTextsAndUnicodesEdgesAreTaken) {
 }
 
 } // namespace
+
+namespace {
+
+// A band of a bass, a seven-string and a drum track beside the first guitar.
+Song band() {
+    Song song;
+    song.settings.title = "Band";
+    Track bass;
+    bass.name = "Bass";
+    bass.program = 33;
+    bass.tuning = standard_tuning(4);
+    Track seven;
+    seven.name = "Seven \"7\"";
+    seven.tuning = standard_tuning(7);
+    seven.capo = 2;
+    Track drums;
+    drums.name = "Drums";
+    drums.percussion = true;
+    drums.program = 0;
+    for (int c = 0; c < 30; c++) {
+        bass.edit(c)->set_fret(c % 4, (short)(c % 13));
+        seven.edit(c)->set_fret(c % 7, (short)(c % 22));
+        drums.edit(c)->tab[0] = (short)(c % 5);
+    }
+    seven.edit(30)->set_fret(6, BAR_MARK);
+    seven.edit(31)->set_fret(5, -128);
+    song.edit(3)->tab[2] = 5;
+    song.add_track(bass);
+    song.add_track(seven);
+    song.add_track(drums);
+    return song;
+}
+
+} // namespace
+
+TEST(FretFormatTest, TracksOfEveryStringCountComeBackAsTheyWere) {
+    Song song = band();
+    std::string text = fret_text(song, false);
+    EXPECT_EQ(text.rfind("fretpad song 2\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_NE(text.find("track \"Bass\"\nprogram 33\npercussion no\ntuning E1 A1 D2 G2\ncapo 0\n"),
+              std::string::npos);
+    FretRead r = read(text);
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+    ASSERT_EQ(r.song.track_count(), 4);
+    EXPECT_TRUE(r.song == song);
+    EXPECT_EQ(r.song.track(2).strings(), 7);
+    EXPECT_EQ(r.song.track(2).at(30).fret(6), BAR_MARK);
+    EXPECT_EQ(r.song.track(2).at(31).fret(5), -128);
+    EXPECT_TRUE(r.song.track(3).percussion);
+    EXPECT_EQ(fret_text(r.song, false), text) << "written again the same";
+
+    // One plain guitar is still version 1, as every older fretpad reads it.
+    Song one;
+    one.edit(0)->tab[0] = 3;
+    EXPECT_EQ(fret_text(one, false).rfind("fretpad song 1\n", 0), 0u);
+}
+
+TEST(FretFormatTest, FaultsOfATrackAreRefusedWithTheirLine) {
+    const std::string head = "fretpad song 2\ntracks 1\ntrack \"B\"\n";
+    struct Case {
+        std::string text;
+        int line;
+        const char *error;
+    } cases[] = {
+        {"fretpad song 2\ncolumns 0\nend\n", 2, "unknown setting columns"},
+        {"fretpad song 2\ntracks 0\n", 2, "tracks is 1 to 64"},
+        {"fretpad song 2\ntracks 1\ncolumns 0\nend\n", 3, "a track starts with track \"NAME\""},
+        {head + "tuning E1 A1 D2\ncolumns 0\nend\n", 4, "a tuning is 4 to 8 notes"},
+        {head + "tuning E1 A1 D2 G2 B2 E3 A3 D4 G4\ncolumns 0\nend\n", 4,
+         "a tuning is 4 to 8 notes from B0 to E5, low string first"},
+        {head + "program 128\ncolumns 0\nend\n", 4, "a program is 0 to 127"},
+        {head + "percussion maybe\ncolumns 0\nend\n", 4, "percussion is yes or no"},
+        {head + "tempo 90\ncolumns 0\nend\n", 4, "unknown track setting tempo"},
+        {head + "tuning E1 A1 D2 G2\ncolumns 1\n1 2 3 4 5 6 : - - - - -\nend\n", 6,
+         "a fret for every string, then a colon"},
+        {head + "tuning B1 E2 A2 D3 G3 B3 E4\ncolumns 1\n- - - - - - 200 : - - - - -\nend\n", 6,
+         "a cell of a seventh or eighth string is -128 to 127"},
+        {"fretpad song 2\ntracks 2\ntrack \"A\"\ncolumns 0\nend\n", 5,
+         "the file ends before its last track"},
+        {head + "columns 0\n", 4, "the file does not end with end"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        FretRead r = read(c.text);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.song == Song()) << "nothing half-read";
+    }
+}

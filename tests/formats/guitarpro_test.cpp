@@ -10,6 +10,7 @@
 #include "formats/guitarpro.h"
 #include "formats/notes.h"
 #include "formats/textwords.h"
+#include "song/tuning.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,9 +56,9 @@ TEST(GuitarPro, SettingsNotesBarsAndSymbols) {
     EXPECT_EQ(s.title, "Song");
     EXPECT_EQ(s.artist, "Band");
     EXPECT_EQ(s.tempo, 90);
-    EXPECT_EQ(s.capo, 2);
+    EXPECT_EQ(r.song.track().capo, 2);
     const short drop_d[6] = {38, 45, 50, 55, 59, 64};
-    EXPECT_TRUE(std::equal(drop_d, drop_d + 6, s.tuning));
+    EXPECT_TRUE(std::equal(drop_d, drop_d + 6, r.song.track().tuning.notes));
     EXPECT_EQ(s.grid, 8); // eighths are the finest value
     EXPECT_EQ(r.track_name, "Lead");
     // 4/4 at an eighth grid: eight columns, then a bar.
@@ -384,8 +385,8 @@ Outcome compare_track(const std::string &node_dir, const std::string &path,
     EXPECT_EQ(s.title, a.title);
     EXPECT_EQ(s.artist, a.artist);
     EXPECT_EQ(s.tempo, std::clamp(a.tempo, 20, 400));
-    std::string tuning = std::to_string(s.capo);
-    for (short n : s.tuning) {
+    std::string tuning = std::to_string(r.song.track().capo);
+    for (short n : r.song.track().tuning) {
         tuning += ' '; // appended: g++ -O3 warns falsely on " " + a temporary
         tuning += std::to_string(n);
     }
@@ -501,8 +502,8 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
         std::map<int, std::vector<int>> moments;
         // A harmonic sounds its own pitch (formats/notes.h): its symbol
         // stands over its column.
-        SongSettings strings_of;
-        std::copy(tuning, tuning + 6, strings_of.tuning);
+        Instrument strings_of;
+        std::copy(tuning, tuning + 6, strings_of.tuning.notes);
         strings_of.capo = capo;
         Expected expected = expected_cells(a, r.song);
         std::map<std::string, Harmonic> harmonics; // "BAR TICK" -> kind
@@ -902,3 +903,36 @@ TEST(GuitarPro, WholeSongsOfEveryVersionReadAsAlphaTabReadsThem) {
 }
 
 } // namespace
+
+// A file of four tracks with a bass opens with every track: each with its
+// strings, tuning and program, its columns as the one-track read gives them,
+// and the bars of all of them in the same columns.
+TEST(GuitarPro, EveryTrackIsKeptBassIncluded) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    std::string text = read_file(folder + "/guitarpro5-bass-tuning.gp5");
+    if (text.empty()) GTEST_SKIP() << "no guitarpro5-bass-tuning.gp5";
+    auto data = (const unsigned char *)text.data();
+    GuitarProImport all = read_guitar_pro_tracks(data, text.size(), nullptr);
+    ASSERT_TRUE(all.ok) << all.error;
+    ASSERT_EQ(all.song.track_count(), 4);
+    EXPECT_EQ(all.kept_tracks, 4);
+    const int strings[] = {6, 6, 4, 6};
+    for (int t = 0; t < 4; t++) {
+        SCOPED_TRACE(t);
+        const Track &tr = all.song.track(t);
+        EXPECT_EQ(tr.strings(), strings[t]);
+        GuitarProImport one =
+            read_guitar_pro(data, text.size(), nullptr, strings[t] == 6 ? t + 1 : 0);
+        if (strings[t] == 6 && one.song.settings.grid == all.song.settings.grid) {
+            for (int c = 0; c < all.song.used(); c++)
+                for (int s = 0; s < 6; s++) EXPECT_EQ(tr.at(c).fret(s), one.song.at(c).fret(s));
+        }
+        for (int c = 0; c < tr.used(); c++)
+            EXPECT_EQ(tr.at(c).is_bar(), all.song.track(0).at(c).is_bar()) << c;
+    }
+    EXPECT_EQ(all.song.track(2).name, "Bass 4 Strings");
+    EXPECT_EQ(all.song.track(2).tuning, standard_tuning(4));
+    EXPECT_EQ(all.song.track(2).program, 33);
+    EXPECT_EQ(all.song.track(1).program, 33);
+}

@@ -18,8 +18,8 @@ namespace {
 
 TEST(Harmonics, EachFretSoundsItsHarmonicOverTheStringAsTheCapoLeavesIt) {
     // Drop D with capo 2: the low string sounds E2 (40) open.
-    SongSettings set;
-    std::copy(tuning_preset("drop-d")->notes, tuning_preset("drop-d")->notes + 6, set.tuning);
+    Instrument set;
+    std::copy(tuning_preset("drop-d")->notes, tuning_preset("drop-d")->notes + 6, set.tuning.notes);
     set.capo = 2;
     struct Case {
         int fret;
@@ -46,7 +46,7 @@ TEST(Harmonics, EachFretSoundsItsHarmonicOverTheStringAsTheCapoLeavesIt) {
         EXPECT_EQ(fret_midi_note(set, 0, c.fret, Harmonic::ARTIFICIAL), c.artificial);
     }
     // The B string of standard tuning: fret 8 artificial sounds G5.
-    EXPECT_EQ(fret_midi_note(SongSettings{}, 4, 8, Harmonic::ARTIFICIAL), 79);
+    EXPECT_EQ(fret_midi_note(Instrument{}, 4, 8, Harmonic::ARTIFICIAL), 79);
 }
 
 class HarmonicsTest : public EditorTest {
@@ -57,8 +57,8 @@ class HarmonicsTest : public EditorTest {
         EditorTest::SetUp();
         ASSERT_TRUE(read_top_symbols(legend)); // "<>" natural, "ah" artificial
         std::copy(tuning_preset("drop-d")->notes, tuning_preset("drop-d")->notes + 6,
-                  song.settings.tuning);
-        song.settings.capo = 2;
+                  song.track().tuning.notes);
+        song.track().capo = 2;
         // <7> on the low string, a plain 7 after it, then a chord of
         // artificial harmonics at fret 5 on the two high strings.
         song.edit(0)->tab[0] = 7;

@@ -445,7 +445,7 @@ TEST_F(ReadersTest, MidoFindsEveryNoteOfALongSong) {
     std::vector<std::string> moments = midi_moments(dir.path(), mid, false);
     ASSERT_EQ((int)moments.size(), LONG_NOTES);
     EXPECT_EQ(moments.back(),
-              std::to_string(fret_midi_note(edited_song().settings, 4999 % 6, 4999 % 13)));
+              std::to_string(fret_midi_note(edited_song().track(), 4999 % 6, 4999 % 13)));
 }
 
 TEST_F(AlphaTabTest, ReadsEveryNoteOfALongSong) {

@@ -23,8 +23,8 @@ std::string text_of(const std::vector<unsigned char> &b) {
 void tune(const char *preset, int capo) {
     const TuningPreset *p = tuning_preset(preset);
     ASSERT_NE(p, nullptr);
-    std::copy(p->notes, p->notes + 6, edited_song().settings.tuning);
-    edited_song().settings.capo = capo;
+    std::copy(p->notes, p->notes + 6, edited_song().track().tuning.notes);
+    edited_song().track().capo = capo;
 }
 
 class TuningExportTest : public EditorTest {
@@ -131,8 +131,8 @@ TEST_F(TuningExportTest, TheWebTabReaderTakesTheTuningItCanTell) {
         ASSERT_EQ(t.systems, 1) << c.text;
         edited_song().settings = SongSettings();
         apply_web_tab(t);
-        EXPECT_EQ(tuning_text(edited_song().settings.tuning), c.tuning) << c.text;
-        EXPECT_EQ(edited_song().settings.capo, std::max(c.capo, 0)) << c.text;
+        EXPECT_EQ(tuning_text(edited_song().track().tuning.notes), c.tuning) << c.text;
+        EXPECT_EQ(edited_song().track().capo, std::max(c.capo, 0)) << c.text;
         EXPECT_EQ(t.capo, c.capo) << c.text;
     }
 }
@@ -164,8 +164,8 @@ TEST_F(TuningExportTest, TheCommandLineKeepsTheSongsSettingsOrOverridesThem) {
     std::string text = read_file(fret);
     FretRead r = read_fret(text.data(), text.size());
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(tuning_text(r.song.settings.tuning), "D A D G A D");
-    EXPECT_EQ(r.song.settings.capo, 3);
+    EXPECT_EQ(tuning_text(r.song.track().tuning.notes), "D A D G A D");
+    EXPECT_EQ(r.song.track().capo, 3);
     EXPECT_EQ(r.song.settings.tempo, 90);
     EXPECT_EQ(r.song.settings.grid, 16);
     // A .gtr cannot hold a tuning.

@@ -35,8 +35,8 @@ class WebTabExportTest : public EditorTest {
 Song tune_song(const char *preset, int capo, int tempo, const char *title, const char *artist) {
     Song song;
     const TuningPreset *p = tuning_preset(preset);
-    if (p) std::copy(p->notes, p->notes + 6, song.settings.tuning);
-    song.settings.capo = capo;
+    if (p) std::copy(p->notes, p->notes + 6, song.track().tuning.notes);
+    song.track().capo = capo;
     song.settings.tempo = tempo;
     song.settings.title = title;
     song.settings.artist = artist;

@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (r.song.used() > MAX_COLUMNS || !list.ok || (size_t)r.tracks != list.tracks.size())
             abort();
         const SongSettings &s = r.song.settings;
-        if (s.capo < 0 || s.capo > CAPO_MAX || s.tempo < 20 || s.tempo > 400 || !valid_grid(s.grid))
+        const Track &t = r.song.track();
+        if (t.capo < 0 || t.capo > CAPO_MAX || s.tempo < 20 || s.tempo > 400 || !valid_grid(s.grid))
             abort();
-        for (short n : s.tuning)
+        for (short n : t.tuning)
             if (n < LOWEST_OPEN_NOTE || n > HIGHEST_OPEN_NOTE) abort();
         for (int c = 0; c < r.song.used(); c++)
             for (short v : r.song.at(c).tab)
@@ -34,6 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int c = 0; c < r.song.used(); c++)
             for (char ch : r.song.at(c).lyric)
                 if ((unsigned char)ch < 32 || ch == 127) abort();
+    }
+    // Every track at once: each a valid tuning, its cells frets, drum notes
+    // (on a percussion track), bars or empty.
+    GuitarProImport all = read_guitar_pro_tracks(data, size, legend);
+    if (all.ok != all.error.empty()) abort();
+    if (all.ok) {
+        if (all.song.track_count() != all.kept_tracks) abort();
+        for (int k = 0; k < all.song.track_count(); k++) {
+            const Track &t = all.song.track(k);
+            if (!t.percussion && !valid_tuning(t.tuning)) abort();
+            for (int c = 0; c < t.used(); c++)
+                for (int s = 0; s < MAX_STRINGS; s++) {
+                    short v = t.at(c).fret(s);
+                    if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > (t.percussion ? 127 : 21)))
+                        abort();
+                }
+        }
     }
     return 0;
 }

@@ -2,6 +2,8 @@
 // action is one step that gives back the tables byte for byte.
 #include "support/harness.h"
 
+#include "song/tuning.h"
+
 #include "display/graph.h"
 #include "editor/tool.h"
 #include "files/files.h"
@@ -342,24 +344,29 @@ TEST_F(UndoTest, ASettingsChangeIsOneStepWithTheColumnsOfItsAction) {
         SCOPED_TRACE(with_fret ? "settings and a fret" : "settings alone");
         Init_TAB();
         edited_song().settings = SongSettings{};
+        edited_song().track().instrument() = Instrument{};
         history_reset();
         history_begin();
         SongSettings dadgad;
+        Instrument dadgad_strings;
         const short tuning[6] = {38, 45, 50, 55, 57, 62};
-        std::copy(tuning, tuning + 6, dadgad.tuning);
-        dadgad.capo = 3;
+        std::copy(tuning, tuning + 6, dadgad_strings.tuning.notes);
+        dadgad_strings.capo = 3;
         dadgad.tempo = 90;
         edited_song().settings = dadgad;
+        edited_song().track().instrument() = dadgad_strings;
         if (with_fret) TAB[2][1] = 7;
         history_end();
         ASSERT_EQ(history_undo_count(), 1u);
         EXPECT_TRUE(song_modified());
         ASSERT_TRUE(history_undo());
         EXPECT_EQ(edited_song().settings, SongSettings{});
+        EXPECT_EQ(edited_song().track().instrument(), Instrument{});
         EXPECT_EQ(TAB[2][1], NO_NOTE);
         EXPECT_FALSE(song_modified());
         ASSERT_TRUE(history_redo());
         EXPECT_EQ(edited_song().settings, dadgad);
+        EXPECT_EQ(edited_song().track().instrument(), dadgad_strings);
         EXPECT_EQ(TAB[2][1], with_fret ? 7 : NO_NOTE);
         // Nothing more happened: the next action makes no step.
         history_begin();
@@ -423,7 +430,7 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         {"the song grown", [] { edited_song().edit(5000)->tab[0] = 3; }},
         {"settings and cells",
          [] {
-             edited_song().settings.capo = 4;
+             edited_song().track().capo = 4;
              TAB[1][1] = 2;
          }},
     };
@@ -432,6 +439,7 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         Init_TAB();
         for (int col = 0; col < 40; col++) TAB[col][col % 6] = (short)(col % 12);
         edited_song().settings = SongSettings{};
+        edited_song().track().instrument() = Instrument{};
         history_reset();
         at(12, 7);
         const short was = TAB[3][1];
@@ -444,7 +452,7 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         c.action();
         history_abandon();
         EXPECT_TRUE(edited_song() == kept);
-        EXPECT_EQ(edited_song().settings.capo, 0);
+        EXPECT_EQ(edited_song().track().capo, 0);
         EXPECT_EQ(x_cor, 12) << "the place the action started from";
         EXPECT_EQ(history_undo_count(), 1u);
         EXPECT_TRUE(song_modified());
@@ -455,4 +463,51 @@ TEST_F(UndoTest, AnAbandonedActionLeavesTheSongAsTheLastStepDid) {
         EXPECT_EQ(TAB[3][1], was);
         EXPECT_FALSE(song_modified());
     }
+}
+
+// A track added, edited on another track, or its tuning changed is one step
+// of the song's one history, and the modified mark follows it.
+TEST_F(UndoTest, TracksAddedAndEditedAreStepsOfTheOneHistory) {
+    Init_TAB();
+    TAB[1][0] = 3;
+    history_reset();
+    const Song start = edited_song();
+
+    history_begin();
+    Track bass;
+    bass.name = "Bass";
+    bass.tuning = standard_tuning(4);
+    ASSERT_TRUE(edited_song().add_track(bass));
+    history_end();
+    EXPECT_EQ(history_undo_count(), 1u);
+    EXPECT_TRUE(song_modified());
+
+    history_begin();
+    edited_song().set_active(1);
+    edited_song().edit(4)->set_fret(3, 7); // on the bass
+    history_end();
+    history_begin();
+    edited_song().track().capo = 2;
+    history_end();
+    history_begin();
+    edited_song().set_active(0);
+    TAB[2][5] = 9;                              // the guitar again
+    edited_song().track(1).edit(5)->tab[0] = 1; // and the bass beside it
+    history_end();
+    ASSERT_EQ(history_undo_count(), 4u);
+    const Song done = edited_song();
+
+    for (int k = 0; k < 4; k++) ASSERT_TRUE(history_undo());
+    EXPECT_TRUE(edited_song() == start);
+    EXPECT_EQ(edited_song().track_count(), 1);
+    EXPECT_FALSE(song_modified());
+    for (int k = 0; k < 4; k++) ASSERT_TRUE(history_redo());
+    EXPECT_TRUE(edited_song() == done);
+    EXPECT_EQ(edited_song().track(1).at(4).fret(3), 7);
+    EXPECT_EQ(edited_song().track(1).capo, 2);
+    EXPECT_TRUE(song_modified());
+    ASSERT_TRUE(history_undo());
+    EXPECT_EQ(edited_song().track(1).at(5).fret(0), NO_NOTE);
+    EXPECT_EQ(edited_song().track(0).at(2).fret(5), NO_NOTE);
+    EXPECT_EQ(edited_song().track(1).at(4).fret(3), 7);
 }

@@ -34,8 +34,10 @@ Script dadgad_capo3_tempo90() {
 
 const short DADGAD[6] = {38, 45, 50, 55, 57, 62};
 
-bool tuned(const SongSettings &s, const short *notes) {
-    return std::equal(s.tuning, s.tuning + 6, notes);
+// The tuning is the track's: the settings stand for the song they belong to.
+bool tuned(const SongSettings &, const short *notes) {
+    const Tuning &t = edited_song().track().tuning;
+    return std::equal(t.notes, t.notes + 6, notes);
 }
 
 class SongDialogTest : public EditorTest {
@@ -53,7 +55,7 @@ TEST_F(SongDialogTest, SetsDadgadCapoAndTempoThatASaveAsFretKeepsAndCtrlZTakesBa
     run_loop(dadgad_capo3_tempo90());
     const SongSettings &s = edited_song().settings;
     EXPECT_TRUE(tuned(s, DADGAD));
-    EXPECT_EQ(s.capo, 3);
+    EXPECT_EQ(edited_song().track().capo, 3);
     EXPECT_EQ(s.tempo, 90);
     EXPECT_EQ(s.grid, 8) << "the rows not visited keep their values";
     EXPECT_TRUE(song_modified());
@@ -68,7 +70,7 @@ TEST_F(SongDialogTest, SetsDadgadCapoAndTempoThatASaveAsFretKeepsAndCtrlZTakesBa
     start_editor();
     run_loop(open_song("C"));
     EXPECT_TRUE(tuned(edited_song().settings, DADGAD));
-    EXPECT_EQ(edited_song().settings.capo, 3);
+    EXPECT_EQ(edited_song().track().capo, 3);
     EXPECT_EQ(edited_song().settings.tempo, 90);
     EXPECT_EQ(TAB[0][0], 3);
 
@@ -78,6 +80,7 @@ TEST_F(SongDialogTest, SetsDadgadCapoAndTempoThatASaveAsFretKeepsAndCtrlZTakesBa
     history_reset();
     run_loop(join(dadgad_capo3_tempo90(), Script().key(CTRL_Z)));
     EXPECT_EQ(edited_song().settings, SongSettings{});
+    EXPECT_EQ(edited_song().track().instrument(), Instrument{});
     EXPECT_FALSE(song_modified());
     for (int c = 61; c < 75; c++) expect_cell(c, 23, 205, ATTR_WHITE);
 }

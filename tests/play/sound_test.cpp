@@ -108,8 +108,8 @@ TEST_P(SoundTest, TheOpenStringSoundsTheSongsTuningAndCapo) {
     };
     for (const Case &c : cases) {
         Init_TAB();
-        std::copy(c.tuning, c.tuning + 6, edited_song().settings.tuning);
-        edited_song().settings.capo = c.capo;
+        std::copy(c.tuning, c.tuning + 6, edited_song().track().tuning.notes);
+        edited_song().track().capo = c.capo;
         TAB[0][c.string] = 0;
         std::vector<int16_t> pcm = render(0, 0, 60);
         std::vector<double> x = mono(pcm, 0, pcm.size() / 2);

@@ -1,7 +1,10 @@
 // The song tables' start values and the preference files.
 #include "support/harness.h"
 
+#include "song/tuning.h"
+
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,4 +109,34 @@ TEST_F(SongTest, MissingPreferenceFilesAreFatalWithTheirOwnTexts) {
         EXPECT_EQ(read_file(folder + "/" + c.file), read_file(data_dir() + "/" + c.file)) << folder;
         EXPECT_EQ(hint.find('\n'), std::string::npos) << "one line";
     }
+}
+
+// Reading a cell never grows a song or a track; a track of any string count
+// keeps its strings in one place, and a song compares track by track.
+TEST_F(SongTest, ReadingNeverGrowsATrackAndTracksCompareAsValues) {
+    Song song;
+    EXPECT_EQ(song.at(5000).tab[0], NO_NOTE);
+    EXPECT_EQ(song.track(0).at(99999).fret(7), NO_NOTE);
+    EXPECT_EQ(song.size(), NUM_COLUMNS);
+    EXPECT_EQ(std::as_const(song).track().size(), NUM_COLUMNS);
+    set_edited_song(&song);
+    EXPECT_EQ(Lyric.get(3 * 5000), ' ');
+    EXPECT_EQ(song.size(), NUM_COLUMNS);
+    set_edited_song(nullptr);
+
+    Song other = song;
+    Track seven;
+    seven.tuning = standard_tuning(7);
+    EXPECT_EQ(seven.strings(), 7);
+    ASSERT_TRUE(song.add_track(seven));
+    EXPECT_FALSE(song == other);
+    other.add_track(seven);
+    EXPECT_TRUE(song == other);
+    song.track(1).edit(3)->set_fret(6, 12);
+    EXPECT_FALSE(song == other);
+    EXPECT_FALSE(song.edit(0)->set_fret(7, 300)) << "string 8 holds a byte";
+    EXPECT_FALSE(song.one_guitar());
+    EXPECT_TRUE(song.remove_track(1));
+    EXPECT_FALSE(song.remove_track(0)) << "the last track stays";
+    EXPECT_TRUE(song.one_guitar());
 }

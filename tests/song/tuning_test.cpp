@@ -34,8 +34,8 @@ TEST(TuningTable, EveryPresetIsFoundByItsKeyItsNameAndItsNotes) {
     }
     EXPECT_EQ(keys.size(), (size_t)TUNING_PRESET_COUNT);
     EXPECT_EQ(tunings.size(), (size_t)TUNING_PRESET_COUNT);
-    EXPECT_EQ(notes_of(TUNING_PRESETS[0].notes), notes_of(SongSettings().tuning));
-    EXPECT_TRUE(is_standard_tuning(SongSettings().tuning));
+    EXPECT_EQ(notes_of(TUNING_PRESETS[0].notes), notes_of(Instrument().tuning));
+    EXPECT_TRUE(is_standard_tuning(Instrument().tuning));
     EXPECT_EQ(tuning_preset("DROP_D"), tuning_preset("drop-d"));
     for (const char *no : {"", "drop", "drop-e", "drop--d-x"})
         EXPECT_EQ(tuning_preset(no), nullptr);
@@ -87,10 +87,10 @@ TEST(TuningTable, TuningsAsPeopleWriteThem) {
 }
 
 TEST(TuningTable, AFretSoundsTheOpenStringAndTheCapoAboveIt) {
-    SongSettings s;
+    Instrument s;
     EXPECT_EQ(open_string_pitch(s, 0), 0);
     EXPECT_EQ(sounding_note(s, 1, 0), 45);
-    std::copy(TUNING_PRESETS[1].notes, TUNING_PRESETS[1].notes + 6, s.tuning);
+    std::copy(TUNING_PRESETS[1].notes, TUNING_PRESETS[1].notes + 6, s.tuning.notes);
     s.capo = 2;
     EXPECT_EQ(open_string_pitch(s, 0), 0); // D2 at the 2nd fret is E2
     EXPECT_EQ(sounding_note(s, 1, 0), 47); // B2

@@ -14,8 +14,8 @@ class TuningVoicingTest : public VoicingTest {
     void tune(const char *preset, int capo = 0) {
         const TuningPreset *p = tuning_preset(preset);
         ASSERT_NE(p, nullptr) << preset;
-        std::copy(p->notes, p->notes + 6, edited_song().settings.tuning);
-        edited_song().settings.capo = capo;
+        std::copy(p->notes, p->notes + 6, edited_song().track().tuning.notes);
+        edited_song().track().capo = capo;
     }
 };
 
@@ -58,7 +58,7 @@ TEST_F(TuningVoicingTest, ChordsAreFingeredOnTheSongsStrings) {
         std::vector<short> got = tab_column(0);
         for (int s = 0; s < 6; s++)
             if (got[(size_t)s] != X) {
-                int sounds = got[(size_t)s] + open_string_pitch(edited_song().settings, s);
+                int sounds = got[(size_t)s] + open_string_pitch(edited_song().track(), s);
                 EXPECT_NE(std::find(c.pitches.begin(), c.pitches.end(), sounds), c.pitches.end())
                     << c.preset << " string " << s;
             }
