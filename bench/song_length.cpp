@@ -21,7 +21,7 @@
 #include "formats/midi.h"
 #include "formats/musicxml.h"
 #include "formats/webtab.h"
-#include "history/history.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 

@@ -3,7 +3,7 @@
 // start-up (prepare_emergency_save).
 #include "files/files.h"
 
-#include "history/history.h"
+#include "session/session.h"
 #include "song/global.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "console/message.h"
 #include "console/paste.h"
 #include "formats/notes.h"
-#include "history/history.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 

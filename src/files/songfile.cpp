@@ -8,7 +8,7 @@
 #include "display/graph.h"
 #include "files/safe_write.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "voicing/transpose.h"
 

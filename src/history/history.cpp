@@ -1,4 +1,4 @@
-// The session keeps, beside the song, the song as the last step left it (the
+// The history keeps, beside the song, the song as the last step left it (the
 // shadow); a step holds only the columns an action changed, before and
 // after, so its size follows the change and not the song.
 #include "history/history.h"
@@ -8,54 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <memory>
-#include <vector>
 
 namespace {
 
-// The song's settings before and after a step that changed them.
-struct SettingsChange {
-    SongSettings before, after;
-};
-
-// Columns first .. first+was-1 became the `now` columns (of any length):
-// one vector holds both, the columns that were first. A step that changed
-// the settings carries them too; a column step holds only a null pointer.
-struct Step {
-    Place before, after;
-    int first = 0, was = 0;
-    std::vector<Column> cols;
-    std::unique_ptr<SettingsChange> settings;
-    std::vector<Column> old_cols() const { return {cols.begin(), cols.begin() + was}; }
-    std::vector<Column> new_cols() const { return {cols.begin() + was, cols.end()}; }
-    int now() const { return (int)cols.size() - was; }
-};
-
-// The editing session: the song it edits, its shadow and saved copies and
-// its steps. One per program, as there is one page.
-struct Session {
-    Song song, shadow, saved;
-    // Columns changed since the song was last saved (or opened), beyond
-    // what song.touched() still holds.
-    Song::Touched since_saved;
-    std::deque<Step> undo_steps, redo_steps;
-    size_t held_bytes = 0;
-    // What the action under way changed that no step holds yet: kept until
-    // its step is made, so an action that ran out of memory can be undone.
-    Song::Touched pending;
-    Place action_start{};
-    bool took_oldest = false;
-    Session() { set_edited_song(&song); }
-};
-
-Session &session() {
-    static Session s;
-    return s;
-}
-
-// The session's song is the edited one from the start.
-const bool session_made = (session(), true);
+using Step = History::Step;
+using SettingsChange = History::SettingsChange;
 
 // What a string holds beyond itself (nothing when it keeps its text inside).
 size_t heap_bytes(const std::string &s) {
@@ -81,22 +38,20 @@ constexpr size_t LARGEST_STEP = sizeof(Step) + 2 * sizeof(Column) * MAX_COLUMNS 
                                 4 * FILE_NAME_CHARS + sizeof(SettingsChange) + 8 * 4096;
 static_assert(LARGEST_STEP < HISTORY_MAX_BYTES / 4, "a step must fit the history's bound");
 
+} // namespace
+
 // The part of the song that differs from the shadow, within what the action
 // touched, and the settings when they changed: a step, or none when nothing
 // changed.
-bool make_columns_step(const Song::Touched &t, Step &step);
-
-bool make_step(const Song::Touched &t, Step &step) {
-    Session &ss = session();
-    bool cols = make_columns_step(t, step);
-    if (!(ss.shadow.settings == ss.song.settings))
-        step.settings.reset(new SettingsChange{ss.shadow.settings, ss.song.settings});
+bool History::make_step(const Song &song, const Song::Touched &t, Step &step) const {
+    bool cols = make_columns_step(song, t, step);
+    if (!(shadow_.settings == song.settings))
+        step.settings.reset(new SettingsChange{shadow_.settings, song.settings});
     return cols || step.settings;
 }
 
-bool make_columns_step(const Song::Touched &t, Step &step) {
-    Session &ss = session();
-    const Song &a = ss.shadow, &b = ss.song;
+bool History::make_columns_step(const Song &b, const Song::Touched &t, Step &step) const {
+    const Song &a = shadow_;
     if (t.lo < 0) return false;
     int lo = t.lo;
     if (!t.moved) {
@@ -128,37 +83,23 @@ bool make_columns_step(const Song::Touched &t, Step &step) {
     return true;
 }
 
-// The view and cursor of `to`; the name and the extent only where the step
-// itself changed them, so a later save under another name is kept.
-void go_to(const Place &to, const Place &other) {
-    display = to.display;
-    x_cor = to.x;
-    y_cor = to.y;
-    cur_Tab_line = to.tab_line;
-    cur_Sta_line = to.sta_line;
-    if (to.name != other.name) snprintf(fil_name, sizeof fil_name, "%s", to.name.c_str());
-    if (to.num_chords != other.num_chords) num_chords = to.num_chords;
-}
-
 // The oldest steps go while more than `steps` are kept or they hold more
 // than `bytes`; the newest always stays.
-bool drop_oldest(size_t steps, size_t bytes) {
-    Session &ss = session();
+bool History::drop_oldest(size_t steps, size_t bytes) {
     bool dropped = false;
-    while (!ss.undo_steps.empty() &&
-           (ss.undo_steps.size() > steps || (ss.held_bytes > bytes && ss.undo_steps.size() > 1))) {
-        ss.held_bytes -= step_bytes(ss.undo_steps.front());
-        ss.undo_steps.pop_front();
-        ss.took_oldest = dropped = true;
+    while (!undo_steps_.empty() &&
+           (undo_steps_.size() > steps || (held_bytes_ > bytes && undo_steps_.size() > 1))) {
+        held_bytes_ -= step_bytes(undo_steps_.front());
+        undo_steps_.pop_front();
+        took_oldest_ = dropped = true;
     }
     return dropped;
 }
 
-bool clear_redo() {
-    Session &ss = session();
-    for (const Step &s : ss.redo_steps) ss.held_bytes -= step_bytes(s);
-    bool any = !ss.redo_steps.empty();
-    ss.redo_steps.clear();
+bool History::clear_redo() {
+    for (const Step &s : redo_steps_) held_bytes_ -= step_bytes(s);
+    bool any = !redo_steps_.empty();
+    redo_steps_.clear();
     return any;
 }
 
@@ -167,13 +108,12 @@ bool clear_redo() {
 // after every key, compares from where the song may differ and stops at the
 // first difference. Every state on the way is a true record, for a signal
 // handler that reads it.
-void tighten_since_saved() {
-    Session &ss = session();
-    Song::Touched &t = ss.since_saved;
+void History::tighten_since_saved(const Song &song) {
+    Song::Touched &t = since_saved_;
     if (t.lo < 0) return;
-    int hi = t.moved ? std::max(ss.song.size(), ss.saved.size()) : t.hi;
+    int hi = t.moved ? std::max(song.size(), saved_.size()) : t.hi;
     int lo = t.lo;
-    while (lo < hi && ss.song.at(lo) == ss.saved.at(lo)) lo++;
+    while (lo < hi && song.at(lo) == saved_.at(lo)) lo++;
     if (lo == hi) {
         t.lo = -1;
         t.moved = false;
@@ -181,184 +121,131 @@ void tighten_since_saved() {
     }
     t.lo = lo;
     if (!t.moved)
-        while (t.hi > lo && ss.song.at(t.hi - 1) == ss.saved.at(t.hi - 1)) t.hi--;
+        while (t.hi > lo && song.at(t.hi - 1) == saved_.at(t.hi - 1)) t.hi--;
 }
 
 // The song's touched columns go to the record since the save.
-Song::Touched take_touched() {
-    Session &ss = session();
-    Song::Touched t = ss.song.take_touched();
-    ss.since_saved.add(t);
-    if (t.lo >= 0) tighten_since_saved();
+Song::Touched History::take_touched(Song &song) {
+    Song::Touched t = song.take_touched();
+    since_saved_.add(t);
+    if (t.lo >= 0) tighten_since_saved(song);
     return t;
 }
 
-} // namespace
-
-Place current_place() {
-    Place p;
-    p.display = display;
-    p.x = x_cor;
-    p.y = y_cor;
-    p.tab_line = cur_Tab_line;
-    p.sta_line = cur_Sta_line;
-    p.num_chords = num_chords;
-    p.name = fil_name;
-    return p;
+void History::reset(Song &song, const Place &here) {
+    undo_steps_.clear();
+    redo_steps_.clear();
+    held_bytes_ = 0;
+    took_oldest_ = false;
+    pending_ = Song::Touched{};
+    song.take_touched();
+    since_saved_ = Song::Touched{};
+    shadow_ = song;
+    saved_ = song;
+    action_start_ = here;
 }
 
-void history_reset() {
-    Session &ss = session();
-    ss.undo_steps.clear();
-    ss.redo_steps.clear();
-    ss.held_bytes = 0;
-    ss.took_oldest = false;
-    ss.pending = Song::Touched{};
-    ss.song.take_touched();
-    ss.since_saved = Song::Touched{};
-    ss.shadow = ss.song;
-    ss.saved = ss.song;
-    ss.action_start = current_place();
-}
-
-void history_begin() {
-    session().action_start = current_place();
+void History::begin(const Place &here) {
+    action_start_ = here;
 }
 
 // Every allocation comes before the shadow changes, so that running out of
 // memory here leaves the shadow as the last step left it and the action
-// in `pending`, for history_abandon.
-void history_end() {
-    Session &ss = session();
-    ss.pending.add(take_touched());
+// in `pending`, for abandon.
+void History::end(Song &song, const Place &here) {
+    pending_.add(take_touched(song));
     Step s;
-    if (!make_step(ss.pending, s)) {
-        ss.pending = Song::Touched{};
+    if (!make_step(song, pending_, s)) {
+        pending_ = Song::Touched{};
         return;
     }
-    s.before = ss.action_start;
-    s.after = current_place();
+    s.before = action_start_;
+    s.after = here;
     std::vector<Column> now = s.new_cols();
-    ss.undo_steps.push_back(std::move(s));
-    Step &kept = ss.undo_steps.back();
+    undo_steps_.push_back(std::move(s));
+    Step &kept = undo_steps_.back();
     try {
-        if (kept.was || kept.now()) ss.shadow.replace(kept.first, kept.was, now);
+        if (kept.was || kept.now()) shadow_.replace(kept.first, kept.was, now);
     } catch (...) {
-        ss.undo_steps.pop_back();
+        undo_steps_.pop_back();
         throw;
     }
-    if (kept.settings) ss.shadow.settings = kept.settings->after;
-    ss.shadow.take_touched();
-    ss.pending = Song::Touched{};
+    if (kept.settings) shadow_.settings = kept.settings->after;
+    shadow_.take_touched();
+    pending_ = Song::Touched{};
     clear_redo();
-    ss.held_bytes += step_bytes(kept);
+    held_bytes_ += step_bytes(kept);
     drop_oldest(HISTORY_MAX_STEPS, HISTORY_MAX_BYTES);
-    ss.action_start = current_place();
+    action_start_ = here;
 }
 
-void history_abandon() {
-    Session &ss = session();
-    history_free(ss.held_bytes / 2);
-    Song::Touched t = ss.pending;
-    t.add(ss.song.take_touched());
-    ss.pending = t; // until the song is back, should the copy below fail
-    ss.since_saved.add(t);
+History::Move History::abandon(Song &song, const Place &here) {
+    free(held_bytes_ / 2);
+    Song::Touched t = pending_;
+    t.add(song.take_touched());
+    pending_ = t; // until the song is back, should the copy below fail
+    since_saved_.add(t);
     if (t.lo >= 0 && !t.moved) {
         // Column by column, in place: nothing to allocate.
-        int hi = std::min(t.hi, ss.song.size());
-        for (int c = t.lo; c < hi; c++) *ss.song.edit(c) = ss.shadow.at(c);
+        int hi = std::min(t.hi, song.size());
+        for (int c = t.lo; c < hi; c++) *song.edit(c) = shadow_.at(c);
     } else if (t.lo >= 0) {
-        ss.song = ss.shadow;
+        song = shadow_;
     }
-    ss.song.settings = ss.shadow.settings;
-    ss.song.take_touched();
-    ss.pending = Song::Touched{};
-    tighten_since_saved();
-    go_to(ss.action_start, current_place());
+    song.settings = shadow_.settings;
+    song.take_touched();
+    pending_ = Song::Touched{};
+    tighten_since_saved(song);
+    return {action_start_, here};
 }
 
-bool history_free(size_t keep) {
+bool History::free(size_t keep) {
     bool redo = clear_redo();
     return drop_oldest(HISTORY_MAX_STEPS, keep) || redo;
 }
 
-namespace {
-
 // Takes the newest step of `from` back (undo) or does it again (redo), and
 // keeps it on `to` for the way back.
-bool replay(std::deque<Step> &from, std::deque<Step> &to, bool undo) {
-    Session &ss = session();
-    history_end();
-    bool done = !from.empty();
-    if (done) {
-        Step s = std::move(from.back());
-        from.pop_back();
-        const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
-        int present = undo ? s.now() : s.was;
-        if (present || !put.empty()) {
-            ss.song.replace(s.first, present, put);
-            ss.shadow.replace(s.first, present, put);
-        }
-        if (s.settings)
-            ss.song.settings = ss.shadow.settings = undo ? s.settings->before : s.settings->after;
-        ss.shadow.take_touched();
-        take_touched();
-        if (undo)
-            go_to(s.before, s.after);
-        else
-            go_to(s.after, s.before);
-        to.push_back(std::move(s));
+std::optional<History::Move> History::replay(Song &song, std::deque<Step> &from,
+                                             std::deque<Step> &to, bool undo) {
+    if (from.empty()) return std::nullopt;
+    Step s = std::move(from.back());
+    from.pop_back();
+    const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
+    int present = undo ? s.now() : s.was;
+    if (present || !put.empty()) {
+        song.replace(s.first, present, put);
+        shadow_.replace(s.first, present, put);
     }
-    history_begin();
-    return done;
+    if (s.settings)
+        song.settings = shadow_.settings = undo ? s.settings->before : s.settings->after;
+    shadow_.take_touched();
+    take_touched(song);
+    Move move = undo ? Move{s.before, s.after} : Move{s.after, s.before};
+    to.push_back(std::move(s));
+    return move;
 }
 
-} // namespace
-
-bool history_undo() {
-    Session &ss = session();
-    return replay(ss.undo_steps, ss.redo_steps, true);
+std::optional<History::Move> History::undo(Song &song) {
+    return replay(song, undo_steps_, redo_steps_, true);
 }
 
-bool history_redo() {
-    Session &ss = session();
-    return replay(ss.redo_steps, ss.undo_steps, false);
+std::optional<History::Move> History::redo(Song &song) {
+    return replay(song, redo_steps_, undo_steps_, false);
 }
 
-size_t history_undo_count() {
-    return session().undo_steps.size();
-}
-size_t history_redo_count() {
-    return session().redo_steps.size();
-}
-size_t history_bytes() {
-    return session().held_bytes;
-}
-
-bool history_took_oldest() {
-    bool took = session().took_oldest;
-    session().took_oldest = false;
-    return took;
-}
-
-bool song_modified() {
-    Session &ss = session();
-    if (!(ss.song.settings == ss.saved.settings)) return true;
-    Song::Touched t = ss.since_saved;
-    t.add(ss.song.touched());
+bool History::modified(const Song &song) const {
+    if (!(song.settings == saved_.settings)) return true;
+    Song::Touched t = since_saved_;
+    t.add(song.touched());
     if (t.lo < 0) return false;
-    int hi = t.moved ? std::max(ss.song.size(), ss.saved.size()) : t.hi;
-    return !ss.song.same_columns(ss.saved, t.lo, hi);
+    int hi = t.moved ? std::max(song.size(), saved_.size()) : t.hi;
+    return !song.same_columns(saved_, t.lo, hi);
 }
 
-void history_mark_saved() {
-    Session &ss = session();
+void History::mark_saved(const Song &song) {
     // What the song's touched columns hold is still the history's to see
     // (File/new marks its empty song saved, yet is a step).
-    ss.since_saved = Song::Touched{};
-    ss.saved = ss.song;
-}
-
-const Song &saved_song() {
-    return session().saved;
+    since_saved_ = Song::Touched{};
+    saved_ = song;
 }

@@ -2,12 +2,11 @@
 // always named (TAB, test_chords, Lyric, _7th), and the editor's state.
 #pragma once
 
+#include "song/pos.h"
 #include "song/song.h"
 
 #include <string>
 
-constexpr short DISPLAY_TAB = 5;
-constexpr short DISPLAY_STAFF = 10;
 constexpr short CHORD_MODE = 0;
 constexpr short SOLO_MODE = 10;
 

@@ -5,7 +5,7 @@
 #include "display/graph.h"
 #include "editor/cursor_pos.h"
 #include "editor/tool.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "editor/memory.h"
 #include "editor/tool.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <atomic>
 #include <cstdlib>

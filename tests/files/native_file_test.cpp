@@ -5,7 +5,7 @@
 
 #include "files/files.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "files/files.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <cstring>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 
 #include "editor/tool.h"
 #include "files/files.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // back, Esc and bad numbers change nothing, Ctrl+Z takes it back whole.
 #include "support/harness.h"
 
-#include "history/history.h"
+#include "session/session.h"
 
 #include <algorithm>
 #include <cstring>

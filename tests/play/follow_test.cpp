@@ -6,8 +6,8 @@
 #include "editor/selection.h"
 #include "editor/tool.h"
 #include "formats/notes.h"
-#include "history/history.h"
 #include "play/playback.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include <cstdlib>

@@ -1,0 +1,57 @@
+// The editing session: the song being edited, its saved copy and undo
+// history, and (as they move here) where the user is in it. One is made in
+// main and handed by reference to what needs it; the layers below take
+// plain parameters and never see it.
+#pragma once
+
+#include "history/history.h"
+#include "song/song.h"
+
+struct Session {
+    Song song;
+    // The undo steps, and the song as last opened or saved.
+    History history;
+
+    Session() = default;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+};
+
+// The session the program edits: main's, once it has made it, or one of its
+// own for tests and tools that never run main.
+Session &session();
+// Makes `s` the session edited (and its song the tables' song).
+void use_session(Session &s);
+
+// The undo history of the session edited, at the place the user is.
+Place current_place();
+// A song was opened (or the program started): no steps, nothing modified.
+void history_reset();
+// An action starts: the place it starts from.
+void history_begin();
+// The action ended: what it changed in the tables, if anything, becomes
+// one step.
+void history_end();
+// Take back the last step / give it back again; false when there is none.
+// The tables, the view and the cursor are set, nothing is drawn.
+bool history_undo();
+bool history_redo();
+size_t history_undo_count();
+size_t history_redo_count();
+size_t history_bytes();
+// The action under way ran out of memory: the song, its settings and the
+// place go back to where the last step left them (History::abandon).
+void history_abandon();
+// Memory is short: gives up the redo steps and the oldest undo steps until
+// at most `keep` bytes are held. True when any went.
+bool history_free(size_t keep);
+// The song differs from what was last opened, saved or made new.
+// Async-signal-safe (it allocates nothing and only reads).
+bool song_modified();
+// The song as it is now counts as saved.
+void history_mark_saved();
+// The song as last opened, saved or made new.
+const Song &saved_song();
+// Whether steps have been dropped for the bound since the last call: the
+// editor says so once.
+bool history_took_oldest();
