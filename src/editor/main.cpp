@@ -8,6 +8,7 @@
 #include "editor/tool.h"
 #include "files/files.h"
 #include "play/playback.h"
+#include "session/session.h"
 #include "song/global.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 // The emergency save, run from a signal handler: only static buffers and
 // system calls that are safe there. What needs the environment is read at
 // start-up (prepare_emergency_save).
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "session/session.h"

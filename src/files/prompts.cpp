@@ -1,4 +1,5 @@
 // The file-name prompts of the File menu: new, open and save.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "console/asm.h"

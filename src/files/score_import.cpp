@@ -1,6 +1,7 @@
 // The Guitar Pro 6-8 imports of File/open: the score read whole, a track
 // chosen as for Guitar Pro 3-5 files, and laid on the song with top.prf's
 // 7th-line symbols.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "formats/gpscore.h"

@@ -1,5 +1,6 @@
 // The binary song file (.gtr) and the order in which Load_Input_File tries
 // the song file and the imports.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "console/asm.h"

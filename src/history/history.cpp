@@ -22,8 +22,9 @@ size_t heap_bytes(const std::string &s) {
 }
 
 size_t step_bytes(const Step &s) {
-    size_t bytes = sizeof(Step) + sizeof(Column) * s.cols.capacity() + heap_bytes(s.before.name) +
-                   heap_bytes(s.after.name);
+    size_t bytes = sizeof(Step) + sizeof(Column) * s.cols.capacity();
+    if (const History::Names *n = s.names.get())
+        bytes += sizeof(History::Names) + heap_bytes(n->before) + heap_bytes(n->after);
     if (const SettingsChange *c = s.settings.get())
         bytes += sizeof(SettingsChange) + heap_bytes(c->before.title) +
                  heap_bytes(c->before.artist) + heap_bytes(c->after.title) +
@@ -35,7 +36,8 @@ size_t step_bytes(const Step &s) {
 // two names and two sets of settings with a title and an artist each of
 // the most a song file holds. The bound holds even for it alone.
 constexpr size_t LARGEST_STEP = sizeof(Step) + 2 * sizeof(Column) * MAX_COLUMNS +
-                                4 * FILE_NAME_CHARS + sizeof(SettingsChange) + 8 * 4096;
+                                sizeof(History::Names) + 4 * FILE_NAME_CHARS +
+                                sizeof(SettingsChange) + 8 * 4096;
 static_assert(LARGEST_STEP < HISTORY_MAX_BYTES / 4, "a step must fit the history's bound");
 
 } // namespace
@@ -161,6 +163,7 @@ void History::end(Song &song, const Place &here) {
     }
     s.before = action_start_;
     s.after = here;
+    if (action_start_.name != here.name) s.names.reset(new Names{action_start_.name, here.name});
     std::vector<Column> now = s.new_cols();
     undo_steps_.push_back(std::move(s));
     Step &kept = undo_steps_.back();
@@ -221,7 +224,9 @@ std::optional<History::Move> History::replay(Song &song, std::deque<Step> &from,
         song.settings = shadow_.settings = undo ? s.settings->before : s.settings->after;
     shadow_.take_touched();
     take_touched(song);
-    Move move = undo ? Move{s.before, s.after} : Move{s.after, s.before};
+    Place before{s.before, s.names ? s.names->before : ""};
+    Place after{s.after, s.names ? s.names->after : ""};
+    Move move = undo ? Move{before, after} : Move{after, before};
     to.push_back(std::move(s));
     return move;
 }

@@ -4,6 +4,7 @@
 // song can be undone without knowing about it.
 #pragma once
 
+#include "song/pos.h"
 #include "song/song.h"
 
 #include <cstddef>
@@ -15,9 +16,12 @@
 
 // Where the user was: the view, the cursor, the lines shown, the song's
 // name and the conversion extent, as an undo brings them back.
-struct Place {
-    short display, x, y, tab_line, sta_line;
+struct Spot {
+    View view;
+    SongPos cursor;
     int num_chords;
+};
+struct Place : Spot {
     std::string name; // a path from the command line may be long; most are short
 };
 
@@ -83,8 +87,13 @@ class History {
     struct SettingsChange {
         SongSettings before, after;
     };
+    struct Names {
+        std::string before, after;
+    };
+    // A step keeps the names only when the action changed the name.
     struct Step {
-        Place before, after;
+        Spot before, after;
+        std::unique_ptr<Names> names;
         int first = 0, was = 0;
         std::vector<Column> cols;
         std::unique_ptr<SettingsChange> settings;

@@ -1,6 +1,7 @@
 // The four pull-down menus and what their items start.
 #include "console/asm.h"
 #include "console/message.h"
+#include "display/geometry.h"
 #include "display/graph.h"
 #include "files/files.h"
 #include "menus/menus.h"

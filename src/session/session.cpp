@@ -3,6 +3,7 @@
 #include "song/global.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,11 +24,9 @@ const bool installed = (use_session(own_session()), true);
 // The view and cursor of `to`; the name and the extent only where the step
 // itself changed them, so a later save under another name is kept.
 void go_to(const Place &to, const Place &other) {
-    display = to.display;
-    x_cor = to.x;
-    y_cor = to.y;
-    cur_Tab_line = to.tab_line;
-    cur_Sta_line = to.sta_line;
+    Session &s = session();
+    s.view = to.view;
+    s.cursor = to.cursor;
     if (to.name != other.name) snprintf(fil_name, sizeof fil_name, "%s", to.name.c_str());
     if (to.num_chords != other.num_chords) num_chords = to.num_chords;
 }
@@ -52,13 +51,19 @@ void use_session(Session &s) {
     set_edited_song(&s.song);
 }
 
+void reset_program_state() {
+    reset_song_globals();
+    Session &s = session();
+    s.song = Song();
+    s.cursor = START_CURSOR;
+    s.view = View();
+}
+
 Place current_place() {
+    const Session &s = session();
     Place p;
-    p.display = display;
-    p.x = x_cor;
-    p.y = y_cor;
-    p.tab_line = cur_Tab_line;
-    p.sta_line = cur_Sta_line;
+    p.view = s.view;
+    p.cursor = s.cursor;
     p.num_chords = num_chords;
     p.name = fil_name;
     return p;

@@ -5,12 +5,22 @@
 #pragma once
 
 #include "history/history.h"
+#include "song/pos.h"
 #include "song/song.h"
+
+// The top string of the first column.
+constexpr SongPos START_CURSOR{0, 0, Row::String, 5, 2};
 
 struct Session {
     Song song;
     // The undo steps, and the song as last opened or saved.
     History history;
+    // Where the user is, in song coordinates: the cursor (at first on the top
+    // string of the first column) and the view. The screen cell under the
+    // cursor the display works out from them (x_cor, y_cor in
+    // display/geometry.h); it is never kept.
+    SongPos cursor = START_CURSOR;
+    View view;
 
     Session() = default;
     Session(const Session &) = delete;
@@ -22,6 +32,10 @@ struct Session {
 Session &session();
 // Makes `s` the session edited (and its song the tables' song).
 void use_session(Session &s);
+
+// Every global and the session edited back to their values at program start
+// (before start-up runs); the undo history is left to history_reset.
+void reset_program_state();
 
 // The undo history of the session edited, at the place the user is.
 Place current_place();

@@ -1,4 +1,5 @@
 // The tab view: frets, stray cells, bars, the line number and the start-up page.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "display/graph.h"

@@ -1,6 +1,7 @@
 // Keyboard-only editing through the real main loop: the text rows by Tab,
 // line and page moves, solo mode across lines, typed frets that keep their
 // second key, selection, copy/cut/paste, semitone shifts and the key guide.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "editor/cursor_pos.h"

@@ -1,4 +1,5 @@
 // The key loop: what each key does to the tables and the cursor.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "console/message.h"

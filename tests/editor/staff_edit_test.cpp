@@ -1,4 +1,5 @@
 // Entering and taking out staff notes, and the staff cursor's scrolling.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "display/graph.h"

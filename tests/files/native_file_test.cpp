@@ -1,6 +1,7 @@
 // The song as one value on disk: nothing of a song is lost by a save in
 // either view, opening a song gives its own tables, a song longer than a
 // page goes to a .fret and comes back whole.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "files/files.h"

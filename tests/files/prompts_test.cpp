@@ -1,4 +1,5 @@
 // The file-name prompts of new, open and save.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "files/files.h"

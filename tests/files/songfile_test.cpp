@@ -1,4 +1,5 @@
 // The song file: saving, opening, and what a refused file leaves.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "files/files.h"

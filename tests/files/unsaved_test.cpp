@@ -1,5 +1,6 @@
 // Unsaved changes: the question before the song is left, the mark on the
 // page, the emergency save and the song of the command line.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "editor/tool.h"

@@ -1,5 +1,6 @@
 // The web tab reader on real-world snippets, its writer, and the round trip
 // between them.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "files/files.h"

@@ -1,5 +1,6 @@
 // Undo and redo over the editing keys, the conversions and an import: each
 // action is one step that gives back the tables byte for byte.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "display/graph.h"

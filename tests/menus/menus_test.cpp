@@ -1,4 +1,5 @@
 // The menu bar and the pull-down menus, by key and by mouse.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "display/graph.h"

@@ -1,5 +1,7 @@
 // The headless test harness: working folders, program state and scripted runs.
 #include "support/harness.h"
+#include "display/geometry.h"
+#include "session/session.h"
 
 #include "console/backend.h"
 #include "display/graph.h"
