@@ -28,8 +28,9 @@ namespace {
 
 // F5: the selection in a loop, else from the cursor to the song's end.
 void play_from_cursor() {
-    if (selection.active()) {
-        play_columns(selection.first, std::min(selection.last, page_columns() - 1), true);
+    if (session().selection.active()) {
+        play_columns(session().selection.first,
+                     std::min(session().selection.last, page_columns() - 1), true);
         return;
     }
     int from = cursor_song_column();
@@ -236,7 +237,7 @@ void reset_editing_state() {
 }
 
 void drop_selection() {
-    if (!selection.active()) return;
+    if (!session().selection.active()) return;
     clear_selection();
     Setup_Page();
 }
@@ -247,7 +248,7 @@ namespace {
 // name shows none). The loop draws it, or takes it away when the edits have
 // brought the song back to what was saved, before every key.
 void show_modified_mark() {
-    if (!fil_name[0]) return;
+    if (!session().fil_name[0]) return;
     SetCursorPos(49, bottom_row(22), 0);
     con_printf(song_modified() ? "*" : " ");
 }
@@ -299,7 +300,8 @@ void run_main_loop() {
 short Get_Opt() {
     // Tools/Finger's columns: the selection as it is when a key or a click
     // opens the menu (the key ends the selection before the menu runs).
-    set_finger_range(selection.active() ? selection.first : -1, selection.last);
+    set_finger_range(session().selection.active() ? session().selection.first : -1,
+                     session().selection.last);
     short k = wait_for_key();
     forget_drag(); // a drag belongs to the press before any key
     if (!keeps_selection(k)) drop_selection();
@@ -328,7 +330,7 @@ short Get_Opt() {
     if (display == DISPLAY_TAB && k >= '0' && k <= '9') {
         add_note(k);
         k = 0; // the digit is used up
-        if (run_mode == SOLO_MODE) {
+        if (session().run_mode == SOLO_MODE) {
             solo_advance();
         } else {
             tab_cursor_down();
@@ -448,7 +450,7 @@ void show_opened_song() {
 
 void start_and_run(const char *start_file) {
     guard_memory();
-    num_chords = 10;
+    session().num_chords = 10;
     Init_TAB();
     Init_test_chords();
     history_reset(); // the empty song: nothing to save if the title is hung up on

@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "menus/menus.h"
 #include "print/print.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "voicing/transpose.h"
 
@@ -106,10 +107,10 @@ void Print_Tools() {
         }
         break;
     case 3:
-        run_mode = SOLO_MODE;
+        session().run_mode = SOLO_MODE;
         break;
     case 4:
-        run_mode = CHORD_MODE;
+        session().run_mode = CHORD_MODE;
         break;
     case 5: {
         // From the tab the cursor stays on the columns refingered.

@@ -27,8 +27,8 @@ void go_to(const Place &to, const Place &other) {
     Session &s = session();
     s.view = to.view;
     s.cursor = to.cursor;
-    if (to.name != other.name) snprintf(fil_name, sizeof fil_name, "%s", to.name.c_str());
-    if (to.num_chords != other.num_chords) num_chords = to.num_chords;
+    if (to.name != other.name) snprintf(s.fil_name, sizeof s.fil_name, "%s", to.name.c_str());
+    if (to.num_chords != other.num_chords) s.num_chords = to.num_chords;
 }
 
 bool replay(bool undo) {
@@ -57,6 +57,9 @@ void reset_program_state() {
     s.song = Song();
     s.cursor = START_CURSOR;
     s.view = View();
+    memset(s.fil_name, 0, sizeof s.fil_name);
+    s.run_mode = CHORD_MODE;
+    s.num_chords = 0;
 }
 
 Place current_place() {
@@ -64,8 +67,8 @@ Place current_place() {
     Place p;
     p.view = s.view;
     p.cursor = s.cursor;
-    p.num_chords = num_chords;
-    p.name = fil_name;
+    p.num_chords = s.num_chords;
+    p.name = s.fil_name;
     return p;
 }
 

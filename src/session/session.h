@@ -5,8 +5,16 @@
 #pragma once
 
 #include "history/history.h"
+#include "song/global.h"
 #include "song/pos.h"
 #include "song/song.h"
+
+// The selected song columns (Shift+Left/Right, a mouse drag).
+struct Selection {
+    int first = -1; // song columns first..last, inclusive; -1 when none
+    int last = -1;
+    bool active() const { return first >= 0 && last >= first; }
+};
 
 // The top string of the first column.
 constexpr SongPos START_CURSOR{0, 0, Row::String, 5, 2};
@@ -21,6 +29,15 @@ struct Session {
     // display/geometry.h); it is never kept.
     SongPos cursor = START_CURSOR;
     View view;
+    // The song's file: NAME.gtr (or NAME.fret) from a prompt, or any path the
+    // command line named. A fixed array: the emergency save reads it from a
+    // signal handler.
+    char fil_name[FILE_NAME_CHARS] = {};
+    // CHORD_MODE or SOLO_MODE.
+    short run_mode = CHORD_MODE;
+    // How far a conversion reaches: one more than the last column typed into.
+    int num_chords = 0;
+    Selection selection;
 
     Session() = default;
     Session(const Session &) = delete;

@@ -91,18 +91,12 @@ CHORD chord;
 short SEARCH[7];
 short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
 short start_fret;
-char fil_name[FILE_NAME_CHARS];
-short run_mode = CHORD_MODE;
-int num_chords;
 
 void reset_song_globals() {
     memset(&chord, 0, sizeof chord);
     memset(SEARCH, 0, sizeof SEARCH);
     SEARCH1 = SEARCH2 = SEARCH3 = SEARCH4 = SEARCH5 = SEARCH6 = 0;
     start_fret = 0;
-    memset(fil_name, 0, sizeof fil_name);
-    run_mode = CHORD_MODE;
-    num_chords = 0;
 }
 
 void Init_TAB() {

@@ -104,14 +104,8 @@ extern CHORD chord;
 extern short SEARCH[7];
 extern short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
 extern short start_fret;
-// The song's file: NAME.gtr (or NAME.fret) from a prompt, or any path the
-// command line named. Its own global since the emergency save reads it
-// from a signal handler.
+// Room for the song's file name (Session::fil_name).
 constexpr int FILE_NAME_CHARS = 256;
-extern char fil_name[FILE_NAME_CHARS];
-extern short run_mode;
-// How far a conversion reaches: one more than the last column typed into.
-extern int num_chords;
 
 void Init_TAB();
 // The pitches and the text blank, the song as long as a new one, and the

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
         if (cols < 0 || cols > MAX_COLUMNS) abort();
-        num_chords = cols;
+        session().num_chords = cols;
         for (short view : {DISPLAY_TAB, DISPLAY_STAFF}) {
             display = view;
             x_cor = 9;

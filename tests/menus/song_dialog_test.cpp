@@ -47,7 +47,7 @@ class SongDialogTest : public EditorTest {
 };
 
 TEST_F(SongDialogTest, SetsDadgadCapoAndTempoThatASaveAsFretKeepsAndCtrlZTakesBack) {
-    strcpy(fil_name, "C.gtr");
+    strcpy(session().fil_name, "C.gtr");
     TAB[0][0] = 3;
     history_reset();
     run_loop(dadgad_capo3_tempo90());

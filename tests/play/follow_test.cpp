@@ -143,8 +143,8 @@ TEST_F(FollowTest, WithoutASelectionItPlaysToTheSongsEnd) {
 
 TEST_F(FollowTest, ASelectionLoopsUntilAKey) {
     cursor_at(0, 5);
-    selection.first = 30;
-    selection.last = 32;
+    session().selection.first = 30;
+    session().selection.last = 32;
     fake.keys[at_column(7.5)] = 'x';
     run_loop(Script().key(F5));
     EXPECT_EQ(fake.columns, (std::vector<int>{30, 31, 32, 30, 31, 32, 30, 31}));

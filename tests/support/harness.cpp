@@ -95,7 +95,7 @@ void fresh_state() {
 }
 
 void start_editor() {
-    num_chords = 10;
+    session().num_chords = 10;
     Init_TAB();
     Init_test_chords();
     Get_Pref();
