@@ -23,7 +23,7 @@ short FindMouse() {
         else if (x > 5 * U)
             Print_Display();
         else
-            Print_File();
+            Print_File(session());
         return 0;
     }
     if (y == 2 * U) {

@@ -261,9 +261,9 @@ void Load_new_song() {
     }
 }
 
-bool Save_changes_first() {
-    if (!song_modified()) return true;
-    if (session().fil_name[0])
+bool Save_changes_first(Session &s) {
+    if (!s.history.modified(s.song)) return true;
+    if (s.fil_name[0])
         ask("Save changes to " + shown_file_name() + "?(y/n)");
     else
         ask("Save changes?(y/n)");
@@ -273,12 +273,12 @@ bool Save_changes_first() {
         if (k == 'N' || k == 'n') return true;
         if (k == 'Y' || k == 'y') break;
     }
-    if (session().fil_name[0]) return save_file(session().fil_name);
+    if (s.fil_name[0]) return save_file(s.fil_name);
     // As the save prompt's name input: a dot alone only names the song.
     TypedName n;
     if (read_name(n, NameFor::SONG) == KEY_ESC) return false;
-    snprintf(session().fil_name, sizeof session().fil_name, "%s", song_file_name(n).c_str());
-    return n.extension != "." && save_file(session().fil_name);
+    snprintf(s.fil_name, sizeof s.fil_name, "%s", song_file_name(n).c_str());
+    return n.extension != "." && save_file(s.fil_name);
 }
 
 namespace {
@@ -334,34 +334,34 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
     return true;
 }
 
-bool Open_start_file(const std::string &arg, std::string &why) {
+bool Open_start_file(Session &s, const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
     const char *ext = start_file_ext(arg);
     Loaded kind = Loaded::NOTHING;
     if (any_kind_there(base)) {
-        int kept_length = session().num_chords;
-        snprintf(session().fil_name, sizeof session().fil_name, "%s", base.c_str());
+        int kept_length = s.num_chords;
+        snprintf(s.fil_name, sizeof s.fil_name, "%s", base.c_str());
         // A file named with its extension is that file, not another kind
         // under the same name.
         const char *only = ext && access(arg.c_str(), F_OK) == 0 ? ext : nullptr;
-        session().num_chords = Load_Input_File(session().fil_name, &kind, only);
+        s.num_chords = Load_Input_File(s.fil_name, &kind, only);
         if (kind == Loaded::REFUSED) {
             // As File/open: a refused file does not lend the song its name.
-            session().fil_name[0] = 0;
-            session().num_chords = kept_length;
+            s.fil_name[0] = 0;
+            s.num_chords = kept_length;
             return true;
         }
         if (kind == Loaded::SONG) history_reset();
-        if (kind == Loaded::IMPORT) history_mark_saved(); // unchanged until edited
+        if (kind == Loaded::IMPORT) s.history.mark_saved(s.song); // unchanged until edited
     }
     if (kind == Loaded::NOTHING && ext && strcmp(ext, ".fret") == 0) {
         // A new song named NAME.fret is saved as that.
-        edited_song().format = SongFormat::FRET;
+        s.song.format = SongFormat::FRET;
     }
     // The song keeps the path it came from: File/save writes there.
-    snprintf(session().fil_name, sizeof session().fil_name, "%s%s", base.c_str(), song_extension());
+    snprintf(s.fil_name, sizeof s.fil_name, "%s%s", base.c_str(), song_extension());
     remember_song_files();
-    if (kind == Loaded::SONG) remember_file(session().fil_name);
+    if (kind == Loaded::SONG) remember_file(s.fil_name);
     return true;
 }

@@ -45,15 +45,15 @@ void Transpose(int num) {
     tell_voicing(convert_staff_to_tab(num));
 }
 
-void Print_File() {
+void Print_File(Session &s) {
     switch (run_pulldown(FILE_MENU)) {
     case 1:
         cursor(1);
-        if (Save_changes_first()) Create_new_song();
+        if (Save_changes_first(s)) Create_new_song();
         break;
     case 2:
         cursor(1);
-        if (Save_changes_first()) {
+        if (Save_changes_first(s)) {
             AskGuitarProTrack ask;
             Load_new_song();
         }
@@ -66,7 +66,7 @@ void Print_File() {
         print_it_well();
         break;
     case 5:
-        if (Save_changes_first()) Kill();
+        if (Save_changes_first(s)) Kill();
         break;
     default:
         break;

@@ -317,7 +317,7 @@ TEST_F(PromptTest, ASaveAsksBeforeItWritesOverAnotherSave) {
         {"a file that appeared under the command line's name", "CLI.gtr",
          [] {
              std::string why;
-             ASSERT_TRUE(Open_start_file("CLI", why)) << why;
+             ASSERT_TRUE(Open_start_file(session(), "CLI", why)) << why;
          },
          [&] { written_by_another("CLI.gtr", gtr_theirs, false); }, save,
          "CLI.gtr changed on disk. Overwrite?(y/n)"},
