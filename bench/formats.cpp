@@ -1,6 +1,7 @@
 // Exporting a full song of 432 columns to each format (and reading the web
 // tab back): chords, single notes with two-digit frets, a bar every nine
 // columns, a 7th-line symbol on every third column and a lyric throughout.
+#include "display/geometry.h"
 #include "files/files.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"

@@ -2,7 +2,7 @@
 // columns that changed, before and after, so a one-fret edit holds two
 // columns and a whole-song conversion about twice the columns it rewrote.
 // bench_song_length measures the same on longer songs.
-#include "history/history.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "voicing/transpose.h"
 

@@ -6,6 +6,7 @@
 #include "console/headless.h"
 #include "editor/clipboard.h"
 #include "editor/selection.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "song/tuning.h"
 #include "voicing/transpose.h"

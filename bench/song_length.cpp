@@ -21,7 +21,7 @@
 #include "formats/midi.h"
 #include "formats/musicxml.h"
 #include "formats/webtab.h"
-#include "history/history.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 
@@ -100,9 +100,9 @@ void run_keys(benchmark::State &state, int (*next)(long turn), std::vector<int> 
     reset_program_state();
     reset_editing_state();
     default_weights();
-    num_chords = 10;
+    session().num_chords = 10;
     open_song((int)state.range(0));
-    snprintf(fil_name, sizeof fil_name, "bench");
+    snprintf(session().fil_name, sizeof session().fil_name, "bench");
     SetVideoMode(3);
     std::vector<int> prelude = {KEY_CTRL_END, KEY_CTRL_HOME};
     prelude.insert(prelude.end(), more.begin(), more.end());

@@ -3,6 +3,7 @@
 
 #include "console/asm.h"
 #include "display/fretboard.h"
+#include "session/session.h"
 #include "song/global.h"
 
 #include <algorithm>
@@ -127,4 +128,111 @@ void fit_cursor_to_page() {
         cur_Sta_line = std::min(staff_top_line_showing(line), last_staff_line());
         y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
     }
+}
+
+namespace {
+
+int floor_div(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
+ScreenCell screen_cell(const SongPos &pos, const View &view) {
+    int line = floor_div(pos.column, LINE_COLUMNS), cell = pos.column - LINE_COLUMNS * line;
+    int x = TEXT_FIRST_COL + 3 * cell + pos.text, y;
+    if (view.display == DISPLAY_STAFF) {
+        int off = pos.row == Row::Lyric ? STAFF_LYRIC_OFF : pos.string;
+        y = staff_top_row(line - view.sta_line) + off;
+    } else {
+        int off = pos.row == Row::Seventh  ? OFF_7TH
+                  : pos.row == Row::Lyric  ? OFF_LYRIC
+                  : pos.row == Row::String ? OFF_LOW_STRING - pos.string
+                                           : pos.string;
+        y = tab_7th_row(line - view.tab_line) + off;
+    }
+    return {(short)x, (short)y};
+}
+
+SongPos song_pos(ScreenCell c, const View &view) {
+    SongPos pos;
+    int line, off;
+    if (view.display == DISPLAY_STAFF) {
+        int index = shown_staff_index(c.y);
+        line = view.sta_line + index;
+        off = c.y - staff_top_row(index);
+        pos.row = off == STAFF_LYRIC_OFF              ? Row::Lyric
+                  : off >= 0 && off < STAFF_LYRIC_OFF ? Row::Staff
+                                                      : Row::Outside;
+        pos.string = pos.row == Row::Lyric ? 0 : off;
+    } else {
+        int index = shown_tab_index(c.y);
+        line = view.tab_line + index;
+        off = c.y - tab_7th_row(index);
+        pos.row = off == OFF_7TH                                   ? Row::Seventh
+                  : off == OFF_LYRIC                               ? Row::Lyric
+                  : off >= OFF_TOP_STRING && off <= OFF_LOW_STRING ? Row::String
+                                                                   : Row::Outside;
+        pos.string = pos.row == Row::String    ? OFF_LOW_STRING - off
+                     : pos.row == Row::Outside ? off
+                                               : 0;
+    }
+    // The cell of the line under x (the first or the last beside the line),
+    // and the character of its three.
+    int k = c.x - TEXT_FIRST_COL;
+    int cell = std::clamp(floor_div(k, 3), 0, LINE_COLUMNS - 1);
+    pos.column = LINE_COLUMNS * line + cell;
+    pos.text = k - 3 * cell;
+    return pos;
+}
+
+short view_value(ViewName name) {
+    const Session &s = session();
+    switch (name) {
+    case ViewName::X:
+        return screen_cell(s.cursor, s.view).x;
+    case ViewName::Y:
+        return screen_cell(s.cursor, s.view).y;
+    case ViewName::TAB_LINE:
+        return s.view.tab_line;
+    case ViewName::STA_LINE:
+        return s.view.sta_line;
+    case ViewName::DISPLAY:
+        return s.view.display;
+    }
+    return 0;
+}
+
+void set_view_value(ViewName name, short value) {
+    Session &s = session();
+    ScreenCell c = screen_cell(s.cursor, s.view);
+    switch (name) {
+    case ViewName::X:
+        c.x = value;
+        break;
+    case ViewName::Y:
+        c.y = value;
+        break;
+    case ViewName::TAB_LINE:
+        s.view.tab_line = value;
+        break;
+    case ViewName::STA_LINE:
+        s.view.sta_line = value;
+        break;
+    case ViewName::DISPLAY:
+        s.view.display = value;
+        break;
+    }
+    int track = s.cursor.track;
+    s.cursor = song_pos(c, s.view);
+    s.cursor.track = track;
+}
+
+void Init_test_chords() {
+    x_cor = 9;
+    y_cor = 5;
+    // The opening bar, in the first column of the line in view: where the
+    // cursor now stands.
+    short line = display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line;
+    clear_song_tables(LINE_COLUMNS * line, display != DISPLAY_TAB);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "song/global.h"
+#include "song/pos.h"
 
 // Screen rows of the tab view: its first two lines, as a page of 25 rows
 // shows them. A taller page shows more lines below, TAB_LINE_ROWS apart.
@@ -114,3 +115,54 @@ bool is_text_row(int row);
 // rows): the cursor keeps its song line and its row in that line, and the
 // line is brought on screen.
 void fit_cursor_to_page();
+
+// The screen cell under a song position in a view, and the song position
+// under a screen cell: each undoes the other, whatever the cell (a move may
+// pass through a cell off the music on its way to another).
+struct ScreenCell {
+    short x, y;
+    bool operator==(const ScreenCell &) const = default;
+};
+ScreenCell screen_cell(const SongPos &pos, const View &view);
+SongPos song_pos(ScreenCell cell, const View &view);
+
+// The names the editor's code has always read and set the cursor and the
+// view by, as accessors of the session edited: x_cor and y_cor are the
+// screen cell worked out from its cursor, and setting one moves the cursor
+// to the cell; setting the view shown or a view's first line keeps the
+// cursor's cell, as the page moves under it.
+enum class ViewName { X, Y, TAB_LINE, STA_LINE, DISPLAY };
+short view_value(ViewName name);
+void set_view_value(ViewName name, short value);
+template <ViewName N> struct ViewValue {
+    operator short() const { return view_value(N); }
+    const ViewValue &operator=(short v) const {
+        set_view_value(N, v);
+        return *this;
+    }
+    const ViewValue &operator=(const ViewValue &o) const { return *this = (short)o; }
+    const ViewValue &operator+=(int d) const { return *this = (short)(view_value(N) + d); }
+    const ViewValue &operator-=(int d) const { return *this = (short)(view_value(N) - d); }
+    const ViewValue &operator++() const { return *this += 1; }
+    const ViewValue &operator--() const { return *this -= 1; }
+    short operator++(int) const {
+        short was = view_value(N);
+        *this = (short)(was + 1);
+        return was;
+    }
+    short operator--(int) const {
+        short was = view_value(N);
+        *this = (short)(was - 1);
+        return was;
+    }
+};
+inline constexpr ViewValue<ViewName::X> x_cor{};
+inline constexpr ViewValue<ViewName::Y> y_cor{};
+inline constexpr ViewValue<ViewName::TAB_LINE> cur_Tab_line{};
+inline constexpr ViewValue<ViewName::STA_LINE> cur_Sta_line{};
+// DISPLAY_TAB or DISPLAY_STAFF; also picks the table a .gtr keeps.
+inline constexpr ViewValue<ViewName::DISPLAY> display{};
+
+// A new song's tables (with Init_TAB): the pitches and the text blank, the
+// cursor on the first cell of the line in view, and the opening bar there.
+void Init_test_chords();

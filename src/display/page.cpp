@@ -3,6 +3,7 @@
 #include "display/fretboard.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 #include "song/tuning.h"
@@ -172,11 +173,11 @@ std::string shown_name(const char *name) {
 }
 
 void Print_File_Name() {
-    if (!fil_name[0]) return;
+    if (!session().fil_name[0]) return;
     // A path from the command line shows its last part, up to the frame.
-    const char *slash = strrchr(fil_name, '/');
+    const char *slash = strrchr(session().fil_name, '/');
     SetCursorPos(50, bottom_row(22), 0);
-    con_puts(shown_name(slash && slash[1] ? slash + 1 : fil_name).c_str());
+    con_puts(shown_name(slash && slash[1] ? slash + 1 : session().fil_name).c_str());
 }
 
 namespace {
@@ -238,7 +239,7 @@ void Print_Tab() {
     snprintf(text, sizeof text, "Line: %d", cur_Tab_line + 1);
     WriteStringAtt(text, ATTR_YELLOW, 0);
     SetCursorPos(49, status_row, 0);
-    WriteStringAtt(run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
+    WriteStringAtt(session().run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
     // The border again where a longer number stood.
     int digits = snprintf(nullptr, 0, "%d", page_lines());
     int end = 9 + 6 + digits, from = 9 + (int)strlen(text);

@@ -36,14 +36,15 @@ void copy_out(int first, int last) {
 } // namespace
 
 void copy_selection() {
-    if (!selection.active()) return;
-    clipboard = read_columns(selection.first, selection.last - selection.first + 1);
-    copy_out(selection.first, selection.last);
+    if (!session().selection.active()) return;
+    clipboard = read_columns(session().selection.first,
+                             session().selection.last - session().selection.first + 1);
+    copy_out(session().selection.first, session().selection.last);
 }
 
 void cut_selection() {
-    if (!selection.active()) return;
-    int first = selection.first;
+    if (!session().selection.active()) return;
+    int first = session().selection.first;
     copy_selection();
     delete_columns(first, (int)clipboard.size());
     clear_selection();

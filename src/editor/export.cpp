@@ -1,5 +1,7 @@
 // The command-line conversion and its table of output formats.
 #include "editor/export.h"
+#include "display/geometry.h"
+#include "session/session.h"
 
 #include "console/asm.h"
 #include "console/backend.h"

@@ -8,6 +8,7 @@
 #include "editor/tool.h"
 #include "files/files.h"
 #include "play/playback.h"
+#include "session/session.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -38,6 +39,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "fretpad: %s\n%s", escape_controls(why).c_str(), usage_text());
         return 2;
     }
+    // The editing session: made here and handed down. Static, as a signal
+    // handler's emergency save may still reach it as the program ends.
+    static Session editing;
+    use_session(editing);
     console_reset();
     reset_program_state();
     guitar_pro_track = cmd.track;
@@ -52,7 +57,7 @@ int main(int argc, char **argv) {
     set_hangup_hook(emergency_save_on_signal);
     preload_sounds = true;
     try {
-        fretpad_main(cmd.file.empty() ? nullptr : cmd.file.c_str());
+        fretpad_main(editing, cmd.file.empty() ? nullptr : cmd.file.c_str());
     } catch (const ProgramExit &e) {
         return e.status;
     }

@@ -5,7 +5,7 @@
 #include "display/graph.h"
 #include "editor/cmdline.h"
 #include "files/files.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <climits>
 #include <cstdio>

@@ -23,7 +23,7 @@ short FindMouse() {
         else if (x > 5 * U)
             Print_Display();
         else
-            Print_File();
+            Print_File(session());
         return 0;
     }
     if (y == 2 * U) {
@@ -64,9 +64,10 @@ short FindMouse() {
 void FollowDrag() {
     ushort y, x;
     if (!MouseDrag(&y, &x)) return;
-    Selection before = selection;
+    Selection before = session().selection;
     drag_to(x / MOUSE_UNITS_PER_CELL, y / MOUSE_UNITS_PER_CELL);
-    if (selection.first == before.first && selection.last == before.last) return;
+    if (session().selection.first == before.first && session().selection.last == before.last)
+        return;
     if (before.active()) Setup_Page(); // a drag drawn back shows no more than it holds
     show_selection();
     SetCursorPos(x_cor, y_cor, 0);

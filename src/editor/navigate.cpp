@@ -54,8 +54,8 @@ void set_selection(int lo, int hi) {
         clear_selection();
         return;
     }
-    selection.first = lo;
-    selection.last = hi;
+    session().selection.first = lo;
+    session().selection.last = hi;
 }
 
 } // namespace
@@ -166,7 +166,7 @@ void solo_advance() {
 
 void extend_selection(int step) {
     int cur = clamp_column(column_under_cursor());
-    if (!selection.active()) anchor = cur;
+    if (!session().selection.active()) anchor = cur;
     int next = clamp_column(cur + step);
     if (next == cur && step > 0) {
         // The song's last column: selected without a column to move on to.

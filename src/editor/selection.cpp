@@ -5,10 +5,8 @@
 #include "display/geometry.h"
 #include "song/global.h"
 
-Selection selection;
-
 void clear_selection() {
-    selection = Selection{};
+    session().selection = Selection{};
 }
 
 namespace {
@@ -24,7 +22,9 @@ void reverse_cell(int col, int row) {
 void reverse_line(int line, int top, int bottom) {
     for (int k = 0; k < LINE_COLUMNS; k++) {
         int col = LINE_COLUMNS * line + k;
-        if (col < selection.first || col > selection.last || col >= page_columns()) continue;
+        if (col < session().selection.first || col > session().selection.last ||
+            col >= page_columns())
+            continue;
         for (int row = top; row <= bottom; row++)
             for (int x = cell_start_col(k); x < cell_start_col(k) + 3; x++) reverse_cell(x, row);
     }
@@ -33,7 +33,7 @@ void reverse_line(int line, int top, int bottom) {
 } // namespace
 
 void show_selection() {
-    if (!selection.active()) return;
+    if (!session().selection.active()) return;
     if (display == DISPLAY_TAB) {
         for (int i = 0; i < tab_lines_shown(); i++)
             reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + OFF_LYRIC);

@@ -2,13 +2,9 @@
 // paste, transposition and looped playback act on them.
 #pragma once
 
-struct Selection {
-    int first = -1; // song columns first..last, inclusive; -1 when none
-    int last = -1;
-    bool active() const { return first >= 0 && last >= first; }
-};
+#include "session/session.h"
 
-extern Selection selection;
+// The session's selection (Session::selection).
 void clear_selection();
 
 // Shows the selected columns of the lines on screen in reverse video. A

@@ -188,9 +188,9 @@ void refuse(const char *format, int col) {
 
 bool shift_semitones(int step) {
     int first = 0, last = last_used_column();
-    if (selection.active()) {
-        first = selection.first;
-        last = selection.last;
+    if (session().selection.active()) {
+        first = session().selection.first;
+        last = session().selection.last;
     }
     if (last < first) return false;
     if (int bad = out_of_range(first, last, step)) {

@@ -5,6 +5,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/tool.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 
@@ -95,7 +96,7 @@ short add_stff_note(short sharp) {
     } else {
         p = ROW_SHARP[row_in_staff_line(r)];
     }
-    if (x > num_chords) num_chords = (short)x;
+    if (x > session().num_chords) session().num_chords = (short)x;
     insert_pitch(test_chords[x], p);
     Print_Staff();
     return 0;
@@ -142,7 +143,7 @@ void remove_staff() {
         WriteCharAtt(' ', 7, 1, 0);
     }
     Print_Staff();
-    if (x > num_chords) num_chords = (short)x;
+    if (x > session().num_chords) session().num_chords = (short)x;
 }
 
 // Up and Down step from one staff line's lyric to the next line's top row;

@@ -3,6 +3,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/tool.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 
@@ -27,7 +28,7 @@ void add_note(short note) {
             TAB[i][s] = (short)(10 * d + e);
         }
     }
-    if (i > num_chords) num_chords = i;
+    if (i > session().num_chords) session().num_chords = i;
 }
 
 void remove_tab() {

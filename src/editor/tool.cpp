@@ -14,9 +14,9 @@
 #include "editor/paste.h"
 #include "editor/selection.h"
 #include "files/files.h"
-#include "history/history.h"
 #include "menus/menus.h"
 #include "play/playback.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 #include "song/practice.h"
@@ -30,8 +30,9 @@ namespace {
 
 // F5: the selection in a loop, else from the cursor to the song's end.
 void play_from_cursor() {
-    if (selection.active()) {
-        play_columns(selection.first, std::min(selection.last, page_columns() - 1), true);
+    if (session().selection.active()) {
+        play_columns(session().selection.first,
+                     std::min(session().selection.last, page_columns() - 1), true);
         return;
     }
     int from = cursor_song_column();
@@ -41,6 +42,7 @@ void play_from_cursor() {
 
 // F6: the Practice dialog; Enter with a selection trains on it.
 void practice_key() {
+    const Selection &selection = session().selection;
     const bool selected = selection.active();
     const int first = selection.first, last = selection.last;
     cursor(1);
@@ -127,7 +129,7 @@ short pushed_key = 0;
 // Whether the border said that undo dropped its oldest steps: once a session.
 bool undo_bound_said = false;
 
-void show_modified_mark();
+void show_modified_mark(const Session &s);
 
 // The window's height changed: the page takes the rows it now has, and the
 // cursor stays on its song column and its row of the line.
@@ -138,7 +140,7 @@ void take_window_rows() {
     fit_cursor_to_page();
     Setup_Page();
     redraw_border_note();
-    show_modified_mark();
+    show_modified_mark(session());
     show_selection();
     SetCursorPos(x_cor, y_cor, 0);
     cursor(1);
@@ -251,7 +253,7 @@ void reset_editing_state() {
 }
 
 void drop_selection() {
-    if (!selection.active()) return;
+    if (!session().selection.active()) return;
     clear_selection();
     Setup_Page();
 }
@@ -261,26 +263,26 @@ namespace {
 // Unsaved changes: a mark left of the file name on row 22 (a song with no
 // name shows none). The loop draws it, or takes it away when the edits have
 // brought the song back to what was saved, before every key.
-void show_modified_mark() {
-    if (!fil_name[0]) return;
+void show_modified_mark(const Session &s) {
+    if (!s.fil_name[0]) return;
     SetCursorPos(49, bottom_row(22), 0);
-    con_printf(song_modified() ? "*" : " ");
+    con_printf(s.history.modified(s.song) ? "*" : " ");
 }
 
 // The first step the history drops for its bound is news: what Ctrl+Z can
 // reach is no longer the whole session.
-void note_dropped_steps() {
-    if (!history_took_oldest() || undo_bound_said) return;
+void note_dropped_steps(Session &s) {
+    if (!s.history.took_oldest() || undo_bound_said) return;
     undo_bound_said = true;
-    size_t n = history_undo_count();
+    size_t n = s.history.undo_count();
     set_border_note("Undo keeps the last %zu step%s: the oldest are dropped", n, n == 1 ? "" : "s");
 }
 
-void run_main_loop() {
+void run_main_loop(Session &s) {
     while (true) {
         // A note stays for one key: the redraw after it takes the note away.
         bool note_shown = draw_border_note();
-        show_modified_mark();
+        show_modified_mark(s);
         show_selection();
         draw_cursor_fretboard();
         SetCursorPos(x_cor, y_cor, 0);
@@ -292,7 +294,7 @@ void run_main_loop() {
             history_end();
             if (r >= 1 && r <= 4) {
                 history_begin();
-                menu(r);
+                menu(s, r);
                 history_end();
             }
         } catch (const std::bad_alloc &) {
@@ -301,9 +303,9 @@ void run_main_loop() {
             continue; // its note is drawn before the next key
         }
         after_action_memory();
-        note_dropped_steps();
+        note_dropped_steps(s);
         if (r == 6) {
-            if (Save_changes_first()) return;
+            if (Save_changes_first(s)) return;
             Setup_Page();
         }
         if (note_shown) Setup_Page();
@@ -315,7 +317,8 @@ void run_main_loop() {
 short Get_Opt() {
     // Tools/Finger's columns: the selection as it is when a key or a click
     // opens the menu (the key ends the selection before the menu runs).
-    set_finger_range(selection.active() ? selection.first : -1, selection.last);
+    set_finger_range(session().selection.active() ? session().selection.first : -1,
+                     session().selection.last);
     short k = wait_for_key();
     forget_drag(); // a drag belongs to the press before any key
     if (!keeps_selection(k)) drop_selection();
@@ -344,7 +347,7 @@ short Get_Opt() {
     if (display == DISPLAY_TAB && k >= '0' && k <= '9') {
         add_note(k);
         k = 0; // the digit is used up
-        if (run_mode == SOLO_MODE) {
+        if (session().run_mode == SOLO_MODE) {
             solo_advance();
         } else {
             tab_cursor_down();
@@ -451,7 +454,7 @@ short Get_Opt() {
 void main_loop() {
     history_reset();
     guard_memory();
-    run_main_loop();
+    run_main_loop(session());
 }
 
 namespace {
@@ -474,9 +477,9 @@ void read_practice_settings() {
     if (!r.errors.empty()) set_border_note("practice.prf %.50s", r.errors.front().c_str());
 }
 
-void start_and_run(const char *start_file) {
+void start_and_run(Session &s, const char *start_file) {
     guard_memory();
-    num_chords = 10;
+    s.num_chords = 10;
     Init_TAB();
     Init_test_chords();
     history_reset(); // the empty song: nothing to save if the title is hung up on
@@ -497,7 +500,7 @@ void start_and_run(const char *start_file) {
         {
             AskGuitarProTrack ask;
             before_next_message(show_opened_song);
-            Open_start_file(start_file, why);
+            Open_start_file(s, start_file, why);
             before_next_message(nullptr);
         }
         history_end(); // an import is a step to undo; a song starts afresh
@@ -507,15 +510,20 @@ void start_and_run(const char *start_file) {
     // Keys typed while the song was read (or the title shown) were typed at
     // no page: the first key acts on the page it sees.
     console_drop_typeahead();
-    run_main_loop();
+    run_main_loop(s);
     Kill();
 }
 
 } // namespace
 
 void fretpad_main(const char *start_file) {
+    fretpad_main(session(), start_file);
+}
+
+void fretpad_main(Session &s, const char *start_file) {
+    use_session(s);
     try {
-        start_and_run(start_file);
+        start_and_run(s, start_file);
     } catch (const std::bad_alloc &) {
         out_of_memory_exit();
     }

@@ -1,11 +1,15 @@
 // Start-up, the key loop and the editing operations.
 #pragma once
 
+#include "session/session.h"
+
 #include <string>
 
 // The program: start-up, main loop, end. Returns only in tests (the
 // headless backend ends a run by throwing ProgramExit).
 // With `start_file`, the song of the command line is opened first.
+void fretpad_main(Session &s, const char *start_file = nullptr);
+// The same on the session that tests and tools edit (session()).
 void fretpad_main(const char *start_file = nullptr);
 // The main loop alone, for tests that set up the tables themselves; the
 // tables it starts from are the unmodified song with no undo steps.

@@ -1,6 +1,7 @@
 // The song's files as this session last saw them, so that a save notices
 // another program (or another fretpad) having written the file since.
 #include "files/files.h"
+#include "session/session.h"
 
 #include "console/regular_file.h"
 #include "formats/fret.h"
@@ -70,7 +71,7 @@ void remember_file(const std::string &path) {
 }
 
 void remember_song_files() {
-    std::string base = fil_name;
+    std::string base = session().fil_name;
     for (const char *ext : {".gtr", ".fret"}) {
         size_t n = strlen(ext);
         if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) {

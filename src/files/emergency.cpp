@@ -1,9 +1,10 @@
 // The emergency save, run from a signal handler: only static buffers and
 // system calls that are safe there. What needs the environment is read at
 // start-up (prepare_emergency_save).
+#include "display/geometry.h"
 #include "files/files.h"
 
-#include "history/history.h"
+#include "session/session.h"
 #include "song/global.h"
 
 #include <cerrno>
@@ -173,8 +174,8 @@ bool emergency_save(char *written, size_t n) {
     char song[FILE_NAME_CHARS];
     size_t len = 0;
     // fil_name may be caught half-written: take at most what it holds.
-    while (len < sizeof fil_name - 1 && fil_name[len]) {
-        song[len] = fil_name[len];
+    while (len < sizeof session().fil_name - 1 && session().fil_name[len]) {
+        song[len] = session().fil_name[len];
         len++;
     }
     song[len] = 0;

@@ -1,6 +1,8 @@
 // Song files, text imports and the file-name prompts.
 #pragma once
 
+#include "session/session.h"
+
 #include "files/safe_write.h"
 #include "formats/fret.h"
 #include "formats/gpscore.h"
@@ -60,12 +62,12 @@ void Load_new_song();
 // asks in the prompt box whether to save them. y saves (asking for a name
 // when the song has none), n goes on without saving, Esc stays. True when
 // the caller may go on.
-bool Save_changes_first();
+bool Save_changes_first(Session &s);
 
 // Opens the song of the command line as the File menu opens it; a missing
 // file starts an empty song under its name. Returns false with a message in
 // `why` for a name the prompts could not have taken.
-bool Open_start_file(const std::string &arg, std::string &why);
+bool Open_start_file(Session &s, const std::string &arg, std::string &why);
 // The song name of a command-line FILE (without its extension), or false
 // with the message.
 bool Start_file_base(const std::string &arg, std::string &base, std::string &why);

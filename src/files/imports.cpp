@@ -1,5 +1,6 @@
 // The three text imports: numeric tab lists, numeric pitch lists and ASCII
 // tab drawings, each read from the whole file in memory.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include <algorithm>

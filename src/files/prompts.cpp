@@ -1,11 +1,12 @@
 // The file-name prompts of the File menu: new, open and save.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "console/asm.h"
 #include "console/message.h"
 #include "console/paste.h"
 #include "formats/notes.h"
-#include "history/history.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 
@@ -55,7 +56,7 @@ const char *song_extension() {
 }
 
 void set_song_name(const std::string &base) {
-    snprintf(fil_name, sizeof fil_name, "%s%s", base.c_str(), song_extension());
+    snprintf(session().fil_name, sizeof session().fil_name, "%s%s", base.c_str(), song_extension());
 }
 
 // The file a typed song name stands for: its own extension, else the song's.
@@ -71,7 +72,7 @@ std::string shown_name(std::string name, size_t room) {
 }
 
 std::string shown_file_name() {
-    return shown_name(fil_name, 44);
+    return shown_name(session().fil_name, 44);
 }
 
 // A question in the prompt box, the box as wide as it needs.
@@ -215,19 +216,19 @@ void Create_new_song() {
 
 void Save_new_song() {
     prompt_box();
-    if (fil_name[0]) {
+    if (session().fil_name[0]) {
         ask("Save " + shown_file_name() + "?(y/n)");
         ushort k = GetKey();
         if (k == 'Y' || k == 'y') {
-            save_file(fil_name);
+            save_file(session().fil_name);
             return;
         }
     }
     TypedName n;
     if (read_name(n, NameFor::SONG) == KEY_ESC) return;
-    snprintf(fil_name, sizeof fil_name, "%s", song_file_name(n).c_str());
+    snprintf(session().fil_name, sizeof session().fil_name, "%s", song_file_name(n).c_str());
     // A name ended with a dot alone only names the song, as '.' always did.
-    if (n.extension != ".") save_file(fil_name);
+    if (n.extension != ".") save_file(session().fil_name);
 }
 
 void Load_new_song() {
@@ -235,24 +236,24 @@ void Load_new_song() {
     if (read_name(n, NameFor::OPEN) == KEY_ESC) return;
     // A name with its extension opens that very file.
     const char *only = n.extension.size() > 1 ? n.extension.c_str() : nullptr;
-    char kept[sizeof fil_name];
-    memcpy(kept, fil_name, sizeof kept);
-    int kept_length = num_chords;
-    snprintf(fil_name, sizeof fil_name, "%s", n.base.c_str());
+    char kept[sizeof session().fil_name];
+    memcpy(kept, session().fil_name, sizeof kept);
+    int kept_length = session().num_chords;
+    snprintf(session().fil_name, sizeof session().fil_name, "%s", n.base.c_str());
     Loaded kind;
-    num_chords = Load_Input_File(fil_name, &kind, only);
+    session().num_chords = Load_Input_File(session().fil_name, &kind, only);
     if (kind == Loaded::REFUSED || kind == Loaded::NOTHING) {
         // The song stays, so does its name: a save must land neither on the
         // file just refused nor on a name the user only meant to read.
-        memcpy(fil_name, kept, sizeof kept);
-        num_chords = kept_length;
+        memcpy(session().fil_name, kept, sizeof kept);
+        session().num_chords = kept_length;
         return;
     }
     set_song_name(n.base);
     remember_song_files();
     if (kind == Loaded::SONG) {
         // Another song starts its own history.
-        remember_file(fil_name); // the file it came from is this session's to save
+        remember_file(session().fil_name); // the file it came from is this session's to save
         history_reset();
     } else {
         // An import is one step of this one, and unchanged until edited.
@@ -260,9 +261,9 @@ void Load_new_song() {
     }
 }
 
-bool Save_changes_first() {
-    if (!song_modified()) return true;
-    if (fil_name[0])
+bool Save_changes_first(Session &s) {
+    if (!s.history.modified(s.song)) return true;
+    if (s.fil_name[0])
         ask("Save changes to " + shown_file_name() + "?(y/n)");
     else
         ask("Save changes?(y/n)");
@@ -272,12 +273,12 @@ bool Save_changes_first() {
         if (k == 'N' || k == 'n') return true;
         if (k == 'Y' || k == 'y') break;
     }
-    if (fil_name[0]) return save_file(fil_name);
+    if (s.fil_name[0]) return save_file(s.fil_name);
     // As the save prompt's name input: a dot alone only names the song.
     TypedName n;
     if (read_name(n, NameFor::SONG) == KEY_ESC) return false;
-    snprintf(fil_name, sizeof fil_name, "%s", song_file_name(n).c_str());
-    return n.extension != "." && save_file(fil_name);
+    snprintf(s.fil_name, sizeof s.fil_name, "%s", song_file_name(n).c_str());
+    return n.extension != "." && save_file(s.fil_name);
 }
 
 namespace {
@@ -333,34 +334,34 @@ bool Start_file_base(const std::string &arg, std::string &base, std::string &why
     return true;
 }
 
-bool Open_start_file(const std::string &arg, std::string &why) {
+bool Open_start_file(Session &s, const std::string &arg, std::string &why) {
     std::string base;
     if (!Start_file_base(arg, base, why)) return false;
     const char *ext = start_file_ext(arg);
     Loaded kind = Loaded::NOTHING;
     if (any_kind_there(base)) {
-        int kept_length = num_chords;
-        snprintf(fil_name, sizeof fil_name, "%s", base.c_str());
+        int kept_length = s.num_chords;
+        snprintf(s.fil_name, sizeof s.fil_name, "%s", base.c_str());
         // A file named with its extension is that file, not another kind
         // under the same name.
         const char *only = ext && access(arg.c_str(), F_OK) == 0 ? ext : nullptr;
-        num_chords = Load_Input_File(fil_name, &kind, only);
+        s.num_chords = Load_Input_File(s.fil_name, &kind, only);
         if (kind == Loaded::REFUSED) {
             // As File/open: a refused file does not lend the song its name.
-            fil_name[0] = 0;
-            num_chords = kept_length;
+            s.fil_name[0] = 0;
+            s.num_chords = kept_length;
             return true;
         }
         if (kind == Loaded::SONG) history_reset();
-        if (kind == Loaded::IMPORT) history_mark_saved(); // unchanged until edited
+        if (kind == Loaded::IMPORT) s.history.mark_saved(s.song); // unchanged until edited
     }
     if (kind == Loaded::NOTHING && ext && strcmp(ext, ".fret") == 0) {
         // A new song named NAME.fret is saved as that.
-        edited_song().format = SongFormat::FRET;
+        s.song.format = SongFormat::FRET;
     }
     // The song keeps the path it came from: File/save writes there.
-    snprintf(fil_name, sizeof fil_name, "%s%s", base.c_str(), song_extension());
+    snprintf(s.fil_name, sizeof s.fil_name, "%s%s", base.c_str(), song_extension());
     remember_song_files();
-    if (kind == Loaded::SONG) remember_file(fil_name);
+    if (kind == Loaded::SONG) remember_file(s.fil_name);
     return true;
 }

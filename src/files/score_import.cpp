@@ -2,6 +2,7 @@
 // score read whole, a track chosen as for Guitar Pro 3-5 files, and laid on
 // the song with top.prf's 7th-line symbols. A part without tab (a piano, a
 // voice, every MIDI track) is fingered for the guitar as a passage.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "formats/gpscore.h"

@@ -1,5 +1,6 @@
 // The binary song file (.gtr) and the order in which Load_Input_File tries
 // the song file and the imports.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "console/asm.h"
@@ -8,7 +9,7 @@
 #include "display/graph.h"
 #include "files/safe_write.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "voicing/transpose.h"
 
@@ -179,7 +180,7 @@ bool save_file(const char *name) {
     if (write_whole_file(path, bytes, &why)) {
         remember_file(path);
         edited_song().format = fret ? SongFormat::FRET : SongFormat::GTR;
-        if (fret) snprintf(fil_name, sizeof fil_name, "%s", path.c_str());
+        if (fret) snprintf(session().fil_name, sizeof session().fil_name, "%s", path.c_str());
         history_mark_saved();
         return true;
     }
@@ -261,12 +262,12 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
     // A FIFO, a device or a huge file under the song's name is no song.
     if (song == FileCheck::REFUSED) {
         found = Loaded::REFUSED;
-        fil_name[0] = 0;
+        session().fil_name[0] = 0;
         return load_song_data(nullptr, 0, name.c_str());
     }
     if (song == FileCheck::OK) {
         found = is_song_file(bytes.data(), bytes.size()) ? Loaded::SONG : Loaded::REFUSED;
-        if (found == Loaded::REFUSED) fil_name[0] = 0;
+        if (found == Loaded::REFUSED) session().fil_name[0] = 0;
         return load_song_data(bytes.data(), bytes.size(), name.c_str());
     }
     // A file that is there but may not be read stops the search as a
@@ -277,7 +278,7 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
             return false;
         int err = errno;
         found = Loaded::REFUSED;
-        fil_name[0] = 0;
+        session().fil_name[0] = 0;
         message_wait(10, bottom_row(22), "Cannot read %.40s: %s ", path.c_str(), strerror(err));
         Setup_Page();
         return true;
@@ -297,7 +298,7 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
         if (r.no_tab) {
             // The song stays as it was, and so does its name.
             found = Loaded::REFUSED;
-            fil_name[0] = 0;
+            session().fil_name[0] = 0;
             if (!r.cancelled)
                 message_wait(10, bottom_row(22), "%.60s ", import_refusal(r, path).c_str());
             Setup_Page();
@@ -311,7 +312,7 @@ int Load_Input_File(const char *file_name, Loaded *kind, const char *only) {
     found = Loaded::NOTHING;
     for (const OpenKind &k : OPEN_KINDS)
         if (exists(name + k.extension)) found = Loaded::REFUSED;
-    fil_name[0] = 0;
+    session().fil_name[0] = 0;
     message_wait(10, bottom_row(22), "Incompatible file type or file does not exist!!!!!!!!!!!");
     Setup_Page();
     return 0;

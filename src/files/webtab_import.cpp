@@ -1,5 +1,6 @@
 // The web tab and Guitar Pro imports of File/open, with the 7th-line symbols
 // of top.prf.
+#include "display/geometry.h"
 #include "files/files.h"
 
 #include "formats/webtab.h"
@@ -18,6 +19,7 @@ ImportReport read_web_tab_file(const char *data, size_t n) {
         return r;
     }
     r.length = apply_web_tab(tab);
+    display = DISPLAY_TAB;
     r.did_not_fit = tab.truncated;
     // The marks with no symbol are asked about; what else was left out is
     // named in the one-line summary with what was skipped.

@@ -1429,7 +1429,6 @@ int apply_web_tab(const WebTab &tab) {
     if (tab.tempo > 0) song.settings.tempo = tab.tempo;
     song.insert(0, tab.cols);
     edited_song() = song;
-    display = DISPLAY_TAB;
     return tab.truncated ? MAX_COLUMNS : (int)tab.cols.size();
 }
 

@@ -52,7 +52,7 @@ std::string web_tab_summary(const WebTab &tab, const char *verb);
 WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend);
 
 // Makes what was read the edited song (its pitches empty, its settings
-// kept but for a tuning and capo the tab states) and shows the tab view. Returns the song length
+// kept but for a tuning and capo the tab states). Returns the song length
 // (MAX_COLUMNS when the tab was cut off).
 int apply_web_tab(const WebTab &tab);
 

@@ -1,6 +1,7 @@
 // Tools/Finger: the selection (or the whole song) fingered anew as one
 // passage, with the weights of passage.prf.
 #include "console/message.h"
+#include "display/geometry.h"
 #include "display/graph.h"
 #include "menus/menus.h"
 #include "song/global.h"

@@ -52,7 +52,7 @@ void Print_G(unsigned short, unsigned short numb, const char *var, short x, shor
     }
 }
 
-void menu(short select) {
+void menu(Session &s, short select) {
     cursor(0);
     Print_F(select, ATTR_CHOSEN);
     short chosen;
@@ -83,7 +83,7 @@ void menu(short select) {
         Setup_Page();
         break;
     case 1:
-        Print_File();
+        Print_File(s);
         break;
     case 2:
         Print_Display();

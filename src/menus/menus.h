@@ -1,6 +1,8 @@
 // The menu bar, its pull-down menus and the two preference dialogs.
 #pragma once
 
+#include "session/session.h"
+
 #include "files/files.h"
 #include "formats/guitarpro.h"
 #include "song/global.h"
@@ -12,7 +14,7 @@
 // Runs the menu bar from title `select` (1 File .. 4 Preferences): Left and
 // Right move the highlight, Enter or Down opens that title's pull-down and
 // runs it, Esc redraws the page.
-void menu(short select);
+void menu(Session &s, short select);
 // Redraws menu title sel (1..4) in attribute numb; others are ignored.
 void Print_F(unsigned short sel, unsigned short numb);
 // A pull-down's framed box, columns x..len and rows y..hi, in ATTR_MENU.
@@ -37,7 +39,7 @@ int run_pulldown(const PullDown &m);
 // Despite the names these print nothing: each runs its pull-down menu, does
 // what the chosen item says and redraws the page.
 // File: new, open, save, print (the printout dialog), exit.
-void Print_File();
+void Print_File(Session &s);
 // Display: the tab or the staff view, the cursor back to the top left; or
 // Frets, which turns the fretboard view round off, while playing, always.
 void Print_Display();

@@ -7,6 +7,7 @@
 #include "files/prefs_save.h"
 #include "menus/menus.h"
 #include "print/print.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "song/practice.h"
 #include "voicing/transpose.h"
@@ -46,15 +47,15 @@ void Transpose(int num) {
     tell_voicing(convert_staff_to_tab(num));
 }
 
-void Print_File() {
+void Print_File(Session &s) {
     switch (run_pulldown(FILE_MENU)) {
     case 1:
         cursor(1);
-        if (Save_changes_first()) Create_new_song();
+        if (Save_changes_first(s)) Create_new_song();
         break;
     case 2:
         cursor(1);
-        if (Save_changes_first()) {
+        if (Save_changes_first(s)) {
             AskGuitarProTrack ask;
             Load_new_song();
         }
@@ -67,7 +68,7 @@ void Print_File() {
         print_it_well();
         break;
     case 5:
-        if (Save_changes_first()) Kill();
+        if (Save_changes_first(s)) Kill();
         break;
     default:
         break;
@@ -118,10 +119,10 @@ void Print_Tools() {
         }
         break;
     case 3:
-        run_mode = SOLO_MODE;
+        session().run_mode = SOLO_MODE;
         break;
     case 4:
-        run_mode = CHORD_MODE;
+        session().run_mode = CHORD_MODE;
         break;
     case 5: {
         // From the tab the cursor stays on the columns refingered.

@@ -1,6 +1,7 @@
 // The print dialog: title, artist, tabber, the two options and the name of
 // the printout file, then the printout itself.
 #include "print/print.h"
+#include "session/session.h"
 
 #include "console/asm.h"
 #include "console/message.h"
@@ -40,8 +41,8 @@ void starting_values(LEGEND1 *sets) {
     memset(sets, 0, 6 * sizeof *sets);
     strcpy(sets[3].aid, "yes");
     strcpy(sets[4].aid, "yes");
-    const char *slash = strrchr(fil_name, '/'); // a path's last part
-    const char *name = slash ? slash + 1 : fil_name;
+    const char *slash = strrchr(session().fil_name, '/'); // a path's last part
+    const char *name = slash ? slash + 1 : session().fil_name;
     size_t n = 0;
     while (n < NAME_CHARS && name[n] && name[n] != '.') n++;
     memcpy(sets[NAME_FIELD].aid, name, n);

@@ -5,6 +5,7 @@
 // The file is DOS text whatever the host: single CP437 bytes, CR LF line
 // ends, written in binary mode so nothing translates them.
 #include "print/print.h"
+#include "session/session.h"
 
 #include "console/asm.h"
 #include "console/message.h"
@@ -179,7 +180,7 @@ bool write_printout(const char *name, LEGEND1 *sets) {
     LEGEND slots[16] = {};
     if (says_yes(sets[4].aid)) Get_Top(slots);
     // The editor's conversion reaches as far as the printout does.
-    num_chords = printout_columns(edited_song());
+    session().num_chords = printout_columns(edited_song());
     std::vector<unsigned char> bytes = printout_image(edited_song(), sets, slots);
     return !bytes.empty() && write_whole_file(name, bytes);
 }

@@ -91,26 +91,12 @@ CHORD chord;
 short SEARCH[7];
 short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
 short start_fret;
-char fil_name[FILE_NAME_CHARS];
-short display = DISPLAY_TAB;
-short x_cor = 9, y_cor = 5;
-short cur_Tab_line, cur_Sta_line;
-short run_mode = CHORD_MODE;
-int num_chords;
 
-void reset_program_state() {
-    edited_song() = Song();
+void reset_song_globals() {
     memset(&chord, 0, sizeof chord);
     memset(SEARCH, 0, sizeof SEARCH);
     SEARCH1 = SEARCH2 = SEARCH3 = SEARCH4 = SEARCH5 = SEARCH6 = 0;
     start_fret = 0;
-    memset(fil_name, 0, sizeof fil_name);
-    display = DISPLAY_TAB;
-    x_cor = 9;
-    y_cor = 5;
-    cur_Tab_line = cur_Sta_line = 0;
-    run_mode = CHORD_MODE;
-    num_chords = 0;
 }
 
 void Init_TAB() {
@@ -119,7 +105,7 @@ void Init_TAB() {
         for (short &cell : song.edit(c)->tab) cell = NO_NOTE;
 }
 
-void Init_test_chords() {
+void clear_song_tables(int bar, bool staff) {
     // The pitches and the text: with Init_TAB the whole song is new, and as
     // long as a new song.
     Song &song = edited_song();
@@ -130,12 +116,7 @@ void Init_test_chords() {
         memset(col->lyric, ' ', sizeof col->lyric);
         memset(col->seventh, ' ', sizeof col->seventh);
     }
-    x_cor = 9;
-    y_cor = 5;
-    // The opening bar, in the first column of the line in view: where the
-    // cursor now stands.
-    short line = display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line;
-    mark_bar(LINE_COLUMNS * line, display != DISPLAY_TAB);
+    mark_bar(bar, staff);
 }
 
 void Init_test() {

@@ -2,12 +2,11 @@
 // always named (TAB, test_chords, Lyric, _7th), and the editor's state.
 #pragma once
 
+#include "song/pos.h"
 #include "song/song.h"
 
 #include <string>
 
-constexpr short DISPLAY_TAB = 5;
-constexpr short DISPLAY_STAFF = 10;
 constexpr short CHORD_MODE = 0;
 constexpr short SOLO_MODE = 10;
 
@@ -111,25 +110,13 @@ extern CHORD chord;
 extern short SEARCH[7];
 extern short SEARCH1, SEARCH2, SEARCH3, SEARCH4, SEARCH5, SEARCH6;
 extern short start_fret;
-// The song's file: NAME.gtr (or NAME.fret) from a prompt, or any path the
-// command line named. Its own global since the emergency save reads it
-// from a signal handler.
+// Room for the song's file name (Session::fil_name).
 constexpr int FILE_NAME_CHARS = 256;
-extern char fil_name[FILE_NAME_CHARS];
-// The view shown (DISPLAY_TAB or DISPLAY_STAFF), which also picks the table
-// a .gtr keeps.
-extern short display;
-// The cursor as a screen cell, and the first line each view shows: the
-// song column, string and text character under it follow from these
-// (display/geometry.h), to the song's end however long it is.
-extern short x_cor, y_cor;
-extern short cur_Tab_line, cur_Sta_line;
-extern short run_mode;
-// How far a conversion reaches: one more than the last column typed into.
-extern int num_chords;
 
 void Init_TAB();
-void Init_test_chords();
+// The pitches and the text blank, the song as long as a new one, and the
+// opening bar in column `bar` (of the staff's pitches when `staff`).
+void clear_song_tables(int bar, bool staff);
 void Init_test();
 int Calc_Chord_number();
 
@@ -142,5 +129,6 @@ void Get_Top(LEGEND *oldones);
 // symbols are only a help.
 bool read_top_symbols(LEGEND *slots);
 
-// Every global back to its value at program start (before start-up runs).
-void reset_program_state();
+// The globals above back to their values at program start (the session's
+// reset_program_state does it with the rest).
+void reset_song_globals();

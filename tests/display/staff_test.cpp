@@ -1,4 +1,5 @@
 // The staff view: pitches on their rows, sharps in red, bars, the last line and the lyric.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "display/graph.h"

@@ -1,4 +1,6 @@
 // The tab view: frets, stray cells, bars, the line number and the start-up page.
+#include "display/geometry.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "display/graph.h"
@@ -86,17 +88,17 @@ TEST_F(TabViewTest, TwoDigitFretsAndTheirRedraw) {
 TEST_F(TabViewTest, FretEntryRaisesTheSongLength) {
     at(9, 5, 13); // song column 286 on the upper line
     run_loop(Script().key('4'));
-    EXPECT_EQ(num_chords, 286);
+    EXPECT_EQ(session().num_chords, 286);
     at(21, 5, 0);
     run_loop(Script().key('4'));
-    EXPECT_EQ(num_chords, 286);
+    EXPECT_EQ(session().num_chords, 286);
 }
 
 TEST_F(TabViewTest, NothingPastTheLastSongColumn) {
     at(51, 14, 18); // lower tab line 19, song column 432
     run_loop(Script().key('7').key('1'));
     for (int s = 0; s < 6; s++) EXPECT_EQ(TAB[431][s], NO_NOTE);
-    EXPECT_EQ(num_chords, 10);
+    EXPECT_EQ(session().num_chords, 10);
     // Line 19 shows 14 cells; its text rows stop at 42 characters.
     EXPECT_EQ(screen_text(7, 14, 42), [] {
         std::string s;
@@ -296,7 +298,7 @@ TEST_F(TabViewTest, NotesAndNamesFitTheBorder) {
     };
     for (const auto &n : names) {
         SCOPED_TRACE(n.name);
-        snprintf(fil_name, sizeof fil_name, "%s", n.name);
+        snprintf(session().fil_name, sizeof session().fil_name, "%s", n.name);
         Setup_Page();
         EXPECT_EQ(screen_text(50, 22, 24), n.shown + std::string(24 - strlen(n.shown), ' '));
         EXPECT_EQ(screen_char(75, 22), 186) << "the frame";

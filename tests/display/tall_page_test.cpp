@@ -7,7 +7,7 @@
 #include "editor/selection.h"
 #include "editor/tool.h"
 #include "files/files.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <string>
 

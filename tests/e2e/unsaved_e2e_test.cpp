@@ -1,5 +1,6 @@
 // The real binary in tmux: a song named on the command line, and unsaved
 // frets that survive a hang-up or a kill.
+#include "display/geometry.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 

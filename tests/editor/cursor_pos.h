@@ -2,6 +2,7 @@
 // key-loop tests: put it somewhere, run keys, see where it ended.
 #pragma once
 
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include <initializer_list>
@@ -18,7 +19,7 @@ inline std::ostream &operator<<(std::ostream &o, const Pos &p) {
 
 // The line is the tab line in the tab view, the staff line in the staff view.
 inline Pos cursor_at() {
-    return {x_cor, y_cor, display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line};
+    return {x_cor, y_cor, (short)(display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line)};
 }
 
 inline void put_cursor(Pos p) {

@@ -1,6 +1,8 @@
 // Keyboard-only editing through the real main loop: the text rows by Tab,
 // line and page moves, solo mode across lines, typed frets that keep their
 // second key, selection, copy/cut/paste, semitone shifts and the key guide.
+#include "display/geometry.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "editor/cursor_pos.h"
@@ -160,7 +162,7 @@ TEST_F(KeyboardTest, LineAndPageKeysFromTheirStartPositions) {
 }
 
 TEST_F(KeyboardTest, SoloModeGoesOnToTheNextLine) {
-    run_mode = SOLO_MODE;
+    session().run_mode = SOLO_MODE;
     put({9, 7, 0});
     run_loop(Script().repeat('3', 23));
     for (int c = 0; c < 23; c++) EXPECT_EQ(TAB[c][3], 3) << "column " << c;
@@ -217,14 +219,14 @@ TEST_F(KeyboardTest, CopyAndPasteARiffWithItsBarAndText) {
 
     put({15, 7, 0});
     run_loop(Script().repeat(KEY_SHIFT_RIGHT, 3));
-    EXPECT_EQ(selection.first, 2);
-    EXPECT_EQ(selection.last, 4);
+    EXPECT_EQ(session().selection.first, 2);
+    EXPECT_EQ(session().selection.last, 4);
     EXPECT_EQ(screen_attr(15, 7), 0x70) << "reverse video";
     EXPECT_EQ(screen_attr(21, 11), 0x60) << "the lyric too";
     EXPECT_EQ(screen_attr(24, 7), 15) << "the cursor's column is not selected";
 
     run_loop(Script().key(KEY_ALT_C).repeat(KEY_RIGHT, 5).key(KEY_ALT_V));
-    EXPECT_FALSE(selection.active()) << "a move ends the selection";
+    EXPECT_FALSE(session().selection.active()) << "a move ends the selection";
     EXPECT_EQ(at(), (Pos{39, 7, 0}));
     EXPECT_EQ(read_columns(2, 3), riff) << "copying leaves the riff";
     EXPECT_EQ(read_columns(10, 3), riff) << "pasted before the cursor's column";
@@ -239,7 +241,7 @@ TEST_F(KeyboardTest, CopyAndPasteARiffWithItsBarAndText) {
     // Cut closes the song up; the cut columns paste back where they were.
     const std::vector<Column> song = read_columns(0, NUM_COLUMNS);
     run_loop(Script().key(KEY_SHIFT_LEFT).repeat(KEY_SHIFT_RIGHT, 4).key(KEY_ALT_X));
-    EXPECT_EQ(selection.active(), false);
+    EXPECT_EQ(session().selection.active(), false);
     EXPECT_EQ(read_columns(10, 3), std::vector<Column>(song.begin() + 13, song.begin() + 16));
     EXPECT_EQ(at(), (Pos{39, 7, 0})) << "the cursor stands where the cut was";
     run_loop(Script().key(KEY_ALT_V));
@@ -258,12 +260,12 @@ TEST_F(KeyboardTest, SelectionInTheStaffViewAndByDraggingTheMouse) {
     const std::vector<Column> two = read_columns(1, 2);
     put({12, 10, 0});
     run_loop(Script().key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_LEFT));
-    EXPECT_EQ(selection.first, 1);
-    EXPECT_EQ(selection.last, 1) << "Shift+Left takes back what Shift+Right gave";
+    EXPECT_EQ(session().selection.first, 1);
+    EXPECT_EQ(session().selection.last, 1) << "Shift+Left takes back what Shift+Right gave";
     EXPECT_EQ(screen_attr(13, 10), 15) << "no reverse video left on column 2";
     EXPECT_EQ(screen_attr(10, 10), 0x70);
     run_loop(Script().key(27));
-    EXPECT_FALSE(selection.active()) << "Esc";
+    EXPECT_FALSE(session().selection.active()) << "Esc";
     EXPECT_EQ(screen_attr(10, 10), 15);
     run_loop(Script().key(KEY_SHIFT_RIGHT).key(KEY_ALT_X).key(KEY_END).key(KEY_ALT_V));
     EXPECT_TRUE(column_is_blank(read_column(2))) << "cut in the staff view";
@@ -273,15 +275,15 @@ TEST_F(KeyboardTest, SelectionInTheStaffViewAndByDraggingTheMouse) {
     display = DISPLAY_TAB;
     Setup_Page();
     run_loop(Script().click(12, 7).drag(15, 7).drag(18, 7));
-    EXPECT_EQ(selection.first, 1);
-    EXPECT_EQ(selection.last, 3);
+    EXPECT_EQ(session().selection.first, 1);
+    EXPECT_EQ(session().selection.last, 3);
     EXPECT_EQ(screen_attr(18, 6), 0x70);
     run_loop(Script().drag(17, 16));
-    EXPECT_EQ(selection.last, 3) << "a drag stays on the line it started on";
+    EXPECT_EQ(session().selection.last, 3) << "a drag stays on the line it started on";
     run_loop(Script().drag(15, 7).key(KEY_ALT_C).key(KEY_END).key(KEY_ALT_V));
     EXPECT_EQ(read_columns(21, 2), two);
     run_loop(Script().click(12, 7).drag(15, 7).click(30, 7));
-    EXPECT_FALSE(selection.active()) << "a press ends it";
+    EXPECT_FALSE(session().selection.active()) << "a press ends it";
     EXPECT_EQ(screen_attr(13, 7), 15);
 }
 
@@ -356,7 +358,7 @@ TEST_F(KeyboardTest, TwelveSemitonesUpGiveTheSamePitchesAnOctaveUp) {
     display = DISPLAY_STAFF;
     put({12, 10, 0});
     run_loop(Script().key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_LEFT).key(KEY_SHIFT_RIGHT).key('+'));
-    EXPECT_EQ(selection.first, 1);
+    EXPECT_EQ(session().selection.first, 1);
     EXPECT_EQ(tab_pitches(1), shifted(tab[1], 1));
     EXPECT_EQ(tab_pitches(0), tab[0]);
     EXPECT_EQ(tab_pitches(4), tab[4]);
@@ -409,5 +411,5 @@ TEST_F(KeyboardTest, F1ShowsEveryKeyAndAnyKeyBringsThePageBack) {
     run_loop(Script().key(KEY_F1).key(KEY_DOWN));
     EXPECT_EQ(screen_dump(), before);
     EXPECT_EQ(at(), (Pos{24, 8, 0})) << "the key only returned";
-    EXPECT_TRUE(selection.active());
+    EXPECT_TRUE(session().selection.active());
 }

@@ -1,11 +1,12 @@
 // The key loop: what each key does to the tables and the cursor.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "console/message.h"
 #include "display/graph.h"
 #include "editor/cursor_pos.h"
 #include "editor/tool.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <string>
 
@@ -54,7 +55,7 @@ TEST_F(KeyLoopTest, FretEntryAdvancesByMode) {
     EXPECT_EQ(move({12, 10, 0}, Script().key('5')), (Pos{12, 14, 0}));
     EXPECT_EQ(move({12, 19, 0}, Script().key('7')), (Pos{12, 14, 1}));
     EXPECT_EQ(TAB[23][0], 7);
-    run_mode = SOLO_MODE;
+    session().run_mode = SOLO_MODE;
     EXPECT_EQ(move({72, 7, 0}, Script().key('5')), (Pos{9, 16, 0})) << "on to the next line";
     EXPECT_EQ(TAB[21][3], 5);
 }

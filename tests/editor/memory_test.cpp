@@ -2,13 +2,14 @@
 // back and the editor goes on, or, when nothing makes room, the song is
 // saved as at a hang-up and the program ends with a message. The failure is
 // injected: this program's operator new refuses large blocks on demand.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "display/graph.h"
 #include "editor/memory.h"
 #include "editor/tool.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // web tab opens its columns at the cursor as one undo step, text types on
 // a text row as far as it has room, anything else is refused with the song
 // unchanged; Alt+C puts the selection on the system clipboard (OSC 52).
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "console/paste.h"
@@ -199,8 +200,8 @@ TEST_F(PasteTest, AltCPutsTheSelectionOnTheSystemClipboardAsWebTab) {
     // Too long for a terminal to take: copied for Alt+V alone, and said.
     headless_clipboard().clear();
     for (int c = 0; c < 20000; c++) TAB[c][0] = 12;
-    selection.first = 0;
-    selection.last = 19999;
+    session().selection.first = 0;
+    session().selection.last = 19999;
     run_loop(Script().key(KEY_ALT_C));
     EXPECT_TRUE(headless_clipboard().empty());
     bool said = false;
@@ -215,7 +216,7 @@ TEST_F(PasteTest, AOneLineFieldTypesThePastesFirstLine) {
     write_file(dir.file("riff.gtr"), std::string(image.begin(), image.end()));
     TAB[0][0] = NO_NOTE;
     run_loop(join(menu_pick(KEY_ALT_F, 1), Script().paste("riff\r\nrm -rf /\r").key(KEY_ENTER)));
-    EXPECT_STREQ(fil_name, "riff.gtr");
+    EXPECT_STREQ(session().fil_name, "riff.gtr");
     EXPECT_EQ(TAB[0][0], 5) << "the pasted name opened the song";
     // The song dialog's title: the first line, its control characters
     // dropped, UTF-8 kept; Enter saves it.

@@ -1,5 +1,6 @@
 // + and - through the real key loop: the hand moves and the shape stays;
 // only a note that passes the nut or the last fret changes string.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "editor/cursor_pos.h"

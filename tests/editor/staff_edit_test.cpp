@@ -1,4 +1,6 @@
 // Entering and taking out staff notes, and the staff cursor's scrolling.
+#include "display/geometry.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "display/graph.h"
@@ -191,7 +193,7 @@ TEST_F(StaffEditTest, DeleteOnAnEmptyColumnClosesUp) {
     put(431, {30});
     TAB[4][0] = 5;
     Lyric[12] = 'q';
-    num_chords = 10;
+    session().num_chords = 10;
     keys_at(3, 10, Script().key(KEY_DELETE));
     EXPECT_EQ(col(3), notes({20}));
     EXPECT_EQ(col(4), notes({22, 23}));
@@ -199,7 +201,7 @@ TEST_F(StaffEditTest, DeleteOnAnEmptyColumnClosesUp) {
     EXPECT_EQ(col(431), notes({}));
     EXPECT_EQ(TAB[4][0], 5);
     EXPECT_EQ(Lyric[9], 'q') << "the lyric moves with its notes";
-    EXPECT_EQ(num_chords, 10);
+    EXPECT_EQ(session().num_chords, 10);
     EXPECT_EQ(screen_text(16, 11, 3), "  C") << "redrawn";
 }
 
@@ -279,10 +281,10 @@ TEST_F(StaffEditTest, EditingRaisesNumChords) {
     cur_Sta_line = 2;
     keys_at(50, 12, Script().key(' '));
     EXPECT_EQ(col(50), notes({19}));
-    EXPECT_EQ(num_chords, 50);
+    EXPECT_EQ(session().num_chords, 50);
     put(60, {12});
     keys_at(60, 5, Script().key(KEY_DELETE));
-    EXPECT_EQ(num_chords, 60);
+    EXPECT_EQ(session().num_chords, 60);
 }
 
 TEST_F(StaffEditTest, PlacesPastTheSongChangeNothing) {
@@ -293,7 +295,7 @@ TEST_F(StaffEditTest, PlacesPastTheSongChangeNothing) {
     RunResult r = run_loop(Script().key(' ').key('3').key(KEY_DELETE).key('s'));
     EXPECT_TRUE(r.script_ran_out);
     EXPECT_EQ(col(431), notes({12}));
-    EXPECT_EQ(num_chords, 10);
+    EXPECT_EQ(session().num_chords, 10);
 }
 
 TEST_F(StaffEditTest, UpAndDownMoveAndScrollAtTheEnds) {
@@ -353,7 +355,7 @@ TEST_F(StaffEditTest, ScrollingRedrawsTheFrameOnlyWhenTheLineChanges) {
 }
 
 TEST_F(StaffEditTest, ScrollingKeepsTheFileNameShown) {
-    strcpy(fil_name, "SONG.gtr");
+    strcpy(session().fil_name, "SONG.gtr");
     cur_Sta_line = 2;
     y_cor = 3;
     run_loop(Script().key(KEY_UP));

@@ -1,6 +1,7 @@
 // Files that are not what their names say: FIFOs, devices, huge files, and
 // text that never ends. Each is refused with the reader's own message, at
 // once, and leaves the song as it was.
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "files/files.h"
@@ -49,7 +50,7 @@ class HostileFileTest : public EditorTest {
         EditorTest::SetUp();
         start_editor();
         for (short &v : TAB[3]) v = 7; // a song to keep
-        strcpy(fil_name, "song.gtr");
+        strcpy(session().fil_name, "song.gtr");
     }
 };
 
@@ -63,9 +64,9 @@ TEST_F(HostileFileTest, SpecialAndHugeSongFilesAreRefusedAtOnce) {
         RunResult r = run_with(Script(), [] { Load_Input_File("odd"); });
         EXPECT_TRUE(r.script_ran_out) << "waits for the key after the message";
         EXPECT_EQ(screen_text(10, 22, 18), "Error opening odd ");
-        EXPECT_EQ(fil_name[0], 0);
+        EXPECT_EQ(session().fil_name[0], 0);
         EXPECT_TRUE(Tables() == before);
-        strcpy(fil_name, "song.gtr");
+        strcpy(session().fil_name, "song.gtr");
     }
 }
 

@@ -1,4 +1,5 @@
 // Importing numeric tab and staff lists and ASCII tab.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "files/files.h"

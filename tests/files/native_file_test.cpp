@@ -1,11 +1,12 @@
 // The song as one value on disk: nothing of a song is lost by a save in
 // either view, opening a song gives its own tables, a song longer than a
 // page goes to a .fret and comes back whole.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "files/files.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <cstring>
 #include <string>
@@ -62,7 +63,7 @@ TEST_F(NativeFileTest, ATabSongSavedInTheStaffViewKeepsItsTab) {
     EXPECT_EQ(read_file("C.gtr"), tab_song) << "the tab song is untouched";
     ASSERT_TRUE(file_exists("C.fret"));
     EXPECT_EQ(read_fret_file("C.fret").at(0).tab[5], 3);
-    EXPECT_STREQ(fil_name, "C.fret");
+    EXPECT_STREQ(session().fil_name, "C.fret");
     EXPECT_FALSE(song_modified());
 
     // Declined, nothing is written and nothing counts as saved.
@@ -79,7 +80,7 @@ TEST_F(NativeFileTest, ATabSongSavedInTheStaffViewKeepsItsTab) {
     fresh_state();
     start_editor();
     run_loop(open_song("C"));
-    EXPECT_STREQ(fil_name, "C.fret");
+    EXPECT_STREQ(session().fil_name, "C.fret");
 }
 
 // The song the editor starts with, written in the staff view, fits a .gtr:
@@ -128,7 +129,7 @@ TEST_F(NativeFileTest, AnOpenedSongShowsAndSavesItsOwnTables) {
 }
 
 TEST_F(NativeFileTest, TheLastLyricCharacterIsKept) {
-    strcpy(fil_name, "L.gtr");
+    strcpy(session().fil_name, "L.gtr");
     // The last character of the lower line of the page's last two lines.
     cur_Tab_line = 18;
     x_cor = 48;
@@ -151,7 +152,7 @@ TEST_F(NativeFileTest, ALongSongGoesToAFretAndComesBackWhole) {
             for (short &v : TAB[c]) v = BAR_MARK;
     }
     const Song typed = edited_song();
-    strcpy(fil_name, "LONG.gtr");
+    strcpy(session().fil_name, "LONG.gtr");
     run_loop(join(SAVE, Script().key('y').key('y')));
     ASSERT_TRUE(file_exists("LONG.fret"));
     EXPECT_FALSE(file_exists("LONG.gtr"));

@@ -1,9 +1,10 @@
 // The file-name prompts of new, open and save.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "files/files.h"
 #include "formats/fret.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -76,11 +77,11 @@ TEST_F(PromptTest, NameInputKeys) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         start_editor();
-        strcpy(fil_name, "OLD.gtr");
+        strcpy(session().fil_name, "OLD.gtr");
         scribble();
         RunResult r = run_loop(c.keys);
         EXPECT_TRUE(r.script_ran_out) << "back in the main loop";
-        EXPECT_STREQ(fil_name, c.name);
+        EXPECT_STREQ(session().fil_name, c.name);
         EXPECT_EQ(TAB[5][2], NO_NOTE) << "a new song";
         EXPECT_EQ(TAB[0][0], NO_NOTE) << "the tab is cleared after the bar was recorded";
         EXPECT_EQ(test_chords[5][0], NO_NOTE);
@@ -93,10 +94,10 @@ TEST_F(PromptTest, EscLeavesTheSongAndItsName) {
     for (Script keys : {new_prompt().keys("NEW").key(27), open_prompt().keys("NEW").key(27),
                         save_prompt().key('n').keys("NEW").key(27)}) {
         start_editor();
-        strcpy(fil_name, "OLD.gtr");
+        strcpy(session().fil_name, "OLD.gtr");
         scribble();
         run_loop(keys);
-        EXPECT_STREQ(fil_name, "OLD.gtr");
+        EXPECT_STREQ(session().fil_name, "OLD.gtr");
         EXPECT_EQ(TAB[5][2], 7);
         EXPECT_EQ(Lyric[3], 'x');
         EXPECT_FALSE(file_exists("NEW.gtr"));
@@ -138,7 +139,7 @@ TEST_F(PromptTest, TheBoxShowsWhatIsTyped) {
 }
 
 TEST_F(PromptTest, SavePromptOffersTheCurrentName) {
-    strcpy(fil_name, "OLD.gtr");
+    strcpy(session().fil_name, "OLD.gtr");
     RunResult r = run_loop(save_prompt());
     ASSERT_TRUE(r.script_ran_out);
     EXPECT_EQ(screen_text(9, 6, 18), "Save OLD.gtr?(y/n)");
@@ -163,9 +164,9 @@ TEST_F(PromptTest, SavePromptOffersTheCurrentName) {
         SCOPED_TRACE(c.what);
         Workdir here;
         start_editor();
-        strcpy(fil_name, "OLD.gtr");
+        strcpy(session().fil_name, "OLD.gtr");
         run_loop(c.keys);
-        EXPECT_STREQ(fil_name, c.name);
+        EXPECT_STREQ(session().fil_name, c.name);
         for (const char *f : {"OLD.gtr", "SONG.gtr", "S2.gtr"}) {
             bool expected = c.saved && strcmp(f, c.saved) == 0;
             EXPECT_EQ(file_exists(f), expected) << f;
@@ -181,7 +182,7 @@ TEST_F(PromptTest, SaveWithoutANameAsksForOne) {
     ASSERT_TRUE(r.script_ran_out);
     EXPECT_EQ(screen_text(9, 6, 10), "filename: ");
     run_loop(save_prompt().keys("NEW").key(13));
-    EXPECT_STREQ(fil_name, "NEW.gtr");
+    EXPECT_STREQ(session().fil_name, "NEW.gtr");
     EXPECT_TRUE(file_exists("NEW.gtr"));
 }
 
@@ -191,17 +192,17 @@ TEST_F(PromptTest, OpenLoadsAndNamesTheSong) {
     save_file("SONG.gtr");
     start_editor();
     display = DISPLAY_STAFF;
-    num_chords = 10;
+    session().num_chords = 10;
     run_loop(open_prompt().keys("SONG").key(13));
     EXPECT_EQ(TAB[3][1], 9);
     EXPECT_EQ(display, DISPLAY_TAB);
-    EXPECT_EQ(num_chords, 0);
-    EXPECT_STREQ(fil_name, "SONG.gtr");
+    EXPECT_EQ(session().num_chords, 0);
+    EXPECT_STREQ(session().fil_name, "SONG.gtr");
 
     write_file("LIST.tab", "1 1 1 1 1 1\n2 2 2 2 2 2\n");
     run_loop(open_prompt().keys("LIST").key(13));
-    EXPECT_EQ(num_chords, 2);
-    EXPECT_STREQ(fil_name, "LIST.gtr") << "a later save writes a song file";
+    EXPECT_EQ(session().num_chords, 2);
+    EXPECT_STREQ(session().fil_name, "LIST.gtr") << "a later save writes a song file";
 }
 
 // Any open that fails leaves the song and its name: File/new, not File/open,
@@ -228,16 +229,16 @@ TEST_F(PromptTest, AFailedOpenKeepsTheSongAndItsName) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.as_user && geteuid() == 0) continue;
-        strcpy(fil_name, "OLD.gtr");
-        num_chords = 7;
+        strcpy(session().fil_name, "OLD.gtr");
+        session().num_chords = 7;
         TAB[3][1] = 9;
         RunResult r = run_loop(open_prompt().keys(c.name).key(13));
         ASSERT_TRUE(r.script_ran_out);
         EXPECT_EQ(screen_text(10, 22, (int)strlen(c.message)), c.message);
-        strcpy(fil_name, "OLD.gtr"); // that run stopped inside the message
+        strcpy(session().fil_name, "OLD.gtr"); // that run stopped inside the message
         run_loop(open_prompt().keys(c.name).key(13).key(' '));
-        EXPECT_STREQ(fil_name, "OLD.gtr");
-        EXPECT_EQ(num_chords, 7);
+        EXPECT_STREQ(session().fil_name, "OLD.gtr");
+        EXPECT_EQ(session().num_chords, 7);
         EXPECT_EQ(TAB[3][1], 9);
         EXPECT_EQ(screen_text(50, 22, 7), "OLD.gtr");
         // The next save offers the song's own name, not the refused file.
@@ -316,7 +317,7 @@ TEST_F(PromptTest, ASaveAsksBeforeItWritesOverAnotherSave) {
         {"a file that appeared under the command line's name", "CLI.gtr",
          [] {
              std::string why;
-             ASSERT_TRUE(Open_start_file("CLI", why)) << why;
+             ASSERT_TRUE(Open_start_file(session(), "CLI", why)) << why;
          },
          [&] { written_by_another("CLI.gtr", gtr_theirs, false); }, save,
          "CLI.gtr changed on disk. Overwrite?(y/n)"},
@@ -371,7 +372,7 @@ TEST_F(PromptTest, ASaveAsksBeforeItWritesOverAnotherSave) {
         edit_and_save('7', Script().key('n'));
         EXPECT_TRUE(read_file(c.file) == on_disk) << "their file stays";
         EXPECT_TRUE(song_modified());
-        EXPECT_STREQ(fil_name, c.file);
+        EXPECT_STREQ(session().fil_name, c.file);
 
         // y: this session's song is written, and counts as saved.
         edit_and_save('8', Script().key('y'));
@@ -428,7 +429,7 @@ TEST_F(PromptTest, NoKeyTypedInANamePromptReachesTheSong) {
         EXPECT_TRUE(r.script_ran_out);
         EXPECT_TRUE(edited_song() == want) << "the file named, and no key of the name in it";
         EXPECT_EQ(history_undo_count(), 1u) << "the import alone";
-        EXPECT_EQ(std::string(fil_name).rfind(c.base, 0), 0u) << fil_name;
+        EXPECT_EQ(std::string(session().fil_name).rfind(c.base, 0), 0u) << session().fil_name;
     }
 
     // In the save and new prompts too, the letters of an extension stay there.
@@ -441,7 +442,7 @@ TEST_F(PromptTest, NoKeyTypedInANamePromptReachesTheSong) {
     run_loop(save_prompt().keys("TUNE.fret5-").key(13));
     EXPECT_TRUE(file_exists("TUNE.fret")) << "the very file named";
     EXPECT_FALSE(file_exists("TUNE.gtr"));
-    EXPECT_STREQ(fil_name, "TUNE.fret");
+    EXPECT_STREQ(session().fil_name, "TUNE.fret");
 }
 
 } // namespace

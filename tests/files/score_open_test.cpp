@@ -5,6 +5,7 @@
 #include "support/harness.h"
 #include "support/tmux.h"
 
+#include "display/geometry.h"
 #include "files/files.h"
 #include "formats/fret.h"
 #include "formats/gpscore.h"

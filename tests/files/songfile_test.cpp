@@ -1,4 +1,6 @@
 // The song file: saving, opening, and what a refused file leaves.
+#include "display/geometry.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "files/files.h"
@@ -179,14 +181,14 @@ TEST_F(SongFileTest, RefusedSongFilesLeaveTheSongAsItWas) {
         SCOPED_TRACE(c.what);
         start_editor();
         fill_song(3);
-        strcpy(fil_name, "x.gtr");
+        strcpy(session().fil_name, "x.gtr");
         write_file("x.gtr", c.bytes);
         write_file("x.tab", "1 1 1 1 1 1\n");
         SongSnapshot before;
         RunResult r = run_with(Script(), [] { Load_Input_File("x"); });
         EXPECT_TRUE(r.script_ran_out) << "waits for a key";
         EXPECT_EQ(screen_text(10, 22, 16), "Error opening x ");
-        EXPECT_EQ(fil_name[0], 0);
+        EXPECT_EQ(session().fil_name[0], 0);
         EXPECT_TRUE(SongSnapshot() == before) << "the song in memory is untouched";
     }
     // With the key, the page is drawn again and the call returns 0.
@@ -338,12 +340,12 @@ TEST_F(SongFileTest, OpenTriesSongFileThenTabStfAndAsc) {
 TEST_F(SongFileTest, NothingToOpenSaysSoAndLeavesTheSong) {
     mkdir("folder.gtr", 0755); // opens on some systems, but holds no song
     fill_song(2);
-    strcpy(fil_name, "song.gtr");
+    strcpy(session().fil_name, "song.gtr");
     SongSnapshot before;
     RunResult r = run_with(Script(), [] { Load_Input_File("folder"); });
     EXPECT_TRUE(r.script_ran_out);
     EXPECT_EQ(screen_text(10, 22, 56), "Incompatible file type or file does not exist!!!!!!!!!!!");
-    EXPECT_EQ(fil_name[0], 0);
+    EXPECT_EQ(session().fil_name[0], 0);
     EXPECT_TRUE(SongSnapshot() == before);
 }
 

@@ -1,10 +1,11 @@
 // Unsaved changes: the question before the song is left, the mark on the
 // page, the emergency save and the song of the command line.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "editor/tool.h"
 #include "files/files.h"
-#include "history/history.h"
+#include "session/session.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +74,7 @@ TEST_F(UnsavedTest, QuittingAsksFirstWhenTheSongChanged) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         restart();
-        strcpy(fil_name, c.name);
+        strcpy(session().fil_name, c.name);
         unlink("SONG.gtr");
         unlink("NEW.gtr");
         RunResult r = run_loop(join(Script().key('5'), c.keys));
@@ -93,10 +94,10 @@ TEST_F(UnsavedTest, QuittingAsksFirstWhenTheSongChanged) {
 }
 
 TEST_F(UnsavedTest, TheQuestionNamesTheSong) {
-    strcpy(fil_name, "SONG.gtr");
+    strcpy(session().fil_name, "SONG.gtr");
     run_loop(Script().key('5').key(KEY_ALT_Q));
     EXPECT_EQ(screen_text(9, 6, 30), "Save changes to SONG.gtr?(y/n)");
-    fil_name[0] = 0;
+    session().fil_name[0] = 0;
     run_loop(Script().key('5').key(KEY_ALT_Q));
     EXPECT_EQ(screen_text(9, 6, 18), "Save changes?(y/n)");
 }
@@ -109,7 +110,7 @@ TEST_F(UnsavedTest, AnUnchangedSongQuitsAtOnce) {
 }
 
 TEST_F(UnsavedTest, AFailedSaveDoesNotQuit) {
-    strcpy(fil_name, "SONG.gtr");
+    strcpy(session().fil_name, "SONG.gtr");
     mkdir("SONG.gtr", 0755);
     RunResult r = run_loop(Script().key('5').key(KEY_ALT_Q).key('y').key(' '));
     EXPECT_FALSE(quit(r));
@@ -139,13 +140,13 @@ TEST_F(UnsavedTest, NewAndOpenAskBeforeTheSongIsReplaced) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         restart();
-        strcpy(fil_name, "SONG.gtr");
+        strcpy(session().fil_name, "SONG.gtr");
         unlink("SONG.gtr");
         // For "open": NEW.gtr, an empty song of its own.
         write_file("NEW.gtr", "tab" + std::string(TAB_SONG_BYTES - 3, '\0'));
         run_loop(join(Script().key('5'), c.keys));
         EXPECT_EQ(TAB[0][5] != 5, c.replaced);
-        EXPECT_STREQ(fil_name, c.name);
+        EXPECT_STREQ(session().fil_name, c.name);
         EXPECT_EQ(file_exists("SONG.gtr"), strcmp(c.what, "new, y") == 0);
     }
     // Unchanged: straight to the name.
@@ -156,7 +157,7 @@ TEST_F(UnsavedTest, NewAndOpenAskBeforeTheSongIsReplaced) {
 }
 
 TEST_F(UnsavedTest, TheMarkBesideTheNameShowsUnsavedChanges) {
-    strcpy(fil_name, "SONG.gtr");
+    strcpy(session().fil_name, "SONG.gtr");
     run_loop(Script().key('5'));
     EXPECT_EQ(screen_text(49, 22, 9), "*SONG.gtr");
     run_loop(join(Script().key('5'), join(file_item(2), Script().key('y'))));
@@ -177,7 +178,7 @@ TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
     EXPECT_FALSE(emergency_save(written, sizeof written)) << "nothing unsaved";
     EXPECT_EQ(files_here().count("SONG.gtr.save"), 0u);
 
-    strcpy(fil_name, "SONG.gtr");
+    strcpy(session().fil_name, "SONG.gtr");
     write_file("SONG.gtr", "old");
     TAB[2][1] = 7;
     ::testing::internal::CaptureStderr();
@@ -197,7 +198,7 @@ TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
                                   "top.prf"};
     EXPECT_EQ(files_here(), left) << "no temporary file stays";
 
-    fil_name[0] = 0;
+    session().fil_name[0] = 0;
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(emergency_save(written, sizeof written));
     ::testing::internal::GetCapturedStderr();
@@ -206,13 +207,13 @@ TEST_F(UnsavedTest, TheEmergencySaveWritesBesideTheSongAndNeverOverAFile) {
     // A song from another folder is saved beside it; one that cannot be
     // saved names the file meant (not a temporary) and why.
     mkdir("tabs", 0755);
-    strcpy(fil_name, "tabs/lagrima.gtr");
+    strcpy(session().fil_name, "tabs/lagrima.gtr");
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(emergency_save(written, sizeof written));
     ::testing::internal::GetCapturedStderr();
     EXPECT_STREQ(written, "tabs/lagrima.gtr.save");
     EXPECT_EQ(read_file("tabs/lagrima.gtr.save"), want);
-    strcpy(fil_name, "gone/SONG.gtr");
+    strcpy(session().fil_name, "gone/SONG.gtr");
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(emergency_save(written, sizeof written));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -271,7 +272,7 @@ TEST_F(UnsavedTest, TheEmergencySaveGoesToTheDataFolderWhenTheSongsFolderRefuses
 
         restart();
         history_reset();
-        strcpy(fil_name, "SONG.gtr");
+        strcpy(session().fil_name, "SONG.gtr");
         TAB[2][1] = 7;
         std::string song_dir = dir.file(std::string("songs-") + (c.read_only ? "ro" : "gone"));
         ASSERT_EQ(mkdir(song_dir.c_str(), 0755), 0);
@@ -333,7 +334,7 @@ TEST_F(UnsavedTest, TheCommandLineSongOpensAsFileOpenWouldOpenIt) {
         SCOPED_TRACE(c.arg);
         fresh_state();
         run_with(Script(), [&] { fretpad_main(c.arg); });
-        EXPECT_STREQ(fil_name, c.name);
+        EXPECT_STREQ(session().fil_name, c.name);
         EXPECT_EQ(TAB[0][2], c.tab_0_2);
         EXPECT_EQ(TAB[4][2], c.tab_4_2);
         EXPECT_EQ(history_undo_count(), c.steps);
@@ -440,7 +441,7 @@ TEST_F(UnsavedTest, ANewSongKeepsTheExtensionGiven) {
         const std::string want = std::string(arg) == "new" ? "new.gtr" : arg;
         run_with(join(Script().key('5'), join(file_item(2), Script().key('y'))),
                  [&] { fretpad_main(arg); });
-        EXPECT_STREQ(fil_name, want.c_str());
+        EXPECT_STREQ(session().fil_name, want.c_str());
         for (const char *f : {"new.fret", "new.gtr"}) EXPECT_EQ(file_exists(f), want == f) << f;
         EXPECT_FALSE(song_modified());
     }

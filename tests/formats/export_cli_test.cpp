@@ -1,6 +1,7 @@
 // `fretpad --export IN OUT` run as a program, and the export key of the
 // editor.
 #include "formats/gp_build.h"
+#include "session/session.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -492,7 +493,7 @@ TEST_F(ExportCliTest, FileOpenFindsNameGp5AfterTheOtherImportsAndSavesBesideIt) 
     Script open_song = join(menu_pick(KEY_ALT_F, 1), Script().keys("SONG").key(13));
     // The list of the two six-string tracks: Enter takes the first.
     run_loop(join(open_song, Script().key(13)));
-    EXPECT_STREQ(fil_name, "SONG.fret") << "drop D: the file that holds it";
+    EXPECT_STREQ(session().fil_name, "SONG.fret") << "drop D: the file that holds it";
     LEGEND legend[16];
     read_top_symbols(legend);
     GuitarProImport want =

@@ -1,6 +1,7 @@
 // The Guitar Pro 6-8 readers: every test file of ../shared/scores compared
 // note by note with alphaTab's reading, hostile files refused with a reason,
 // and a Score laid on the song (score_song) by its rules.
+#include "session/session.h"
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -549,15 +550,16 @@ TEST_F(ScoreOpenTest, FileOpenListsTheSixStringTracksAndOpensTheOneChosen) {
     ScoreImport want = laid(bytes, 2);
     ASSERT_TRUE(want.ok) << want.error;
     EXPECT_TRUE(same_columns(edited_song(), want.song));
-    EXPECT_STREQ(fil_name, "COLORS.fret") << "named after the file that holds it whole (grid 1/4)";
+    EXPECT_STREQ(session().fil_name, "COLORS.fret")
+        << "named after the file that holds it whole (grid 1/4)";
 
     fresh_state();
     start_editor();
-    strcpy(fil_name, "OLD");
+    strcpy(session().fil_name, "OLD");
     SongSnapshot before;
     run_loop(join(open_song(), Script().key(27)));
     EXPECT_TRUE(SongSnapshot() == before) << "Esc opens nothing";
-    EXPECT_STREQ(fil_name, "OLD");
+    EXPECT_STREQ(session().fil_name, "OLD");
 }
 
 TEST_F(ScoreOpenTest, ExportTakesTheTrackAskedOrSaysWhyNot) {

@@ -1,5 +1,7 @@
 // The web tab reader on real-world snippets, its writer, and the round trip
 // between them.
+#include "display/geometry.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "files/files.h"
@@ -434,13 +436,13 @@ TEST_F(WebTabTest, FileOpenFindsTheWebTabAfterTheOtherImports) {
     write_file(dir.file("tap.txt"),
                system({"-5t7-|", "-----|", "-----|", "-----|", "-----|", "-----|"}));
     start_editor();
-    RunResult r = run_with(Script(), [] { num_chords = Load_Input_File("tap"); });
+    RunResult r = run_with(Script(), [] { session().num_chords = Load_Input_File("tap"); });
     EXPECT_TRUE(r.script_ran_out) << "the message waits for its key";
     expect_text(10, 22, "1 mark dropped: no 7th-line symbol for it", 15);
     start_editor();
-    r = run_with(Script().key(13), [] { num_chords = Load_Input_File("tap"); });
+    r = run_with(Script().key(13), [] { session().num_chords = Load_Input_File("tap"); });
     EXPECT_FALSE(r.script_ran_out);
-    EXPECT_EQ(num_chords, 3);
+    EXPECT_EQ(session().num_chords, 3);
     EXPECT_EQ(screen_text(10, 22, 10).find("marks"), std::string::npos)
         << "the page drawn again over the message";
     // A .asc of the same name comes first.
@@ -507,7 +509,7 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
     run_loop(open("part"));
     EXPECT_EQ(screen_text(6, 23, 40), " Read 2 systems, skipped 1 (lines 9-14) ");
     EXPECT_EQ(TAB[0][5], 3);
-    EXPECT_STREQ(fil_name, "part.gtr");
+    EXPECT_STREQ(session().fil_name, "part.gtr");
     run_loop(open("part").key(KEY_RIGHT));
     EXPECT_EQ(screen_text(9, 23, 7), "Line: 1") << "the note is gone after one key";
 
@@ -519,11 +521,11 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        strcpy(fil_name, "part.gtr"); // a run that ends inside the message leaves none
+        strcpy(session().fil_name, "part.gtr"); // a run that ends inside the message leaves none
         SongSnapshot before;
         run_loop(open(c.name).key(13)); // the key that dismisses the message
         EXPECT_TRUE(SongSnapshot() == before);
-        EXPECT_STREQ(fil_name, "part.gtr");
+        EXPECT_STREQ(session().fil_name, "part.gtr");
         run_loop(open(c.name));
         EXPECT_EQ(screen_text(10, 22, (int)strlen(c.says)), c.says);
     }

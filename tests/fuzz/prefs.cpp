@@ -8,6 +8,7 @@
 #include "files/prefs_save.h"
 #include "fuzz/fuzz_support.h"
 #include "print/print.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "voicing/transpose.h"
 

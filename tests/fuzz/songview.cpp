@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 #include "print/print.h"
+#include "session/session.h"
 #include "song/global.h"
 #include "voicing/transpose.h"
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         }
         if (cols < 0 || cols > MAX_COLUMNS) abort();
-        num_chords = cols;
+        session().num_chords = cols;
         for (short view : {DISPLAY_TAB, DISPLAY_STAFF}) {
             display = view;
             x_cor = 9;

@@ -1,5 +1,6 @@
 // Undo and redo over the editing keys, the conversions and an import: each
 // action is one step that gives back the tables byte for byte.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "song/tuning.h"
@@ -7,7 +8,7 @@
 #include "display/graph.h"
 #include "editor/tool.h"
 #include "files/files.h"
-#include "history/history.h"
+#include "session/session.h"
 #include "song/columns.h"
 
 #include <algorithm>
@@ -244,12 +245,12 @@ TEST_F(UndoTest, ANewEditDropsWhatCouldBeRedone) {
 
 TEST_F(UndoTest, FileNewIsAStepAndFileOpenStartsAfresh) {
     at(9, 5);
-    strcpy(fil_name, "OLD.gtr");
+    strcpy(session().fil_name, "OLD.gtr");
     Script discard = Script().key('n'); // the answer to the unsaved-changes question
     Script keys = join(join(Script().key('5'), menu_pick(KEY_ALT_F, 0)), discard);
     run_loop(join(keys, Script().keys("NEW").key(13).key(CTRL_Z)));
     EXPECT_EQ(TAB[0][5], 5) << "the song File/new replaced is back";
-    EXPECT_STREQ(fil_name, "OLD.gtr");
+    EXPECT_STREQ(session().fil_name, "OLD.gtr");
     EXPECT_EQ(history_undo_count(), 1u);
 
     fresh_state();

@@ -1,4 +1,6 @@
 // The menu bar and the pull-down menus, by key and by mouse.
+#include "display/geometry.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "display/graph.h"
@@ -59,14 +61,14 @@ TEST_F(MenusTest, ClicksOutsideTheItemAreaChooseNothing) {
         RunResult r = run_loop(Script().key(c.key).key(13).click(c.col, c.row));
         EXPECT_TRUE(r.script_ran_out);
         EXPECT_EQ(display, DISPLAY_TAB);
-        EXPECT_EQ(run_mode, CHORD_MODE);
+        EXPECT_EQ(session().run_mode, CHORD_MODE);
         EXPECT_EQ(screen_char(c.box_left, 1), 201) << "the menu is still open";
     }
 }
 
 TEST_F(MenusTest, APressMadeOnTheBarChoosesAtTheFirstPoll) {
     run_loop(Script().key(KEY_ALT_T).click(22, 4).key(13));
-    EXPECT_EQ(run_mode, SOLO_MODE);
+    EXPECT_EQ(session().run_mode, SOLO_MODE);
     EXPECT_EQ(screen_text(49, 23, 11), "Mode: Solo ");
 }
 
@@ -88,7 +90,7 @@ TEST_F(MenusTest, DisplayItemsSetTheViewAndHomeTheCursor) {
 }
 
 TEST_F(MenusTest, ToolsMessages) {
-    num_chords = 0;
+    session().num_chords = 0;
     run_loop(Script().key(KEY_ALT_T).key(13).key(13));
     EXPECT_EQ(screen_text(5, 24, 16), "No notes Loaded.");
     EXPECT_EQ(screen_attr(5, 24), 113);
@@ -108,7 +110,7 @@ TEST_F(MenusTest, StaffToTabConvertsTheWholeSongAndSwitchesView) {
         test_chords[1][i] = c_major[i];
         test_chords[12][i] = g_major[i];
     }
-    num_chords = 0;
+    session().num_chords = 0;
     display = DISPLAY_STAFF;
     x_cor = 30;
     run_loop(Script().key(KEY_ALT_T).key(13).key(13));

@@ -2,7 +2,7 @@
 // back, Esc and bad numbers change nothing, Ctrl+Z takes it back whole.
 #include "support/harness.h"
 
-#include "history/history.h"
+#include "session/session.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,7 +49,7 @@ class SongDialogTest : public EditorTest {
 };
 
 TEST_F(SongDialogTest, SetsDadgadCapoAndTempoThatASaveAsFretKeepsAndCtrlZTakesBack) {
-    strcpy(fil_name, "C.gtr");
+    strcpy(session().fil_name, "C.gtr");
     TAB[0][0] = 3;
     history_reset();
     run_loop(dadgad_capo3_tempo90());

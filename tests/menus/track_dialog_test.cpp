@@ -1,6 +1,7 @@
 // The list of six-string tracks File/open and the start file show for a
 // Guitar Pro file with several: the chosen track opens, Esc keeps the song.
 #include "formats/gp_build.h"
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "editor/tool.h"
@@ -84,17 +85,17 @@ TEST_F(TrackDialogTest, ListsTheSixStringTracksAndOpensTheOneChosen) {
             "Track " + std::to_string(c.track) + " \"" + NAMES[c.track - 1] + "\" of 4";
         EXPECT_NE(screen_text(23).find(said), std::string::npos) << screen_text(23);
         EXPECT_TRUE(same_columns(edited_song(), song_of_track(bytes, c.track)));
-        EXPECT_STREQ(fil_name, "COLORS.fret") << "its grid of 1/4 needs a .fret";
+        EXPECT_STREQ(session().fil_name, "COLORS.fret") << "its grid of 1/4 needs a .fret";
     }
 }
 
 TEST_F(TrackDialogTest, EscKeepsTheSongAndItsName) {
-    strcpy(fil_name, "OLD");
+    strcpy(session().fil_name, "OLD");
     TAB[0][0] = 7;
     SongSnapshot before;
     run_loop(join(open_song("COLORS"), Script().key(ESC)));
     EXPECT_TRUE(SongSnapshot() == before);
-    EXPECT_STREQ(fil_name, "OLD");
+    EXPECT_STREQ(session().fil_name, "OLD");
     EXPECT_EQ(marker_row(20, 5, 8), -1) << "the list is gone";
 }
 

@@ -6,8 +6,8 @@
 #include "editor/selection.h"
 #include "editor/tool.h"
 #include "formats/notes.h"
-#include "history/history.h"
 #include "play/playback.h"
+#include "session/session.h"
 #include "song/practice.h"
 #include "support/harness.h"
 
@@ -147,8 +147,8 @@ TEST_F(FollowTest, WithoutASelectionItPlaysToTheSongsEnd) {
 
 TEST_F(FollowTest, ASelectionLoopsUntilAKey) {
     cursor_at(0, 5);
-    selection.first = 30;
-    selection.last = 32;
+    session().selection.first = 30;
+    session().selection.last = 32;
     fake.keys[at_column(7.5)] = 'x';
     run_loop(Script().key(F5));
     EXPECT_EQ(fake.columns, (std::vector<int>{30, 31, 32, 30, 31, 32, 30, 31}));
@@ -316,8 +316,8 @@ TEST_F(FollowTest, ADriverThatCannotPlaySaysWhy) {
 TEST_F(FollowTest, F6TrainsOnTheSelectionFasterPassByPassAndTheBorderSaysSo) {
     practice = PracticeSettings();
     cursor_at(0, 5);
-    selection.first = 30;
-    selection.last = 33; // four columns: a second at 120
+    session().selection.first = 30;
+    session().selection.last = 33; // four columns: a second at 120
     // 50 %, then 75 %, 100 %: Down to the start row, typed; the step; one
     // pass each.
     Script s = Script().key(KEY_F6).key(KEY_DOWN).key(KEY_DOWN).key('5').key('0');

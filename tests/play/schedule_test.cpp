@@ -1,5 +1,6 @@
 // The playback plan on a clock the test moves: which notes start and stop
 // when, looping and tempo changes.
+#include "display/geometry.h"
 #include "formats/notes.h"
 #include "play/schedule.h"
 #include "song/global.h"

@@ -1,4 +1,5 @@
 // The print dialog: its fields, its keys and its messages.
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "print/print_support.h"
@@ -12,7 +13,7 @@ class PrintDialogTest : public EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         empty_song();
-        strcpy(fil_name, "SONG.gtr");
+        strcpy(session().fil_name, "SONG.gtr");
         MakeMouse();
     }
     RunResult run(const Script &script) {
@@ -75,11 +76,11 @@ TEST_F(PrintDialogTest, FileNameStartsFromTheSongName) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.song);
-        strcpy(fil_name, c.song);
+        strcpy(session().fil_name, c.song);
         run(Script());
         expect_text(40, 13, c.shown, 4);
         EXPECT_EQ(screen_char(40 + (int)strlen(c.shown), 13), ' ');
-        strcpy(fil_name, c.song);
+        strcpy(session().fil_name, c.song);
         run(Script().key(13));
         EXPECT_TRUE(file_exists(dir.file(c.printout)));
         remove(dir.file(c.printout).c_str());
@@ -91,7 +92,7 @@ TEST_F(PrintDialogTest, FileNameStartsFromTheSongName) {
 TEST_F(PrintDialogTest, EnterFromTheFileMenuPrintsWithBothOptions) {
     fresh_state();
     start_editor();
-    strcpy(fil_name, "SONG.gtr");
+    strcpy(session().fil_name, "SONG.gtr");
     RunResult r = run_loop(Script().key(KEY_ALT_F).key(13).repeat(KEY_DOWN, 3).key(13).key(13));
     EXPECT_TRUE(r.script_ran_out);
     std::vector<std::string> lines = printout("SONG.pnt");
@@ -154,7 +155,7 @@ TEST_F(PrintDialogTest, NoFileNameIsRefused) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "no song name") fil_name[0] = '\0';
+        if (std::string(c.what) == "no song name") session().fil_name[0] = '\0';
         Script upto_message = c.script;
         upto_message.items.pop_back(); // stop at the key the message waits for
         RunResult r = run(upto_message);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/cp437.h"
+#include "display/geometry.h"
 #include "print/print.h"
 #include "song/global.h"
 

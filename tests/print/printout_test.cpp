@@ -1,4 +1,5 @@
 // The ASCII printout: its layout byte for byte, its failures and its round trip.
+#include "session/session.h"
 #include "support/harness.h"
 
 #include "display/graph.h"
@@ -52,7 +53,7 @@ void example_song() {
 
 TEST_F(PrintoutTest, EightColumnExampleByteForByte) {
     example_song();
-    num_chords = 0;
+    session().num_chords = 0;
     print_tab_pretty("OUT.pnt", Fields().sets);
     const char *rows[] = {
         "┌─3──0──┬──0──2──0──┬─12", "│─0──1──│──1──3──0──│───", "│─0──0──│──2──2──0──│───",
@@ -62,7 +63,7 @@ TEST_F(PrintoutTest, EightColumnExampleByteForByte) {
     for (const char *r : rows) expected += cp437(r) + "\r\n";
     expected += BLANK_ROW + "\r\n\r\n" + "\r\n\r\n\r\n\r\n";
     EXPECT_EQ(read_file(dir.file("OUT.pnt")), expected);
-    EXPECT_EQ(num_chords, 8);
+    EXPECT_EQ(session().num_chords, 8);
 }
 
 TEST_F(PrintoutTest, EmptyTabWithSeventhLineAndTheShippedLegend) {
@@ -96,7 +97,7 @@ TEST_F(PrintoutTest, EmptyTabWithSeventhLineAndTheShippedLegend) {
         "Percussive Tone            x   ",
     };
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(num_chords, 1);
+    EXPECT_EQ(session().num_chords, 1);
 }
 
 TEST_F(PrintoutTest, LegendSlotsEndAtTheirFirstZeroOrAfterFiveBytes) {
@@ -197,7 +198,7 @@ TEST_F(PrintoutTest, CellsAtLineStartsBarsAndLineEnds) {
     set_bar(50);
     set_column(51, {7, -1, -1, -1, -1, -1});
     std::vector<std::string> lines = print();
-    EXPECT_EQ(num_chords, 52);
+    EXPECT_EQ(session().num_chords, 52);
     ASSERT_EQ(lines.size(), 3u * 8 + 4);
 
     struct Case {
@@ -225,7 +226,7 @@ TEST_F(PrintoutTest, TwentyTwoColumnsGiveASecondEmptyBlock) {
     _7th.put(66, std::string("second seventh", 14));
     Lyric.put(66, std::string("second lyric", 12));
     std::vector<std::string> lines = print(Fields("", "", "", "yes", "no"));
-    EXPECT_EQ(num_chords, 22);
+    EXPECT_EQ(session().num_chords, 22);
     ASSERT_EQ(lines.size(), 2u * 9 + 4);
     EXPECT_EQ(lines[6].substr(63), cp437("──5"));
     EXPECT_EQ(lines[9], "second seventh" + std::string(52, ' '));
@@ -240,7 +241,7 @@ TEST_F(PrintoutTest, FullSongReadsNothingPastTheTextTables) {
     Lyric.put(0, std::string(TEXT_CHARS, 'L'));
     _7th.put(0, std::string(TEXT_CHARS, 'S'));
     std::vector<std::string> lines = print(Fields("", "", "", "yes", "no"));
-    EXPECT_EQ(num_chords, 432);
+    EXPECT_EQ(session().num_chords, 432);
     ASSERT_EQ(lines.size(), 20u * 9 + 4);
     const std::string tail = std::string(42, 'S') + std::string(24, ' ');
     EXPECT_EQ(lines[19 * 9], tail);
@@ -282,7 +283,7 @@ TEST_F(PrintoutTest, FailuresLeaveNoPrintoutBehind) {
         for (bool with_key : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (with_key ? ", key pressed" : ""));
             std::set<std::string> before = folder();
-            strcpy(fil_name, "SONG.gtr");
+            strcpy(session().fil_name, "SONG.gtr");
             Fields f;
             struct rlimit old_limit;
             getrlimit(RLIMIT_FSIZE, &old_limit);
@@ -300,7 +301,7 @@ TEST_F(PrintoutTest, FailuresLeaveNoPrintoutBehind) {
             setrlimit(RLIMIT_FSIZE, &old_limit);
             signal(SIGXFSZ, old_handler);
 
-            EXPECT_STREQ(fil_name, "SONG.gtr") << "the song keeps its name";
+            EXPECT_STREQ(session().fil_name, "SONG.gtr") << "the song keeps its name";
             EXPECT_EQ(folder(), before);
             EXPECT_EQ(read_file(dir.file("OLD.pnt")), "an older printout");
             if (!with_key) {

@@ -1,4 +1,5 @@
 // The song tables' start values and the preference files.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "song/tuning.h"

@@ -1,5 +1,7 @@
 // The headless test harness: working folders, program state and scripted runs.
 #include "support/harness.h"
+#include "display/geometry.h"
+#include "session/session.h"
 
 #include "console/backend.h"
 #include "display/graph.h"
@@ -93,7 +95,7 @@ void fresh_state() {
 }
 
 void start_editor() {
-    num_chords = 10;
+    session().num_chords = 10;
     Init_TAB();
     Init_test_chords();
     Get_Pref();

@@ -1,4 +1,5 @@
 // The title picture: checks, palette and run-length decoding into the framebuffer.
+#include "display/geometry.h"
 #include "support/harness.h"
 
 #include "title/pcx_files.h"

@@ -2,6 +2,7 @@
 // the hand kept in position, open strings where they ring, any number of
 // strings, Tools/Finger as one undo step, and the agreement with the human
 // tabbers of ../shared/gp.
+#include "display/geometry.h"
 #include "voicing_fixture.h"
 
 #include "../../bench/bench_files.h"

@@ -1,5 +1,6 @@
 // Re-fingering (Tools/Transpose) driven by real keys: every pitch column
 // follows its tab column, so nothing the user took out of the tab returns.
+#include "display/geometry.h"
 #include "voicing_fixture.h"
 
 #include "display/graph.h"
