@@ -68,6 +68,22 @@ TEST_F(WindowE2E, AWideWindowHoldsALongerLine) {
     EXPECT_EQ(cells[32][150].ch, "─") << "across the wider line";
 }
 
+TEST_F(WindowE2E, AtTwoHundredColumnsAPressOnALinesLastCellEditsIt) {
+    Tmux t(dir.path(), FRETPAD_BINARY, 200, 60);
+    ASSERT_TRUE(wait_for_page(t));
+    // The page fills the window: the second line's top string is row 14,
+    // its 62nd cell's cursor column 9 + 3 * 61.
+    t.click(192, 14);
+    t.keys({"8"});
+    ASSERT_TRUE(cell_shows(t, 192, 14, "8")) << t.capture();
+    // Back at 80 columns the fret is song column 123: line 6, cell 13,
+    // shown as the lower line under line 5.
+    t.resize(80, 25);
+    t.keys({"Up"}); // onto the fret's string again
+    EXPECT_TRUE(eventually([&] { return under_cursor(t, 80) == "8"; })) << t.capture();
+    EXPECT_NE(t.capture().find("Line: 5"), std::string::npos) << t.capture();
+}
+
 TEST_F(WindowE2E, AResizeAndBackKeepsTheCursorOnItsSongColumn) {
     Tmux t(dir.path(), FRETPAD_BINARY, 80, 25);
     ASSERT_TRUE(wait_for_page(t));
