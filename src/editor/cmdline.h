@@ -17,6 +17,8 @@ struct CmdLine {
     int from_col = -1; // --from COL / --to COL (song columns); -1 means unset
     int to_col = -1;
     std::string soundfont; // --soundfont PATH
+    std::string paper;     // --paper a4|letter: the page of a .ly or .pdf ("" a4)
+    bool utf8 = false;     // --utf8: a .pnt in UTF-8 with LF line ends
     int track = 0;     // --track N: a Guitar Pro file's track, from 1; 0 the first six-string one
     std::string error; // USAGE_ERROR: what was wrong, one line
 };
