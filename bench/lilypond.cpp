@@ -1,7 +1,7 @@
 // Writing the LilyPond score of a full song (chords, two-digit frets, a
 // bar every nine columns, a 7th-line symbol on every third column and a
 // lyric throughout) of 432, 5,000 and 50,000 columns. The engraving itself
-// is LilyPond's (bench/lilypond_scores.sh runs it on the shared files).
+// is LilyPond's (bench/measure_lilypond.py runs it on the shared files).
 #include "formats/lilypond.h"
 #include "song/global.h"
 

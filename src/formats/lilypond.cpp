@@ -29,6 +29,11 @@ std::string quoted(const std::string &text) {
                                             : 0;
         bool ok = n > 0 && i + n <= s.size();
         for (size_t k = 1; ok && k < n; k++) ok = ((unsigned char)s[i + k] & 0xC0) == 0x80;
+        // No overlong form, surrogate or code point past U+10FFFF.
+        auto c1 = ok && n > 1 ? (unsigned char)s[i + 1] : 0x80;
+        if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
+            (c == 0xF4 && c1 >= 0x90))
+            ok = false;
         if (!ok) {
             out += '?';
             i++;

@@ -112,10 +112,10 @@ TEST_F(LilyPondTest, TitleArtistTuningCapoAndPaper) {
     set.tuning[0] = 38;
     set.capo = 2;
     set.title = "Say \"hi\" \\ \x1b[2J there";
-    set.artist = "\xc3\x84rtist \xff";
+    set.artist = "\xc3\x84rtist \xff\xed\xa0\x80"; // a stray byte, a surrogate
     std::string s = ly(nullptr, PaperSize::LETTER);
     EXPECT_NE(s.find("  title = \"Say \\\"hi\\\" \\\\  [2J there\"\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("  composer = \"\xc3\x84rtist ?\"\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("  composer = \"\xc3\x84rtist ????\"\n"), std::string::npos) << s;
     EXPECT_NE(s.find("  meter = \"Drop D: D A D G B E, capo 2\"\n"), std::string::npos) << s;
     EXPECT_NE(s.find("\\stringTuning <e, b, e a cis' fis'>"), std::string::npos) << s;
     EXPECT_NE(s.find("<e,\\6>"), std::string::npos) << "open low D under capo 2 sounds E";
@@ -365,7 +365,7 @@ TEST_F(LilyPondTest, TheUtf8PrintoutIsTheSheetInUtf8WithLf) {
 }
 
 // Every shared test file the program opens, as a sample of each folder:
-// its score engraves without an error or a warning. (bench/lilypond_scores.sh
+// its score engraves without an error or a warning. (bench/measure_lilypond.py
 // engraves them all.)
 TEST_F(LilyPondTest, SharedFilesEngraveWithoutAWarning) {
     if (!have_lilypond()) GTEST_SKIP() << "lilypond is not installed";
