@@ -253,10 +253,12 @@ StringLine string_line(const std::string &line) {
     // or signs before the label ("String| G-|", "/ E-|") are none.
     size_t start = opening_bar(i);
     if (start >= line.size()) return out;
-    if (!strchr("-=0123456789(<", line[start]) &&
-        !((line[start] == 'h' || line[start] == 'p' || line[start] == '/') &&
-          start + 1 < line.size() && isdigit((unsigned char)line[start + 1])))
-        return out;
+    // A slide or slur carried over from the system before opens a string
+    // on its fret or on filler ("h5---", "/10--", "S-6----").
+    const bool carried = start + 1 < line.size() && strchr("hpsS/", line[start]) &&
+                         (isdigit((unsigned char)line[start + 1]) ||
+                          (line[start] != '/' && strchr("-=", line[start + 1])));
+    if (!strchr("-=0123456789(<", line[start]) && !carried) return out;
     // "(3)--", "h5---", "/10--" (from the system before) open a string too.
     bool fret_next = start + 1 < line.size() && isdigit((unsigned char)line[start + 1]);
     if (line[start] == '(' && !fret_next) return out;

@@ -148,7 +148,9 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     if (!labelled &&
         (body.empty() ||
          !(body[0] == '-' || body[0] == '=' || body[0] == '<' || isdigit((unsigned char)body[0]) ||
-           (strchr("(hp/", body[0]) && body.size() > 1 && isdigit((unsigned char)body[1])))))
+           (strchr("(hp/", body[0]) && body.size() > 1 && isdigit((unsigned char)body[1])) ||
+           // "S-6---": a slide held over from the system before.
+           (strchr("hpsS", body[0]) && body.size() > 1 && strchr("-=", body[1])))))
         return false;
     size_t dashes = 0, marks = 0, letters = 0;
     for (char c : body) {

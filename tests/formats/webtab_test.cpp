@@ -683,6 +683,8 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          "   |   .   |   .\n" + six(bar, "--3--|-----", "-----|-----", "-----|--0--"), want},
         {"rhythm letters over a system",
          "   H   Q   E  E\n" + six(bar, "--3--|-----", "-----|-----", "-----|--0--"), want},
+        {"a string opened by a slide held over from the system before",
+         six(none, "--3--|-----", "-----|-----", "S-0--|-----"), "0,-,-,-,-,3 |"},
         {"a system torn by one blank line",
          "e|--3--|-----\nB|-----|-----\n\nG|-----|-----\nD|-----|-----\nA|-----|-----\n"
          "E|-----|--0--\n",
