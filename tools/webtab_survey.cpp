@@ -66,15 +66,18 @@ int main(int argc, char **argv) {
             if (speaks_of_tuning(l) && l.size() < 200) said += "\n    | " + l;
         }
         speaking += !said.empty();
-        tuned += tab.labels_tuning;
+        tuned += tab.stated_tuning;
         capoed += tab.capo > 0;
         printf("%s: %d systems%s%s%s%s\n", name.c_str(), tab.systems,
                tab.skipped.empty() ? "" : (", " + web_tab_skips(tab)).c_str(),
-               tab.labels_tuning ? (", tuning " + tuning_text(tab.tuning)).c_str() : "",
+               tab.labels_tuning ? ((tab.stated_tuning ? ", stated tuning " : ", labels' tuning ") +
+                                    tuning_text(tab.tuning))
+                                       .c_str()
+                                 : "",
                tab.capo >= 0 ? (", capo " + std::to_string(tab.capo)).c_str() : "", said.c_str());
     }
     printf("%zu files: %d with no system read, %d speak of a tuning or capo, "
-           "tuning taken from %d, a capo from %d\n",
+           "a stated tuning taken from %d, a capo from %d\n",
            names.size(), refused, speaking, tuned, capoed);
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -321,30 +322,235 @@ bool string_numbers_tuning(const std::string &line, short *tuning) {
     return parse_tuning_notes(text, tuning);
 }
 
-// A heading that names the tuning: "Tuning: D A D G B E", "Tuning - Drop D",
-// "Tuning: Drop D (D A D G B E)", a preset's name alone ("Drop D", "DADGAD
-// tuning"), or strings by number ("6=D").
-bool heading_tuning(const std::string &line, short *tuning) {
-    if (string_numbers_tuning(line, tuning)) return true;
+// Strings retuned by their number in words, the others standard: "6th
+// string: tuned to D", "6th string = D", "Tune 6th string up to F", "the
+// sixth string is dropped to D", "the low E must be tuned down to D".
+// (Not "G (1st string, 3rd fret) changed to D": a correction, no tuning.)
+bool string_words_tuning(const std::string &line, short *tuning) {
     std::string l = lower_trimmed(line);
-    if (l.rfind("tuning", 0) != 0) {
+    std::string names[6] = {"E", "A", "D", "G", "B", "E"}; // low string first
+    static const char *const ordinals[] = {"first", "second", "third", "fourth", "fifth", "sixth"};
+    bool any = false;
+    for (size_t at = 0; (at = l.find("string", at)) != std::string::npos; at += 6) {
+        // Which string: "6th", "6", "sixth" before the word, or "low e".
+        int number = -1;
+        size_t w = at;
+        while (w > 0 && l[w - 1] == ' ') w--;
+        size_t v = w;
+        while (v > 0 && l[v - 1] != ' ') v--;
+        std::string word = l.substr(v, w - v);
+        if (!word.empty() && word[0] >= '1' && word[0] <= '6' &&
+            (word.size() == 1 || word.substr(1) == "st" || word.substr(1) == "nd" ||
+             word.substr(1) == "rd" || word.substr(1) == "th"))
+            number = word[0] - '0';
+        for (int k = 0; k < 6; k++)
+            if (word == ordinals[k]) number = k + 1;
+        if (number < 0) continue;
+        // Then only words of retuning up to "to" or "=", and a note.
+        std::string rest = l.substr(at + 6);
+        size_t p = 0;
+        bool to = false;
+        while (!to) {
+            p = rest.find_first_not_of(" :", p);
+            if (p == std::string::npos) break;
+            size_t e = rest.find_first_of(" :=", p);
+            if (e == p) e = p + 1; // "="
+            std::string t = rest.substr(p, e == std::string::npos ? e : e - p);
+            if (t == "to" || t == "=")
+                to = true;
+            else if (t != "is" && t != "tuned" && t != "dropped" && t != "lowered" &&
+                     t != "raised" && t != "must" && t != "be" && t != "down" && t != "up")
+                break;
+            p = e == std::string::npos ? rest.size() : e;
+        }
+        if (!to) continue;
+        p = rest.find_first_not_of(' ', p);
+        if (p == std::string::npos) continue;
+        size_t q = p + 1;
+        if (q < rest.size() && (rest[q] == '#' || rest[q] == 'b')) q++;
+        if (note_class(rest.substr(p, q - p)) < 0 || (q < rest.size() && ascii_letter(rest[q])))
+            continue;
+        std::string name = rest.substr(p, q - p);
+        name[0] = (char)toupper((unsigned char)name[0]);
+        names[6 - number] = name;
+        any = true;
+    }
+    // "the low E ... tuned down to D"
+    if (size_t low = l.find("low e "); !any && low != std::string::npos) {
+        size_t to = l.find(" to ", low);
+        std::string between = to == std::string::npos ? "" : l.substr(low + 6, to - low - 6);
+        if (to != std::string::npos && between.find("tuned") != std::string::npos &&
+            between.size() < 24) {
+            size_t p = to + 4, q = p + 1;
+            if (q < l.size() && (l[q] == '#' || l[q] == 'b')) q++;
+            if (note_class(l.substr(p, q - p)) >= 0 && (q >= l.size() || !ascii_letter(l[q]))) {
+                names[0] = (char)toupper((unsigned char)l[p]) + l.substr(p + 1, q - p - 1);
+                any = true;
+            }
+        }
+    }
+    if (!any) return false;
+    std::string text;
+    for (const std::string &n : names) text += n + ' ';
+    return parse_tuning_notes(text, tuning);
+}
+
+// Six notes from `at` on, as a tabber lists them: letters apart or run
+// together, with blanks, commas or dashes between ("E A D G B E",
+// "EADF#BE", "E-A-D-g-b-e", "D2 A2 D3"), perhaps in brackets ("(DADGBE)"),
+// and anything after them ("EADGBE   time: 4/4", "D A D G B E Q=100").
+// Written from the high string ("EBGDAE": backwards they are a named
+// tuning, forwards none), they are turned round.
+bool notes_at(const std::string &line, size_t at, short *tuning) {
+    std::vector<std::string> notes;
+    size_t p = at;
+    while (p < line.size() && line[p] == ' ') p++;
+    bool bracket = p < line.size() && (line[p] == '(' || line[p] == '[');
+    p += bracket;
+    while (p < line.size() && notes.size() < 6) {
+        char c = line[p];
+        if (c == ' ' || c == ',' ||
+            (c == '-' && !notes.empty() && p + 1 < line.size() && line[p + 1] != ' ')) {
+            p++;
+            continue;
+        }
+        if (!note_letter(c)) break;
+        // Notes run together have a capital among them ("EADGBe"): "added"
+        // and "face" are words.
+        size_t run = p;
+        bool capital = false;
+        while (run < line.size() && (note_letter(line[run]) || line[run] == '#')) {
+            capital |= line[run] >= 'A' && line[run] <= 'G';
+            run++;
+        }
+        if (run - p >= 3 && !capital) return false;
+        size_t q = p + 1;
+        if (q < line.size() && (line[q] == '#' || line[q] == 'b')) q++;
+        if (q < line.size() && isdigit((unsigned char)line[q])) q++;
+        // A note stands alone or among notes: "Add" and "bad" are words.
+        if (q < line.size() && ascii_letter(line[q]) && !note_letter(line[q])) return false;
+        notes.push_back(line.substr(p, q - p));
+        p = q;
+    }
+    if (notes.size() != 6) return false;
+    // The six are all: a seventh note or a word run on makes them none.
+    if (p < line.size() && (ascii_letter(line[p]) || line[p] == '#')) return false;
+    std::string text, back;
+    for (size_t k = 0; k < 6; k++) text += notes[k] + ' ', back += notes[5 - k] + ' ';
+    short forward[6], reversed[6];
+    bool ok = parse_tuning_notes(text, forward);
+    if (parse_tuning_notes(back, reversed) && preset_of(reversed) && !(ok && preset_of(forward))) {
+        std::copy(reversed, reversed + 6, tuning);
+        return true;
+    }
+    if (ok) std::copy(forward, forward + 6, tuning);
+    return ok;
+}
+
+// A named tuning in the words of `l` (lower case) from `from` on: "drop d",
+// "drop-d", "dropped d", "open g", "dadgad", "half step down"; or nullptr.
+const TuningPreset *named_tuning(const std::string &l, size_t from, size_t *where = nullptr) {
+    const TuningPreset *best = nullptr;
+    size_t first = std::string::npos;
+    auto consider = [&](const std::string &name, const TuningPreset *p) {
+        for (size_t at = l.find(name, from); at != std::string::npos; at = l.find(name, at + 1)) {
+            bool alone = (at == 0 || !ascii_letter(l[at - 1])) &&
+                         (at + name.size() >= l.size() || !ascii_letter(l[at + name.size()]));
+            if (alone && at < first) first = at, best = p;
+            if (alone) break;
+        }
+    };
+    for (const TuningPreset &p : TUNING_PRESETS) {
+        if (&p == &TUNING_PRESETS[0]) continue; // "standard" is said in other ways too
+        std::string name = lower_trimmed(p.name);
+        consider(name, &p);
+        std::string dashed = name;
+        std::replace(dashed.begin(), dashed.end(), ' ', '-');
+        if (dashed != name) consider(dashed, &p);
+    }
+    consider("dropped d", tuning_preset("drop-d"));
+    consider("dropped-d", tuning_preset("drop-d"));
+    consider("low d", tuning_preset("drop-d"));
+    if (where) *where = first;
+    return best;
+}
+
+// A line that names the tuning. Where the word "tuning" stands (at the
+// start, or after other headings: "key: Dm  tuning: E A D G B e  time:
+// 2/4", "1) Guitar tuning: DGDGBE"), the notes after it, past a few words
+// ("Tuning low to high - E A D G B E", "Tuning Standard : EADGBE", "Open G
+// tuning except for high E - D G D G B e"), or in brackets on the line
+// ("Tuning: Standard (EADGBE)", "Drop-D Tuning (D A D G B E)"), or right
+// before it ("E-A-D-G-B-d tuning"); else a named tuning on the line
+// ("Time: 3/8, Drop D Tuning, 80 bpm", "tuning - Drop D", "This piece has
+// drop D tuning."), "standard" or "normal" last. A named tuning in
+// brackets beside notes that disagree wins ("(dropped D) DAGDBE": the
+// notes slipped). With no "tuning": a named tuning alone on its line
+// ("Drop D", "DADGAD"), strings by number ("6=D", "(6) = D") or in words
+// ("6th string: tuned to D").
+bool heading_tuning(const std::string &line, short *tuning) {
+    std::string l = lower_trimmed(line);
+    // What a list of versions says of a later one ("4th version - ..., in A
+    // (drop D tuning)", "version 2 - ...") is not the tuning the song
+    // starts in.
+    {
+        size_t d = l.rfind("version ", 0) == 0 ? 8 : 0;
+        size_t e = l.find_first_not_of("0123456789", d);
+        int n = e > d ? atoi(l.c_str() + d) : 0;
+        bool later = n >= 2 && (d > 0 || l.find("version", e) < e + 4);
+        if (later) return false;
+    }
+    if (string_numbers_tuning(line, tuning) || string_words_tuning(line, tuning)) return true;
+    std::string t = trimmed(line); // its case kept: "Eb" and "eb" are E flat, "B" a B
+    size_t word = std::string::npos;
+    for (const char *w : {"tuning", "tunning"})
+        if (word == std::string::npos) word = l.find(w);
+    if (word == std::string::npos) {
         if (l.size() > 7 && l.compare(l.size() - 7, 7, " tuning") == 0) l.resize(l.size() - 7);
         return tuning_preset(l) && parse_tuning(l, tuning);
     }
-    // The words keep their case: "Eb" and "eb" are E flat, "B" a B.
-    std::string rest = trimmed(line).substr(6);
-    size_t a = rest.find_first_not_of(" :=-");
-    rest = a == std::string::npos ? "" : rest.substr(a);
-    // What a heading says next is set off by blanks or a dash ("D A D G B
-    // E          key: D major", "E A D F# B E   -   Time Signature: 4/4").
-    for (const char *after : {"  ", " - "})
-        if (size_t cut = rest.find(after); cut != std::string::npos) rest.resize(cut);
-    size_t paren = rest.find('(');
-    if (paren == std::string::npos) return parse_tuning(rest, tuning);
-    size_t close = rest.find(')', paren);
-    std::string inside =
-        rest.substr(paren + 1, close == std::string::npos ? std::string::npos : close - paren - 1);
-    return parse_tuning(trimmed(rest.substr(0, paren)), tuning) || parse_tuning(inside, tuning);
+    if (word > 0 && ascii_letter(l[word - 1])) return false; // "detuning"
+    // A named tuning in brackets: "(dropped D)", "(standard)".
+    for (size_t open = l.find('('); open != std::string::npos; open = l.find('(', open + 1)) {
+        size_t close = l.find(')', open);
+        if (close == std::string::npos) break;
+        std::string inside = l.substr(open + 1, close - open - 1);
+        const TuningPreset *p = tuning_preset(inside);
+        if (!p && (inside == "dropped d" || inside == "dropped-d")) p = tuning_preset("drop-d");
+        if (p) {
+            std::copy(p->notes, p->notes + 6, tuning);
+            return true;
+        }
+    }
+    size_t after = word + (l.compare(word, 7, "tunning") == 0 ? 7 : 6);
+    // The notes after it, past up to six words.
+    for (size_t p = after, words = 0; p < t.size() && words <= 6; words++) {
+        p = t.find_first_not_of(" :=-|", p);
+        if (p == std::string::npos) break;
+        if (notes_at(t, p, tuning)) return true;
+        // (A named tuning comes first: "Tuning - Open G (D G D G B D)" is
+        // read by its brackets below.)
+        if (t[p] == '(' || t[p] == '[') break;
+        p = t.find_first_of(" :=", p);
+    }
+    for (size_t open = t.find_first_of("(["); open != std::string::npos;
+         open = t.find_first_of("([", open + 1))
+        if (notes_at(t, open, tuning)) return true;
+    // Right before it: "E-A-D-G-B-d tuning".
+    {
+        size_t e = word;
+        while (e > 0 && t[e - 1] == ' ') e--;
+        size_t b = e;
+        while (b > 0 && t[b - 1] != ' ') b--;
+        if (e > b && notes_at(t.substr(0, e), b, tuning)) return true;
+    }
+    if (const TuningPreset *p = named_tuning(l, 0)) {
+        std::copy(p->notes, p->notes + 6, tuning);
+        return true;
+    }
+    for (const char *plain : {"standard", "normal", "standart"})
+        if (l.find(plain) != std::string::npos) return parse_tuning("standard", tuning);
+    return false;
 }
 
 // "Capo: 2", "Capo 3rd fret", "capo on fret 5", "no capo": the capo's fret,
@@ -352,7 +558,27 @@ bool heading_tuning(const std::string &line, short *tuning) {
 int heading_capo(const std::string &line) {
     std::string l = lower_trimmed(line);
     if (l == "no capo" || l == "capo: none" || l == "capo none") return 0;
+    // A tuning given as a capo, as lute music is played on a guitar
+    // ("Lute tuning: capo on third fret (key F)").
+    if (size_t t = l.find("tuning:"); t != std::string::npos && t < 24) {
+        size_t c = l.find_first_not_of(' ', t + 7);
+        if (c != std::string::npos && l.compare(c, 4, "capo") == 0) l = l.substr(c);
+    }
     if (l.rfind("capo", 0) != 0) return -1;
+    // "capo on third fret": the fret as an ordinal word.
+    {
+        static const char *const ordinals[] = {"first", "second", "third",    "fourth",
+                                               "fifth", "sixth",  "seventh",  "eighth",
+                                               "ninth", "tenth",  "eleventh", "twelfth"};
+        size_t w = l.find_first_not_of(" :", 4);
+        for (const char *skip : {"on ", "at ", "the "})
+            if (w != std::string::npos && l.compare(w, strlen(skip), skip) == 0) w += strlen(skip);
+        for (int k = 0; k < 12 && w != std::string::npos; k++) {
+            size_t n = strlen(ordinals[k]);
+            if (l.compare(w, n, ordinals[k]) == 0 && (w + n >= l.size() || !ascii_letter(l[w + n])))
+                return k + 1 <= CAPO_MAX ? k + 1 : -1;
+        }
+    }
     // "Capo II", "capo at VII": the fret in Roman numerals, as scores write it.
     {
         size_t w = l.find_first_not_of(" :", 4);
@@ -1397,7 +1623,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         short t[6];
         if (!stated && heading_tuning(lines[k], t)) {
             std::copy(t, t + 6, r.tab.tuning);
-            r.tab.labels_tuning = stated = true;
+            r.tab.labels_tuning = r.tab.stated_tuning = stated = true;
         }
         if (r.tab.capo < 0) r.tab.capo = heading_capo(lines[k]);
         heading_words(lines[k], r.tab);

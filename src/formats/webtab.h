@@ -31,6 +31,7 @@ struct WebTab {
     // heading ("Tuning: D A D G B E", "Drop D"), and its capo ("Capo: 2";
     // -1: none said). The song takes them.
     bool labels_tuning = false;
+    bool stated_tuning = false; // by a heading, not only the labels
     short tuning[6] = {};
     int capo = -1;
     // "Title: ...", "Artist: ..." (or "Composer:") and "Tempo: 96" lines
