@@ -276,6 +276,24 @@ bool labelled_tuning(const StringLine *lines, short *tuning) {
     return parse_tuning_notes(names, tuning);
 }
 
+// The tuning the string names of a system of `n` strings other than six
+// tell (high string first): each the note nearest the standard string of
+// a track of n strings. False unless all are notes.
+bool labelled_strings(const StringLine *lines, int n, short *tuning) {
+    Tuning standard = standard_tuning(n);
+    short out[MAX_STRINGS];
+    for (int k = 0; k < n; k++) {
+        int s = n - 1 - k;
+        int pc = note_class(lines[k].label == "h" || lines[k].label == "H" ? "B" : lines[k].label);
+        if (pc < 0) return false;
+        int near = standard[s];
+        int up = ((pc - near % 12) % 12 + 12) % 12; // semitones up to the named note
+        out[s] = (short)(up <= 6 ? near + up : near + up - 12);
+    }
+    std::copy(out, out + n, tuning);
+    return true;
+}
+
 std::string trimmed(const std::string &line) {
     size_t a = line.find_first_not_of(' ');
     if (a == std::string::npos) return "";
@@ -808,8 +826,8 @@ bool follows_note(int effect) {
 struct Event {
     int start, end; // positions in the content, end inclusive
     bool bar;
-    bool dead = false; // an x on some string
-    short fret[6];     // by string, 0 = low E
+    bool dead = false;       // an x on some string
+    short fret[MAX_STRINGS]; // by string, 0 = the low one
     std::vector<int> effects;
 };
 
@@ -939,12 +957,14 @@ struct Reader {
         return any;
     }
 
-    // `rows`: the system's six string lines, high e first.
+    // `rows`: the system's string lines (tab.strings of them, six but in a
+    // tab of other tracks), high e first.
     void read_system(const std::string *const *rows, const int *starts,
                      const std::string *above_line, const std::string *below_line) {
         auto lines = [rows](int i) -> const std::string & { return *rows[i]; };
+        const int n = tab.strings;
         // content[i]: string line i from the top (high e first).
-        std::string content[6];
+        std::string content[MAX_STRINGS];
         size_t width = 0;
         // The system is cut where the song would be full. A string's every
         // three characters give a column at least (a fret, a bar or a rest),
@@ -960,11 +980,11 @@ struct Reader {
         // Where one of them opens on a fret ("D||3---" under "g||*-2-"), the
         // repeat's dots stand in its column: the others start there, their
         // dots as filler.
-        int latest = *std::max_element(starts, starts + 6);
-        int earliest = *std::min_element(starts, starts + 6);
-        int from[6];
+        int latest = *std::max_element(starts, starts + n);
+        int earliest = *std::min_element(starts, starts + n);
+        int from[MAX_STRINGS];
         bool forward = true, back = true;
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < n; i++) {
             std::string gap = lines(i).substr((size_t)starts[i], (size_t)(latest - starts[i]));
             bool filler = gap.find_first_not_of("-|:*o") == std::string::npos &&
                           (size_t)latest <= lines(i).size();
@@ -975,7 +995,7 @@ struct Reader {
                                      sign.find_first_of(":*o") != std::string::npos);
         }
         back &= !forward;
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < n; i++) {
             if (back) from[i] = earliest;
             content[i] = lines(i).substr((size_t)from[i], room);
             if (back) std::fill_n(content[i].begin(), starts[i] - earliest, '-');
@@ -1002,8 +1022,8 @@ struct Reader {
             bool dead; // an x
         };
         std::vector<Run> runs;
-        for (int i = 0; i < 6; i++) {
-            int s = 5 - i;
+        for (int i = 0; i < n; i++) {
+            int s = n - 1 - i;
             int pair_limit = 24;
             for (size_t p = 0; p < content[i].size();) {
                 char c = content[i][p];
@@ -1043,7 +1063,7 @@ struct Reader {
         for (const Run &r : runs) {
             if (events.empty() || r.start > events.back().end) {
                 Event e{r.start, r.end, false, false, {}, {}};
-                std::fill(e.fret, e.fret + 6, NO_NOTE);
+                std::fill(e.fret, e.fret + MAX_STRINGS, NO_NOTE);
                 events.push_back(e);
             }
             Event &e = events.back();
@@ -1054,7 +1074,7 @@ struct Reader {
         // An x among frets is a string not played; alone it is a dead note.
         // (A fret dropped alone leaves a rest.)
         for (Event &e : events)
-            if (e.dead && std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
+            if (e.dead && std::all_of(e.fret, e.fret + n, [](short f) { return f == NO_NOTE; }))
                 e.effects.push_back(PERCUSSIVE);
         // Bars: a '|' on at least half the strings where no fret stands.
         // The note events so far do not overlap and come in order, so the
@@ -1067,19 +1087,20 @@ struct Reader {
             return it != events.begin() && std::prev(it)->end >= p;
         };
         for (size_t p = 0; p < width; p++) {
-            int n = 0, filler = 0;
-            for (int i = 0; i < 6; i++) n += at(i, p) == '|', filler += at(i, p) == '-';
+            int bars = 0, filler = 0;
+            for (int i = 0; i < n; i++) bars += at(i, p) == '|', filler += at(i, p) == '-';
             // Some tabbers draw the bar on a few strings only ("e|---|--"
             // over "b|------"): from the top string down, filler on the rest.
-            bool top_down = at(0, p) == '|' && n + filler == 6;
-            if ((n >= 3 || top_down) && !inside_note((int)p)) {
+            bool top_down = at(0, p) == '|' && bars + filler == n;
+            if ((bars >= 3 || top_down) && !inside_note((int)p)) {
                 // A double bar or a repeat sign ("||", "||*", ":|") is one.
                 if (events.size() > note_events && events.back().end == (int)p - 1) {
                     events.back().end = (int)p;
                     continue;
                 }
                 Event e{(int)p, (int)p, true, false, {}, {}};
-                std::fill(e.fret, e.fret + 6, BAR_MARK);
+                std::fill(e.fret, e.fret + MAX_STRINGS, NO_NOTE);
+                std::fill(e.fret, e.fret + (n == 6 ? 6 : MAX_STRINGS), BAR_MARK);
                 events.push_back(e);
             }
         }
@@ -1101,7 +1122,7 @@ struct Reader {
                                        [](const Event *e, int q) { return e->end < q; });
             return it == notes.begin() ? nullptr : *std::prev(it);
         };
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < n; i++) {
             char last = 0;
             for (size_t p = 0; p < content[i].size(); p++) {
                 char c = content[i][p];
@@ -1114,7 +1135,7 @@ struct Reader {
                 Event *next = next_note((int)p);
                 Event *prev = prev_note((int)p);
                 if (effect == BEND_WHOLE && prev && next) {
-                    int s = 5 - i;
+                    int s = n - 1 - i;
                     if (prev->fret[s] <= LAST_FRET && next->fret[s] <= LAST_FRET &&
                         next->fret[s] - prev->fret[s] == 1)
                         effect = BEND_HALF;
@@ -1149,7 +1170,8 @@ struct Reader {
             if (!rests_until(e.start)) break;
             Column *c = add_column();
             if (!c) break;
-            std::copy(e.fret, e.fret + 6, c->tab);
+            // (A six-string bar keeps strings 6 and 7 empty, as ever.)
+            for (int k = 0; k < MAX_STRINGS; k++) c->set_fret(k, e.fret[k]);
             int origin = std::max(e.start - 1, slot_end);
             anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
             effects.push_back(e.effects);
@@ -1231,9 +1253,11 @@ struct Writer {
     int width;
 
     bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
+    // The strings of the song's track: six, or a bass's four, ...
+    int strings() const { return song.track().strings(); }
     bool has_note(int c) const {
-        for (short v : song.at(c).tab)
-            if (is_fret(v)) return true;
+        for (int s = 0; s < strings(); s++)
+            if (is_fret(song.at(c).fret(s))) return true;
         return false;
     }
 
@@ -1243,8 +1267,8 @@ struct Writer {
     // the bar.
     int note_width(int c) const {
         if (is_bar(c) && !has_note(c)) return 0;
-        for (short v : song.at(c).tab)
-            if (is_fret(v) && v >= 10) return 4;
+        for (int s = 0; s < strings(); s++)
+            if (short v = song.at(c).fret(s); is_fret(v) && v >= 10) return 4;
         return 3;
     }
     int slot_width(int c) const { return (is_bar(c) ? 3 : 0) + note_width(c); }
@@ -1298,9 +1322,10 @@ struct Writer {
     // as wide as the widest: the highest in lower case as tabs write it, and
     // where two strings share a name the higher too, as low E and high e
     // are told apart ("D A d G B e" for drop D): a name for every string.
-    void string_labels(std::string (&labels)[6]) const {
+    void string_labels(std::string (&labels)[MAX_STRINGS]) const {
+        const int n = strings();
         size_t most = 1;
-        for (int s = 0; s < 6; s++) {
+        for (int s = 0; s < n; s++) {
             std::string name = note_name(song.track().tuning[s]);
             labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
             for (int lower = 0; lower < s; lower++)
@@ -1308,20 +1333,22 @@ struct Writer {
                     labels[s][0] = (char)tolower((unsigned char)labels[s][0]);
             most = std::max(most, labels[s].size());
         }
-        labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
-        for (std::string &l : labels) l.resize(most, ' '), l += '|';
+        labels[n - 1][0] = (char)tolower((unsigned char)labels[n - 1][0]);
+        for (int s = 0; s < n; s++) labels[s].resize(most, ' '), labels[s] += '|';
     }
 
     void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
-                    const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) const {
-        std::string strings[6];
-        for (int s = 0; s < 6; s++) strings[s] = labels[s];
+                    const std::vector<Placed> &lyric_words,
+                    const std::string (&labels)[MAX_STRINGS]) const {
+        const int n = this->strings();
+        std::string strings[MAX_STRINGS];
+        for (int s = 0; s < n; s++) strings[s] = labels[s];
         std::vector<int> anchor;
         for (int c = first; c <= last; c++) {
             int at = (int)strings[0].size();
             if (is_bar(c)) {
                 bool alone = note_width(c) == 0;
-                for (int s = 0; s < 6; s++)
+                for (int s = 0; s < n; s++)
                     strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
                 if (alone) {
                     anchor.push_back(at + 1);
@@ -1331,10 +1358,11 @@ struct Writer {
             }
             int w = note_width(c);
             bool wide = w == 4;
-            const short *tab = song.at(c).tab;
-            for (int s = 0; s < 6; s++) {
+            const Column &col = song.at(c);
+            for (int s = 0; s < n; s++) {
                 std::string cell((size_t)w, '-');
-                if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
+                short v = col.fret(s);
+                if (is_fret(v)) cell.replace(1, v >= 10 ? 2 : 1, std::to_string(v));
                 strings[s] += cell;
             }
             anchor.push_back(at + (wide ? 2 : 1));
@@ -1347,7 +1375,7 @@ struct Writer {
         std::string seventh = text_line(seventh_words, anchor, first, last);
         std::string lyric = text_line(lyric_words, anchor, first, last);
         if (!blank_line(seventh)) put(seventh);
-        for (int s = 5; s >= 0; s--) put(strings[s]);
+        for (int s = n - 1; s >= 0; s--) put(strings[s]);
         if (!blank_line(lyric)) put(lyric);
     }
 
@@ -1368,7 +1396,9 @@ struct Writer {
         if (!title.empty()) line("Title", title);
         if (!artist.empty()) line("Artist", artist);
         const Instrument &strings = song.track();
-        if (!is_standard_tuning(strings.tuning)) line("Tuning", tuning_text(strings.tuning));
+        // (Another string count's tuning is told by the labels alone.)
+        if (strings.strings() == 6 && !is_standard_tuning(strings.tuning))
+            line("Tuning", tuning_text(strings.tuning));
         if (strings.capo) line("Capo", std::to_string(strings.capo));
         if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
         if (!out.empty()) out += '\n';
@@ -1385,14 +1415,15 @@ struct Writer {
         size_t columns_width = 0;
         for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
         std::string out = header();
-        std::string labels[6];
+        std::string labels[MAX_STRINGS];
         string_labels(labels);
         // The last slot's text may overhang by one; a system holds a column
         // at least, however narrow the width asked for.
         const int content_width = std::max(4, width - (int)labels[0].size() - 1);
         bool first_system = true;
-        out.reserve(out.size() + columns_width * 12 +
-                    (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
+        out.reserve(out.size() + columns_width * (size_t)(strings() + 6) +
+                    (columns_width / (size_t)content_width + 1) *
+                        (40 + labels[0].size() * (size_t)strings()));
         int c = first;
         while (c <= last) {
             // As many columns as fit; a system ends on its last bar when it
@@ -1577,6 +1608,59 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         if (groups.empty() && in_legend && i <= legend_until) legend_until = e + LEGEND_REACH;
         i = e;
     }
+    // A tab with no six-line system whose blocks of string lines are of
+    // another size (a bass's four, a seven-string guitar's seven) holds its
+    // music in them: the blocks of the commonest size are its systems, read
+    // as a track of that many strings. (Beside six-line systems such
+    // blocks are left out and counted below.)
+    if (r.tab.systems == 0 && !r.full()) {
+        std::vector<std::pair<size_t, size_t>> runs;
+        int count[MAX_STRINGS + 1] = {};
+        for (size_t k = 0; k < lines.size();) {
+            if (sl[k].start < 0) {
+                k++;
+                continue;
+            }
+            const bool labelled = !sl[k].label.empty();
+            size_t e = k;
+            while (e < lines.size() && sl[e].start >= 0 && sl[e].label.empty() != labelled) e++;
+            size_t run = e - k;
+            if (run >= MIN_STRINGS && run <= MAX_STRINGS && run != 6) {
+                count[run]++;
+                runs.push_back({k, e});
+            }
+            k = e;
+        }
+        int size = 0;
+        for (int m = MIN_STRINGS; m <= MAX_STRINGS; m++)
+            if (count[m] > count[size]) size = m;
+        if (size) {
+            r.tab.strings = size;
+            bool named = false;
+            for (auto [from, to] : runs) {
+                if ((int)(to - from) != size || r.full()) continue;
+                const std::string *rows[MAX_STRINGS];
+                int starts[MAX_STRINGS];
+                for (int k = 0; k < size; k++) {
+                    rows[k] = &lines[from + (size_t)k];
+                    starts[k] = sl[from + (size_t)k].start;
+                }
+                if (!sl[from].label.empty() && !named) {
+                    named = true;
+                    r.tab.labels_tuning = labelled_strings(&sl[from], size, r.tab.tuning);
+                }
+                const std::string *above = nullptr, *below = nullptr;
+                if (from > 0 && !blank_line(lines[from - 1])) above = &lines[from - 1];
+                if (to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0)
+                    below = &lines[to];
+                r.read_system(rows, starts, above, below);
+                r.tab.systems++;
+                std::fill(read.begin() + (long)from, read.begin() + (long)to, true);
+                for (size_t k = from; k < to; k++)
+                    r.tab.dropped += noted[k], r.tab.noted += noted[k];
+            }
+        }
+    }
     // What looks like tab and was not read, up to where the reading stopped
     // (a tab cut at the last column is not passed over, only cut).
     size_t end = r.full() ? std::min(i, lines.size()) : lines.size();
@@ -1621,7 +1705,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     for (size_t k = 0; k < lines.size(); k++) {
         if (read[k] || sl[k].start >= 0) continue;
         short t[6];
-        if (!stated && heading_tuning(lines[k], t)) {
+        // (Six notes tell nothing of a track of other strings.)
+        if (!stated && r.tab.strings == 6 && heading_tuning(lines[k], t)) {
             std::copy(t, t + 6, r.tab.tuning);
             r.tab.labels_tuning = r.tab.stated_tuning = stated = true;
         }
@@ -1650,7 +1735,17 @@ std::string web_tab_skips(const WebTab &tab) {
 int apply_web_tab(const WebTab &tab) {
     Song song;
     song.settings = edited_song().settings;
-    if (tab.labels_tuning) std::copy(tab.tuning, tab.tuning + 6, song.track().tuning.notes);
+    if (tab.strings != 6) {
+        // A track of that many strings: a bass, a seven-string guitar.
+        Instrument &strings = song.track();
+        strings.tuning = standard_tuning(tab.strings);
+        for (const StringsPreset &p : STRINGS_PRESETS)
+            if (p.strings == tab.strings) strings.name = p.name, strings.program = p.program;
+        if (tab.labels_tuning)
+            std::copy(tab.tuning, tab.tuning + tab.strings, strings.tuning.notes);
+    } else if (tab.labels_tuning) {
+        std::copy(tab.tuning, tab.tuning + 6, song.track().tuning.notes);
+    }
     if (tab.capo >= 0) song.track().capo = tab.capo;
     if (!tab.title.empty()) song.settings.title = tab.title;
     if (!tab.artist.empty()) song.settings.artist = tab.artist;
