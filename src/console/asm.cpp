@@ -340,9 +340,10 @@ bool console_input_pending() {
 }
 
 void console_drop_typeahead() {
+    // Dropped before the page goes out: a key typed once it shows is kept.
     if (Backend *b = current_backend()) {
-        b->present();
         b->drop_input();
+        b->present();
     }
     key_bytes.clear();
     click_count = 0;
