@@ -58,6 +58,25 @@ void draw_tab_line(int line, int top_row) {
             if (s == 0 && c.tab[0] == BAR_MARK) CalMeasure(x + 2, row);
         }
     }
+    // A repeat's dots beside its bar on the middle strings: ":|" ends one,
+    // "|:" opens one (in the next cell's first character, not past the line).
+    for (int k = 0; k < cells; k++) {
+        const int col = LINE_COLUMNS * line + k;
+        if (!song.at(col).is_bar()) continue;
+        ColumnMarks m = song_marks(song, col);
+        if (!m.repeat_open && !m.repeat_close) continue;
+        int x = cell_start_col(k);
+        for (int row : {top_row + 2, top_row + 3}) {
+            if (m.repeat_close) {
+                SetCursorPos((ushort)(x + 1), (ushort)row, 0);
+                WriteCharAtt(':', ATTR_WHITE, 1, 0);
+            }
+            if (m.repeat_open && k + 1 < LINE_COLUMNS) {
+                SetCursorPos((ushort)(x + 3), (ushort)row, 0);
+                WriteCharAtt(':', ATTR_WHITE, 1, 0);
+            }
+        }
+    }
 }
 
 void draw_text_rows(int line, int lyric_row, int seventh_row) {

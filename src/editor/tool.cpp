@@ -290,6 +290,7 @@ void run_main_loop(Session &s) {
         bool note_shown = draw_border_note();
         show_modified_mark(s);
         show_selection();
+        show_cursor_marks();
         draw_cursor_fretboard();
         SetCursorPos(x_cor, y_cor, 0);
         cursor(1);
@@ -326,6 +327,9 @@ short Get_Opt() {
     set_finger_range(session().selection.active() ? session().selection.first : -1,
                      session().selection.last);
     short k = wait_for_key();
+    static short previous_key = 0;
+    const short before = previous_key;
+    previous_key = k;
     forget_drag(); // a drag belongs to the press before any key
     if (!keeps_selection(k)) drop_selection();
     // Before text entry: on a text row too these take back or redo a step.
@@ -384,7 +388,20 @@ short Get_Opt() {
         break;
     case 'A':
     case 'a':
-        name_cursor_chord();
+        name_cursor_chord(before == 'a' || before == 'A');
+        result = 0;
+        break;
+    case 'B':
+    case 'b':
+        cursor(1);
+        Bar_Dialog();
+        Setup_Page();
+        result = 0;
+        break;
+    case 'C':
+    case 'c':
+        type_cursor_chord();
+        Setup_Page();
         result = 0;
         break;
     case KEY_ALT_Q:

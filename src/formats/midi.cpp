@@ -66,7 +66,6 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
     if ((1 << power) != settings.beat_type) power = 2;
     int clocks = 96 >> power;
     put_meta(conductor, 0, 0x58, std::string{(char)beats, (char)power, (char)clocks, 8});
-    put_meta(conductor, 0, 0x2F, "");
 
     Bytes guitar;
     put_meta(guitar, 0, 0x03, "Guitar");
@@ -81,7 +80,17 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
         if (c >= 0) words[c - first].push_back(blank_controls(page_text_utf8(w.text)));
     }
     TabSound sound(song, legend, first, last);
-    NotePlan plan = note_plan(song, first, last, [&](int c) { return sound.notes(c); });
+    // The song as played: its repeats played out, its tempo marks kept.
+    NotePlan plan = played_plan(song, first, last, [&](int c) { return sound.notes(c); });
+    unsigned tempo_at = 0;
+    for (const TempoChange &t : plan.tempos) {
+        unsigned when = (unsigned)t.step * step;
+        unsigned us = (unsigned)(60000000.0 / t.tempo + 0.5);
+        put_meta(conductor, when - tempo_at, 0x51,
+                 std::string{(char)(us >> 16), (char)(us >> 8), (char)us});
+        tempo_at = when;
+    }
+    put_meta(conductor, 0, 0x2F, "");
     unsigned now = 0; // ticks written so far
     auto delta_to = [&](unsigned at) {
         unsigned d = at - now;

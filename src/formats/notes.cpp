@@ -115,6 +115,13 @@ double column_seconds(const Song &song, int tempo) {
 
 NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes_of,
                    const ColumnBar &bar_of) {
+    std::vector<int> order;
+    for (int c = std::max(first, 0); c <= last && c < song.size(); c++) order.push_back(c);
+    return note_plan(song, order, notes_of, bar_of);
+}
+
+NotePlan note_plan(const Song &song, const std::vector<int> &order, const ColumnNotes &notes_of,
+                   const ColumnBar &bar_of) {
     ColumnNotes notes = notes_of ? notes_of : [&song](int c) { return column_midi_notes(song, c); };
     ColumnBar bar = bar_of ? bar_of : [&song](int c) { return column_is_bar(song, c); };
     NotePlan plan;
@@ -124,7 +131,20 @@ NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &not
         open = -1;
     };
     bool barred = false;
-    for (int c = std::max(first, 0); c <= last && c < song.size(); c++) {
+    int tempo = 0; // the tempo a mark last set, 0: the song's
+    for (int c : order) {
+        if (c < 0 || c >= song.size()) continue;
+        if (song.at(c).mark || song.track_count() > 1) {
+            int t = song_marks(song, c).tempo;
+            if (t && t != tempo) {
+                int step = (int)plan.steps.size();
+                if (!plan.tempos.empty() && plan.tempos.back().step == step)
+                    plan.tempos.back().tempo = t;
+                else
+                    plan.tempos.push_back({step, t});
+                tempo = t;
+            }
+        }
         std::vector<int> n = notes(c);
         bool is_bar = bar(c);
         if (is_bar) {
@@ -143,6 +163,153 @@ NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &not
     }
     close();
     return plan;
+}
+
+namespace {
+
+// A measure of the stretch: its columns (the closing bar the last of
+// them), the marks that start it and those that end it.
+struct Measure {
+    int from, to;
+    ColumnMarks open, close;
+};
+
+std::vector<Measure> measures_of(const Song &song, int first, int last) {
+    std::vector<Measure> out;
+    int from = first;
+    ColumnMarks open = song_marks(song, first);
+    for (int c = first; c <= last; c++) {
+        bool ends = c == last || (c > first && column_is_bar(song, c));
+        if (!ends) continue;
+        ColumnMarks close = column_is_bar(song, c) ? song_marks(song, c) : ColumnMarks{};
+        out.push_back({from, c, open, close});
+        from = c + 1;
+        open = close;
+    }
+    return out;
+}
+
+int highest_ending(uint32_t endings) {
+    int h = 0;
+    for (int i = 0; i < ENDING_MAX; i++)
+        if (endings >> i & 1) h = i + 1;
+    return h;
+}
+
+// The last ending of the repeat that starts at measure `start`.
+int last_ending(const std::vector<Measure> &m, size_t start) {
+    int most = 0;
+    bool seen = false;
+    for (size_t i = start; i < m.size(); i++) {
+        if (i > start && m[i].open.repeat_open) break;
+        if (m[i].open.endings) {
+            most = std::max(most, highest_ending(m[i].open.endings));
+            seen = true;
+        } else if (seen) {
+            break;
+        }
+    }
+    return most;
+}
+
+bool plain_stretch(const Song &song, int first, int last) {
+    for (int c = first; c <= last; c++)
+        if (song_marks(song, c).structure()) return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<int> played_columns(const Song &song, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, song.size() - 1);
+    std::vector<int> order;
+    if (last < first) return order;
+    auto in_order = [&] {
+        for (int c = first; c <= last; c++) order.push_back(c);
+    };
+    if (plain_stretch(song, first, last)) {
+        in_order();
+        return order;
+    }
+    std::vector<Measure> m = measures_of(song, first, last);
+    const size_t n = m.size();
+    int segno = -1, coda = -1;
+    for (size_t i = 0; i < n; i++) {
+        if (m[i].open.segno && segno < 0) segno = (int)i;
+        if (m[i].open.coda && coda < 0) coda = (int)i;
+    }
+    // However a song's marks contradict each other, it is played out in a
+    // bounded number of columns (99 passes of everything at most).
+    const size_t cap = std::min<size_t>((size_t)(last - first + 1) * REPEAT_MAX, 20000000);
+    std::vector<bool> jump_taken(n, false);
+    size_t start = 0;       // the measure the repeat under way starts at
+    int pass = 1;           // its pass, from 1
+    bool returning = false; // just gone back to `start`
+    bool leaving = false;   // past a repeat's close, its later endings to come
+    Jump jumped = Jump::NONE;
+    for (size_t i = 0; i < n && order.size() < cap;) {
+        const Measure &here = m[i];
+        if (here.open.repeat_open && !returning) {
+            start = i;
+            pass = 1;
+            leaving = false;
+        }
+        returning = false;
+        if (here.open.endings) {
+            int p = jumped != Jump::NONE ? last_ending(m, start) : pass;
+            if (p < 1 || p > ENDING_MAX || !(here.open.endings >> (p - 1) & 1)) {
+                i++;
+                continue;
+            }
+        } else if (leaving) {
+            leaving = false;
+            pass = 1;
+        }
+        for (int c = here.from; c <= here.to; c++) order.push_back(c);
+        const ColumnMarks &end = here.close;
+        bool al_fine = jumped == Jump::DA_CAPO_AL_FINE || jumped == Jump::DAL_SEGNO_AL_FINE;
+        bool al_coda = jumped == Jump::DA_CAPO_AL_CODA || jumped == Jump::DAL_SEGNO_AL_CODA;
+        if (al_fine && end.fine) break;
+        if (al_coda && end.to_coda && coda > (int)i) {
+            i = (size_t)coda;
+            jumped = Jump::DA_CAPO; // the coda plays to the end
+            continue;
+        }
+        if (end.repeat_close && jumped == Jump::NONE) {
+            int times = end.repeat_close;
+            if (here.open.endings) times = std::max(times, last_ending(m, start));
+            if (pass < times) {
+                pass++;
+                i = start;
+                returning = true;
+                continue;
+            }
+            leaving = true;
+            start = i + 1;
+        }
+        if (end.jump != Jump::NONE && !jump_taken[i]) {
+            jump_taken[i] = true;
+            bool segno_jump = end.jump == Jump::DAL_SEGNO || end.jump == Jump::DAL_SEGNO_AL_FINE ||
+                              end.jump == Jump::DAL_SEGNO_AL_CODA;
+            if (!segno_jump || segno >= 0) {
+                jumped = end.jump;
+                i = segno_jump ? (size_t)segno : 0;
+                start = i;
+                pass = 1;
+                leaving = false;
+                returning = false;
+                continue;
+            }
+        }
+        i++;
+    }
+    return order;
+}
+
+NotePlan played_plan(const Song &song, int first, int last, const ColumnNotes &notes,
+                     const ColumnBar &bar) {
+    return note_plan(song, played_columns(song, first, last), notes, bar);
 }
 
 bool column_is_bar(const Song &song, int col) {

@@ -101,16 +101,39 @@ struct PlannedNotes {
     int start, length;      // in grid steps from the stretch's first step
     std::vector<int> notes; // MIDI notes, as `notes` gave them
 };
+struct TempoChange {
+    int step, tempo; // from step on, beats per minute
+    bool operator==(const TempoChange &) const = default;
+};
 struct NotePlan {
     std::vector<int> steps; // the song column of each step, in order
     std::vector<PlannedNotes> events;
     // Whether a bar stands before step k (the plan's measure lines).
     std::vector<bool> bar_before;
+    // The tempo changes the song's marks make, in order of step.
+    std::vector<TempoChange> tempos;
 };
-// Columns first..last of the song, their notes from `notes` and bars from
-// `bar` (empty: the tab's, column_midi_notes and column_is_bar).
+// Columns first..last of the song as written, their notes from `notes` and
+// bars from `bar` (empty: the tab's, column_midi_notes and column_is_bar).
 NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes = nullptr,
                    const ColumnBar &bar = nullptr);
+// The same over the columns in the order given (a column may come more
+// than once).
+NotePlan note_plan(const Song &song, const std::vector<int> &order,
+                   const ColumnNotes &notes = nullptr, const ColumnBar &bar = nullptr);
+
+// The order columns first..last are played in: the repeats played out
+// (a repeat's close goes back to its open, or to the stretch's start or
+// the last repeat left), each alternate ending on its pass, and the jumps
+// taken once each (D.C. to the stretch's start, D.S. to the segno; after a
+// jump no repeat is taken again, each repeat's last ending is played, al
+// Fine stops at Fine and al Coda leaves at To Coda for the coda). A
+// stretch without marks is its columns in order.
+std::vector<int> played_columns(const Song &song, int first, int last);
+// note_plan over played_columns: what the MIDI export, the WAV render and
+// playback play.
+NotePlan played_plan(const Song &song, int first, int last, const ColumnNotes &notes = nullptr,
+                     const ColumnBar &bar = nullptr);
 
 // Last song column that holds anything the exports write (a tab cell other
 // than NO_NOTE, or a lyric or 7th-line word beginning nearest its fret), or

@@ -63,6 +63,13 @@ short add_numb(short n, short pos, short *newones);
 // values in the song (the key loop makes it one undo step), Esc changes
 // nothing.
 void Song_Dialog();
+
+// The Bar dialog (B): the repeat, endings, section, tempo and time change,
+// signs and jump of the bar under the cursor, or of the song's start before
+// its first bar, on every track's bar there.
+void Bar_Dialog();
+// The column the Bar dialog works on: the bar at or before `col`, else 0.
+int bar_dialog_column(const Song &song, int col);
 // Tools/Staff-->Tab and Tools/Transpose: the pitch columns 0..num-1 to tab,
 // then what the search found, each message waiting for a key: "No chords
 // loaded!", or "Chord N is not playable" for each column it could not

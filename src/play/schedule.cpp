@@ -40,6 +40,13 @@ void step_clicks(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
 void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
     if (!p.sounding.empty() && p.sounding_until <= p.step) notes_off(p, at, out);
     p.column = p.plan.steps[p.step];
+    // A tempo mark of the song takes over from its step (the trainer's
+    // passes keep their own).
+    const std::vector<TempoChange> &tempos = p.plan.tempos;
+    auto t = std::lower_bound(tempos.begin(), tempos.end(), (int)p.step,
+                              [](const TempoChange &c, int s) { return c.step < s; });
+    if (t != tempos.end() && t->step == (int)p.step && p.trainer.passes == 0)
+        p.tempo = std::clamp(t->tempo, TEMPO_MIN, TEMPO_MAX);
     step_clicks(p, at, out);
     p.column_end = at + step_seconds(p.tempo, p.grid);
     if (p.next_event < p.plan.events.size() &&
@@ -98,7 +105,10 @@ void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, i
     }
     ColumnBar bar = p.bar;
     if (!bar) bar = [&song, staff = p.staff](int c) { return view_column_is_bar(song, staff, c); };
-    p.plan = note_plan(song, first, last, notes, bar);
+    // A loop plays its columns as they stand; the song from the cursor on
+    // is played out, its repeats and endings taken.
+    p.plan = loop ? note_plan(song, first, last, notes, bar)
+                  : played_plan(song, first, last, notes, bar);
     p.sounding.clear();
     p.step = 0;
     p.next_event = 0;

@@ -31,7 +31,7 @@ struct ViewPart {
             for (short v : c.tab) cells = cells && v == NO_NOTE;
         else
             for (short v : c.pitch) cells = cells && v == NO_NOTE;
-        return cells && text_empty(c.lyric) && (!tab || text_empty(c.seventh));
+        return cells && text_empty(c.lyric) && (!tab || (text_empty(c.seventh) && c.mark == 0));
     }
     void copy(const Column &from, Column &to) const {
         if (tab)
@@ -39,8 +39,10 @@ struct ViewPart {
         else
             std::copy(std::begin(from.pitch), std::end(from.pitch), std::begin(to.pitch));
         std::copy(std::begin(from.lyric), std::end(from.lyric), std::begin(to.lyric));
-        if (tab)
+        if (tab) {
             std::copy(std::begin(from.seventh), std::end(from.seventh), std::begin(to.seventh));
+            to.mark = from.mark; // a bar's repeat or a chord name goes with the tab
+        }
     }
     void fill(Column &c, short v) const {
         if (tab)
@@ -48,7 +50,10 @@ struct ViewPart {
         else
             std::fill(std::begin(c.pitch), std::end(c.pitch), v);
         std::fill(std::begin(c.lyric), std::end(c.lyric), ' ');
-        if (tab) std::fill(std::begin(c.seventh), std::end(c.seventh), ' ');
+        if (tab) {
+            std::fill(std::begin(c.seventh), std::end(c.seventh), ' ');
+            c.mark = 0;
+        }
     }
 };
 

@@ -10,7 +10,7 @@ bool text_blank(char ch) {
     return ch == ' ' || ch == '\0';
 }
 
-static_assert(sizeof(Column) == 30, "a column's bytes are its members: no padding");
+static_assert(sizeof(Column) == 32, "a column's bytes are its members: no padding");
 
 constexpr Column BLANK = blank_column();
 
@@ -25,7 +25,7 @@ bool column_is_blank(const Column &c) {
         if (v != NO_NOTE) return false;
     for (int i = 0; i < COLUMN_TEXT; i++)
         if (!text_blank(c.lyric[i]) || !text_blank(c.seventh[i])) return false;
-    return true;
+    return c.mark == 0;
 }
 
 void Touched::add(int a, int b) {
@@ -265,4 +265,23 @@ bool Song::others_touched() const {
 
 bool Song::operator==(const Song &o) const {
     return settings == o.settings && tracks_ == o.tracks_;
+}
+
+ColumnMarks song_marks(const Song &song, int col) {
+    for (const Track &t : song.tracks()) {
+        if (col < 0 || col >= t.size()) continue;
+        const ColumnMarks &m = t.at(col).marks();
+        if (!m.structure()) continue;
+        ColumnMarks out = m;
+        out.chord.clear();
+        return out;
+    }
+    return {};
+}
+
+bool song_has_marks(const Song &song) {
+    for (const Track &t : song.tracks())
+        for (int c = 0, n = t.used(); c < n; c++)
+            if (t.at(c).mark) return true;
+    return false;
 }

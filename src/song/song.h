@@ -3,6 +3,8 @@
 // Song; nothing here knows of the screen or of the editing session.
 #pragma once
 
+#include "song/marks.h"
+
 #include <string>
 #include <vector>
 
@@ -45,7 +47,19 @@ struct Column {
     // and a byte each, so that a column stays small (the undo history holds
     // columns): frets, NO_NOTE and the marks all fit.
     signed char tab_high[MAX_STRINGS - 6];
+    // The column's mark (marks.h), 0 for none: a repeat, an ending, a
+    // section, a tempo or time change, a jump, a chord name.
+    unsigned short mark;
     bool operator==(const Column &) const = default;
+
+    const ColumnMarks &marks() const { return mark_entry(mark); }
+    // False (and nothing set) when the table of marks is full.
+    bool set_marks(const ColumnMarks &m) {
+        int n = mark_number(m);
+        if (n < 0) return false;
+        mark = (unsigned short)n;
+        return true;
+    }
 
     // The fret cell of string s (0..MAX_STRINGS-1).
     short fret(int s) const { return s < 6 ? tab[s] : tab_high[s - 6]; }
@@ -193,6 +207,14 @@ class Track : public Instrument {
     mutable int used_ = 0;
     mutable int unsure_from_ = -1;
 };
+
+// The structure at column col of the song (a repeat, an ending, a section,
+// a tempo or time change, a jump): the first track's that has any there,
+// the chord name left out. Tracks share the bars, and the Bar dialog marks
+// every track's bar alike; a track whose bar lacks it still plays it.
+ColumnMarks song_marks(const class Song &song, int col);
+// Whether any column of any track holds a mark.
+bool song_has_marks(const class Song &song);
 
 // The most tracks a song holds: more than any band's score needs.
 constexpr int MAX_TRACKS = 64;

@@ -88,7 +88,7 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
     } cases[] = {
         {"", 0, "not a fretpad song"},
         {"fretpad song\n", 1, "not a fretpad song"},
-        {"fretpad song 3\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
+        {"fretpad song 4\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
         {head + "end\n", 2, "unknown setting end"},
         {head + "columns 1\nend\n", 3, "fewer columns than the columns line says"},
         {head + "columns 1\n1 2 3 4 5 6 7 : - - - - -\nend\n", 3, "six frets, then a colon"},

@@ -485,8 +485,11 @@ TEST(ScoreSong, BeatsGoToTheirColumnsOnTheCoarsestGrid) {
     EXPECT_EQ(g.dropped, 1);
     EXPECT_EQ(g.chords, 1);
     EXPECT_EQ(g.repeats, 1);
+    // The chord name and the repeat are kept as the columns' marks.
+    EXPECT_EQ(s.at(0).marks().chord, "G");
+    EXPECT_TRUE(s.at(0).marks().repeat_open);
     EXPECT_EQ(score_summary(g), "Guitar Pro 7, track 1 \"Lead\", grid 1/8, 1 beat rounded, "
-                                "1 mark dropped, 1 chord name dropped, repeats as plain bars");
+                                "1 mark dropped");
 }
 
 TEST(ScoreSong, TracksOfOtherStringsAreRefusedAsGuitarProFilesAre) {
