@@ -6,8 +6,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"0-9", "type a fret (1 or 2 waits for a second digit)"},
     {"Delete, Backspace", "clear a fret; on an empty cell delete the column"},
     {"Backspace", "also takes out a measure bar"},
-    {"S, A", "insert an empty column; name the column's chord"},
-    {"Alt+M", "measure bar"},
+    {"S, A, Alt+M", "insert an empty column; name its chord; measure bar"},
     {"Alt+E", "export as web tab, MIDI, MusicXML, WAV or printout"},
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
     {"Space", "tab view: as Delete"},
@@ -22,6 +21,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Shift+Left/Right", "select columns (or drag along a line); Esc clears"},
     {"Alt+C, Alt+X, Alt+V", "copy, cut the selection; paste before the cursor's column"},
     {"+, -", "selection (or the whole song) a semitone up, down"},
+    {"Alt+Up/Down, F3", "previous, next track (Ctrl+PgUp/PgDn too); Track dialog"},
     // The page has a row for every entry and none to spare: F2 shares F1's.
     {"F1, F2", "this key guide; the Song dialog: tuning, capo, tempo"},
     {"F5, F6", "play, loop the selection ([ ] tempo); metronome, trainer"},
