@@ -127,6 +127,9 @@ bool go_to_track(int to) {
     Session &s = session();
     Song &song = s.song;
     if (to < 0 || to >= song.track_count() || to == song.active()) return false;
+    // What the action did on the track left is its step (none when it
+    // changed nothing); the switch itself is none.
+    history_end();
     // The string of the new track nearest in pitch to the cursor's open
     // string (the lower of two as near): the bass's E under the guitar's E.
     if (s.cursor.row == Row::String) {
@@ -145,6 +148,7 @@ bool go_to_track(int to) {
     song.set_active(to);
     s.cursor.track = to;
     fit_cursor_to_page(); // a line of more strings may leave fewer lines shown
+    history_begin();
     redraw();
     return true;
 }
