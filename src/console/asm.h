@@ -52,6 +52,7 @@ constexpr ushort KEY_UP = KEY_EXT_BASE + SCAN_UP;
 constexpr ushort KEY_LEFT = KEY_EXT_BASE + SCAN_LEFT;
 constexpr ushort KEY_RIGHT = KEY_EXT_BASE + SCAN_RIGHT;
 constexpr ushort KEY_DOWN = KEY_EXT_BASE + SCAN_DOWN;
+constexpr ushort KEY_INSERT = 282;
 constexpr ushort KEY_DELETE = 283;
 
 // Colour attributes the screens share: background * 16 + foreground.
@@ -82,6 +83,7 @@ constexpr ushort KEY_ALT_C = 246;
 constexpr ushort KEY_ALT_V = 247;
 constexpr ushort KEY_F1 = 259;
 constexpr ushort KEY_F2 = 260;
+constexpr ushort KEY_F3 = 261;
 constexpr ushort KEY_F5 = 263;
 constexpr ushort KEY_F6 = 264;
 constexpr ushort KEY_HOME = 271;
@@ -90,6 +92,11 @@ constexpr ushort KEY_END = 279;
 constexpr ushort KEY_PGDN = 281;
 constexpr ushort KEY_CTRL_END = 317;
 constexpr ushort KEY_CTRL_HOME = 319;
+// Next and previous track.
+constexpr ushort KEY_CTRL_PGDN = 318;
+constexpr ushort KEY_CTRL_PGUP = 332;
+constexpr ushort KEY_ALT_UP = 352;
+constexpr ushort KEY_ALT_DOWN = 360;
 constexpr int SCAN_SHIFT_LEFT = 180;
 constexpr int SCAN_SHIFT_RIGHT = 181;
 constexpr ushort KEY_SHIFT_LEFT = KEY_EXT_BASE + SCAN_SHIFT_LEFT;

@@ -8,6 +8,23 @@
 
 #include <algorithm>
 
+int tab_strings() {
+    return std::clamp(session().song.track().strings(), MIN_STRINGS, MAX_STRINGS);
+}
+int off_low_string() {
+    return OFF_TOP_STRING + tab_strings() - 1;
+}
+int off_lyric() {
+    return off_low_string() + 1;
+}
+int tab_line_rows() {
+    return std::max(TAB_LINE_ROWS, off_lyric() + 2);
+}
+
+int tab_7th_row(int i) {
+    return TAB_UPPER_7TH_ROW + tab_line_rows() * i;
+}
+
 namespace {
 
 int floor_div(int a, int b) {
@@ -17,20 +34,21 @@ int floor_div(int a, int b) {
 } // namespace
 
 int tab_lines_shown() {
-    // Room below the last line: its gap row, the file name's row and the
-    // bottom border, then the screen's last row.
-    int lines = std::max((screen.rows - TAB_UPPER_7TH_ROW - 4 + 1) / TAB_LINE_ROWS, 2);
+    // Room below the last line's lyric: its gap row, the file name's row
+    // and the bottom border, then the screen's last row.
+    int last_lyric = screen.rows - 5;
+    int lines = std::max((last_lyric - TAB_UPPER_7TH_ROW - off_lyric()) / tab_line_rows() + 1, 1);
     // The fretboard takes the rows under the last line, a line's when
     // those are too few.
-    if (fretboard_shown()) {
-        int spare = bottom_row(22) - (tab_7th_row(lines - 1) + OFF_LYRIC) - 1;
+    if (fretboard_shown() && lines > 1) {
+        int spare = bottom_row(22) - (tab_7th_row(lines - 1) + off_lyric()) - 1;
         if (spare < FRETBOARD_ROWS) lines--;
     }
     return lines;
 }
 
 int shown_tab_index(int row) {
-    return std::clamp((row - (TAB_UPPER_7TH_ROW - 1)) / TAB_LINE_ROWS, 0, tab_lines_shown() - 1);
+    return std::clamp((row - (TAB_UPPER_7TH_ROW - 1)) / tab_line_rows(), 0, tab_lines_shown() - 1);
 }
 
 int row_in_tab_line(int row) {
@@ -116,7 +134,7 @@ int cursor_song_column() {
 
 int cursor_string() {
     if (!is_tab_string_row(y_cor)) return -1;
-    return OFF_LOW_STRING - row_in_tab_line(y_cor);
+    return off_low_string() - row_in_tab_line(y_cor);
 }
 
 int cursor_text_index() {
@@ -125,11 +143,11 @@ int cursor_text_index() {
 
 bool is_tab_string_row(int row) {
     int off = row_in_tab_line(row);
-    return row >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= OFF_LOW_STRING;
+    return row >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= off_low_string();
 }
 
 bool is_tab_lyric_row(int row) {
-    return row >= TAB_UPPER_TOP_ROW && row_in_tab_line(row) == OFF_LYRIC;
+    return row >= TAB_UPPER_TOP_ROW && row_in_tab_line(row) == off_lyric();
 }
 bool is_tab_7th_row(int row) {
     return row >= TAB_UPPER_7TH_ROW && row_in_tab_line(row) == OFF_7TH;
@@ -166,8 +184,8 @@ ScreenCell screen_cell(const SongPos &pos, const View &view) {
         y = staff_top_row(line - view.sta_line) + off;
     } else {
         int off = pos.row == Row::Seventh  ? OFF_7TH
-                  : pos.row == Row::Lyric  ? OFF_LYRIC
-                  : pos.row == Row::String ? OFF_LOW_STRING - pos.string
+                  : pos.row == Row::Lyric  ? off_lyric()
+                  : pos.row == Row::String ? off_low_string() - pos.string
                                            : pos.string;
         y = tab_7th_row(line - view.tab_line) + off;
     }
@@ -189,13 +207,12 @@ SongPos song_pos(ScreenCell c, const View &view) {
         int index = shown_tab_index(c.y);
         line = view.tab_line + index;
         off = c.y - tab_7th_row(index);
-        pos.row = off == OFF_7TH                                   ? Row::Seventh
-                  : off == OFF_LYRIC                               ? Row::Lyric
-                  : off >= OFF_TOP_STRING && off <= OFF_LOW_STRING ? Row::String
-                                                                   : Row::Outside;
-        pos.string = pos.row == Row::String    ? OFF_LOW_STRING - off
-                     : pos.row == Row::Outside ? off
-                                               : 0;
+        const int low = off_low_string();
+        pos.row = off == OFF_7TH                        ? Row::Seventh
+                  : off == low + 1                      ? Row::Lyric
+                  : off >= OFF_TOP_STRING && off <= low ? Row::String
+                                                        : Row::Outside;
+        pos.string = pos.row == Row::String ? low - off : pos.row == Row::Outside ? off : 0;
     }
     // The cell of the line under x (the first or the last beside the line),
     // and the character of its three.

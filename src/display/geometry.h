@@ -18,16 +18,24 @@ constexpr int TAB_LOWER_LOW_ROW = 19;
 constexpr int TAB_LOWER_LYRIC_ROW = 20;
 constexpr int TAB_LINE_ROWS = TAB_LOWER_7TH_ROW - TAB_UPPER_7TH_ROW;
 
-// Rows of a tab line by their offset from its 7th-line row.
+// Rows of a six-string tab line by their offset from its 7th-line row.
 constexpr int OFF_7TH = 0, OFF_TOP_STRING = 1, OFF_LOW_STRING = 6, OFF_LYRIC = 7;
+
+// The tab line of the track shown (the cursor's), by its strings: the top
+// string under the 7th line, the low string `strings` rows down, the lyric
+// under it. A line of six strings or fewer is TAB_LINE_ROWS apart from the
+// next (a four-string line leaves its last rows blank); a seven- or
+// eight-string line takes one or two rows more, so fewer lines fit a page.
+int tab_strings();
+int off_low_string(); // OFF_LOW_STRING for six strings
+int off_lyric();      // OFF_LYRIC for six strings
+int tab_line_rows();  // TAB_LINE_ROWS for six strings or fewer
 
 // Tab lines the page shows at once: 2 on 25 rows, one more for every
 // TAB_LINE_ROWS rows beyond.
 int tab_lines_shown();
 // Row of the 7th line of the i-th tab line shown (0 the top one).
-constexpr int tab_7th_row(int i) {
-    return TAB_UPPER_7TH_ROW + TAB_LINE_ROWS * i;
-}
+int tab_7th_row(int i);
 // Which tab line shown (0..tab_lines_shown()-1) a row belongs to: the gap
 // row below a line goes with the line after it.
 int shown_tab_index(int row);

@@ -49,12 +49,13 @@ void draw_tab_line(int line, int top_row) {
     clear_stray_cells(first, line_columns());
     const Song &song = edited_song();
     int cells = cells_in_line(line);
-    for (int s = 5; s >= 0; s--) {
-        int row = top_row + (5 - s);
+    const int top = tab_strings() - 1;
+    for (int s = top; s >= 0; s--) {
+        int row = top_row + (top - s);
         for (int k = 0; k < cells; k++) {
             const Column &c = song.at(first + k);
             int x = cell_start_col(k);
-            draw_tab_cell(c.tab[s], x, row);
+            draw_tab_cell(c.fret(s), x, row);
             if (s == 0 && c.tab[0] == BAR_MARK) CalMeasure(x + 2, row);
         }
     }
@@ -173,10 +174,10 @@ void redraw_border_note() {
     if (!note_on_screen.empty()) put_note(note_on_screen, note_own_row);
 }
 
-std::string tuning_note(const short tuning[6]) {
-    if (is_standard_tuning(tuning)) return "";
+std::string tuning_note(const Tuning &tuning) {
+    if (tuning == standard_tuning(tuning.strings())) return "";
     std::string letters;
-    for (int s = 0; s < 6; s++) {
+    for (int s = 0; s < tuning.strings(); s++) {
         std::string n = note_name(tuning[s]);
         while (!n.empty() && (isdigit((unsigned char)n.back()) || n.back() == '-')) n.pop_back();
         letters += n;
@@ -207,10 +208,29 @@ namespace {
 // mode, so a standard-tuning page is as it always was.
 constexpr int TUNING_COL = 61, TUNING_ROW = 23, TUNING_CHARS = 14;
 
+// Where the track shown stands when the song has more than one: the bottom
+// border between the line number and the mode ("Line: 4546" ends by 19).
+constexpr int TRACK_COL = 21, TRACK_END = 48;
+
+// " Track 2/4 Bass ", the name cut to the room as a border note is.
+void draw_track_label() {
+    const Song &song = edited_song();
+    if (song.track_count() < 2) return;
+    std::string text = track_label(song);
+    const size_t room = TRACK_END - TRACK_COL - 2;
+    if (text.size() > room) text = text.substr(0, room - 3) + "...";
+    std::string shown(1, ' ');
+    shown.append(text);
+    shown += ' ';
+    SetCursorPos(TRACK_COL, bottom_row(TUNING_ROW), 0);
+    WriteStringAtt(shown.c_str(), ATTR_YELLOW, 0);
+}
+
 // The frame round the views, as wide as the page, and the song's tuning in
 // it when that is not standard: a drop-D song is never taken for one in E.
 void draw_frame() {
     BoxandBorder(4, (ushort)(screen.cols - 5), 2, (ushort)bottom_row(23), ATTR_WHITE, 0);
+    draw_track_label();
     std::string note = tuning_note(edited_song().track().tuning);
     if (note.empty()) return;
     // Appended, not " " + ... + " ": see draw_border_note.
@@ -223,6 +243,18 @@ void draw_frame() {
 }
 
 } // namespace
+
+std::string track_label(const Song &song) {
+    std::string text =
+        "Track " + std::to_string(song.active() + 1) + "/" + std::to_string(song.track_count());
+    const std::string &name = song.track().name;
+    if (!name.empty()) {
+        text += ' ';
+        // Control characters of a file's name show as blanks.
+        for (char ch : name) text += (unsigned char)ch < 32 ? ' ' : ch;
+    }
+    return text;
+}
 
 void scroll_staff_to(short line) {
     cur_Sta_line = line;
@@ -257,7 +289,7 @@ void Print_Tab() {
     cursor(0);
     HideMouse();
     const int shown = tab_lines_shown();
-    const int last_row = tab_7th_row(shown - 1) + OFF_LYRIC;
+    const int last_row = tab_7th_row(shown - 1) + off_lyric();
     BlankCol(6, 5, (ushort)last_row, ATTR_WHITE);
     BlankCol((ushort)line_end_col(), 5, (ushort)last_row, ATTR_WHITE);
     if (cur_Tab_line == 0) PutMeasure(20, 6, 5);
@@ -277,7 +309,7 @@ void Print_Tab() {
     for (int i = 0; i < shown; i++)
         draw_tab_line(cur_Tab_line + i, tab_7th_row(i) + OFF_TOP_STRING);
     for (int i = 0; i < shown; i++)
-        draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + OFF_LYRIC, tab_7th_row(i) + OFF_7TH);
+        draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + off_lyric(), tab_7th_row(i) + OFF_7TH);
     redraw_fretboard();
     cursor(1);
     MakeMouse();

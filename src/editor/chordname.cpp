@@ -23,8 +23,8 @@ std::vector<int> column_notes(int col) {
     if (col < 0 || col >= song.size()) return notes;
     const Column &c = song.at(col);
     if (display == DISPLAY_TAB) {
-        for (int s = 0; s < 6; s++)
-            if (is_fret(c.tab[s])) notes.push_back(sounding_note(song.track(), s, c.tab[s]));
+        for (int s = 0; s < song.track().strings(); s++)
+            if (is_fret(c.fret(s))) notes.push_back(sounding_note(song.track(), s, c.fret(s)));
     } else {
         for (short p : c.pitch)
             if (p >= 0 && p < BAR_REMOVED) notes.push_back(p + PITCH_ZERO_MIDI); // not a mark

@@ -9,8 +9,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"S, A, C", "insert a column; name the chord (A again keeps); type one"},
     {"Alt+M, B", "measure bar; the Bar dialog: repeats, endings, sections"},
     {"Alt+E", "export: web tab, MIDI, MusicXML, WAV, printout, .ly, PDF"},
-    {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
-    {"Space", "tab view: as Delete"},
+    {"Space / 3", "staff: add the natural / the sharp; tab: Space as Delete"},
     {"Alt+F/D, Ctrl+A/B", "File (opens .gp .xml .mid), Display (Ctrl off text rows)"},
     {"Alt+T/P, Ctrl+C/D", "Tools and Preferences menus"},
     {"Ctrl+Z, Ctrl+Y", "undo, redo"},
@@ -22,6 +21,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Shift+Left/Right", "select columns (or drag along a line); Esc clears"},
     {"Alt+C, Alt+X, Alt+V", "copy, cut the selection; paste before the cursor's column"},
     {"+, -", "selection (or the whole song) a semitone up, down"},
+    {"Alt+Up/Down, F3", "previous, next track (Ctrl+PgUp/PgDn too); Track dialog"},
     // The page has a row for every entry and none to spare: F2 shares F1's.
     {"F1, F2", "this key guide; the Song dialog: tuning, capo, tempo"},
     {"F5, F6", "play, loop the selection ([ ] tempo); metronome, trainer"},

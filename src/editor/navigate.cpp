@@ -7,10 +7,12 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/selection.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -108,16 +110,51 @@ void next_row_kind(int step) {
     if (display != DISPLAY_TAB) return;
     // The three kinds of row in Tab's order: strings, 7th line, lyric.
     int off = row_in_line(y_cor);
-    int kind = off == 0 ? 1 : off == 7 ? 2 : 0;
+    int kind = off == 0 ? 1 : off == off_lyric() ? 2 : 0;
     if (kind == 0) string_offset = off - 1;
     kind = (kind + step + 3) % 3;
     short base = (short)tab_7th_row(shown_tab_index(y_cor));
     if (kind == 0) {
-        y_cor = (short)(base + 1 + string_offset);
+        // A track of fewer strings since: its low string.
+        y_cor = (short)(base + 1 + std::min(string_offset, tab_strings() - 1));
         x_cor = (short)cell_cursor_col(cell_of(x_cor));
     } else {
-        y_cor = (short)(base + (kind == 1 ? 0 : 7));
+        y_cor = (short)(base + (kind == 1 ? 0 : off_lyric()));
     }
+}
+
+bool go_to_track(int to) {
+    Session &s = session();
+    Song &song = s.song;
+    if (to < 0 || to >= song.track_count() || to == song.active()) return false;
+    // What the action did on the track left is its step (none when it
+    // changed nothing); the switch itself is none.
+    history_end();
+    // The string of the new track nearest in pitch to the cursor's open
+    // string (the lower of two as near): the bass's E under the guitar's E.
+    if (s.cursor.row == Row::String) {
+        const Track &from = song.track();
+        const Track &into = song.track(to);
+        int was = std::clamp(s.cursor.string, 0, from.strings() - 1);
+        int pitch = from.tuning[was];
+        int best = 0;
+        for (int k = 1; k < into.strings(); k++)
+            if (std::abs(into.tuning[k] - pitch) < std::abs(into.tuning[best] - pitch)) best = k;
+        s.cursor.string = best;
+    } else if (s.cursor.row == Row::Outside) {
+        s.cursor.row = Row::String;
+        s.cursor.string = 0;
+    }
+    song.set_active(to);
+    s.cursor.track = to;
+    fit_cursor_to_page(); // a line of more strings may leave fewer lines shown
+    history_begin();
+    redraw();
+    return true;
+}
+
+bool step_track(int step) {
+    return go_to_track(session().song.active() + step);
 }
 
 void line_start() {
@@ -191,7 +228,7 @@ void drag_to(int col, int row) {
     // Along the line of the press only.
     if (display == DISPLAY_TAB) {
         int off = row_in_tab_line(row);
-        if (off < OFF_7TH || off > OFF_LYRIC || shown_tab_index(row) != shown_tab_index(y_cor))
+        if (off < OFF_7TH || off > off_lyric() || shown_tab_index(row) != shown_tab_index(y_cor))
             return;
     } else if (!is_staff_row(row) || shown_staff_index(row) != shown_staff_index(y_cor)) {
         return;

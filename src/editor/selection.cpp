@@ -37,7 +37,7 @@ void show_selection() {
     if (!session().selection.active()) return;
     if (display == DISPLAY_TAB) {
         for (int i = 0; i < tab_lines_shown(); i++)
-            reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + OFF_LYRIC);
+            reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + off_lyric());
     } else if (display == DISPLAY_STAFF) {
         for (int i = 0; i < staff_lines_shown(); i++)
             reverse_line(cur_Sta_line + i, staff_top_row(i), staff_top_row(i) + STAFF_LYRIC_OFF);

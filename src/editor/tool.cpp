@@ -61,23 +61,23 @@ void tab_cursor_up() {
         y_cor--;
         int line = shown_tab_index(y_cor);
         if (line >= 1 && row_in_tab_line(y_cor) <= OFF_7TH)
-            y_cor = (short)(tab_7th_row(line - 1) + OFF_LOW_STRING);
+            y_cor = (short)(tab_7th_row(line - 1) + off_low_string());
         return;
     }
     y_cor = TAB_UPPER_TOP_ROW;
     if (cur_Tab_line > 0) {
         cur_Tab_line--;
-        y_cor = TAB_UPPER_LOW_ROW;
+        y_cor = (short)(tab_7th_row(0) + off_low_string());
     }
     Print_Tab();
 }
 
 void tab_cursor_down() {
     const int last = tab_lines_shown() - 1;
-    if (y_cor < tab_7th_row(last) + OFF_LOW_STRING) {
+    if (y_cor < tab_7th_row(last) + off_low_string()) {
         y_cor++;
         int off = row_in_tab_line(y_cor);
-        if (off == OFF_LYRIC || off < OFF_7TH)
+        if (off > off_low_string() || off < OFF_7TH)
             y_cor = (short)(tab_7th_row(shown_tab_index(y_cor) + (off > 0)) + OFF_TOP_STRING);
         return;
     }
@@ -233,6 +233,20 @@ bool editing_key(short k) {
         return true;
     case KEY_F1:
         show_key_guide();
+        return true;
+    case KEY_ALT_DOWN:
+    case KEY_CTRL_PGDN:
+        step_track(1);
+        return true;
+    case KEY_ALT_UP:
+    case KEY_CTRL_PGUP:
+        step_track(-1);
+        return true;
+    case KEY_F3:
+        cursor(1);
+        Track_Dialog();
+        fit_cursor_to_page(); // the track's strings may have changed
+        Setup_Page();
         return true;
     default:
         break;

@@ -447,6 +447,13 @@ bool track_setting(Parser &p, std::string_view key, Instrument &t, bool any_stri
         t.percussion = w == "yes";
         return true;
     }
+    if (any_strings && (key == "mute" || key == "solo")) {
+        std::string_view w = p.word();
+        if ((w != "yes" && w != "no") || !p.at_end())
+            return p.fail(key == "mute" ? "mute is yes or no" : "solo is yes or no");
+        (key == "mute" ? t.mute : t.solo) = w == "yes";
+        return true;
+    }
     known = false;
     return false;
 }
@@ -580,7 +587,7 @@ void put_columns(Out &out, const Track &track) {
 
 bool fret_version_one(const Song &song) {
     const Track &t = song.track(0);
-    return song.one_guitar() && t.name.empty() && t.program == GUITAR_PROGRAM;
+    return song.one_guitar() && t.name.empty() && t.program == GUITAR_PROGRAM && !t.mute && !t.solo;
 }
 
 bool write_fret(const Song &song, bool staff_view, FretSink sink) {
@@ -625,6 +632,9 @@ bool write_fret(const Song &song, bool staff_view, FretSink sink) {
         out.text("\nprogram ");
         out.number(t.program);
         out.text(t.percussion ? "\npercussion yes\n" : "\npercussion no\n");
+        // Only when set: a file of tracks without them is as it was.
+        if (t.mute) out.text("mute yes\n");
+        if (t.solo) out.text("solo yes\n");
         put_track_head(out, t);
         put_columns(out, t);
     }

@@ -27,16 +27,18 @@ struct ViewPart {
     }
     bool empty(const Column &c) const {
         bool cells = true;
-        if (tab)
+        if (tab) {
             for (short v : c.tab) cells = cells && v == NO_NOTE;
-        else
+            for (signed char v : c.tab_high) cells = cells && v == NO_NOTE;
+        } else
             for (short v : c.pitch) cells = cells && v == NO_NOTE;
         return cells && text_empty(c.lyric) && (!tab || (text_empty(c.seventh) && c.mark == 0));
     }
     void copy(const Column &from, Column &to) const {
-        if (tab)
+        if (tab) {
             std::copy(std::begin(from.tab), std::end(from.tab), std::begin(to.tab));
-        else
+            std::copy(std::begin(from.tab_high), std::end(from.tab_high), std::begin(to.tab_high));
+        } else
             std::copy(std::begin(from.pitch), std::end(from.pitch), std::begin(to.pitch));
         std::copy(std::begin(from.lyric), std::end(from.lyric), std::begin(to.lyric));
         if (tab) {
@@ -45,9 +47,14 @@ struct ViewPart {
         }
     }
     void fill(Column &c, short v) const {
-        if (tab)
+        if (tab) {
             std::fill(std::begin(c.tab), std::end(c.tab), v);
-        else
+            // Strings 7 and 8 of a track that has them; NO_NOTE on others,
+            // as a column of six strings always holds there.
+            for (int s = 6; s < MAX_STRINGS; s++)
+                c.tab_high[s - 6] =
+                    (signed char)(s < edited_song().track().strings() ? v : NO_NOTE);
+        } else
             std::fill(std::begin(c.pitch), std::end(c.pitch), v);
         std::fill(std::begin(c.lyric), std::end(c.lyric), ' ');
         if (tab) {
@@ -123,7 +130,13 @@ void delete_staff_column(int n) {
 }
 
 void clear_tab_cell(int col, int string) {
-    if (valid_column(col) && string >= 0 && string < 6) TAB[col][string] = NO_NOTE;
+    set_tab_cell(col, string, NO_NOTE);
+}
+
+void set_tab_cell(int col, int string, short v) {
+    Song &song = edited_song();
+    if (!valid_column(col) || string < 0 || string >= song.track().strings()) return;
+    if (Column *c = song.edit(col)) c->set_fret(string, v);
 }
 
 void clear_stray_cells(int first, int count) {
@@ -143,6 +156,7 @@ void mark_bar(int col, bool staff_view) {
     if (!valid_column(col)) return;
     if (!staff_view) {
         for (short &cell : TAB[col]) cell = BAR_MARK;
+        for (int s = 6; s < edited_song().track().strings(); s++) set_tab_cell(col, s, BAR_MARK);
         return;
     }
     for (int i = 0; i < 5; i++) {
