@@ -109,6 +109,24 @@ TEST_F(ColumnsTest, OneTableOpensAndClosesUp) {
     }
 }
 
+// A seven- or eight-string track's high strings move with the tab and take
+// the space mark; a six-string column keeps none there.
+TEST_F(ColumnsTest, HighStringsMoveWithTheTab) {
+    for (int strings : {6, 7, 8}) {
+        SetUp();
+        edited_song().track().tuning.count = strings;
+        for (int s = 6; s < strings; s++) edited_song().edit(5)->set_fret(s, (short)(s + 1));
+        ASSERT_TRUE(insert_tab_column(5));
+        for (int s = 6; s < MAX_STRINGS; s++) {
+            bool held = s < strings;
+            EXPECT_EQ(read_column(5).fret(s), held ? SPACE_MARK : NO_NOTE) << strings << " " << s;
+            EXPECT_EQ(read_column(6).fret(s), held ? s + 1 : NO_NOTE) << strings << " " << s;
+        }
+        delete_tab_column(5);
+        for (int s = 6; s < strings; s++) EXPECT_EQ(read_column(5).fret(s), s + 1);
+    }
+}
+
 // Single-cell steps: clearing a cell, marking a bar.
 TEST_F(ColumnsTest, CellsAndBars) {
     clear_tab_cell(7, 2);
