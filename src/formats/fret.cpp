@@ -32,7 +32,12 @@ class Out {
         }
     }
     void text(const char *s) { text(s, strlen(s)); }
-    void ch(char c) { text(&c, 1); }
+    // One character at a time is most of a file: straight into the buffer.
+    void ch(char c) {
+        if (!ok_) return;
+        buf_[used_++] = c;
+        if (used_ == sizeof buf_) flush();
+    }
     void number(long v) {
         char digits[24];
         int n = 0;

@@ -44,8 +44,10 @@ void play_columns(int first, int last, bool loop, const Trainer *trainer = nullp
 
 // Starts loading the session's synthesizer on a thread of its own, once:
 // the editor calls it when its page is first drawn, so that the first F5
-// finds the sounds ready. An F5 during the load shows "Loading sounds..."
-// on the bottom border until it ends. Without it F5 loads them itself.
+// finds the library and the soundfont ready; the guitar's samples, most of
+// the memory the sounds take, are read at that first F5. An F5 during a
+// load shows "Loading sounds..." on the bottom border until it ends.
+// Without it F5 loads them itself.
 void preload_synth();
 // Whether the editor preloads: the program on a terminal does, the tests
 // (which bring their own outputs) do not.

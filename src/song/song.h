@@ -86,6 +86,16 @@ struct Column {
     bool is_staff_bar() const { return pitch[0] == BAR_MARK; }
 };
 
+// The parts of a column that Track::insert and erase move: all of it (cut
+// and paste), or what S and Delete move in one view, the rest staying put.
+enum ColumnParts : unsigned char {
+    PART_TAB = 1,     // the tab cells of every string, and the column's marks
+    PART_PITCH = 2,   // the staff's pitches
+    PART_LYRIC = 4,   // the lyric
+    PART_SEVENTH = 8, // the 7th line
+    PART_ALL = 15,
+};
+
 // A column with no frets, notes, bar, mark or text. constexpr, so that the
 // blank column songs are built from is there before any song is made.
 constexpr Column blank_column() {
@@ -98,6 +108,8 @@ constexpr Column blank_column() {
     return c;
 }
 bool column_is_blank(const Column &c);
+// The column with only the given parts (ColumnParts) of c, the rest blank.
+Column column_parts(const Column &c, unsigned char parts);
 
 // The open strings of a track, low string first: as many as it has. The
 // one place a track's string count is kept.
@@ -158,6 +170,18 @@ enum class SongFormat { GTR, FRET, IMPORT };
 struct Touched {
     int lo = -1, hi = -1; // columns lo..hi-1; lo < 0: none
     bool moved = false;
+    // When the one change was a single insert or erase: where, how many
+    // columns (> 0 inserted, < 0 erased) and of which parts, so that the
+    // history can keep it as a move and not as the columns after it.
+    // An erase may follow a look at the columns it erases (through
+    // edit(), as the tables are read): then `looked` says so, and the
+    // history checks that the parts left in place are unchanged.
+    struct Shift {
+        int at = 0, count = 0;
+        unsigned char parts = PART_ALL;
+        bool looked = false;
+    } shift;
+    bool only_shift = false;
     void add(int a, int b);
     void add(const Touched &t);
 };
@@ -190,8 +214,15 @@ class Track : public Instrument {
     // line after its last used column to write on.
     int extent() const;
 
-    bool insert(int at, const std::vector<Column> &cols);
-    void erase(int first, int count);
+    // Whole columns (PART_ALL): inserted columns push the later ones on
+    // (blank ones pushed past the page drop off), false (nothing changed)
+    // past MAX_COLUMNS; erased ones close up. Only some parts, as S and
+    // Delete do in a view: those parts of the later columns move and the
+    // rest stays; an insert grows the track only by the columns whose
+    // moving parts are not blank at its end, an erase leaves blank parts
+    // at the end and the length as it was.
+    bool insert(int at, const std::vector<Column> &cols, unsigned char parts = PART_ALL);
+    void erase(int first, int count, unsigned char parts = PART_ALL);
     void replace(int first, int count, const std::vector<Column> &cols);
     std::vector<Column> slice(int first, int count) const;
     void clear();
@@ -205,6 +236,7 @@ class Track : public Instrument {
 
   private:
     void forget_used();
+    void note_shift(int at, int count, unsigned char parts);
     std::vector<Column> cols_;
     Touched touched_;
     mutable int used_ = 0;
@@ -261,8 +293,12 @@ class Song {
     Column *edit(int col) { return track().edit(col); }
     int used() const { return track().used(); }
     int extent() const { return track().extent(); }
-    bool insert(int at, const std::vector<Column> &cols) { return track().insert(at, cols); }
-    void erase(int first, int count) { track().erase(first, count); }
+    bool insert(int at, const std::vector<Column> &cols, unsigned char parts = PART_ALL) {
+        return track().insert(at, cols, parts);
+    }
+    void erase(int first, int count, unsigned char parts = PART_ALL) {
+        track().erase(first, count, parts);
+    }
     void replace(int first, int count, const std::vector<Column> &cols) {
         track().replace(first, count, cols);
     }
