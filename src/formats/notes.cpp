@@ -53,10 +53,100 @@ int fret_midi_note(const Instrument &settings, int s, int fret, Harmonic harmoni
 std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic) {
     std::vector<int> notes;
     if (col < 0 || col >= song.size()) return notes;
-    const short *tab = song.at(col).tab;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(tab[s])) notes.push_back(fret_midi_note(song.track(), s, tab[s], harmonic));
+    const Column &c = song.at(col);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++) {
+        short v = c.fret(s);
+        if (!cell_sounds(t, v)) continue;
+        notes.push_back(t.percussion ? v : fret_midi_note(t, s, v, harmonic));
+    }
     return notes;
+}
+
+bool track_sounds(const Song &song, int t) {
+    if (t < 0 || t >= song.track_count()) return false;
+    bool any_solo = false;
+    for (const Track &k : song.tracks()) any_solo = any_solo || k.solo;
+    const Track &k = song.track(t);
+    return any_solo ? k.solo : !k.mute;
+}
+
+std::vector<int> sounding_tracks(const Song &song) {
+    std::vector<int> out;
+    for (int t = 0; t < song.track_count(); t++)
+        if (track_sounds(song, t)) out.push_back(t);
+    return out;
+}
+
+std::vector<int> all_tracks(const Song &song) {
+    std::vector<int> out;
+    for (int t = 0; t < song.track_count(); t++) out.push_back(t);
+    return out;
+}
+
+Song track_song(const Song &song, int t) {
+    Song one;
+    one.settings = song.settings;
+    one.format = song.format;
+    one.set_tracks({song.track(t)});
+    one.take_layout_changed();
+    one.track().take_touched();
+    return one;
+}
+
+std::vector<int> track_channels(const Song &song, const std::vector<int> &tracks) {
+    std::vector<int> out;
+    int next = 0;
+    for (int t : tracks) {
+        if (song.track(t).percussion) {
+            out.push_back(DRUM_CHANNEL);
+            continue;
+        }
+        out.push_back(next);
+        next = (next + 1) % 16;
+        if (next == DRUM_CHANNEL) next++;
+    }
+    return out;
+}
+
+int last_tracks_column(const Song &song, const std::vector<int> &tracks) {
+    int last = -1;
+    for (int t : tracks) last = std::max(last, last_tab_column(track_song(song, t)));
+    return last;
+}
+
+SharedPlan share_plans(const std::vector<NotePlan> &plans) {
+    SharedPlan out;
+    if (plans.size() == 1) {
+        out.steps.steps = plans[0].steps;
+        out.steps.bar_before = plans[0].bar_before;
+        out.events.push_back(plans[0].events);
+        return out;
+    }
+    // Every plan's steps are columns in order: the shared ones are their
+    // union, a bar before a step when any plan has one there.
+    std::vector<int> &steps = out.steps.steps;
+    for (const NotePlan &p : plans) steps.insert(steps.end(), p.steps.begin(), p.steps.end());
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    out.steps.bar_before.assign(steps.size(), false);
+    auto step_of = [&](int col) { // the first shared step at col or after it
+        return (int)(std::lower_bound(steps.begin(), steps.end(), col) - steps.begin());
+    };
+    for (const NotePlan &p : plans) {
+        for (size_t k = 0; k < p.steps.size(); k++)
+            if (p.bar_before[k]) out.steps.bar_before[(size_t)step_of(p.steps[k])] = true;
+        std::vector<PlannedNotes> moved;
+        for (const PlannedNotes &e : p.events) {
+            size_t end = (size_t)(e.start + e.length);
+            int start = step_of(e.column);
+            // To its plan's next step, or past its plan's last one.
+            int stop = end < p.steps.size() ? step_of(p.steps[end]) : step_of(p.steps.back() + 1);
+            if (stop > start) moved.push_back({e.column, start, stop - start, e.notes});
+        }
+        out.events.push_back(std::move(moved));
+    }
+    return out;
 }
 
 TabSound::TabSound(const Song &song, const LEGEND *legend, int first, int last)
@@ -151,8 +241,10 @@ bool column_is_bar(const Song &song, int col) {
 
 bool column_has_note(const Song &song, int col) {
     if (col < 0 || col >= song.size()) return false;
-    for (short f : song.at(col).tab)
-        if (is_fret(f)) return true;
+    const Column &c = song.at(col);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++)
+        if (cell_sounds(t, c.fret(s))) return true;
     return false;
 }
 
@@ -180,8 +272,8 @@ unsigned char text_char(const Song &song, bool lyric, int i) {
 int last_tab_column(const Song &song) {
     int last = -1;
     for (int c = song.size() - 1; c >= 0 && last < 0; c--)
-        for (int s = 0; s < 6; s++)
-            if (song.at(c).tab[s] != NO_NOTE) last = c;
+        for (int s = 0; s < song.track().strings(); s++)
+            if (song.at(c).fret(s) != NO_NOTE) last = c;
     // A word of the text rows counts for the column it belongs to, the one
     // nearest its first character, however far it runs on.
     for (bool lyric : {true, false}) {
