@@ -999,13 +999,14 @@ std::string without_controls(std::string text) {
 // A song's columns written as a web tab, `width` characters a system at
 // most.
 struct Writer {
-    const Song &song;
+    const Song &song; // its active track is written
     int width;
+    int strings = song.track().strings();
 
     bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
     bool has_note(int c) const {
-        for (short v : song.at(c).tab)
-            if (is_fret(v)) return true;
+        for (int s = 0; s < strings; s++)
+            if (is_fret(song.at(c).fret(s))) return true;
         return false;
     }
 
@@ -1015,8 +1016,8 @@ struct Writer {
     // the bar.
     int note_width(int c) const {
         if (is_bar(c) && !has_note(c)) return 0;
-        for (short v : song.at(c).tab)
-            if (is_fret(v) && v >= 10) return 4;
+        for (int s = 0; s < strings; s++)
+            if (is_fret(song.at(c).fret(s)) && song.at(c).fret(s) >= 10) return 4;
         return 3;
     }
     int slot_width(int c) const { return (is_bar(c) ? 3 : 0) + note_width(c); }
@@ -1066,13 +1067,15 @@ struct Writer {
         return line;
     }
 
-    // The string names of the song's tuning, "E|" to "e|" in standard, all
-    // as wide as the widest: the highest in lower case as tabs write it, and
-    // where two strings share a name the higher too, as low E and high e
-    // are told apart ("D A d G B e" for drop D): a name for every string.
-    void string_labels(std::string (&labels)[6]) const {
+    // The string names of the track's tuning, "E|" to "e|" in standard, all
+    // as wide as the widest: a guitar's highest in lower case as tabs write
+    // it (a bass's stays as it is), and where two strings share a name the
+    // higher too, as low E and high e are told apart ("D A d G B e" for
+    // drop D): a name for every string.
+    std::vector<std::string> string_labels() const {
+        std::vector<std::string> labels((size_t)strings);
         size_t most = 1;
-        for (int s = 0; s < 6; s++) {
+        for (int s = 0; s < strings; s++) {
             std::string name = note_name(song.track().tuning[s]);
             labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
             for (int lower = 0; lower < s; lower++)
@@ -1080,21 +1083,22 @@ struct Writer {
                     labels[s][0] = (char)tolower((unsigned char)labels[s][0]);
             most = std::max(most, labels[s].size());
         }
-        labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
+        if (strings >= 6) labels.back()[0] = (char)tolower((unsigned char)labels.back()[0]);
         for (std::string &l : labels) l.resize(most, ' '), l += '|';
+        return labels;
     }
 
     void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
-                    const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) const {
-        std::string strings[6];
-        for (int s = 0; s < 6; s++) strings[s] = labels[s];
+                    const std::vector<Placed> &lyric_words,
+                    const std::vector<std::string> &labels) const {
+        std::vector<std::string> lines = labels;
         std::vector<int> anchor;
         for (int c = first; c <= last; c++) {
-            int at = (int)strings[0].size();
+            int at = (int)lines[0].size();
             if (is_bar(c)) {
                 bool alone = note_width(c) == 0;
-                for (int s = 0; s < 6; s++)
-                    strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
+                for (std::string &l : lines)
+                    l += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
                 if (alone) {
                     anchor.push_back(at + 1);
                     continue;
@@ -1103,11 +1107,12 @@ struct Writer {
             }
             int w = note_width(c);
             bool wide = w == 4;
-            const short *tab = song.at(c).tab;
-            for (int s = 0; s < 6; s++) {
+            const Column &col = song.at(c);
+            for (int s = 0; s < strings; s++) {
+                short v = col.fret(s);
                 std::string cell((size_t)w, '-');
-                if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
-                strings[s] += cell;
+                if (is_fret(v)) cell.replace(1, v >= 10 ? 2 : 1, std::to_string(v));
+                lines[(size_t)s] += cell;
             }
             anchor.push_back(at + (wide ? 2 : 1));
         }
@@ -1119,13 +1124,15 @@ struct Writer {
         std::string seventh = text_line(seventh_words, anchor, first, last);
         std::string lyric = text_line(lyric_words, anchor, first, last);
         if (!blank_line(seventh)) put(seventh);
-        for (int s = 5; s >= 0; s--) put(strings[s]);
+        for (int s = strings - 1; s >= 0; s--) put(lines[(size_t)s]);
         if (!blank_line(lyric)) put(lyric);
     }
 
     // What a tab states before its music, as the reader takes it back: the
-    // title and artist, and the settings that are not the editor's own.
-    std::string header() const {
+    // title and artist, and the settings that are not the editor's own;
+    // `heading` (the track's name) before its strings, and the song's own
+    // lines only with `song_lines`.
+    std::string header(bool song_lines = true, const std::string &heading = "") const {
         const SongSettings &set = song.settings;
         const SongSettings plain;
         std::string out;
@@ -1137,17 +1144,28 @@ struct Writer {
         };
         const std::string title = trimmed(without_controls(set.title));
         const std::string artist = trimmed(without_controls(set.artist));
-        if (!title.empty()) line("Title", title);
-        if (!artist.empty()) line("Artist", artist);
-        const Instrument &strings = song.track();
-        if (!is_standard_tuning(strings.tuning)) line("Tuning", tuning_text(strings.tuning));
-        if (strings.capo) line("Capo", std::to_string(strings.capo));
-        if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
+        const bool tempo = song_lines && set.tempo != plain.tempo && set.tempo > 0;
+        if (song_lines && !title.empty()) line("Title", title);
+        if (song_lines && !artist.empty()) line("Artist", artist);
+        // Under a heading the tempo stays with the song's lines, before it.
+        if (!heading.empty()) {
+            if (tempo) line("Tempo", std::to_string(set.tempo));
+            if (!out.empty()) out += '\n';
+            out += page_text_utf8(heading) + '\n';
+        }
+        const Instrument &t = song.track();
+        if (t.strings() != 6)
+            line("Tuning", track_tuning_text(t.tuning));
+        else if (!is_standard_tuning(t.tuning))
+            line("Tuning", tuning_text(t.tuning));
+        if (t.capo) line("Capo", std::to_string(t.capo));
+        if (heading.empty() && tempo) line("Tempo", std::to_string(set.tempo));
         if (!out.empty()) out += '\n';
         return out;
     }
 
-    std::string image(int first, int last) const {
+    std::string image(int first, int last, bool song_lines = true,
+                      const std::string &heading = "") const {
         first = std::max(first, 0);
         last = std::min(last, song.size() - 1);
         std::vector<Placed> seventh = placed_words(false, first, last);
@@ -1156,15 +1174,15 @@ struct Writer {
         // 7th line and lyric (UTF-8, up to three bytes a character), labels.
         size_t columns_width = 0;
         for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
-        std::string out = header();
-        std::string labels[6];
-        string_labels(labels);
+        std::string out = header(song_lines, heading);
+        std::vector<std::string> labels = string_labels();
         // The last slot's text may overhang by one; a system holds a column
         // at least, however narrow the width asked for.
         const int content_width = std::max(4, width - (int)labels[0].size() - 1);
         bool first_system = true;
         out.reserve(out.size() + columns_width * 12 +
-                    (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
+                    (columns_width / (size_t)content_width + 1) *
+                        (40 + labels[0].size() * (size_t)strings));
         int c = first;
         while (c <= last) {
             // As many columns as fit; a system ends on its last bar when it
@@ -1434,6 +1452,21 @@ int apply_web_tab(const WebTab &tab) {
 
 std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width) {
     std::string out = Writer{song, width}.image(first, last);
+    return std::vector<unsigned char>(out.begin(), out.end());
+}
+
+std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int last, int width,
+                                                std::vector<int> tracks) {
+    if (tracks.empty()) tracks = all_tracks(song);
+    std::string out;
+    for (size_t k = 0; k < tracks.size(); k++) {
+        Song one = track_song(song, tracks[k]);
+        std::string name = "Track " + std::to_string(tracks[k] + 1);
+        const std::string &own = one.track().name;
+        if (!trimmed(without_controls(own)).empty()) name += ": " + trimmed(without_controls(own));
+        if (k) out += '\n';
+        out += Writer{one, width}.image(first, last, k == 0, name);
+    }
     return std::vector<unsigned char>(out.begin(), out.end());
 }
 
