@@ -15,7 +15,8 @@ struct ExportOptions {
     int width = 80;     // the .txt systems' width: the window's, where there is one
     bool staff = false; // .gtr and .fret keep the song in its staff view
     std::string soundfont;
-    LEGEND legend[16] = {};                       // the 7th-line symbols of top.prf
+    bool all_tracks = false; // .txt: every track, one after another (else the active one)
+    LEGEND legend[16] = {};  // the 7th-line symbols of top.prf
     std::vector<std::string> *warnings = nullptr; // what a format had to leave out
 };
 
@@ -44,6 +45,8 @@ bool load_song_quietly(const std::string &path, std::string &error,
 int run_export(const CmdLine &cmd);
 
 // Alt+E: a name in the prompt box, then the format (t, m, x, w or p, as
-// --export writes .txt, .mid, .musicxml, .wav and .pnt). An existing file is
+// --export writes .txt, .mid, .musicxml, .wav and .pnt): the whole song
+// as MIDI, MusicXML and WAV (every track that sounds; every track in
+// MusicXML), the active track as web tab and printout. An existing file is
 // only replaced after a y; what was written shows on the bottom border.
 void Export_song();

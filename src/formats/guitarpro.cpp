@@ -1060,6 +1060,12 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
     std::string s = "Track " + std::to_string(r.track + 1);
     if (!r.track_name.empty()) s += " \"" + r.track_name + "\"";
     if (r.tracks > 1) s += " of " + std::to_string(r.tracks);
+    if (r.kept_tracks > 1) {
+        s = std::to_string(r.kept_tracks) + " tracks of " + std::to_string(r.tracks);
+        if (r.percussion_tracks)
+            s += ", " + std::to_string(r.percussion_tracks) +
+                 (r.percussion_tracks == 1 ? " drum track" : " drum tracks");
+    }
     s += ", grid 1/" + std::to_string(r.song.settings.grid);
     if (r.rounded) s += counted(r.rounded, "beat", "beats", " rounded");
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
