@@ -66,7 +66,6 @@ void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
             out.push_back({at, n, false, p.sounding_column, Sound::NOTE, p.channel});
         p.sounding.clear();
     }
-    voices_step(p, at, out);
     p.column = p.plan.steps[p.step];
     step_clicks(p, at, out);
     p.column_end = at + step_seconds(p.tempo, p.grid);
@@ -80,6 +79,7 @@ void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
         p.sounding_until = (size_t)(e.start + e.length);
         for (int n : p.sounding) out.push_back({at, n, true, e.column, Sound::NOTE, p.channel});
     }
+    voices_step(p, at, out);
 }
 
 // A beat of a signature's lower number; else a quarter.
