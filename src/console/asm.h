@@ -1,5 +1,5 @@
-// The console: a text screen of code-page-437 cells, 80 wide and 25 or more
-// rows tall (as tall as the window lets the page grow), the text cursor,
+// The console: a text screen of code-page-437 cells, 80 or more wide and 25
+// or more rows tall (as wide and tall as the window lets the page grow), the text cursor,
 // the key byte stream and the mouse, as the rest of the program sees them.
 // Everything here works on the in-memory screen model; a backend (terminal or
 // headless) shows that model and feeds the input queues.
@@ -10,7 +10,12 @@
 
 typedef unsigned short ushort;
 
-constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_COLS = 80; // the page's own width, and its least
+// A wider page grows in steps of a song column's three cells, so its tab
+// lines end at its frame as on the page of 80; the widest page leaves a
+// wider window's further columns empty.
+constexpr int PAGE_COL_STEP = 3;
+constexpr int MAX_SCREEN_COLS = SCREEN_COLS + PAGE_COL_STEP * 80;
 constexpr int SCREEN_ROWS = 25; // the page's own height, and its least
 // The tallest page: beyond it a window's further rows stay empty.
 constexpr int MAX_SCREEN_ROWS = 250;
@@ -92,9 +97,10 @@ constexpr ushort KEY_SHIFT_RIGHT = KEY_EXT_BASE + SCAN_SHIFT_RIGHT;
 
 // The whole visible state of the console. One instance, `screen`.
 struct ScreenModel {
-    uint8_t ch[MAX_SCREEN_ROWS][SCREEN_COLS];
-    uint8_t attr[MAX_SCREEN_ROWS][SCREEN_COLS];
+    uint8_t ch[MAX_SCREEN_ROWS][MAX_SCREEN_COLS];
+    uint8_t attr[MAX_SCREEN_ROWS][MAX_SCREEN_COLS];
     int rows;                     // rows in use: SCREEN_ROWS, or more in a taller window
+    int cols;                     // columns in use: SCREEN_COLS, or more in a wider window
     int cur_col, cur_row;         // text cursor position
     int cursor_start, cursor_end; // cursor shape in scan lines; start >= 16 hides it
     int mouse_counter;            // pointer visible exactly when 0
@@ -116,8 +122,15 @@ RowSet all_rows();
 // keeps the page it was drawn on.
 int console_window_rows();
 void console_set_window_rows(int rows);
+// The same for the columns: the width the window gives the page,
+// SCREEN_COLS and whole steps of PAGE_COL_STEP beyond, up to MAX_SCREEN_COLS.
+int console_window_cols();
+void console_set_window_cols(int cols);
 // Gives the screen `rows` rows, blank; the page must be drawn again.
 void console_set_rows(int rows);
+// Gives the screen `cols` columns (whole steps, as console_window_cols) and
+// `rows` rows, blank; the page must be drawn again.
+void console_set_size(int cols, int rows);
 // A row of the page's bottom border counted as on a page of SCREEN_ROWS
 // rows (22 the file name's row, 23 the border): where it is on this page.
 int bottom_row(int row_of_25);
@@ -162,7 +175,7 @@ ushort MouseDrag(ushort *row, ushort *col);
 void SetPalette(int first, int count, const uint8_t *rgb);
 
 // Teletype output at the text cursor: each character keeps the cell's
-// attribute, wraps after column 79, '\n' starts the next row. This is where
+// attribute, wraps after the screen's last column, '\n' starts the next row. This is where
 // the program's messages go; nothing reaches the process's stdout.
 int con_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void con_puts(const char *text);

@@ -8,6 +8,14 @@
 
 #include <algorithm>
 
+namespace {
+
+int floor_div(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
 int tab_lines_shown() {
     // Room below the last line: its gap row, the file name's row and the
     // bottom border, then the screen's last row.
@@ -29,11 +37,30 @@ int row_in_tab_line(int row) {
     return row - tab_7th_row(shown_tab_index(row));
 }
 
+int line_columns() {
+    return LINE_COLUMNS + (screen.cols - SCREEN_COLS) / PAGE_COL_STEP;
+}
+int line_chars() {
+    return COLUMN_TEXT * line_columns();
+}
+int view_lines() {
+    return (page_columns() + line_columns() - 1) / line_columns();
+}
+int last_cell_col() {
+    return cell_cursor_col(line_columns() - 1);
+}
+int text_last_col() {
+    return TEXT_FIRST_COL + line_chars() - 1;
+}
+int line_end_col() {
+    return cell_start_col(line_columns());
+}
+
 short last_tab_line() {
-    return (short)std::max(page_lines() - tab_lines_shown(), 0);
+    return (short)std::max(view_lines() - tab_lines_shown(), 0);
 }
 short last_staff_line() {
-    return (short)std::max(page_lines() - staff_lines_shown(), 0);
+    return (short)std::max(view_lines() - staff_lines_shown(), 0);
 }
 
 int staff_lines_shown() {
@@ -62,7 +89,8 @@ short staff_top_line_showing(int line) {
 }
 
 int cells_in_line(int line) {
-    return std::clamp(page_columns() - LINE_COLUMNS * line, 0, LINE_COLUMNS);
+    int w = line_columns();
+    return std::clamp(page_columns() - w * line, 0, w);
 }
 
 int tab_line_of_row(int row) {
@@ -83,7 +111,7 @@ int cursor_line() {
 }
 
 int cursor_song_column() {
-    return (x_cor - 9) / 3 + LINE_COLUMNS * cursor_line();
+    return (x_cor - FIRST_CELL_COL) / 3 + line_columns() * cursor_line();
 }
 
 int cursor_string() {
@@ -92,7 +120,7 @@ int cursor_string() {
 }
 
 int cursor_text_index() {
-    return LINE_CHARS * cursor_line() + (x_cor - TEXT_FIRST_COL);
+    return line_chars() * cursor_line() + (x_cor - TEXT_FIRST_COL);
 }
 
 bool is_tab_string_row(int row) {
@@ -115,31 +143,23 @@ bool is_text_row(int row) {
 }
 
 void fit_cursor_to_page() {
-    // A row's line and offset as the layout counts them, whatever the number
-    // of lines shown: the rows of a line do not depend on it.
+    // The cursor's line is its song column's, whatever the lines shown and
+    // their width; its row keeps its offset from that line's first row.
+    int line = floor_div(session().cursor.column, line_columns());
     if (display == DISPLAY_TAB) {
-        int index = std::max((y_cor - (TAB_UPPER_7TH_ROW - 1)) / TAB_LINE_ROWS, 0);
-        int off = y_cor - tab_7th_row(index), line = cur_Tab_line + index;
+        int off = y_cor - tab_7th_row(line - cur_Tab_line);
         cur_Tab_line = std::min(tab_top_line_showing(line), last_tab_line());
         y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
     } else if (display == DISPLAY_STAFF) {
-        int index = std::max((y_cor - STAFF_TOP_ROW) / STAFF_LINE_ROWS, 0);
-        int off = y_cor - staff_top_row(index), line = cur_Sta_line + index;
+        int off = y_cor - staff_top_row(line - cur_Sta_line);
         cur_Sta_line = std::min(staff_top_line_showing(line), last_staff_line());
         y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
     }
 }
 
-namespace {
-
-int floor_div(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-} // namespace
-
 ScreenCell screen_cell(const SongPos &pos, const View &view) {
-    int line = floor_div(pos.column, LINE_COLUMNS), cell = pos.column - LINE_COLUMNS * line;
+    const int w = line_columns();
+    int line = floor_div(pos.column, w), cell = pos.column - w * line;
     int x = TEXT_FIRST_COL + 3 * cell + pos.text, y;
     if (view.display == DISPLAY_STAFF) {
         int off = pos.row == Row::Lyric ? STAFF_LYRIC_OFF : pos.string;
@@ -179,9 +199,10 @@ SongPos song_pos(ScreenCell c, const View &view) {
     }
     // The cell of the line under x (the first or the last beside the line),
     // and the character of its three.
+    const int w = line_columns();
     int k = c.x - TEXT_FIRST_COL;
-    int cell = std::clamp(floor_div(k, 3), 0, LINE_COLUMNS - 1);
-    pos.column = LINE_COLUMNS * line + cell;
+    int cell = std::clamp(floor_div(k, 3), 0, w - 1);
+    pos.column = w * line + cell;
     pos.text = k - 3 * cell;
     return pos;
 }
@@ -234,5 +255,5 @@ void Init_test_chords() {
     // The opening bar, in the first column of the line in view: where the
     // cursor now stands.
     short line = display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line;
-    clear_song_tables(LINE_COLUMNS * line, display != DISPLAY_TAB);
+    clear_song_tables(line_columns() * line, display != DISPLAY_TAB);
 }

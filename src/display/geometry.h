@@ -59,22 +59,34 @@ bool is_staff_row(int row);
 // The cur_Sta_line that shows staff line `line` with the least scrolling.
 short staff_top_line_showing(int line);
 
+// Song columns a line of the views holds: LINE_COLUMNS (22) on a page 80
+// wide, one more for every PAGE_COL_STEP columns wider (48 at 158). The
+// views' lines are the page's alone: the song's own lines (a .gtr page of
+// 432 columns as lines of 22, the printout's) keep LINE_COLUMNS. View line
+// k shows song columns k * line_columns() on, its text rows the characters
+// COLUMN_TEXT times as far on.
+int line_columns();
+// Text characters a line of the views holds: 66 on a page 80 wide.
+int line_chars();
+// The lines of the views the page's columns make: page_lines() on a page
+// 80 wide, fewer on a wider one.
+int view_lines();
+
 // The last lines the views scroll to: the tab view shows tab_lines_shown()
 // lines from cur_Tab_line on, the staff view staff_lines_shown() from
-// cur_Sta_line on (a page of 432 columns makes lines 0..19; a longer song
-// more).
+// cur_Sta_line on (a page of 432 columns makes lines 0..19 on 80 columns; a
+// longer song or a narrower page more).
 short last_tab_line();
 short last_staff_line();
-// Song columns of line `line` the page shows: 22, fewer on the last line of
-// a page of 432 columns (line 19 holds 14), none past the page.
+// Song columns of line `line` the page shows: line_columns(), fewer on the
+// last line of the page (line 19 of a page of 432 on 80 columns holds 14),
+// none past the page.
 int cells_in_line(int line);
 
 constexpr int FIRST_CELL_COL = 9; // cursor column of a line's first song column
-constexpr int LAST_CELL_COL = 72;
 constexpr int TEXT_FIRST_COL = 7;
-constexpr int TEXT_LAST_COL = 72;
 
-// First screen column of cell k (0..21) of a line.
+// First screen column of cell k (0..line_columns()-1) of a line.
 constexpr int cell_start_col(int k) {
     return 7 + 3 * k;
 }
@@ -82,6 +94,12 @@ constexpr int cell_start_col(int k) {
 constexpr int cell_cursor_col(int k) {
     return FIRST_CELL_COL + 3 * k;
 }
+// The cursor's column on a line's last cell (72 on a page 80 wide), and
+// the last text column (72 too).
+int last_cell_col();
+int text_last_col();
+// The column right of a line's last cell: its closing bar (73 on 80).
+int line_end_col();
 
 // The tab line a tab-view row belongs to: cur_Tab_line on rows up to 11,
 // cur_Tab_line + 1 from row 12 on, and so on down a taller page.
@@ -94,13 +112,14 @@ short tab_top_line_showing(int line);
 // The line (tab or staff, by the view shown) of the cursor row.
 int cursor_line();
 
-// Song column under the cursor (may be 432 or more: outside the song).
+// Song column under the cursor (may be page_columns() or more: outside the song).
 int cursor_song_column();
 
 // String under the cursor in the tab view, or -1 off the string rows.
 int cursor_string();
 
-// Lyric or 7th-line index under the cursor (may be 1296 or more).
+// Lyric or 7th-line index under the cursor (may be COLUMN_TEXT *
+// page_columns() or more).
 int cursor_text_index();
 
 bool is_tab_string_row(int row);
@@ -111,7 +130,7 @@ bool is_tab_7th_row(int row);
 bool is_text_row(int row);
 
 // The page's lines changed under the cursor (a resize, an undo back to a
-// place taken on a page of another height, the fretboard taking a line's
+// place taken on a page of another size, the fretboard taking a line's
 // rows): the cursor keeps its song line and its row in that line, and the
 // line is brought on screen.
 void fit_cursor_to_page();

@@ -56,17 +56,17 @@ void CalMeasure(short x, short y) {
     short top = (short)(tab_7th_row(line) + OFF_TOP_STRING);
     if (x <= 9) {
         if (on_strings) PutMeasure(20, 6, top);
-    } else if (x < 72) {
+    } else if (x < last_cell_col()) {
         if (on_strings) PutMeasure(5, x, top);
     } else if (on_strings) {
-        PutMeasure(25, 73, top);
+        PutMeasure(25, (short)line_end_col(), top);
     } else {
         // Between two lines (the lyric and gap rows above a line, and its
         // 7th line) the closing bar is that lower line's.
         int below = off >= OFF_LYRIC ? line + 1 : line;
         bool between = off == OFF_LYRIC || off == -1 || off == OFF_7TH;
         if (between && below >= 1 && below < tab_lines_shown())
-            PutMeasure(25, 73, (short)(tab_7th_row(below) + OFF_TOP_STRING));
+            PutMeasure(25, (short)line_end_col(), (short)(tab_7th_row(below) + OFF_TOP_STRING));
     }
 }
 

@@ -45,13 +45,14 @@ void draw_tab_cell(short v, int x, int row) {
 // would count the columns drawn as touched (the modified mark would then
 // compare all of them on every key) and grow the song to its page.
 void draw_tab_line(int line, int top_row) {
-    clear_stray_cells(LINE_COLUMNS * line, LINE_COLUMNS);
+    const int first = line_columns() * line;
+    clear_stray_cells(first, line_columns());
     const Song &song = edited_song();
     int cells = cells_in_line(line);
     for (int s = 5; s >= 0; s--) {
         int row = top_row + (5 - s);
         for (int k = 0; k < cells; k++) {
-            const Column &c = song.at(LINE_COLUMNS * line + k);
+            const Column &c = song.at(first + k);
             int x = cell_start_col(k);
             draw_tab_cell(c.tab[s], x, row);
             if (s == 0 && c.tab[0] == BAR_MARK) CalMeasure(x + 2, row);
@@ -62,7 +63,7 @@ void draw_tab_line(int line, int top_row) {
 void draw_text_rows(int line, int lyric_row, int seventh_row) {
     int chars = COLUMN_TEXT * cells_in_line(line);
     for (int i = 0; i < chars; i++) {
-        int index = LINE_CHARS * line + i;
+        int index = line_chars() * line + i;
         SetCursorPos(TEXT_FIRST_COL + i, lyric_row, 0);
         WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
         SetCursorPos(TEXT_FIRST_COL + i, seventh_row, 0);
@@ -83,7 +84,8 @@ namespace {
 
 std::string border_note;
 // A note stands on the border from column 6 up to "Mode:" (column 49); one
-// longer than that has the row under the frame, the width of the page.
+// longer than that has the row under the frame, the width of the page of
+// 80 (the row under the frame of a wider page is as wide as that).
 constexpr int NOTE_COL = 6, NOTE_ROW = 23, NOTE_END = 49;
 constexpr int OWN_COL = 0, OWN_ROW = 24;
 constexpr size_t BORDER_ROOM = NOTE_END - NOTE_COL - 2, OWN_ROOM = SCREEN_COLS - OWN_COL - 2;
@@ -186,10 +188,10 @@ namespace {
 // mode, so a standard-tuning page is as it always was.
 constexpr int TUNING_COL = 61, TUNING_ROW = 23, TUNING_CHARS = 14;
 
-// The frame round the views, and the song's tuning in it when that is not
-// standard: a drop-D song is never taken for one in E.
+// The frame round the views, as wide as the page, and the song's tuning in
+// it when that is not standard: a drop-D song is never taken for one in E.
 void draw_frame() {
-    BoxandBorder(4, 75, 2, (ushort)bottom_row(23), ATTR_WHITE, 0);
+    BoxandBorder(4, (ushort)(screen.cols - 5), 2, (ushort)bottom_row(23), ATTR_WHITE, 0);
     std::string note = tuning_note(edited_song().track().tuning);
     if (note.empty()) return;
     // Appended, not " " + ... + " ": see draw_border_note.
@@ -212,9 +214,15 @@ void scroll_staff_to(short line) {
 
 void Setup_Page() {
     HideMouse();
+    // Row by row: a whole wide, tall page is more cells than one count holds.
+    for (int r = 0; r < screen.rows; r++) {
+        SetCursorPos(0, (ushort)r, 0);
+        WriteCharAtt(177, ATTR_MENU_BAR, (ushort)screen.cols, 0);
+    }
     SetCursorPos(0, 0, 0);
-    WriteCharAtt(177, ATTR_MENU_BAR, (ushort)(SCREEN_COLS * screen.rows), 0);
     WriteStringAtt(MENU_BAR, ATTR_MENU_BAR, 0);
+    // The menu bar runs on across a wider page.
+    WriteCharAtt(' ', ATTR_MENU_BAR, (ushort)(screen.cols - SCREEN_COLS), 0);
     draw_frame();
     if (display == DISPLAY_TAB)
         Print_Tab();
@@ -232,7 +240,7 @@ void Print_Tab() {
     const int shown = tab_lines_shown();
     const int last_row = tab_7th_row(shown - 1) + OFF_LYRIC;
     BlankCol(6, 5, (ushort)last_row, ATTR_WHITE);
-    BlankCol(73, 5, (ushort)last_row, ATTR_WHITE);
+    BlankCol((ushort)line_end_col(), 5, (ushort)last_row, ATTR_WHITE);
     if (cur_Tab_line == 0) PutMeasure(20, 6, 5);
     const int status_row = bottom_row(23);
     SetCursorPos(9, status_row, 0);
@@ -241,7 +249,7 @@ void Print_Tab() {
     SetCursorPos(49, status_row, 0);
     WriteStringAtt(session().run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
     // The border again where a longer number stood.
-    int digits = snprintf(nullptr, 0, "%d", page_lines());
+    int digits = snprintf(nullptr, 0, "%d", view_lines());
     int end = 9 + 6 + digits, from = 9 + (int)strlen(text);
     if (from < end) {
         SetCursorPos(from, status_row, 0);

@@ -36,7 +36,7 @@ const char *usage_text() {
            "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
            "               [--soundfont PATH] [--click] [--count-in]\n"
            "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
-           "               [--track N|all] [--mute N] [--solo N]\n"
+           "               [--track N|all] [--mute N] [--solo N] [--paper a4|letter] [--utf8]\n"
            "       fretpad --help | --version\n"
            "\n"
            "FILE is a song (NAME.fret, NAME.gtr) or an import (.tab, .stf, .asc, .txt,\n"
@@ -44,7 +44,9 @@ const char *usage_text() {
            "reads a score's track N; a part without tab is fingered for the guitar);\n"
            "a missing FILE starts an empty song under that name.\n"
            "--export converts IN (any file the editor opens) to OUT, chosen by its\n"
-           "extension: .fret, .gtr, .txt, .mid, .musicxml, .pnt, .wav.\n"
+           "extension: .fret, .gtr, .txt, .mid, .musicxml, .pnt, .wav, .ly, .pdf\n"
+           "(.ly a LilyPond score of staff and tab, .pdf that score engraved by\n"
+           "lilypond on --paper a4 or letter; --utf8 writes a .pnt in UTF-8 with LF).\n"
            "The export keeps the song's tuning, capo, tempo and grid; --tuning (a preset:\n"
            "standard, drop-d, double-drop-d, dadgad, open-d, open-g, open-e, open-c,\n"
            "half-step-down, whole-step-down; or six notes from the lowest string up),\n"
@@ -53,7 +55,7 @@ const char *usage_text() {
            "the time signature, the first of a bar louder) and --count-in (a bar of\n"
            "clicks before the first column).\n"
            "A .mid, .musicxml and .wav hold every track of the song (a muted one left\n"
-           "out of .mid and .wav), a .txt and .pnt its active track; --track N takes\n"
+           "out of .mid and .wav), a .txt, .pnt, .ly and .pdf its active track; --track N takes\n"
            "track N alone, --track all writes every track in a .txt, one after another\n"
            "under its name, and reads every track of a .gp5, .gp4 or .gp3; --mute N and\n"
            "--solo N (again for more tracks) leave track N out of a .mid or .wav, or\n"
@@ -125,6 +127,11 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
             c.click = true;
         } else if (a == "--count-in") {
             c.count_in = true;
+        } else if (a == "--paper") {
+            if (!value(c.paper) || (c.paper != "a4" && c.paper != "letter"))
+                return usage_error("--paper needs a4 or letter");
+        } else if (a == "--utf8") {
+            c.utf8 = true;
         } else if (a == "--") {
             for (i++; i < args.size(); i++) plain.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -149,6 +156,7 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
         return usage_error("--track all, --mute and --solo go with --export");
     if (c.has_tuning || c.capo >= 0 || c.grid >= 0)
         return usage_error("--tuning, --capo and --grid go with --export");
+    if (!c.paper.empty() || c.utf8) return usage_error("--paper and --utf8 go with --export");
     if (!plain.empty()) c.file = plain[0];
     return c;
 }

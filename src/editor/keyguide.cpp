@@ -8,7 +8,7 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Backspace", "also takes out a measure bar"},
     {"S, A", "insert an empty column; name the column's chord"},
     {"Alt+M", "measure bar"},
-    {"Alt+E", "export as web tab, MIDI, MusicXML, WAV or printout"},
+    {"Alt+E", "export: web tab, MIDI, MusicXML, WAV, printout, .ly, PDF"},
     {"Space / 3", "staff view: add the natural / the sharp of the cursor row"},
     {"Space", "tab view: as Delete"},
     {"Alt+F/D, Ctrl+A/B", "File (opens .gp .xml .mid), Display (Ctrl off text rows)"},

@@ -32,7 +32,7 @@ int drag_anchor = -1;
 
 int cell_of(short x) {
     int k = (x - TEXT_FIRST_COL) / 3;
-    return std::clamp(k, 0, LINE_COLUMNS - 1);
+    return std::clamp(k, 0, line_columns() - 1);
 }
 
 // The cursor's row as an offset in its tab line: 0 the 7th line, 1..6 the
@@ -68,13 +68,13 @@ void reset_navigation() {
 
 int column_under_cursor() {
     if (!is_text_row(y_cor)) return cursor_song_column();
-    return LINE_COLUMNS * cursor_line() + cell_of(x_cor);
+    return line_columns() * cursor_line() + cell_of(x_cor);
 }
 
 void goto_song_column(int col) {
     col = clamp_column(col);
-    int line = col / LINE_COLUMNS;
-    int k = col % LINE_COLUMNS;
+    int line = col / line_columns();
+    int k = col % line_columns();
     bool scrolled = false;
     if (display == DISPLAY_TAB) {
         int off = row_in_line(y_cor);
@@ -137,7 +137,8 @@ void page(int step) {
         cur_Sta_line =
             (short)std::clamp(cur_Sta_line + staff_lines_shown() * step, 0, (int)last_staff_line());
     }
-    // Line 19 is shorter: a cursor past its end comes back to its last cell.
+    // The page's last line is shorter: a cursor past its end comes back to
+    // its last cell.
     int cells = cells_in_line(cursor_line());
     int last_x = (is_text_row(y_cor) ? TEXT_FIRST_COL + 3 * cells - 1 : cell_cursor_col(cells - 1));
     if (x_cor > last_x) x_cor = (short)last_x;
@@ -157,7 +158,7 @@ void solo_advance() {
     int col = cursor_song_column();
     // At the end of the page the song goes on: a typist writes past it.
     if (col >= last_column() && !edited_song().edit(col + 1)) return;
-    if (x_cor < LAST_CELL_COL) {
+    if (x_cor < last_cell_col()) {
         x_cor = (short)(x_cor + 3);
         return;
     }
@@ -186,7 +187,7 @@ void forget_drag() {
 }
 
 void drag_to(int col, int row) {
-    if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > LAST_CELL_COL) return;
+    if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > last_cell_col()) return;
     // Along the line of the press only.
     if (display == DISPLAY_TAB) {
         int off = row_in_tab_line(row);
@@ -195,8 +196,8 @@ void drag_to(int col, int row) {
     } else if (!is_staff_row(row) || shown_staff_index(row) != shown_staff_index(y_cor)) {
         return;
     }
-    int line = drag_anchor / LINE_COLUMNS;
-    int at = std::min(line * LINE_COLUMNS + cell_of((short)col), last_column());
+    int line = drag_anchor / line_columns();
+    int at = std::min(line * line_columns() + cell_of((short)col), last_column());
     set_selection(std::min(drag_anchor, at), std::max(drag_anchor, at));
     anchor = drag_anchor; // Shift with an arrow goes on from the press
 }

@@ -20,8 +20,9 @@ void reverse_cell(int col, int row) {
 }
 
 void reverse_line(int line, int top, int bottom) {
-    for (int k = 0; k < LINE_COLUMNS; k++) {
-        int col = LINE_COLUMNS * line + k;
+    const int w = line_columns();
+    for (int k = 0; k < w; k++) {
+        int col = w * line + k;
         if (col < session().selection.first || col > session().selection.last ||
             col >= page_columns())
             continue;

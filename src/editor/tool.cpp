@@ -131,12 +131,18 @@ bool undo_bound_said = false;
 
 void show_modified_mark(const Session &s);
 
-// The window's height changed: the page takes the rows it now has, and the
-// cursor stays on its song column and its row of the line.
+// The window's size changed: the page takes the rows and columns it now
+// has, and the cursor stays on its song column and its row of the line. A
+// new width makes lines of another length: the first line shown is the one
+// that now holds the first column shown before.
 void take_window_rows() {
-    int rows = console_window_rows();
-    if (rows == screen.rows) return;
-    console_set_rows(rows);
+    int rows = console_window_rows(), cols = console_window_cols();
+    if (rows == screen.rows && cols == screen.cols) return;
+    const int was_columns = line_columns();
+    console_set_size(cols, rows);
+    View &view = session().view;
+    view.tab_line = (short)(view.tab_line * was_columns / line_columns());
+    view.sta_line = (short)(view.sta_line * was_columns / line_columns());
     fit_cursor_to_page();
     Setup_Page();
     redraw_border_note();
@@ -410,11 +416,11 @@ short Get_Opt() {
         result = 0;
         break;
     case KEY_LEFT:
-        x_cor = x_cor <= FIRST_CELL_COL ? LAST_CELL_COL : x_cor - 3;
+        x_cor = x_cor <= FIRST_CELL_COL ? last_cell_col() : x_cor - 3;
         result = 0;
         break;
     case KEY_RIGHT:
-        x_cor = x_cor >= LAST_CELL_COL ? FIRST_CELL_COL : x_cor + 3;
+        x_cor = x_cor >= last_cell_col() ? FIRST_CELL_COL : x_cor + 3;
         result = 0;
         break;
     case KEY_DOWN:
@@ -490,7 +496,7 @@ void start_and_run(Session &s, const char *start_file) {
     SetVideoMode(3);
     // The first page has the window's height: what the start file's
     // import says lands on the page as it will stay.
-    console_set_rows(console_window_rows());
+    console_set_size(console_window_cols(), console_window_rows());
     Setup_Page();
     if (preload_sounds) preload_synth(); // the page is up: F5's sounds load meanwhile
     history_reset();

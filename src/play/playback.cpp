@@ -258,7 +258,7 @@ double last_play_latency() {
 
 void follow_column(int col) {
     if (col < 0 || col >= page_columns()) return;
-    int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
+    int line = col / line_columns(), k = col % line_columns();
     if (display == DISPLAY_STAFF) {
         int off = row_in_staff_line(y_cor);
         short top = staff_top_line_showing(line);

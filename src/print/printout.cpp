@@ -8,6 +8,7 @@
 #include "session/session.h"
 
 #include "console/asm.h"
+#include "console/cp437.h"
 #include "console/message.h"
 #include "display/graph.h"
 #include "files/files.h"
@@ -212,6 +213,22 @@ std::vector<unsigned char> printout_image(const Song &song, LEGEND1 *sets, const
     for (int i = 0; i < 4; i++) end_line(f);
     if (with_legend) write_legend(f, slots);
     return out.bytes();
+}
+
+std::vector<unsigned char> printout_utf8(const std::vector<unsigned char> &cp437) {
+    std::string out;
+    out.reserve(cp437.size() * 2);
+    for (size_t i = 0; i < cp437.size(); i++) {
+        unsigned char c = cp437[i];
+        // The printout's text has no control characters of its own (they
+        // print as blanks): a CR is always the first half of a line end.
+        if (c == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
+        if (c < 0x80)
+            out += (char)c;
+        else
+            out += cp437_utf8(c);
+    }
+    return std::vector<unsigned char>(out.begin(), out.end());
 }
 
 void print_tab_pretty(const char *name, LEGEND1 *sets) {

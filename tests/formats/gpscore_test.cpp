@@ -294,6 +294,30 @@ TEST(GuitarProScore, ReadsTheGpifOfEitherContainer) {
     EXPECT_EQ(seven.left, std::vector<std::string>{"1 let ring"});
 }
 
+// A track without a tuning makes its string-and-fret notes pitchless: they
+// are left out and counted, never kept as notes of nothing (found by fuzzing).
+TEST(GuitarProScore, NotesOfNeitherPitchNorStringAreLeftOutAndCounted) {
+    Workdir dir;
+    std::string doc = gpif();
+    const std::string tuning =
+        "<Property name=\"Tuning\"><Pitches>40 45 50 55 59 64</Pitches></Property>";
+    ASSERT_NE(doc.find(tuning), std::string::npos);
+    doc.erase(doc.find(tuning), tuning.size());
+    std::string zip = zip_of({{"Content/score.gpif", doc}}, dir.path());
+    ScoreRead r = read_gp7(bytes_of(zip).data(), zip.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    int kept = 0;
+    for (const ScoreTrackBar &tb : r.score.tracks.at(0).bars)
+        for (const auto &voice : tb.voices)
+            for (const ScoreBeat &beat : voice)
+                for (const ScoreNote &n : beat.notes) {
+                    EXPECT_TRUE(n.pitch >= 0 || n.string >= 0);
+                    kept++;
+                }
+    EXPECT_EQ(kept, 1) << "only the note with its own pitch";
+    EXPECT_NE(std::find(r.left.begin(), r.left.end(), "5 notes without a pitch"), r.left.end());
+}
+
 TEST(GuitarProScore, HostileFilesAreRefusedWithAReason) {
     Workdir dir;
     std::string good_zip = zip_of({{"Content/score.gpif", gpif()}}, dir.path());

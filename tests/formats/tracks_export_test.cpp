@@ -315,7 +315,6 @@ TEST_F(TracksExport, ASevenAndAFourStringTrackExportAndReadBack) {
     std::vector<unsigned char> txt = web_tab_tracks_image(song, 0, last, 80);
     std::string text(txt.begin(), txt.end());
     EXPECT_EQ(text, "Track 1: Seven\n"
-                    "Tuning: B1 E2 A2 D3 G3 B3 E4\n"
                     "\n"
                     "e|-0--3---|----\n"
                     "b|----12--|----\n"
@@ -326,16 +325,30 @@ TEST_F(TracksExport, ASevenAndAFourStringTrackExportAndReadBack) {
                     "B|-2------|----\n"
                     "\n"
                     "Track 2: Bass\n"
-                    "Tuning: E1 A1 D2 G2\n"
                     "\n"
-                    "G|----5--|----\n"
+                    "g|----5--|----\n"
                     "D|-------|----\n"
                     "A|-------|--0-\n"
                     "E|-3-----|----\n");
-    // One track alone is that track's tab, as the active one.
-    song.set_active(1);
-    std::vector<unsigned char> one = web_tab_image(song, 0, last, 80);
-    EXPECT_EQ(std::string(one.begin(), one.end()), text.substr(text.find("Tuning: E1")));
+    // One track alone is that track's tab, as the active one, and reads
+    // back as a track of its strings with its frets.
+    for (int t : {0, 1}) {
+        SCOPED_TRACE(t);
+        song.set_active(t);
+        std::vector<unsigned char> one = web_tab_image(song, 0, last, 80);
+        std::string tab(one.begin(), one.end());
+        size_t heading = text.find(t == 0 ? "Track 1: Seven\n\n" : "Track 2: Bass\n\n");
+        size_t from = text.find("\n\n", heading) + 2;
+        EXPECT_EQ(tab, text.substr(from, tab.size()));
+        WebTab read = read_web_tab(tab.data(), tab.size(), nullptr);
+        ASSERT_GT(read.systems, 0);
+        apply_web_tab(read);
+        const Track &got = edited_song().track();
+        ASSERT_EQ(got.strings(), song.track(t).strings());
+        for (int c = 0; c <= last; c++)
+            for (int s = 0; s < got.strings(); s++)
+                EXPECT_EQ(got.at(c).fret(s), song.track(t).at(c).fret(s)) << c << " " << s;
+    }
 
     // The printout draws the active track's strings.
     song.set_active(0);
@@ -450,7 +463,8 @@ TEST_F(TracksExport, TheCommandLineChoosesTracks) {
     ASSERT_EQ(all.status, 0) << all.err;
     std::string text = read_file(dir.file("all.txt"));
     EXPECT_NE(text.find("Track 1\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Track 2: Bass\nTuning: E1 A1 D2 G2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Track 2: Bass\n\ng|---\nD|---\nA|---\nE|-5-\n"), std::string::npos)
+        << text;
     Exit active = fretpad("--export two.fret active.txt");
     ASSERT_EQ(active.status, 0) << active.err;
     EXPECT_EQ(read_file(dir.file("active.txt")), "e|---\nB|---\nG|---\nD|---\nA|---\nE|-3-\n")
