@@ -47,6 +47,7 @@ std::vector<unsigned char> fret_image(const Song &song, const ExportOptions &o) 
 }
 
 std::vector<unsigned char> txt_image(const Song &song, const ExportOptions &o) {
+    if (o.all_tracks) return web_tab_tracks_image(song, o.first, o.last, o.width);
     return web_tab_image(song, o.first, o.last, o.width);
 }
 
@@ -263,6 +264,7 @@ int convert(const CmdLine &cmd) {
     Init_TAB();
     Init_test_chords();
     guitar_pro_track = cmd.track;
+    guitar_pro_all_tracks = cmd.all_tracks;
     // A part without tab is fingered on the strings it is exported for.
     part_strings = Instrument();
     if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, part_strings.tuning.notes);
@@ -288,11 +290,47 @@ int convert(const CmdLine &cmd) {
     }
     for (const std::string &w : warnings) say(w);
 
-    const Song &song = edited_song();
+    // The tracks asked for: --track N alone (of a song of tracks; a score
+    // file's import took it already), --mute and --solo on the rest.
+    Song chosen;
+    const Song *from = &edited_song();
+    const int tracks = from->track_count();
+    const std::string ext = format->extension;
+    // A score file's import took --track N already: its song is that track.
+    const bool imported = from->format == SongFormat::IMPORT;
+    std::vector<int> asked = cmd.mute;
+    asked.insert(asked.end(), cmd.solo.begin(), cmd.solo.end());
+    if (cmd.track > 0 && !imported) asked.push_back(cmd.track);
+    for (int n : asked)
+        if (n > tracks) {
+            say(cmd.export_in + ": there is no track " + std::to_string(n) + " (the song has " +
+                std::to_string(tracks) + ")");
+            return 1;
+        }
+    if (cmd.track > 0 && !imported) {
+        chosen = track_song(*from, cmd.track - 1);
+        chosen.track().mute = chosen.track().solo = false; // asked for by name
+        from = &chosen;
+    } else if (!cmd.mute.empty() || !cmd.solo.empty()) {
+        chosen = *from;
+        for (int n : cmd.mute) chosen.track(n - 1).mute = true;
+        for (int n : cmd.solo) chosen.track(n - 1).solo = true;
+        from = &chosen;
+    }
+    if (cmd.all_tracks && (ext == ".pnt" || ext == ".ly" || ext == ".pdf")) {
+        say(cmd.export_out + ": it holds one track: --track N, or a .txt of them all");
+        return 1;
+    }
+    const Song &song = *from;
     ExportOptions o;
     o.tempo = set.tempo;
     o.staff = display == DISPLAY_STAFF;
-    int song_last = last_tab_column(song);
+    o.all_tracks = cmd.all_tracks;
+    // A web tab or printout of the active track ends with it; the other
+    // formats with the last column of any track.
+    const bool one_track =
+        (ext == ".txt" && !cmd.all_tracks) || ext == ".pnt" || ext == ".ly" || ext == ".pdf";
+    int song_last = one_track ? last_tab_column(song) : last_tracks_column(song, all_tracks(song));
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;
     // Columns asked for that the song does not have would make an empty file.
@@ -434,7 +472,11 @@ void Export_song() {
     ExportOptions o;
     o.tempo = 0; // the song's
     o.first = 0;
-    o.last = last_tab_column(song);
+    // The web tab and printout are of the active track, the rest of the
+    // whole song.
+    const std::string ext = format->extension;
+    const bool whole = ext == ".mid" || ext == ".musicxml" || ext == ".wav";
+    o.last = whole ? last_tracks_column(song, all_tracks(song)) : last_tab_column(song);
     o.staff = display == DISPLAY_STAFF;
     o.width = SCREEN_COLS; // the window's
     read_top_symbols(o.legend);

@@ -16,6 +16,7 @@ struct ExportOptions {
     int width = 80;     // the .txt systems' width: the window's, where there is one
     bool staff = false; // .gtr and .fret keep the song in its staff view
     std::string soundfont;
+    bool all_tracks = false;         // .txt: every track, one after another (else the active one)
     PaperSize paper = PaperSize::A4; // the page of .ly and .pdf
     bool utf8 = false;               // .pnt in UTF-8 with LF, not code page 437 with CR LF
     LEGEND legend[16] = {};          // the 7th-line symbols of top.prf
@@ -47,6 +48,8 @@ bool load_song_quietly(const std::string &path, std::string &error,
 int run_export(const CmdLine &cmd);
 
 // Alt+E: a name in the prompt box, then the format (t, m, x, w, p, l or d,
-// as --export writes .txt, .mid, .musicxml, .wav, .pnt, .ly and .pdf). An existing file is
+// as --export writes .txt, .mid, .musicxml, .wav, .pnt, .ly and .pdf): the
+// whole song as MIDI, MusicXML and WAV (every track that sounds; every
+// track in MusicXML), the active track as the others. An existing file is
 // only replaced after a y; what was written shows on the bottom border.
 void Export_song();

@@ -154,6 +154,9 @@ ImportReport read_web_tab_file(const char *data, size_t n); // ".txt": web tab, 
 // six-string one), which the command line's --track sets.
 ImportReport read_guitar_pro_file(const char *data, size_t n);
 extern int guitar_pro_track;
+// Set (by the command line's --track all): every track of 4 to 7 strings
+// and every drum track is read (read_guitar_pro_tracks) instead.
+extern bool guitar_pro_all_tracks;
 // When set and guitar_pro_track is 0, asked which track to read of a file
 // with more than one track the song can hold: offered "All tracks"
 // (ALL_GUITAR_PRO_TRACKS, first) and each six-string track; returns the

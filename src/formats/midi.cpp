@@ -42,17 +42,69 @@ void put_chunk(Bytes &out, const char *tag, const Bytes &body) {
 
 } // namespace
 
+namespace {
+
+// One track's chunk: its name and program on its channel, its lyric and
+// its events on the shared steps.
+Bytes track_chunk(const Song &one, const std::vector<PlannedNotes> &events, int first, int last,
+                  unsigned step, int channel, const std::string &name) {
+    const Track &t = one.track();
+    const unsigned char on = (unsigned char)(0x90 | channel), off = (unsigned char)(0x80 | channel);
+    Bytes chunk;
+    put_meta(chunk, 0, 0x03, name);
+    // A drum channel plays the standard kit.
+    unsigned char program = (unsigned char)(t.percussion ? 0 : std::clamp(t.program, 0, 127));
+    chunk.insert(chunk.end(), {0x00, (unsigned char)(0xC0 | channel), program});
+    // A word of the lyric goes with the note column it stands over, or the
+    // nearest one.
+    std::vector<std::vector<std::string>> words(last >= first ? last - first + 1 : 0);
+    auto has_note = [&](int c) { return column_has_note(one, c); };
+    for (const TextWord &w : text_words(one, true, first, last)) {
+        int c = word_owner(w.start, first, last, has_note);
+        if (c >= 0) words[c - first].push_back(blank_controls(page_text_utf8(w.text)));
+    }
+    unsigned now = 0; // ticks written so far
+    auto delta_to = [&](unsigned at) {
+        unsigned d = at - now;
+        now = at;
+        return d;
+    };
+    for (const PlannedNotes &e : events) {
+        unsigned at_on = (unsigned)e.start * step, at_off = (unsigned)(e.start + e.length) * step;
+        if (e.column <= last)
+            for (const std::string &w : words[e.column - first])
+                put_meta(chunk, delta_to(at_on), 0x05, w);
+        std::vector<int> notes = e.notes;
+        std::sort(notes.begin(), notes.end());
+        notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+        for (int n : notes) {
+            put_varlen(chunk, delta_to(at_on));
+            chunk.insert(chunk.end(), {on, (unsigned char)n, 96});
+        }
+        for (int n : notes) {
+            put_varlen(chunk, delta_to(at_off));
+            chunk.insert(chunk.end(), {off, (unsigned char)n, 64});
+        }
+    }
+    put_meta(chunk, 0, 0x2F, "");
+    return chunk;
+}
+
+} // namespace
+
 std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legend, int tempo,
-                                           int first, int last) {
+                                           int first, int last, std::vector<int> tracks) {
     tempo = tempo_or_song(song, tempo);
+    if (tracks.empty()) tracks = sounding_tracks(song);
+    if (tracks.empty()) tracks = {song.active()}; // all muted: still a file
+    const bool alone = song.track_count() == 1;
     first = std::max(first, 0);
-    last = std::min(last, song.size() - 1);
     const unsigned step = 4 * MIDI_TICKS_PER_QUARTER / (unsigned)song_grid(song);
     const SongSettings &settings = song.settings;
 
     Bytes head;
     put_be(head, 1, 2); // type 1
-    put_be(head, 2, 2); // tracks
+    put_be(head, (unsigned)tracks.size() + 1, 2);
     put_be(head, MIDI_TICKS_PER_QUARTER, 2);
 
     Bytes conductor;
@@ -67,23 +119,26 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
     int clocks = 96 >> power;
     put_meta(conductor, 0, 0x58, std::string{(char)beats, (char)power, (char)clocks, 8});
 
-    Bytes guitar;
-    put_meta(guitar, 0, 0x03, "Guitar");
-    guitar.insert(guitar.end(), {0x00, 0xC0, (unsigned char)MIDI_STEEL_GUITAR});
-    // The file ends with the last column that sounds; a word of the lyric
-    // goes with the note column it stands over, or the nearest one.
-    last = last_note_column(song, first, last);
-    std::vector<std::vector<std::string>> words(last >= first ? last - first + 1 : 0);
-    auto has_note = [&](int c) { return column_has_note(song, c); };
-    for (const TextWord &w : text_words(song, true, first, last)) {
-        int c = word_owner(w.start, first, last, has_note);
-        if (c >= 0) words[c - first].push_back(blank_controls(page_text_utf8(w.text)));
+    // Each track alone, as the writers of one track read it; the file ends
+    // with the last column that sounds in any of them.
+    std::vector<Song> ones;
+    int end = -1;
+    for (int t : tracks) {
+        ones.push_back(track_song(song, t));
+        const Song &one = ones.back();
+        end = std::max(end, last_note_column(one, first, std::min(last, one.size() - 1)));
     }
-    TabSound sound(song, legend, first, last);
+    last = end;
     // The song as played: its repeats played out, its tempo marks kept.
-    NotePlan plan = played_plan(song, first, last, [&](int c) { return sound.notes(c); });
+    const std::vector<int> order = played_columns(song, first, last);
+    std::vector<NotePlan> plans;
+    for (const Song &one : ones) {
+        TabSound sound(one, legend, first, last);
+        plans.push_back(note_plan(one, order, [&](int c) { return sound.notes(c); }));
+    }
+    SharedPlan shared = share_plans(plans, order);
     unsigned tempo_at = 0;
-    for (const TempoChange &t : plan.tempos) {
+    for (const TempoChange &t : shared.steps.tempos) {
         unsigned when = (unsigned)t.step * step;
         unsigned us = (unsigned)(60000000.0 / t.tempo + 0.5);
         put_meta(conductor, when - tempo_at, 0x51,
@@ -91,34 +146,18 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
         tempo_at = when;
     }
     put_meta(conductor, 0, 0x2F, "");
-    unsigned now = 0; // ticks written so far
-    auto delta_to = [&](unsigned at) {
-        unsigned d = at - now;
-        now = at;
-        return d;
-    };
-    for (PlannedNotes &e : plan.events) {
-        unsigned on = (unsigned)e.start * step, off = (unsigned)(e.start + e.length) * step;
-        for (const std::string &w : words[e.column - first])
-            put_meta(guitar, delta_to(on), 0x05, w);
-        std::vector<int> &notes = e.notes;
-        std::sort(notes.begin(), notes.end());
-        notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-        for (int n : notes) {
-            put_varlen(guitar, delta_to(on));
-            guitar.insert(guitar.end(), {0x90, (unsigned char)n, 96});
-        }
-        for (int n : notes) {
-            put_varlen(guitar, delta_to(off));
-            guitar.insert(guitar.end(), {0x80, (unsigned char)n, 64});
-        }
-    }
-    unsigned delta = 0;
-    put_meta(guitar, delta, 0x2F, "");
+    std::vector<int> channels = track_channels(song, tracks);
 
     Bytes out;
     put_chunk(out, "MThd", head);
     put_chunk(out, "MTrk", conductor);
-    put_chunk(out, "MTrk", guitar);
+    for (size_t k = 0; k < tracks.size(); k++) {
+        const Track &t = ones[k].track();
+        // A song of one track names it as it always did, unless it has a name.
+        std::string name = alone && t.name.empty() ? "Guitar" : blank_controls(t.name);
+        if (name.empty()) name = "Track " + std::to_string(tracks[k] + 1);
+        put_chunk(out, "MTrk",
+                  track_chunk(ones[k], shared.events[k], first, last, step, channels[k], name));
+    }
     return out;
 }

@@ -47,12 +47,24 @@ struct Note {
     int fret;
 };
 
+// The notes of column c on the track's strings (a drum track: its drums,
+// each note's "fret" the drum's MIDI note).
 std::vector<Note> column_notes(const Song &song, int c) {
     std::vector<Note> notes;
-    const short *tab = song.at(c).tab;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(tab[s])) notes.push_back({s, tab[s]});
+    const Column &col = song.at(c);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++)
+        if (cell_sounds(t, col.fret(s))) notes.push_back({s, col.fret(s)});
     return notes;
+}
+
+// The letter and octave a drum's note stands on: its natural name below it.
+void put_unpitched(std::string &out, int midi) {
+    static const char *steps[12] = {"C", "C", "D", "D", "E", "F", "F", "G", "G", "A", "A", "B"};
+    out += "        <unpitched><display-step>";
+    out += steps[midi % 12];
+    out += "</display-step><display-octave>" + std::to_string(midi / 12 - 1) +
+           "</display-octave></unpitched>\n";
 }
 
 void put_pitch(std::string &out, int midi) {
@@ -94,9 +106,11 @@ std::vector<std::pair<int, bool>> note_pieces(int cols, int grid) {
 
 struct Writer {
     Writer(const Song &s, const TabSound &t) : song(s), sound(t) {}
-    const Song &song;
+    const Song &song; // one track
     const TabSound &sound;
     std::string out;
+    std::string part_id = "P1";
+    bool with_tempo = true; // the first part states the tempo
     int measure = 0;
     int beats = 0; // time signature in force, in columns
     int grid = 8;  // a column is 1/grid of a whole note, one division a column
@@ -117,12 +131,15 @@ struct Writer {
         else
             out += "        <time><beats>" + std::to_string(length) + "</beats><beat-type>" +
                    std::to_string(grid) + "</beat-type></time>\n";
-        if (first) {
+        const Instrument &set = song.track();
+        if (first && set.percussion) {
+            out += "        <clef><sign>percussion</sign></clef>\n";
+        } else if (first) {
             out += "        <clef><sign>TAB</sign><line>5</line></clef>\n"
-                   "        <staff-details>\n          <staff-lines>6</staff-lines>\n";
+                   "        <staff-details>\n          <staff-lines>" +
+                   std::to_string(set.strings()) + "</staff-lines>\n";
             // Line 1, the lowest, is the low string.
-            const Instrument &set = song.track();
-            for (int l = 0; l < 6; l++) {
+            for (int l = 0; l < set.strings(); l++) {
                 int note = set.tuning[l];
                 std::string name = note_name(note);
                 out += "          <staff-tuning line=\"" + std::to_string(l + 1) +
@@ -135,7 +152,7 @@ struct Writer {
             out += "        </staff-details>\n";
         }
         out += "      </attributes>\n";
-        if (first)
+        if (first && with_tempo)
             out += "      <direction placement=\"above\">\n        <direction-type><metronome>"
                    "<beat-unit>quarter</beat-unit><per-minute>" +
                    std::to_string(tempo) +
@@ -174,15 +191,22 @@ struct Writer {
     void chord(int c, int cols, bool dot, bool tie_stop, bool tie_start, const std::string &lyric,
                const std::vector<int> &effects, int link_in, int link_out) {
         std::vector<Note> notes = column_notes(song, c);
+        const Track &t = song.track();
         for (size_t i = 0; i < notes.size(); i++) {
             const Note &n = notes[i];
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
             // What sounds: a harmonic's own pitch; the fret stays as written.
-            put_pitch(out, fret_midi_note(song.track(), n.string, n.fret, sound.harmonic(c)));
+            if (t.percussion)
+                put_unpitched(out, n.fret);
+            else
+                put_pitch(out, fret_midi_note(t, n.string, n.fret, sound.harmonic(c)));
             out += "        <duration>" + std::to_string(cols) + "</duration>\n";
             if (tie_stop) out += "        <tie type=\"stop\"/>\n";
             if (tie_start) out += "        <tie type=\"start\"/>\n";
+            if (t.percussion)
+                out += "        <instrument id=\"" + part_id + "-I" + std::to_string(n.fret + 1) +
+                       "\"/>\n";
             out += "        <voice>1</voice>\n        <type>" + std::string(note_type(cols, grid)) +
                    "</type>\n";
             if (dot) out += "        <dot/>\n";
@@ -200,9 +224,10 @@ struct Writer {
             if (i == 0) put_link_technical(link_in, "stop");
             if (i == 0) put_link_technical(link_out, "start");
             for (int e : effects) put_technical(e);
-            out += "            <string>" + std::to_string(6 - n.string) +
-                   "</string>\n            <fret>" + std::to_string(n.fret) +
-                   "</fret>\n          </technical>\n";
+            if (!t.percussion)
+                out += "            <string>" + std::to_string(t.strings() - n.string) +
+                       "</string>\n            <fret>" + std::to_string(n.fret) + "</fret>\n";
+            out += "          </technical>\n";
             if (has(effects, TRILL) || has(effects, VIBRATO)) {
                 out += "          <ornaments>";
                 if (has(effects, TRILL)) out += "<trill-mark/>";
@@ -272,16 +297,19 @@ std::string musicxml_unwritten_message(int n) {
            " left out: MusicXML has no mark for it here";
 }
 
-std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
-                                          int first, int last, int *unwritten_out) {
-    tempo = tempo_or_song(song, tempo);
-    first = std::max(first, 0);
-    last = std::min(last, song.size() - 1);
+namespace {
+
+// The part of a one-track song, columns first..last (the track holds them
+// all), appended to `into`; how many 7th-line words it could not write.
+int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int last,
+               const std::string &id, bool with_tempo, std::string &into) {
     // The 7th line's effects (and the words that make none) and what each
     // column sounds.
     TabSound sound(song, legend, first, last);
     int unwritten = sound.unwritten();
     Writer x(song, sound);
+    x.part_id = id;
+    x.with_tempo = with_tempo;
     x.grid = song_grid(song);
     const SongSettings &settings = song.settings;
     // A measure of the song's time signature, in columns; one no whole
@@ -376,18 +404,7 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
         }
     }
 
-    x.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-            "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
-            "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
-            "<score-partwise version=\"4.0\">\n"
-            "  <identification><encoding><software>fretpad</software></encoding></identification>\n"
-            "  <part-list>\n    <score-part id=\"P1\">\n      <part-name>Guitar</part-name>\n"
-            "      <score-instrument id=\"P1-I1\"><instrument-name>Steel Guitar</instrument-name>"
-            "</score-instrument>\n"
-            "      <midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>" +
-            std::to_string(MIDI_STEEL_GUITAR + 1) /* MusicXML numbers programs from 1 */ +
-            "</midi-program></midi-instrument>\n    </score-part>\n  </part-list>\n  <part "
-            "id=\"P1\">\n";
+    x.out = "  <part id=\"" + id + "\">\n";
     // The whole score in one allocation: a growing string touches fresh
     // pages at every doubling. About 330 bytes a note, 120 a rest, 60 an
     // effect, a lyric and its tags, a measure's head and time.
@@ -438,7 +455,80 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
         step = end;
         x.out += "    </measure>\n";
     }
-    x.out += "  </part>\n</score-partwise>\n";
+    x.out += "  </part>\n";
+    into += x.out;
+    return unwritten;
+}
+
+// The part-list entry of a track: its name and its MIDI channel and
+// program (MusicXML numbers both from 1); a drum track names each drum it
+// plays, as its notes' instruments.
+std::string score_part(const Song &one, const std::string &id, int channel, bool alone) {
+    const Track &t = one.track();
+    std::string name = escaped(blank_controls(t.name));
+    if (name.empty()) name = alone ? "Guitar" : "Track";
+    std::string out =
+        "    <score-part id=\"" + id + "\">\n      <part-name>" + name + "</part-name>\n";
+    if (t.percussion) {
+        std::vector<bool> used(128, false);
+        for (int c = 0; c < one.size(); c++)
+            for (const Note &n : column_notes(one, c)) used[(size_t)n.fret] = true;
+        std::string instruments, midi;
+        for (int note = 0; note < 128; note++) {
+            if (!used[(size_t)note]) continue;
+            std::string in = id + "-I" + std::to_string(note + 1);
+            instruments += "      <score-instrument id=\"" + in + "\"><instrument-name>Drum " +
+                           std::to_string(note) + "</instrument-name></score-instrument>\n";
+            midi += "      <midi-instrument id=\"" + in +
+                    "\"><midi-channel>10</midi-channel><midi-unpitched>" +
+                    std::to_string(note + 1) + "</midi-unpitched></midi-instrument>\n";
+        }
+        return out + instruments + midi + "    </score-part>\n";
+    }
+    std::string instrument =
+        t.name.empty() && t.program == MIDI_STEEL_GUITAR ? "Steel Guitar" : name;
+    return out + "      <score-instrument id=\"" + id + "-I1\"><instrument-name>" + instrument +
+           "</instrument-name></score-instrument>\n      <midi-instrument id=\"" + id +
+           "-I1\"><midi-channel>" + std::to_string(channel + 1) + "</midi-channel><midi-program>" +
+           std::to_string(std::clamp(t.program, 0, 127) + 1) +
+           "</midi-program></midi-instrument>\n    </score-part>\n";
+}
+
+} // namespace
+
+std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
+                                          int first, int last, int *unwritten_out,
+                                          std::vector<int> tracks) {
+    if (tracks.empty()) tracks = all_tracks(song);
+    tempo = tempo_or_song(song, tempo);
+    // Every part holds the same columns, so their measures agree.
+    int longest = 0;
+    for (int t : tracks) longest = std::max(longest, song.track(t).size());
+    first = std::max(first, 0);
+    last = std::min(last, longest - 1);
+    std::vector<int> channels = track_channels(song, tracks);
+    const bool alone = song.track_count() == 1;
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+        "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+        "<score-partwise version=\"4.0\">\n"
+        "  <identification><encoding><software>fretpad</software></encoding></identification>\n"
+        "  <part-list>\n";
+    std::vector<Song> ones;
+    for (size_t k = 0; k < tracks.size(); k++) {
+        ones.push_back(track_song(song, tracks[k]));
+        if (last >= ones.back().size()) ones.back().edit(last);
+        out += score_part(ones.back(), "P" + std::to_string(k + 1), channels[k], alone);
+    }
+    out += "  </part-list>\n";
+    int unwritten = 0;
+    for (size_t k = 0; k < ones.size(); k++) {
+        unwritten += write_part(ones[k], legend, tempo, first, last, "P" + std::to_string(k + 1),
+                                k == 0, out);
+        ones[k] = Song(); // its columns are written
+    }
+    out += "</score-partwise>\n";
     if (unwritten_out) *unwritten_out = unwritten;
-    return std::vector<unsigned char>(x.out.begin(), x.out.end());
+    return std::vector<unsigned char>(out.begin(), out.end());
 }

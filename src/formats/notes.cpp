@@ -53,10 +53,132 @@ int fret_midi_note(const Instrument &settings, int s, int fret, Harmonic harmoni
 std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic) {
     std::vector<int> notes;
     if (col < 0 || col >= song.size()) return notes;
-    const short *tab = song.at(col).tab;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(tab[s])) notes.push_back(fret_midi_note(song.track(), s, tab[s], harmonic));
+    const Column &c = song.at(col);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++) {
+        short v = c.fret(s);
+        if (!cell_sounds(t, v)) continue;
+        notes.push_back(t.percussion ? v : fret_midi_note(t, s, v, harmonic));
+    }
     return notes;
+}
+
+bool track_sounds(const Song &song, int t) {
+    if (t < 0 || t >= song.track_count()) return false;
+    bool any_solo = false;
+    for (const Track &k : song.tracks()) any_solo = any_solo || k.solo;
+    const Track &k = song.track(t);
+    return any_solo ? k.solo : !k.mute;
+}
+
+std::vector<int> sounding_tracks(const Song &song) {
+    std::vector<int> out;
+    for (int t = 0; t < song.track_count(); t++)
+        if (track_sounds(song, t)) out.push_back(t);
+    return out;
+}
+
+std::vector<int> all_tracks(const Song &song) {
+    std::vector<int> out;
+    for (int t = 0; t < song.track_count(); t++) out.push_back(t);
+    return out;
+}
+
+Song track_song(const Song &song, int t) {
+    Song one;
+    one.settings = song.settings;
+    one.format = song.format;
+    one.set_tracks({song.track(t)});
+    one.take_layout_changed();
+    one.track().take_touched();
+    return one;
+}
+
+std::vector<int> track_channels(const Song &song, const std::vector<int> &tracks) {
+    std::vector<int> out;
+    int next = 0;
+    for (int t : tracks) {
+        if (song.track(t).percussion) {
+            out.push_back(DRUM_CHANNEL);
+            continue;
+        }
+        out.push_back(next);
+        next = (next + 1) % 16;
+        if (next == DRUM_CHANNEL) next++;
+    }
+    return out;
+}
+
+int last_tracks_column(const Song &song, const std::vector<int> &tracks) {
+    int last = -1;
+    for (int t : tracks) last = std::max(last, last_tab_column(track_song(song, t)));
+    return last;
+}
+
+SharedPlan share_plans(const std::vector<NotePlan> &plans, const std::vector<int> &order) {
+    SharedPlan out;
+    if (plans.size() == 1) {
+        out.steps.steps = plans[0].steps;
+        out.steps.bar_before = plans[0].bar_before;
+        out.steps.tempos = plans[0].tempos;
+        out.events.push_back(plans[0].events);
+        return out;
+    }
+    // Each plan's steps as keys that grow along it: their places in the
+    // order, or their columns.
+    std::vector<std::vector<int>> keys;
+    for (const NotePlan &p : plans) {
+        std::vector<int> k;
+        k.reserve(p.steps.size());
+        size_t at = 0;
+        for (int col : p.steps) {
+            if (order.empty()) {
+                k.push_back(col);
+                continue;
+            }
+            while (at < order.size() && order[at] != col) at++;
+            k.push_back((int)at);
+            if (at < order.size()) at++;
+        }
+        keys.push_back(std::move(k));
+    }
+    // The shared steps are the union of the keys, a bar before a step when
+    // any plan has one there.
+    std::vector<int> shared;
+    for (const std::vector<int> &k : keys) shared.insert(shared.end(), k.begin(), k.end());
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    auto step_of = [&](int key) { // the first shared step at key or after it
+        return (int)(std::lower_bound(shared.begin(), shared.end(), key) - shared.begin());
+    };
+    for (int key : shared)
+        out.steps.steps.push_back(order.empty() || key >= (int)order.size() ? key
+                                                                            : order[(size_t)key]);
+    out.steps.bar_before.assign(shared.size(), false);
+    for (size_t i = 0; i < plans.size(); i++) {
+        const NotePlan &p = plans[i];
+        const std::vector<int> &k = keys[i];
+        for (size_t s = 0; s < p.steps.size(); s++)
+            if (p.bar_before[s]) out.steps.bar_before[(size_t)step_of(k[s])] = true;
+        for (const TempoChange &t : p.tempos) {
+            if (t.step < 0 || t.step >= (int)k.size()) continue;
+            TempoChange moved{step_of(k[(size_t)t.step]), t.tempo};
+            auto &tempos = out.steps.tempos;
+            auto at = std::lower_bound(tempos.begin(), tempos.end(), moved.step,
+                                       [](const TempoChange &c, int s) { return c.step < s; });
+            if (at == tempos.end() || at->step != moved.step) tempos.insert(at, moved);
+        }
+        std::vector<PlannedNotes> moved;
+        for (const PlannedNotes &e : p.events) {
+            size_t end = (size_t)(e.start + e.length);
+            int start = step_of(k[(size_t)e.start]);
+            // To its plan's next step, or past its plan's last one.
+            int stop = end < k.size() ? step_of(k[end]) : step_of(k.back() + 1);
+            if (stop > start) moved.push_back({e.column, start, stop - start, e.notes});
+        }
+        out.events.push_back(std::move(moved));
+    }
+    return out;
 }
 
 TabSound::TabSound(const Song &song, const LEGEND *legend, int first, int last)
@@ -318,8 +440,10 @@ bool column_is_bar(const Song &song, int col) {
 
 bool column_has_note(const Song &song, int col) {
     if (col < 0 || col >= song.size()) return false;
-    for (short f : song.at(col).tab)
-        if (is_fret(f)) return true;
+    const Column &c = song.at(col);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++)
+        if (cell_sounds(t, c.fret(s))) return true;
     return false;
 }
 
@@ -347,8 +471,8 @@ unsigned char text_char(const Song &song, bool lyric, int i) {
 int last_tab_column(const Song &song) {
     int last = -1;
     for (int c = song.size() - 1; c >= 0 && last < 0; c--)
-        for (int s = 0; s < 6; s++)
-            if (song.at(c).tab[s] != NO_NOTE) last = c;
+        for (int s = 0; s < song.track().strings(); s++)
+            if (song.at(c).fret(s) != NO_NOTE) last = c;
     // A word of the text rows counts for the column it belongs to, the one
     // nearest its first character, however far it runs on.
     for (bool lyric : {true, false}) {

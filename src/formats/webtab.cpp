@@ -1380,8 +1380,10 @@ struct Writer {
     }
 
     // What a tab states before its music, as the reader takes it back: the
-    // title and artist, and the settings that are not the editor's own.
-    std::string header() const {
+    // title and artist, and the settings that are not the editor's own;
+    // `heading` (a track's name) before the track's own lines, and the
+    // song's lines only with `song_lines`.
+    std::string header(bool song_lines = true, const std::string &heading = "") const {
         const SongSettings &set = song.settings;
         const SongSettings plain;
         std::string out;
@@ -1393,19 +1395,27 @@ struct Writer {
         };
         const std::string title = trimmed(without_controls(set.title));
         const std::string artist = trimmed(without_controls(set.artist));
-        if (!title.empty()) line("Title", title);
-        if (!artist.empty()) line("Artist", artist);
+        const bool tempo = song_lines && set.tempo != plain.tempo && set.tempo > 0;
+        if (song_lines && !title.empty()) line("Title", title);
+        if (song_lines && !artist.empty()) line("Artist", artist);
+        // Under a heading the tempo stays with the song's lines, before it.
+        if (!heading.empty()) {
+            if (tempo) line("Tempo", std::to_string(set.tempo));
+            if (!out.empty()) out += '\n';
+            out += page_text_utf8(heading) + '\n';
+        }
         const Instrument &strings = song.track();
         // (Another string count's tuning is told by the labels alone.)
         if (strings.strings() == 6 && !is_standard_tuning(strings.tuning))
             line("Tuning", tuning_text(strings.tuning));
         if (strings.capo) line("Capo", std::to_string(strings.capo));
-        if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
+        if (heading.empty() && tempo) line("Tempo", std::to_string(set.tempo));
         if (!out.empty()) out += '\n';
         return out;
     }
 
-    std::string image(int first, int last) const {
+    std::string image(int first, int last, bool song_lines = true,
+                      const std::string &heading = "") const {
         first = std::max(first, 0);
         last = std::min(last, song.size() - 1);
         std::vector<Placed> seventh = placed_words(false, first, last);
@@ -1414,7 +1424,7 @@ struct Writer {
         // 7th line and lyric (UTF-8, up to three bytes a character), labels.
         size_t columns_width = 0;
         for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
-        std::string out = header();
+        std::string out = header(song_lines, heading);
         std::string labels[MAX_STRINGS];
         string_labels(labels);
         // The last slot's text may overhang by one; a system holds a column
@@ -1757,6 +1767,21 @@ int apply_web_tab(const WebTab &tab) {
 
 std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width) {
     std::string out = Writer{song, width}.image(first, last);
+    return std::vector<unsigned char>(out.begin(), out.end());
+}
+
+std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int last, int width,
+                                                std::vector<int> tracks) {
+    if (tracks.empty()) tracks = all_tracks(song);
+    std::string out;
+    for (size_t k = 0; k < tracks.size(); k++) {
+        Song one = track_song(song, tracks[k]);
+        std::string name = "Track " + std::to_string(tracks[k] + 1);
+        const std::string own = trimmed(without_controls(one.track().name));
+        if (!own.empty()) name += ": " + own;
+        if (k) out += '\n';
+        out += Writer{one, width}.image(first, last, k == 0, name);
+    }
     return std::vector<unsigned char>(out.begin(), out.end());
 }
 

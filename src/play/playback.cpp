@@ -123,6 +123,9 @@ class SynthOutput : public PlayOutput {
     }
     double now() override { return steady_seconds(); }
     void send(const NoteEvent &e) override { synth_send(synth_, e); }
+    void programs(const std::vector<ChannelSound> &sounds) override {
+        synth_programs(synth_, sounds);
+    }
     bool wait(int ms) override { return wait_for_input(ms); }
     std::string trouble() override {
         int64_t frames = audio_frames(audio_);
@@ -312,6 +315,7 @@ void play_columns(int first, int last, bool loop, const Trainer *trainer) {
     if (training) plan.trainer = *trainer;
     PlayingBoard board;
     plan_start(plan, song, first, last, loop, 0, out->now(), events);
+    out->programs(plan.sounds);
     int shown = -1, shown_pass = -1, shown_tempo = -1;
     std::string trouble;
     while (true) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Tempo steps of `[` and `]` during playback, within TEMPO_MIN..TEMPO_MAX.
 constexpr int TEMPO_STEP = 10;
@@ -17,6 +18,8 @@ class PlayOutput {
     virtual ~PlayOutput() = default;
     virtual double now() = 0; // seconds
     virtual void send(const NoteEvent &e) = 0;
+    // What each channel plays, before the first note.
+    virtual void programs(const std::vector<ChannelSound> &) {}
     // Waits up to `ms` milliseconds for a key or a mouse press; true when
     // one is waiting.
     virtual bool wait(int ms) = 0;

@@ -11,9 +11,32 @@
 
 namespace {
 
+void voice_off(PlayVoice &v, double at, std::vector<NoteEvent> &out) {
+    for (int n : v.sounding)
+        out.push_back({at, n, false, v.sounding_column, Sound::NOTE, v.channel});
+    v.sounding.clear();
+}
+
 void notes_off(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    for (int n : p.sounding) out.push_back({at, n, false, p.sounding_column});
+    for (int n : p.sounding)
+        out.push_back({at, n, false, p.sounding_column, Sound::NOTE, p.channel});
     p.sounding.clear();
+    for (PlayVoice &v : p.voices) voice_off(v, at, out);
+}
+
+// The other tracks' notes that end or start at step p.step.
+void voices_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
+    for (PlayVoice &v : p.voices) {
+        if (!v.sounding.empty() && v.sounding_until <= p.step) voice_off(v, at, out);
+        if (v.next_event >= v.events.size() || (size_t)v.events[v.next_event].start != p.step)
+            continue;
+        const PlannedNotes &e = v.events[v.next_event++];
+        voice_off(v, at, out);
+        v.sounding = e.notes;
+        v.sounding_column = e.column;
+        v.sounding_until = (size_t)(e.start + e.length);
+        for (int n : v.sounding) out.push_back({at, n, true, e.column, Sound::NOTE, v.channel});
+    }
 }
 
 void click_at(PlayPlan &p, double at, bool accent, double now, std::vector<NoteEvent> &out) {
@@ -38,7 +61,11 @@ void step_clicks(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
 
 // Step p.step begins at `at`: what ends there stops, what starts sounds.
 void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    if (!p.sounding.empty() && p.sounding_until <= p.step) notes_off(p, at, out);
+    if (!p.sounding.empty() && p.sounding_until <= p.step) {
+        for (int n : p.sounding)
+            out.push_back({at, n, false, p.sounding_column, Sound::NOTE, p.channel});
+        p.sounding.clear();
+    }
     p.column = p.plan.steps[p.step];
     // A tempo mark of the song takes over from its step (the trainer's
     // passes keep their own).
@@ -52,12 +79,14 @@ void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
     if (p.next_event < p.plan.events.size() &&
         (size_t)p.plan.events[p.next_event].start == p.step) {
         const PlannedNotes &e = p.plan.events[p.next_event++];
-        notes_off(p, at, out);
+        for (int n : p.sounding)
+            out.push_back({at, n, false, p.sounding_column, Sound::NOTE, p.channel});
         p.sounding = e.notes;
         p.sounding_column = e.column;
         p.sounding_until = (size_t)(e.start + e.length);
-        for (int n : p.sounding) out.push_back({at, n, true, e.column});
+        for (int n : p.sounding) out.push_back({at, n, true, e.column, Sound::NOTE, p.channel});
     }
+    voices_step(p, at, out);
 }
 
 // A beat of a signature's lower number; else a quarter.
@@ -67,6 +96,49 @@ int beat_type_or_quarter(int t) {
 
 double beat_seconds(const PlayPlan &p) {
     return step_seconds(p.tempo, p.grid) * p.grid / p.beat_type;
+}
+
+// The plan of every track that sounds, the cursor's (the active one)
+// first: its steps are all of theirs, and each track keeps its channel.
+void plan_tracks(PlayPlan &p, const Song &song, int first, int last, bool loop) {
+    std::vector<int> order = {song.active()};
+    std::vector<int> sounding = sounding_tracks(song);
+    const bool lead_sounds =
+        std::find(sounding.begin(), sounding.end(), song.active()) != sounding.end();
+    for (int t : sounding)
+        if (t != song.active()) order.push_back(t);
+    // A loop plays its columns as they stand; the song from the cursor on
+    // is played out, its repeats and endings taken.
+    std::vector<int> columns;
+    if (loop)
+        for (int c = std::max(first, 0); c <= last && c < song.size(); c++) columns.push_back(c);
+    else
+        columns = played_columns(song, first, last);
+    std::vector<NotePlan> plans;
+    for (int t : order) {
+        Song one = track_song(song, t);
+        TabSound sound(one, p.legend, first, last);
+        plans.push_back(note_plan(one, columns, [&](int c) { return sound.notes(c); }));
+    }
+    SharedPlan shared = share_plans(plans, columns);
+    std::vector<int> channels = track_channels(song, order);
+    p.plan.steps = std::move(shared.steps.steps);
+    p.plan.bar_before = std::move(shared.steps.bar_before);
+    p.plan.tempos = std::move(shared.steps.tempos);
+    p.plan.events = lead_sounds ? std::move(shared.events[0]) : std::vector<PlannedNotes>();
+    p.channel = channels[0];
+    p.voices.clear();
+    p.sounds.clear();
+    for (size_t k = 0; k < order.size(); k++) {
+        const Track &t = song.track(order[k]);
+        if (k > 0) {
+            PlayVoice v;
+            v.channel = channels[k];
+            v.events = std::move(shared.events[k]);
+            p.voices.push_back(std::move(v));
+        }
+        if (k > 0 || lead_sounds) p.sounds.push_back({channels[k], t.program, t.percussion});
+    }
 }
 
 } // namespace
@@ -97,18 +169,21 @@ void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, i
     p.beats = std::max(1, std::min(song.settings.beats, 64));
     p.beat_type = beat_type_or_quarter(song.settings.beat_type);
     ColumnNotes notes = p.notes;
-    if (!notes && p.staff) {
-        notes = [&song](int c) { return staff_midi_notes(song, c); };
-    } else if (!notes) {
-        auto sound = std::make_shared<TabSound>(song, p.legend, first, last);
-        notes = [sound](int c) { return sound->notes(c); };
+    p.voices.clear();
+    p.channel = 0;
+    // The staff, and notes given, are the cursor's track alone, on the
+    // first channel with its program.
+    p.sounds = {{0, song.track().program, false}};
+    if (!notes && !p.staff) {
+        plan_tracks(p, song, first, last, loop);
+    } else {
+        if (!notes) notes = [&song](int c) { return staff_midi_notes(song, c); };
+        ColumnBar bar = p.bar;
+        if (!bar)
+            bar = [&song, staff = p.staff](int c) { return view_column_is_bar(song, staff, c); };
+        p.plan = loop ? note_plan(song, first, last, notes, bar)
+                      : played_plan(song, first, last, notes, bar);
     }
-    ColumnBar bar = p.bar;
-    if (!bar) bar = [&song, staff = p.staff](int c) { return view_column_is_bar(song, staff, c); };
-    // A loop plays its columns as they stand; the song from the cursor on
-    // is played out, its repeats and endings taken.
-    p.plan = loop ? note_plan(song, first, last, notes, bar)
-                  : played_plan(song, first, last, notes, bar);
     p.sounding.clear();
     p.step = 0;
     p.next_event = 0;
@@ -157,6 +232,7 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
             }
             p.step = 0;
             p.next_event = 0;
+            for (PlayVoice &v : p.voices) v.next_event = 0;
             p.bar_steps = 0;
             p.pass++;
             if (p.trainer.passes > 0) p.tempo = trainer_tempo(p.trainer, p.base_tempo, p.pass);

@@ -19,6 +19,23 @@ struct NoteEvent {
     bool on;
     int column; // the song column it belongs to
     Sound sound = Sound::NOTE;
+    int channel = 0; // MIDI channel of the track it sounds on
+};
+
+// What a channel plays: a track's General MIDI program, or the drum kit.
+struct ChannelSound {
+    int channel, program;
+    bool percussion;
+};
+
+// A track that sounds with the cursor's: its notes on the plan's steps.
+struct PlayVoice {
+    int channel = 0;
+    std::vector<PlannedNotes> events;
+    size_t next_event = 0;
+    std::vector<int> sounding;
+    int sounding_column = -1;
+    size_t sounding_until = 0;
 };
 
 // The speed trainer's figures, in percent of the song's tempo: a looped
@@ -63,6 +80,13 @@ struct PlayPlan {
     bool counting_in = false;     // the count-in's bar: column_end is when the first column starts
     int bar_steps = 0;            // grid steps since the range's start or its last bar line
     std::vector<NoteEvent> later; // clicks of the step sounding (or the count-in) still to come
+    // Played from the tab, every track that sounds (notes.h: not muted, or
+    // solo): the cursor's own in `plan` on `channel` (no events when it is
+    // muted), the others in `voices`; the steps are all of theirs. `sounds`
+    // is what each channel plays, for the synthesizer.
+    int channel = 0;
+    std::vector<PlayVoice> voices;
+    std::vector<ChannelSound> sounds;
 };
 
 // Whether a column shows a bar in the staff (`staff`) or the tab. A bar
@@ -70,6 +94,7 @@ struct PlayPlan {
 bool view_column_is_bar(const Song &song, bool staff, int col);
 
 // Starts the plan of the song at clock time `now` (tempo 0: the song's;
+// from the tab, every track that sounds, the cursor's leading;
 // the click, count-in and trainer as set in `p` beforehand):
 // the first column of first..last that takes time begins there. Notes
 // start and end as the song's note plan has them, a step at a time, so a

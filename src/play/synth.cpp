@@ -129,6 +129,7 @@ struct FluidApi {
     decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
     decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
+    decltype(&::fluid_synth_bank_select) fluid_synth_bank_select = nullptr;
     decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
     decltype(&::fluid_synth_noteoff) fluid_synth_noteoff = nullptr;
     decltype(&::fluid_synth_all_notes_off) fluid_synth_all_notes_off = nullptr;
@@ -167,6 +168,7 @@ bool load_fluidsynth(std::string &error) {
                bind(lib, api.delete_fluid_synth, "delete_fluid_synth") &&
                bind(lib, api.fluid_synth_sfload, "fluid_synth_sfload") &&
                bind(lib, api.fluid_synth_program_change, "fluid_synth_program_change") &&
+               bind(lib, api.fluid_synth_bank_select, "fluid_synth_bank_select") &&
                bind(lib, api.fluid_synth_noteon, "fluid_synth_noteon") &&
                bind(lib, api.fluid_synth_noteoff, "fluid_synth_noteoff") &&
                bind(lib, api.fluid_synth_all_notes_off, "fluid_synth_all_notes_off") &&
@@ -437,13 +439,22 @@ void synth_send(Synth *s, const NoteEvent &e) {
         return;
     }
     if (e.on)
-        fl().fluid_synth_noteon(s->synth, 0, e.note, 100);
+        fl().fluid_synth_noteon(s->synth, e.channel, e.note, 100);
     else
-        fl().fluid_synth_noteoff(s->synth, 0, e.note);
+        fl().fluid_synth_noteoff(s->synth, e.channel, e.note);
+}
+
+void synth_programs(Synth *s, const std::vector<ChannelSound> &sounds) {
+    for (const ChannelSound &c : sounds) {
+        // The drum kits are bank 128 of a General MIDI soundfont.
+        fl().fluid_synth_bank_select(s->synth, c.channel, c.percussion ? 128 : 0);
+        fl().fluid_synth_program_change(s->synth, c.channel,
+                                        c.percussion ? 0 : std::clamp(c.program, 0, 127));
+    }
 }
 
 void synth_all_off(Synth *s) {
-    fl().fluid_synth_all_notes_off(s->synth, 0);
+    for (int ch = 0; ch < 16; ch++) fl().fluid_synth_all_notes_off(s->synth, ch);
     s->clicks.clear();
 }
 
@@ -534,6 +545,7 @@ bool synth_samples_loaded(const Synth *) {
     return false;
 }
 void synth_send(Synth *, const NoteEvent &) {}
+void synth_programs(Synth *, const std::vector<ChannelSound> &) {}
 void synth_all_off(Synth *) {}
 void synth_render(Synth *, int, std::vector<int16_t> &) {}
 AudioOut *audio_open(Synth *, std::string &error) {

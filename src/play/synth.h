@@ -1,5 +1,6 @@
 // The software synthesizer behind playback and the WAV render: FluidSynth
-// with a General MIDI soundfont, steel-string guitar on channel 0. Without
+// with a General MIDI soundfont, steel-string guitar on channel 0 until a
+// plan sets each track's channel to its program. Without
 // the library every opening fails with a message and nothing else changes.
 #pragma once
 
@@ -34,7 +35,11 @@ SynthLoad *synth_open_async(const std::string &soundfont, bool samples = true);
 bool synth_load_done(const SynthLoad *load);
 // Waits for the load to end and gives what synth_open gave; frees `load`.
 Synth *synth_load_take(SynthLoad *load, std::string &error);
+// A note on its event's channel, or a click.
 void synth_send(Synth *s, const NoteEvent &e);
+// Each channel given set to its program (a drum channel to the kit of
+// bank 128); the others stay as they are.
+void synth_programs(Synth *s, const std::vector<ChannelSound> &sounds);
 void synth_all_off(Synth *s);
 // The next `frames` stereo frames, interleaved 16-bit, appended to `pcm`.
 void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm);

@@ -142,8 +142,8 @@ struct Instrument {
     bool percussion = false;      // sounds on the drum channel
     Tuning tuning;                // MIDI notes of the open strings
     int capo = 0;
-    // Playback's: a muted track is not heard; when any track is solo, only
-    // the solo tracks are.
+    // Playback, the WAV and the MIDI file leave a muted track out; when any
+    // track is solo, the solo tracks sound alone.
     bool mute = false, solo = false;
     int strings() const { return tuning.count; }
     bool operator==(const Instrument &) const = default;

@@ -35,9 +35,9 @@ inline Song structured_song() {
     chorus.section = "Chorus";
     chorus.tempo = 140;
     song.edit(6)->set_marks(chorus);
-    ColumnMarks chord;
-    chord.chord = "G/B";
-    song.edit(7)->set_marks(chord);
+    ColumnMarks named;
+    named.chord = "G/B";
+    song.edit(7)->set_marks(named);
     song.take_touched();
     return song;
 }

@@ -93,6 +93,34 @@ TEST(SongStructure, TheNotePlanPlaysTheRepeatsOut) {
     EXPECT_EQ(note_plan(song, 0, 8).steps, (std::vector<int>{0, 1, 3, 5, 7}));
 }
 
+// Tracks played together play the repeats out together: each track's
+// notes on the played steps, the tempo mark once.
+TEST(SongStructure, TracksSharePlayedStepsAndTheTempo) {
+    Song song = structured_song();
+    std::vector<Track> tracks = song.tracks();
+    Track bass = tracks[0];
+    for (int c : {0, 1, 3, 5, 7}) bass.edit(c)->tab[0] = (short)(c + 2);
+    tracks.push_back(bass);
+    song.set_tracks(tracks);
+    const std::vector<int> order = played_columns(song, 0, 8);
+    ASSERT_EQ(order, structured_song_played());
+    std::vector<NotePlan> plans;
+    for (int t = 0; t < 2; t++) plans.push_back(note_plan(track_song(song, t), order));
+    SharedPlan shared = share_plans(plans, order);
+    EXPECT_EQ(shared.steps.steps, (std::vector<int>{0, 1, 3, 0, 1, 5, 7}));
+    EXPECT_EQ(shared.steps.tempos, (std::vector<TempoChange>{{6, 140}}));
+    for (int t = 0; t < 2; t++) {
+        SCOPED_TRACE(t);
+        std::vector<int> starts, columns;
+        for (const PlannedNotes &e : shared.events[(size_t)t]) {
+            starts.push_back(e.start);
+            columns.push_back(e.column);
+        }
+        EXPECT_EQ(starts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(columns, (std::vector<int>{0, 1, 3, 0, 1, 5, 7}));
+    }
+}
+
 // Columns 0..(4n-1) of n measures of one note and a bar each; marks given
 // by the bar column that ends measure m (-1: the first column).
 struct Bars {
