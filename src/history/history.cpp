@@ -185,8 +185,9 @@ bool History::clear_redo() {
 // first difference. Every state on the way is a true record, for a signal
 // handler that reads it.
 void History::tighten_since_saved(const Song &song) {
-    Song::Touched &t = since_saved_;
-    if (t.lo < 0 || tracks_since_saved_ || song.track_count() != saved_.track_count()) return;
+    Song::Touched *record = saved_record(song);
+    if (!record || record->lo < 0) return;
+    Song::Touched &t = *record;
     const Track &now = song.track(), &saved = saved_.track(song.active());
     int hi = t.moved ? std::max(now.size(), saved.size()) : t.hi;
     int lo = first_difference(now, saved, t.lo, hi);
@@ -200,13 +201,19 @@ void History::tighten_since_saved(const Song &song) {
         while (t.hi > lo && now.at(t.hi - 1) == saved.at(t.hi - 1)) t.hi--;
 }
 
+// The record since the save of the song's active track; none when the
+// tracks are no longer the saved ones track for track.
+Song::Touched *History::saved_record(const Song &song) {
+    if (tracks_since_saved_ || song.track_count() != saved_.track_count() ||
+        song.active() >= (int)since_saved_.size())
+        return nullptr;
+    return &since_saved_[(size_t)song.active()];
+}
+
 // The song's touched columns go to the record since the save.
 Song::Touched History::take_touched(Song &song) {
     Song::Touched t = song.take_touched();
-    if (t.lo >= 0 && since_saved_.lo >= 0 && since_saved_track_ != song.active())
-        tracks_since_saved_ = true;
-    if (t.lo >= 0) since_saved_track_ = song.active();
-    since_saved_.add(t);
+    if (Song::Touched *record = saved_record(song)) record->add(t);
     if (t.lo >= 0) tighten_since_saved(song);
     return t;
 }
@@ -219,8 +226,7 @@ void History::reset(Song &song, const Place &here) {
     pending_ = Song::Touched{};
     for (int i = 0; i < song.track_count(); i++) song.track(i).take_touched();
     song.take_layout_changed();
-    since_saved_ = Song::Touched{};
-    since_saved_track_ = song.active();
+    since_saved_.assign((size_t)song.track_count(), Song::Touched{});
     tracks_since_saved_ = false;
     shadow_ = song;
     saved_ = song;
@@ -274,7 +280,7 @@ History::Move History::abandon(Song &song, const Place &here) {
     Song::Touched t = pending_;
     t.add(song.take_touched());
     pending_ = t; // until the song is back, should the copy below fail
-    since_saved_.add(t);
+    if (Song::Touched *record = saved_record(song)) record->add(t);
     if (song.take_layout_changed() || song.others_touched() || tracks_differ(shadow_, song)) {
         int active = song.active();
         song = shadow_;
@@ -345,21 +351,25 @@ std::optional<History::Move> History::redo(Song &song) {
 
 bool History::modified(const Song &song) const {
     if (!(song.settings == saved_.settings)) return true;
-    if (tracks_since_saved_ || song.track_count() != saved_.track_count() || song.others_touched())
+    if (tracks_since_saved_ || song.track_count() != saved_.track_count() ||
+        (int)since_saved_.size() != song.track_count())
         return !(song == saved_);
-    if (!(song.track().instrument() == saved_.track(song.active()).instrument())) return true;
-    Song::Touched t = since_saved_;
-    t.add(song.touched());
-    if (t.lo < 0) return false;
-    const Track &saved = saved_.track(song.active());
-    int hi = t.moved ? std::max(song.size(), saved.size()) : t.hi;
-    return !song.track().same_columns(saved, t.lo, hi);
+    for (int i = 0; i < song.track_count(); i++) {
+        const Track &now = song.track(i), &saved = saved_.track(i);
+        if (!(now.instrument() == saved.instrument())) return true;
+        Song::Touched t = since_saved_[(size_t)i];
+        t.add(now.touched());
+        if (t.lo < 0) continue;
+        int hi = t.moved ? std::max(now.size(), saved.size()) : t.hi;
+        if (!now.same_columns(saved, t.lo, hi)) return true;
+    }
+    return false;
 }
 
 void History::mark_saved(const Song &song) {
     // What the song's touched columns hold is still the history's to see
     // (File/new marks its empty song saved, yet is a step).
-    since_saved_ = Song::Touched{};
-    tracks_since_saved_ = false;
     saved_ = song;
+    since_saved_.assign((size_t)song.track_count(), Song::Touched{});
+    tracks_since_saved_ = false;
 }

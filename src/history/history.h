@@ -74,6 +74,8 @@ class History {
     void mark_saved(const Song &song);
     // The song as last opened, saved or made new.
     const Song &saved() const { return saved_; }
+    // The song as the last step left it.
+    const Song &shadow() const { return shadow_; }
     // Whether steps have been dropped for the bound since the last call.
     bool took_oldest() {
         bool took = took_oldest_;
@@ -120,6 +122,7 @@ class History {
     bool drop_oldest(size_t steps, size_t bytes);
     bool clear_redo();
     void tighten_since_saved(const Song &song);
+    Song::Touched *saved_record(const Song &song);
     Song::Touched take_touched(Song &song);
     std::optional<Move> replay(Song &song, std::deque<Step> &from, std::deque<Step> &to, bool undo);
 
@@ -127,9 +130,10 @@ class History {
     Song shadow_, saved_;
     // Columns changed since the song was last saved (or opened), beyond
     // what song.touched() still holds.
-    Song::Touched since_saved_;
-    int since_saved_track_ = 0;       // the track since_saved_ counts columns of
-    bool tracks_since_saved_ = false; // more than that changed: compare all
+    // One record a track, so that edits on several tracks still leave the
+    // mark a look at the columns touched and not a compare of the song.
+    std::vector<Song::Touched> since_saved_;
+    bool tracks_since_saved_ = false; // tracks added, taken out or replaced: compare all
     std::deque<Step> undo_steps_, redo_steps_;
     size_t held_bytes_ = 0;
     // What the action under way changed that no step holds yet: kept until

@@ -340,7 +340,8 @@ bool Song::operator==(const Song &o) const {
 
 ColumnMarks song_marks(const Song &song, int col) {
     for (const Track &t : song.tracks()) {
-        if (col < 0 || col >= t.size()) continue;
+        // Most columns have no mark: passed without a look at the table.
+        if (col < 0 || col >= t.size() || !t.at(col).mark) continue;
         const ColumnMarks &m = t.at(col).marks();
         if (!m.structure()) continue;
         ColumnMarks out = m;

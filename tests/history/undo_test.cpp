@@ -604,3 +604,37 @@ TEST_F(UndoTest, AWriteThenACloseUpOfItsColumnUndoesBoth) {
         EXPECT_TRUE(edited_song() == after) << staff;
     }
 }
+
+// The modified mark looks only at the columns each track's edits touched:
+// over edits, column moves, undo, redo and saves spread over three tracks
+// (a fret put back as saved included), it says what a compare of the whole
+// song with the saved one says.
+TEST_F(UndoTest, TheModifiedMarkFollowsEditsOnEveryTrack) {
+    Song song;
+    song.set_tracks({Track(), Track(), Track()});
+    for (int k = 0; k < 3; k++) song.track(k).edit(3 + k)->tab[k] = (short)(k + 1);
+    edited_song() = std::move(song);
+    history_reset();
+    std::mt19937 rng(33);
+    for (int i = 0; i < 400; i++) {
+        int op = (int)(rng() % 8), c = (int)(rng() % 12);
+        if (op == 0) {
+            history_undo();
+        } else if (op == 1) {
+            history_redo();
+        } else if (op == 2 && i % 5 == 0) {
+            history_mark_saved();
+        } else {
+            history_begin();
+            edited_song().set_active((int)(rng() % 3));
+            if (op == 3)
+                edited_song().insert(c, {blank_column()});
+            else if (op == 4)
+                edited_song().erase(c, 1);
+            else
+                edited_song().edit(c)->tab[c % 6] = rng() % 2 ? NO_NOTE : (short)(1 + rng() % 3);
+            history_end();
+        }
+        ASSERT_EQ(song_modified(), !(edited_song() == saved_song())) << "after action " << i;
+    }
+}
