@@ -213,7 +213,8 @@ struct TrackWriter {
             // touched at.
             put_pitch(music, sounding_note(set, s, fret));
             if (has(effects, NATURAL_HARMONIC)) music += "\\harmonic";
-            music += "\\" + std::to_string(strings - s);
+            music += '\\';
+            music += std::to_string(strings - s);
         }
         music += '>';
     }

@@ -35,7 +35,7 @@ void put_meta(Bytes &track, unsigned delta, unsigned char type, const std::strin
 }
 
 void put_chunk(Bytes &out, const char *tag, const Bytes &body) {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; i++) out.push_back((unsigned char)tag[i]);
     put_be(out, (unsigned)body.size(), 4);
     out.insert(out.end(), body.begin(), body.end());
 }

@@ -515,17 +515,22 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
         "<score-partwise version=\"4.0\">\n"
         "  <identification><encoding><software>fretpad</software></encoding></identification>\n"
         "  <part-list>\n";
+    // Part ids P1, P2, ...: appended, as g++ -O3 warns falsely on "P" + a temporary.
+    auto part_id = [](size_t k) {
+        std::string id = "P";
+        id += std::to_string(k + 1);
+        return id;
+    };
     std::vector<Song> ones;
     for (size_t k = 0; k < tracks.size(); k++) {
         ones.push_back(track_song(song, tracks[k]));
         if (last >= ones.back().size()) ones.back().edit(last);
-        out += score_part(ones.back(), "P" + std::to_string(k + 1), channels[k], alone);
+        out += score_part(ones.back(), part_id(k), channels[k], alone);
     }
     out += "  </part-list>\n";
     int unwritten = 0;
     for (size_t k = 0; k < ones.size(); k++) {
-        unwritten += write_part(ones[k], legend, tempo, first, last, "P" + std::to_string(k + 1),
-                                k == 0, out);
+        unwritten += write_part(ones[k], legend, tempo, first, last, part_id(k), k == 0, out);
         ones[k] = Song(); // its columns are written
     }
     out += "</score-partwise>\n";

@@ -85,8 +85,13 @@ std::string endings_text(uint32_t endings) {
         int j = i;
         while (j + 1 < ENDING_MAX && (endings >> (j + 1) & 1)) j++;
         if (!out.empty()) out += ",";
-        out += std::to_string(i + 1) + ".";
-        if (j > i) out += (j == i + 1 ? "," : "-") + std::to_string(j + 1) + ".";
+        out += std::to_string(i + 1);
+        out += '.';
+        if (j > i) {
+            out += j == i + 1 ? ',' : '-';
+            out += std::to_string(j + 1);
+            out += '.';
+        }
         i = j + 1;
     }
     return out;

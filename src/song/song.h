@@ -63,8 +63,10 @@ struct Column {
 
     // The fret cell of string s (0..MAX_STRINGS-1).
     short fret(int s) const { return s < 6 ? tab[s] : tab_high[s - 6]; }
-    // False (and nothing set) for a value string 6 or 7 cannot hold.
+    // False (and nothing set) for a string the column has not, or a value
+    // string 6 or 7 cannot hold.
     bool set_fret(int s, short v) {
+        if (s < 0 || s >= MAX_STRINGS) return false;
         if (s < 6) {
             tab[s] = v;
             return true;

@@ -157,7 +157,10 @@ std::vector<ChordName> name_chord(const std::vector<int> &pitches) {
             COMMON[c.root][1] ? 2 : 1,
             slash == std::string::npos ? std::string::npos : slash - (COMMON[c.root][1] ? 2 : 1));
         o.name = pitch_class_name(c.root, true) + quality;
-        if (slash != std::string::npos) o.name += "/" + pitch_class_name(c.bass, true);
+        if (slash != std::string::npos) {
+            o.name += '/';
+            o.name += pitch_class_name(c.bass, true);
+        }
         add(o);
     }
     return out;

@@ -84,7 +84,7 @@ void tab_to_pitches(int i) {
     const int strings = edited_song().track().strings();
     const Column col = edited_song().at(i);
     short cells[MAX_STRINGS];
-    for (int s = 0; s < strings; s++) cells[s] = col.fret(s);
+    for (int s = 0; s < MAX_STRINGS; s++) cells[s] = s < strings ? col.fret(s) : NO_NOTE;
     int n = column_pitches(cells, strings, test_chords[i]);
     if (n == 0) return;
     // A chord of six notes or more keeps its tab column. The other fretted
