@@ -77,8 +77,9 @@ const char *usage_text() {
            "A .mid, .musicxml and .wav hold every track of the song (a muted one left\n"
            "out of .mid and .wav), a .txt, .pnt, .ly and .pdf its active track; --track N takes\n"
            "track N alone, --track all writes every track in a .txt, one after another\n"
-           "under its name, and reads every track of a .gp5, .gp4 or .gp3; --track 1,3\n"
-           "takes tracks 1 and 3 as --track all takes them all; --mute N and\n"
+           "under its name, or in a .ly or .pdf score, and reads every track of a .gp5,\n"
+           ".gp4 or .gp3; --track 1,3 takes tracks 1 and 3 as --track all takes them\n"
+           "all; --mute N and\n"
            "--solo N (again for more tracks) leave track N out of a .mid or .wav, or\n"
            "play it alone.\n";
 }

@@ -79,6 +79,7 @@ std::vector<unsigned char> ly_image(const Song &song, const ExportOptions &o) {
     l.first = o.first;
     l.last = o.last;
     l.paper = o.paper;
+    if (o.all_tracks) l.tracks = all_tracks(song);
     int unwritten = 0;
     std::vector<unsigned char> bytes = lilypond_image(song, l, &unwritten);
     if (unwritten && o.warnings) o.warnings->push_back(lilypond_unwritten_message(unwritten));
@@ -331,8 +332,8 @@ int convert(const CmdLine &cmd) {
     }
     // Tracks chosen by number are written as --track all writes them.
     const bool several = cmd.all_tracks || !cmd.tracks.empty();
-    if (several && (ext == ".pnt" || ext == ".ly" || ext == ".pdf")) {
-        say(cmd.export_out + ": it holds one track: --track N, or a .txt of them all");
+    if (several && ext == ".pnt") {
+        say(cmd.export_out + ": it holds one track: --track N, or a .txt, .ly or .pdf of them all");
         return 1;
     }
     const Song &song = *from;
@@ -343,7 +344,7 @@ int convert(const CmdLine &cmd) {
     // A web tab or printout of the active track ends with it; the other
     // formats with the last column of any track.
     const bool one_track =
-        (ext == ".txt" && !several) || ext == ".pnt" || ext == ".ly" || ext == ".pdf";
+        ((ext == ".txt" || ext == ".ly" || ext == ".pdf") && !several) || ext == ".pnt";
     int song_last = one_track ? last_tab_column(song) : last_tracks_column(song, all_tracks(song));
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;

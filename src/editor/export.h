@@ -16,7 +16,7 @@ struct ExportOptions {
     int width = 80;     // the .txt systems' width: the window's, where there is one
     bool staff = false; // .gtr and .fret keep the song in its staff view
     std::string soundfont;
-    bool all_tracks = false;         // .txt: every track, one after another (else the active one)
+    bool all_tracks = false;         // .txt, .ly, .pdf: every track (else the active one)
     PaperSize paper = PaperSize::A4; // the page of .ly and .pdf
     bool utf8 = false;               // .pnt in UTF-8 with LF, not code page 437 with CR LF
     LEGEND legend[16] = {};          // the 7th-line symbols of top.prf

@@ -4,11 +4,13 @@
 #include "support/harness.h"
 #include "support/tmux.h"
 
+#include "formats/fret.h"
 #include "formats/lilypond.h"
 #include "formats/lilypond_pdf.h"
 #include "formats/notes.h"
 #include "formats/textwords.h"
 #include "print/print.h"
+#include "structure_song.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -193,27 +195,134 @@ TEST_F(LilyPondTest, SeventhLineSymbolsBecomeMarks) {
     EXPECT_EQ(unwritten, 1);
 }
 
+// A song of a lead, a five-string bass in drop tuning and drums.
+Song band_song() {
+    Song song;
+    song.edit(0)->tab[5] = 0;
+    song.track().name = "Lead";
+    Track bass;
+    bass.name = "Bass \"line\"";
+    bass.tuning = Tuning{{23, 26, 33, 38, 43}, 5};
+    bass.edit(0)->tab[0] = 3;
+    bass.edit(1)->tab[4] = 2;
+    song.add_track(bass);
+    Track drums;
+    drums.name = "Drums";
+    drums.percussion = true;
+    drums.edit(0)->tab[0] = 36;
+    drums.edit(0)->tab[1] = 42;
+    drums.edit(0)->tab[2] = 42;
+    drums.edit(1)->tab[1] = 38;
+    drums.edit(1)->tab[2] = 20; // no LilyPond drum: left out
+    drums.edit(2)->tab[2] = 20;
+    song.add_track(drums);
+    song.take_touched();
+    return song;
+}
+
 TEST_F(LilyPondTest, EachTrackHasItsStavesAndAnEmptySongAMeasureOfRest) {
-    Song a, b;
-    a.edit(0)->tab[5] = 0;
-    b.edit(0)->tab[0] = 3;
-    b.track().tuning[0] = 38;
+    Song song = band_song();
     LilyPondOptions o;
-    std::vector<unsigned char> bytes = lilypond_image({{&a, "Lead"}, {&b, "Bass \"line\""}}, o);
+    o.last = 2;
+    o.tracks = {0, 1, 2};
+    std::vector<unsigned char> bytes = lilypond_image(song, o);
     std::string s(bytes.begin(), bytes.end());
     EXPECT_EQ(count(s, "\\new StaffGroup"), 2);
     EXPECT_NE(s.find("instrumentName = \"Lead\" } { \\clef \"treble_8\" \\musicA }"),
               std::string::npos)
         << s;
-    EXPECT_NE(s.find("instrumentName = \"Bass \\\"line\\\"\" } { \\clef \"treble_8\" \\musicB }"),
+    EXPECT_NE(s.find("instrumentName = \"Bass \\\"line\\\"\" } { \\clef \"bass_8\" \\musicB }"),
               std::string::npos);
-    EXPECT_NE(s.find("\\stringTuning <d, a, d g b e'> } { \\musicB }"), std::string::npos);
-    // One track is unnamed; a song with nothing in it is one measure's rest.
-    Song empty;
-    bytes = lilypond_image(empty, o);
+    // Each tab staff has the track's own strings.
+    EXPECT_NE(s.find("\\stringTuning <b,,, d,, a,, d, g,> } { \\musicB }"), std::string::npos);
+    EXPECT_NE(s.find("\\stringTuning <e, a, d g b e'> } { \\musicA }"), std::string::npos);
+    // Drums: a drum staff of struck drums, each once; the tracks share
+    // their steps, so each has the three columns.
+    EXPECT_NE(s.find("\\new DrumStaff \\with { instrumentName = \"Drums\" } { \\musicC }"),
+              std::string::npos);
+    EXPECT_NE(s.find("musicC = \\drummode {\n  \\tempo 4 = 120\n  \\time 4/4\n"
+                     "  \\partial 8*3 <bassdrum closedhihat>8 <acousticsnare>8 r8 |\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("\\partial 8*3 <e'\\1>4. |"), std::string::npos) << s;
+    EXPECT_EQ(s.find("meter"), std::string::npos) << "a tuning line is of one track";
+    // The active track alone, unnamed, by default; one chosen, its tuning.
+    o.tracks.clear();
+    song.set_active(1);
+    bytes = lilypond_image(song, o);
     s.assign(bytes.begin(), bytes.end());
     EXPECT_EQ(s.find("instrumentName"), std::string::npos);
+    EXPECT_NE(s.find("meter = \"Tuning: B0 D1 A1 D2 G2\""), std::string::npos) << s;
+    // --track all writes every track, --track N that one.
+    write_file("band.fret", fret_text(band_song(), false));
+    ASSERT_EQ(fretpad("--export band.fret all.ly --track all").status, 0);
+    EXPECT_EQ(count(read_file("all.ly"), "\\new StaffGroup"), 2);
+    EXPECT_EQ(count(read_file("all.ly"), "\\new DrumStaff"), 1);
+    ASSERT_EQ(fretpad("--export band.fret two.ly --track 2").status, 0);
+    EXPECT_NE(read_file("two.ly").find("\\clef \"bass_8\" \\musicA"), std::string::npos);
+    // A song with nothing in it is one measure's rest.
+    Song empty;
+    bytes = lilypond_image(empty, LilyPondOptions{});
+    s.assign(bytes.begin(), bytes.end());
     EXPECT_NE(s.find("\\time 4/4\n r1  \\bar"), std::string::npos) << s;
+}
+
+TEST_F(LilyPondTest, ChordNamesSpelledInChordMode) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"A", "a"},
+        {"Am7", "a:m7"},
+        {"G/B", "g/b"},
+        {"F#m7b5", "fis:m7.5-"},
+        {"Bb7#9", "bes:7.9+"},
+        {"Ebmaj7", "ees:maj7"},
+        {"Csus4", "c:sus4"},
+        {"D7sus4/A", "d:7sus4/a"},
+        {"Fdim7", "f:dim7"},
+        {"C5", "c:1.5"},
+        {"Cadd9", "c:5.9"},
+        {"E+", "e:aug"},
+        {"N.C.", ""},
+        {"am", ""},
+        {"C/H", ""},
+        {"Cm7/", ""},
+        {"Cxyz", ""},
+        {"", ""},
+    };
+    for (const auto &[name, chord] : cases) EXPECT_EQ(lilypond_chord(name), chord) << name;
+}
+
+TEST_F(LilyPondTest, StructureIsEngravedAsWritten) {
+    Song song = structured_song();
+    LilyPondOptions o;
+    o.last = 8;
+    std::vector<unsigned char> bytes = lilypond_image(song, o);
+    std::string s(bytes.begin(), bytes.end());
+    // Bar lines and endings by repeat commands; the tempo change and the
+    // sections (in the top staff alone); chord names over the track.
+    EXPECT_NE(
+        s.find(
+            "musicA = {\n  \\tempo 4 = 120\n  \\time 4/4\n"
+            "  \\set Score.repeatCommands = #'(start-repeat) \\partial 8*2 <e,\\6>8 <f,\\6>8 |\n"
+            "  \\set Score.repeatCommands = #'((volta \"1.\")) \\time 1/8 <g,\\6>8 |\n"
+            "  \\set Score.repeatCommands = #'((volta #f) end-repeat (volta \"2.\")) <a,\\6>8 |\n"
+            "  \\set Score.repeatCommands = #'((volta #f)) \\tempo 4 = 140 <b,\\6>8 |\n"
+            "  \\bar \"|.\"\n}\n"),
+        std::string::npos)
+        << s;
+    EXPECT_NE(s.find("structure = {\n  \\mark \\markup \\box \"Verse\" s8*2 s8*1 s8*1 "
+                     "\\mark \\markup \\box \"Chorus\" s8*1\n}\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("{ \\clef \"treble_8\" << \\structure \\musicA >> }"), std::string::npos);
+    EXPECT_NE(s.find("chordsA = \\chordmode {\n  a8:m s8*3 g8/b\n}\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("    \\new ChordNames \\chordsA\n    \\new StaffGroup"), std::string::npos);
+    // A song without marks has none of it.
+    Song plain;
+    plain.edit(0)->tab[0] = 1;
+    bytes = lilypond_image(plain, o);
+    s.assign(bytes.begin(), bytes.end());
+    for (const char *none : {"repeatCommands", "structure", "ChordNames", "chords"})
+        EXPECT_EQ(s.find(none), std::string::npos) << none;
 }
 
 // A song with a bit of everything the score writes, for lilypond itself.
@@ -267,6 +376,101 @@ TEST_F(LilyPondTest, LilyPondEngravesTheScoreWithoutAWarning) {
     EXPECT_FALSE(lilypond_pdf(std::vector<unsigned char>(bad.begin(), bad.end()), pdf, error));
     EXPECT_TRUE(pdf.empty());
     EXPECT_NE(error.find("score.ly:2"), std::string::npos) << error;
+}
+
+// Measures of quarters on a seven-string guitar, a bass and drums: a
+// repeat played three times with endings "1.,3." and "2.", sections, a
+// tempo and time change, segno, To Coda, Fine, D.S. al Coda and the coda,
+// chord names (one LilyPond cannot spell).
+Song form_song() {
+    Song song;
+    song.settings.title = "Form";
+    song.settings.grid = 4;
+    song.track().name = "Guitar";
+    song.track().tuning = standard_tuning(7);
+    Track bass, drums;
+    bass.name = "Bass";
+    bass.tuning = standard_tuning(4);
+    drums.name = "Drums";
+    drums.percussion = true;
+    // Measures of four, then of three, each followed by a bar.
+    const int lengths[] = {4, 4, 4, 3, 3, 3};
+    std::vector<int> bars;
+    int c = 0;
+    for (int m = 0; m < 6; m++) {
+        for (int k = 0; k < lengths[m]; k++, c++) {
+            song.edit(c)->set_fret(k % 7, (short)(m + k));
+            bass.edit(c)->tab[k % 4] = (short)m;
+            drums.edit(c)->tab[0] = k % 2 ? 38 : 36;
+            drums.edit(c)->tab[1] = 42;
+        }
+        bars.push_back(c);
+        for (Track *t : {&song.track(), &bass, &drums})
+            for (int s = 0; s < 6; s++) t->edit(c)->tab[s] = BAR_MARK;
+        for (int s = 6; s < 7; s++) song.edit(c)->set_fret(s, BAR_MARK);
+        c++;
+    }
+    auto mark = [&](int col, auto set) {
+        ColumnMarks m = song.at(col).marks();
+        set(m);
+        song.edit(col)->set_marks(m);
+    };
+    mark(0, [](ColumnMarks &m) {
+        m.repeat_open = true;
+        m.section = "Verse";
+        m.chord = "Am7";
+    });
+    mark(2, [](ColumnMarks &m) { m.chord = "G/B"; });
+    mark(bars[0], [](ColumnMarks &m) { m.endings = 0b101; });
+    mark(bars[0] + 1, [](ColumnMarks &m) { m.chord = "F#m7b5"; });
+    mark(bars[1], [](ColumnMarks &m) {
+        m.repeat_close = 3;
+        m.endings = 0b10;
+    });
+    mark(bars[1] + 1, [](ColumnMarks &m) { m.chord = "Xyz?"; });
+    mark(bars[2], [](ColumnMarks &m) {
+        m.section = "Chorus";
+        m.tempo = 90;
+        m.beats = 3;
+        m.beat_type = 4;
+        m.segno = true;
+    });
+    mark(bars[2] + 1, [](ColumnMarks &m) { m.chord = "Csus4"; });
+    mark(bars[3], [](ColumnMarks &m) { m.to_coda = true; });
+    mark(bars[4], [](ColumnMarks &m) {
+        m.fine = true;
+        m.jump = Jump::DAL_SEGNO_AL_CODA;
+        m.coda = true;
+    });
+    song.add_track(bass);
+    song.add_track(drums);
+    song.take_touched();
+    return song;
+}
+
+TEST_F(LilyPondTest, StructureChordsAndTracksEngraveWithoutAWarning) {
+    if (!have_lilypond()) GTEST_SKIP() << "lilypond is not installed";
+    Song song = form_song();
+    LilyPondOptions o;
+    o.last = last_tracks_column(song, all_tracks(song));
+    o.tracks = all_tracks(song);
+    std::vector<unsigned char> ly = lilypond_image(song, o), pdf;
+    std::string s(ly.begin(), ly.end()), error;
+    EXPECT_NE(s.find("(volta \"1.,3.\")"), std::string::npos) << s;
+    EXPECT_NE(s.find("\\textEndMark \"To Coda\""), std::string::npos);
+    EXPECT_NE(s.find("\\clef \"bass_8\" \\musicB"), std::string::npos) << "a bass in its clef";
+    EXPECT_NE(s.find("\\textEndMark \"\xc3\x97"
+                     "3\""),
+              std::string::npos);
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(lilypond_pdf(ly, pdf, error, &warnings)) << error << "\n" << s;
+    EXPECT_TRUE(warnings.empty()) << warnings[0] << "\n" << s;
+    if (!have_program("pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    write_file(dir.file("form.pdf"), std::string(pdf.begin(), pdf.end()));
+    std::string text = read_command("pdftotext " + shell_quote(dir.file("form.pdf")) + " -");
+    for (const char *t :
+         {"Verse", "Chorus", "Fine D.S. al Coda", "Xyz?", "Guitar", "Bass", "Drums"})
+        EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
 }
 
 TEST_F(LilyPondTest, ALongSongBreaksIntoSystemsAndPages) {
