@@ -47,7 +47,6 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
     tempo = tempo_or_song(song, tempo);
     first = std::max(first, 0);
     last = std::min(last, song.size() - 1);
-    const unsigned step = 4 * MIDI_TICKS_PER_QUARTER / (unsigned)song_grid(song);
     const SongSettings &settings = song.settings;
 
     Bytes head;
@@ -82,27 +81,50 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
     }
     TabSound sound(song, legend, first, last);
     NotePlan plan = note_plan(song, first, last, [&](int c) { return sound.notes(c); });
-    unsigned now = 0; // ticks written so far
-    auto delta_to = [&](unsigned at) {
-        unsigned d = at - now;
-        now = at;
-        return d;
+    // Each note's on and off, and each word, at its time: notes of one
+    // voice may still sound when the next begin (a tie, a held bass). At
+    // one time the offs come first, then the words, then the ons.
+    struct Timed {
+        unsigned at;
+        int order; // 0 off, 1 word, 2 on
+        int note;
+        const std::string *word;
     };
+    std::vector<Timed> timed;
+    auto midi_tick = [](Tick t) {
+        return (unsigned)(((int64_t)t * MIDI_TICKS_PER_QUARTER + TICKS_PER_QUARTER / 2) /
+                          TICKS_PER_QUARTER);
+    };
+    std::vector<bool> worded((size_t)(last >= first ? last - first + 1 : 0), false);
     for (PlannedNotes &e : plan.events) {
-        unsigned on = (unsigned)e.start * step, off = (unsigned)(e.start + e.length) * step;
-        for (const std::string &w : words[e.column - first])
-            put_meta(guitar, delta_to(on), 0x05, w);
+        unsigned on = midi_tick(e.tick), off = midi_tick(e.tick + e.ticks);
+        if (!worded[(size_t)(e.column - first)]) {
+            worded[(size_t)(e.column - first)] = true;
+            for (const std::string &w : words[(size_t)(e.column - first)])
+                timed.push_back({on, 1, 0, &w});
+        }
         std::vector<int> &notes = e.notes;
         std::sort(notes.begin(), notes.end());
         notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-        for (int n : notes) {
-            put_varlen(guitar, delta_to(on));
-            guitar.insert(guitar.end(), {0x90, (unsigned char)n, 96});
+        for (int n : notes) timed.push_back({on, 2, n, nullptr});
+        for (int n : notes) timed.push_back({off, 0, n, nullptr});
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+    unsigned now = 0; // ticks written so far
+    for (const Timed &t : timed) {
+        unsigned d = t.at - now;
+        now = t.at;
+        if (t.word) {
+            put_meta(guitar, d, 0x05, *t.word);
+            continue;
         }
-        for (int n : notes) {
-            put_varlen(guitar, delta_to(off));
-            guitar.insert(guitar.end(), {0x80, (unsigned char)n, 64});
-        }
+        put_varlen(guitar, d);
+        if (t.order == 2)
+            guitar.insert(guitar.end(), {0x90, (unsigned char)t.note, 96});
+        else
+            guitar.insert(guitar.end(), {0x80, (unsigned char)t.note, 64});
     }
     unsigned delta = 0;
     put_meta(guitar, delta, 0x2F, "");

@@ -113,35 +113,139 @@ double column_seconds(const Song &song, int tempo) {
     return step_seconds(tempo_or_song(song, tempo), song_grid(song));
 }
 
+TickSpan column_span(const Song &song, int col) {
+    const Duration &d = song.at(col).duration;
+    if (d.is_set()) return d.span();
+    return {TICKS_PER_WHOLE / song_grid(song), 1};
+}
+
+namespace {
+
+// One note of the plan before notes of a column that end together are
+// made one event.
+struct PlanNote {
+    int step, column, note, string, voice;
+    TickSpan end;
+    bool ring;
+};
+
+} // namespace
+
 NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes_of,
                    const ColumnBar &bar_of) {
     ColumnNotes notes = notes_of ? notes_of : [&song](int c) { return column_midi_notes(song, c); };
     ColumnBar bar = bar_of ? bar_of : [&song](int c) { return column_is_bar(song, c); };
     NotePlan plan;
-    int open = -1; // the event still sounding, if any
-    auto close = [&] {
-        if (open >= 0) plan.events[open].length = (int)plan.steps.size() - plan.events[open].start;
-        open = -1;
-    };
+    std::vector<std::vector<int>> sounds; // each step's notes
+    std::vector<TickSpan> at;             // each step's exact start, and the end
+    TickSpan pos;
     bool barred = false;
     for (int c = std::max(first, 0); c <= last && c < song.size(); c++) {
         std::vector<int> n = notes(c);
         bool is_bar = bar(c);
-        if (is_bar) {
-            close();
-            barred = true;
-        }
+        if (is_bar) barred = true;
         if (is_bar && n.empty()) continue;
-        if (!n.empty()) {
-            close();
-            open = (int)plan.events.size();
-            plan.events.push_back({c, (int)plan.steps.size(), 1, std::move(n)});
-        }
         plan.bar_before.push_back(barred);
         barred = false;
         plan.steps.push_back(c);
+        plan.step_tick.push_back(pos.rounded());
+        at.push_back(pos);
+        pos += column_span(song, c);
+        plan.timed = plan.timed || song.at(c).has_rhythm();
+        sounds.push_back(std::move(n));
     }
-    close();
+    at.push_back(pos);
+    plan.step_tick.push_back(pos.rounded());
+    const size_t steps = plan.steps.size();
+
+    // Where a plain column's notes end: the next step that sounds, has a
+    // duration or stands after a bar.
+    std::vector<size_t> stop(steps, steps);
+    for (size_t k = steps; k-- > 0;) {
+        size_t j = k + 1;
+        if (j < steps && !sounds[j].empty())
+            stop[k] = j;
+        else if (j < steps && (plan.bar_before[j] || song.at(plan.steps[j]).duration.is_set()))
+            stop[k] = j;
+        else if (j < steps)
+            stop[k] = stop[j];
+    }
+    std::vector<PlanNote> all;
+    int open[MAX_STRINGS]; // the note sounding on each string
+    std::fill(std::begin(open), std::end(open), -1);
+    for (size_t k = 0; k < steps; k++) {
+        const std::vector<int> &n = sounds[k];
+        if (n.empty()) continue;
+        const Column &col = song.at(plan.steps[k]);
+        // The tab's notes come a fretted string each, low string first.
+        std::vector<int> strings;
+        for (int s = 0; s < 6; s++)
+            if (is_fret(col.tab[s])) strings.push_back(s);
+        bool by_string = strings.size() == n.size();
+        TickSpan own = col.duration.is_set() ? at[k] : at[stop[k]];
+        if (col.duration.is_set()) own += col.duration.span();
+        for (size_t i = 0; i < n.size(); i++) {
+            int s = by_string ? strings[i] : -1;
+            bool held = s >= 0 && (col.held >> s & 1) && col.hold.is_set();
+            TickSpan end = own;
+            if (held) {
+                end = at[k];
+                end += col.hold.span();
+            }
+            if (s >= 0 && (col.tie >> s & 1) && open[s] >= 0 &&
+                all[(size_t)open[s]].end.rounded() >= plan.step_tick[k]) {
+                // Tied on: the note it is tied to sounds to this one's end.
+                PlanNote &from = all[(size_t)open[s]];
+                if (end.rounded() > from.end.rounded()) from.end = end;
+                from.ring = from.ring || (col.ring >> s & 1);
+                continue;
+            }
+            if (s >= 0) open[s] = (int)all.size();
+            all.push_back(
+                {(int)k, plan.steps[k], n[i], s, held ? 2 : 1, end, s >= 0 && (col.ring >> s & 1)});
+        }
+    }
+    // A string sounds one note at a time; a ringing note lasts until its
+    // string is played again.
+    std::vector<Tick> next_on(MAX_STRINGS, plan.step_tick.back());
+    std::vector<Tick> end_of(all.size());
+    for (size_t i = all.size(); i-- > 0;) {
+        PlanNote &p = all[i];
+        Tick start = plan.step_tick[(size_t)p.step], end = p.end.rounded();
+        if (p.string >= 0) {
+            Tick cut = next_on[(size_t)p.string];
+            if (p.ring) end = std::max(end, cut);
+            end = std::min(end, cut);
+            next_on[(size_t)p.string] = start;
+        }
+        end_of[i] = std::max(end, start);
+    }
+    // Notes of a column that end together, and are of one voice, are one event.
+    for (size_t i = 0; i < all.size(); i++) {
+        const PlanNote &p = all[i];
+        Tick start = plan.step_tick[(size_t)p.step], end = end_of[i];
+        PlannedNotes *e = nullptr;
+        for (size_t k = plan.events.size(); k-- > 0;) {
+            PlannedNotes &x = plan.events[k];
+            if (x.start != p.step) break;
+            if (x.voice == p.voice && x.tick + x.ticks == end) e = &x;
+        }
+        if (!e) {
+            size_t j = (size_t)p.step + 1;
+            while (j < steps && plan.step_tick[j] < end) j++;
+            plan.events.push_back(
+                {p.column, p.step, (int)(j - (size_t)p.step), {}, start, end - start, p.voice, {}});
+            e = &plan.events.back();
+        }
+        e->notes.push_back(p.note);
+        e->strings.push_back(p.string);
+    }
+    // By start, the first voice first, the longer of one start first.
+    std::stable_sort(plan.events.begin(), plan.events.end(),
+                     [](const PlannedNotes &a, const PlannedNotes &b) {
+                         if (a.start != b.start) return a.start < b.start;
+                         return a.voice < b.voice;
+                     });
     return plan;
 }
 

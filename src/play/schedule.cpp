@@ -12,8 +12,14 @@
 namespace {
 
 void notes_off(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    for (int n : p.sounding) out.push_back({at, n, false, p.sounding_column});
+    for (const PlayPlan::Sounding &n : p.sounding) out.push_back({at, n.note, false, n.column});
     p.sounding.clear();
+}
+
+void later_add(PlayPlan &p, const NoteEvent &e) {
+    auto it = std::upper_bound(p.later.begin(), p.later.end(), e.time,
+                               [](double t, const NoteEvent &x) { return t < x.time; });
+    p.later.insert(it, e);
 }
 
 void click_at(PlayPlan &p, double at, bool accent, double now, std::vector<NoteEvent> &out) {
@@ -21,36 +27,61 @@ void click_at(PlayPlan &p, double at, bool accent, double now, std::vector<NoteE
     if (at <= now)
         out.push_back(e);
     else
-        p.later.push_back(e);
+        later_add(p, e);
+}
+
+Tick grid_ticks(const PlayPlan &p) {
+    return TICKS_PER_WHOLE / p.grid;
+}
+
+// Seconds `ticks` of the plan last at its tempo: in grid steps, so that a
+// plain tab's steps take step_seconds exactly.
+double tick_seconds(const PlayPlan &p, Tick ticks) {
+    return (double)ticks / grid_ticks(p) * step_seconds(p.tempo, p.grid);
 }
 
 // The beats of the time signature that fall in the step starting at `at`
-// (a beat lasts grid/beat_type steps, which may be more or less than one).
+// (a beat may be longer or shorter than a step).
 void step_clicks(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    if (p.step < p.plan.bar_before.size() && p.plan.bar_before[p.step]) p.bar_steps = 0;
-    const int g = p.grid, bt = p.beat_type, pos = p.bar_steps++;
+    if (p.step < p.plan.bar_before.size() && p.plan.bar_before[p.step]) p.bar_tick = 0;
+    const Tick pos = p.bar_tick, len = p.plan.step_ticks(p.step);
+    p.bar_tick += len;
     if (!p.click) return;
-    const double step = step_seconds(p.tempo, g);
-    // Beat b starts at step b*g/bt of the bar.
-    for (long b = ((long)pos * bt + g - 1) / g; b * g < (long)(pos + 1) * bt; b++)
-        click_at(p, at + ((double)b * g / bt - pos) * step, b % p.beats == 0, at, out);
+    const Tick beat = TICKS_PER_WHOLE / p.beat_type;
+    for (long b = ((long)pos + beat - 1) / beat; b * beat < (long)pos + len; b++)
+        click_at(p, at + tick_seconds(p, (Tick)(b * beat - pos)), b % p.beats == 0, at, out);
 }
 
-// Step p.step begins at `at`: what ends there stops, what starts sounds.
+// Step p.step begins at `at`: what ends there stops, what starts sounds,
+// and what ends within it is set to stop on time.
 void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    if (!p.sounding.empty() && p.sounding_until <= p.step) notes_off(p, at, out);
+    const Tick now = p.plan.step_tick[p.step], end = p.plan.step_tick[p.step + 1];
+    auto ended = [&](const PlayPlan::Sounding &n) { return n.until <= now; };
+    for (const PlayPlan::Sounding &n : p.sounding)
+        if (ended(n)) out.push_back({at, n.note, false, n.column});
+    p.sounding.erase(std::remove_if(p.sounding.begin(), p.sounding.end(), ended), p.sounding.end());
     p.column = p.plan.steps[p.step];
     step_clicks(p, at, out);
-    p.column_end = at + step_seconds(p.tempo, p.grid);
-    if (p.next_event < p.plan.events.size() &&
-        (size_t)p.plan.events[p.next_event].start == p.step) {
+    p.column_start = at;
+    p.column_end = at + tick_seconds(p, end - now);
+    while (p.next_event < p.plan.events.size() &&
+           (size_t)p.plan.events[p.next_event].start == p.step) {
         const PlannedNotes &e = p.plan.events[p.next_event++];
-        notes_off(p, at, out);
-        p.sounding = e.notes;
-        p.sounding_column = e.column;
-        p.sounding_until = (size_t)(e.start + e.length);
-        for (int n : p.sounding) out.push_back({at, n, true, e.column});
+        for (int n : e.notes) {
+            // A note struck again stops first.
+            for (size_t i = 0; i < p.sounding.size(); i++)
+                if (p.sounding[i].note == n) {
+                    out.push_back({at, n, false, p.sounding[i].column});
+                    p.sounding.erase(p.sounding.begin() + (long)i);
+                    break;
+                }
+            out.push_back({at, n, true, e.column});
+            p.sounding.push_back({n, e.column, e.tick + e.ticks});
+        }
     }
+    for (const PlayPlan::Sounding &n : p.sounding)
+        if (n.until < end)
+            later_add(p, {at + tick_seconds(p, n.until - now), n.note, false, n.column});
 }
 
 // A beat of a signature's lower number; else a quarter.
@@ -60,6 +91,16 @@ int beat_type_or_quarter(int t) {
 
 double beat_seconds(const PlayPlan &p) {
     return step_seconds(p.tempo, p.grid) * p.grid / p.beat_type;
+}
+
+// A note end of the step that came due: it no longer sounds.
+void ended_early(PlayPlan &p, const NoteEvent &e) {
+    if (e.sound != Sound::NOTE || e.on) return;
+    for (size_t i = 0; i < p.sounding.size(); i++)
+        if (p.sounding[i].note == e.note && p.sounding[i].column == e.column) {
+            p.sounding.erase(p.sounding.begin() + (long)i);
+            return;
+        }
 }
 
 } // namespace
@@ -103,8 +144,9 @@ void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, i
     p.step = 0;
     p.next_event = 0;
     p.column = first;
+    p.column_start = now;
     p.column_end = now;
-    p.bar_steps = 0;
+    p.bar_tick = 0;
     p.later.clear();
     p.finished = p.plan.steps.empty();
     p.counting_in = p.count_in && !p.finished;
@@ -127,6 +169,7 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
         if (!p.later.empty() && p.later.front().time < p.column_end) {
             if (p.later.front().time > now) break;
             out.push_back(p.later.front());
+            ended_early(p, p.later.front());
             p.later.erase(p.later.begin());
             continue;
         }
@@ -147,7 +190,7 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
             }
             p.step = 0;
             p.next_event = 0;
-            p.bar_steps = 0;
+            p.bar_tick = 0;
             p.pass++;
             if (p.trainer.passes > 0) p.tempo = trainer_tempo(p.trainer, p.base_tempo, p.pass);
         }
@@ -167,5 +210,5 @@ double plan_seconds(const Song &song, bool staff, int first, int last, int tempo
     p.staff = staff;
     std::vector<NoteEvent> ignored;
     plan_start(p, song, first, last, false, tempo, 0.0, ignored);
-    return (double)p.plan.steps.size() * column_seconds(song, tempo);
+    return tick_seconds(p, p.plan.step_tick.back());
 }

@@ -55,14 +55,19 @@ struct PlayPlan {
     size_t step = 0;                // the plan's step sounding
     size_t next_event = 0;          // the plan's next event to start
     int column = -1;                // the song column sounding (or last sounded)
+    double column_start = 0;        // clock time the sounding step began
     double column_end = 0;          // clock time the sounding step ends
-    std::vector<int> sounding;
-    int sounding_column = -1;
-    size_t sounding_until = 0;    // the step its notes end at
-    bool finished = false;        // past the last column (never while looping)
-    bool counting_in = false;     // the count-in's bar: column_end is when the first column starts
-    int bar_steps = 0;            // grid steps since the range's start or its last bar line
-    std::vector<NoteEvent> later; // clicks of the step sounding (or the count-in) still to come
+    struct Sounding {
+        int note, column;
+        Tick until; // the plan's tick its note ends at
+    };
+    std::vector<Sounding> sounding;
+    bool finished = false;    // past the last column (never while looping)
+    bool counting_in = false; // the count-in's bar: column_end is when the first column starts
+    Tick bar_tick = 0;        // ticks since the range's start or its last bar line
+    // Clicks and note ends of the step sounding (or the count-in) still to
+    // come, by time.
+    std::vector<NoteEvent> later;
 };
 
 // Whether a column shows a bar in the staff (`staff`) or the tab. A bar
@@ -87,6 +92,6 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 
 // The seconds columns first..last last at a tempo when played once from the
-// staff or the tab: a grid step for each column but the bars that sound
-// nothing.
+// staff or the tab: each column's duration (a grid step where it has none)
+// but the bars that sound nothing.
 double plan_seconds(const Song &song, bool staff, int first, int last, int tempo);
