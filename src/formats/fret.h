@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <string>
 
-// Version 1 holds one six-string guitar; version 2 any tracks. A song of
-// one plain six-string track is still written as version 1.
-constexpr int FRET_VERSION = 2;
+// Version 1 holds one six-string guitar; version 2 any tracks; version 3
+// the rhythm written per column too. A song is written in the oldest
+// version that holds it: one plain six-string track without rhythm is
+// still version 1.
+constexpr int FRET_VERSION = 3;
 // The largest .fret the reader takes: a song of MAX_COLUMNS columns with
 // every cell and character at its widest stays below it.
 constexpr size_t FRET_FILE_LIMIT = 32u << 20;
