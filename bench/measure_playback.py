@@ -5,8 +5,9 @@ Runs fretpad on a pseudo-terminal of 80x25 with FRETPAD_AUDIO_DRIVER=null
 (a silent device that asks for sound in real time, so the synthesizer does
 all its work) unless the environment names a driver, types a six-string
 chord into each of 22 columns, presses F5 and reads the process's CPU time
-over the seconds the line plays, twice (the first F5 of a session loads the
-soundfont unless the editor loaded it when its page was drawn); and idle,
+over the seconds the line plays, twice (the first F5 of a session reads the
+guitar's samples, and the soundfont too unless the editor loaded it when
+its page was drawn); and idle,
 for comparison; and the time from each F5 to its first notes (playback's
 first frame, one column later, less that column). Then the resident memory and the
 threads of the process before the first F5, while it plays and after each
@@ -115,7 +116,17 @@ def main():
             # moves it to column 1, one column (an eighth at 120 beats per
             # minute) after the first notes went out, and that once the
             # synthesizer was ready.
+            # A first F5 that reads the guitar's samples shows "Loading
+            # sounds..." first: the frame after it is playback's.
             ready, _, _ = select.select([fd], [], [], 5.0)
+            if ready:
+                first = os.read(fd, 65536)
+                if b"Loading sounds" in first:
+                    # To the end of that frame, where the cursor is shown.
+                    while b"\x1b[?25h" not in first and ready:
+                        ready, _, _ = select.select([fd], [], [], 5.0)
+                        first += os.read(fd, 65536) if ready else b""
+                    ready, _, _ = select.select([fd], [], [], 5.0)
             took = (time.monotonic() - t0) * 1000 - COLUMN_MS if ready else None
             starts.append((name, took))
             rows.append(("CPU playing, " + name,) + cpu_over(pid, fd, PLAY_SECONDS))

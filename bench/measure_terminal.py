@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Measures what fretpad writes to a terminal and what it costs when idle.
 
-Runs the program on a pseudo-terminal of 80x25 (or 80xN with --rows N;
-TERM=xterm-256color) in a
+Runs the program on a pseudo-terminal of 80x25 (or another size with
+--rows N and --cols N; TERM=xterm-256color) in a
 temporary folder holding the default preference files and the title
 picture, sends keys, and for each action reports:
 
@@ -77,7 +77,7 @@ def set_size(fd, rows, cols):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
 
-# The window the session runs in (--rows N for a taller one).
+# The window the session runs in (--rows N, --cols N for a larger one).
 ROWS, COLS = 25, 80
 
 
@@ -464,7 +464,7 @@ def startup_ms(binary, work):
 
 
 def main():
-    global IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS, ROWS
+    global IDLE_SECONDS, LATENCY_KEYS, STARTUP_RUNS, ROWS, COLS
     args = sys.argv[1:]
     if "--quick" in args:
         args.remove("--quick")
@@ -472,6 +472,10 @@ def main():
     if "--rows" in args:
         at = args.index("--rows")
         ROWS = int(args[at + 1])
+        del args[at:at + 2]
+    if "--cols" in args:
+        at = args.index("--cols")
+        COLS = int(args[at + 1])
         del args[at:at + 2]
     binary = os.path.abspath(args[0] if args else "build/fretpad")
     data = os.path.join(ROOT, "data")

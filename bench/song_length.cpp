@@ -5,8 +5,11 @@
 //   loop (its action, the undo step around it, the modified mark and the
 //   redraw): none of these may grow with the song (a cursor move after an
 //   insert taken back shows the one cost of a key that still does);
-// - an insert and a delete of a column with its undo step, which move the
-//   later columns and so grow with the song;
+// - S, Delete, undo and redo of a column, each a turn of the key loop at
+//   the song's first column (the most columns after it), with the bytes of
+//   undo each step keeps; and an insert and a delete of whole columns with
+//   their undo step, as paste and cut do. All move the later columns, a
+//   copy of the song's bytes, and keep only the columns moved;
 // - open (.fret, and the import of a web tab), save (.fret) and the web tab,
 //   MIDI and MusicXML exports: linear;
 // - memory: the song's columns, and 1,000 one-fret undo steps.
@@ -163,6 +166,46 @@ void BM_Scroll(benchmark::State &state) {
     run_keys(state, scroll);
 }
 
+// The keys of a column move, 150 of them in a row at the song's first
+// column (so that the longest song, of 99,800 columns, stays within
+// MAX_COLUMNS): S opens a column each time; Delete closes up the spaces 150
+// S opened; undo takes 150 S back, and redo does them again.
+constexpr int MOVE_KEYS = 150;
+int space_key(long) {
+    return 'S';
+}
+int delete_key(long) {
+    return KEY_DELETE;
+}
+int undo_key(long) {
+    return KEY_CTRL_Z;
+}
+int redo_key(long) {
+    return KEY_CTRL_Y;
+}
+void move_counters(benchmark::State &state, size_t steps) {
+    state.counters["undo_bytes"] = (double)history_bytes();
+    state.counters["bytes_per_step"] = steps ? (double)history_bytes() / (double)steps : 0;
+}
+void BM_SpaceKey(benchmark::State &state) {
+    run_keys(state, space_key);
+    move_counters(state, history_undo_count());
+}
+void BM_DeleteKey(benchmark::State &state) {
+    run_keys(state, delete_key, std::vector<int>(MOVE_KEYS, 'S'));
+    move_counters(state, history_undo_count());
+}
+void BM_UndoSpace(benchmark::State &state) {
+    run_keys(state, undo_key, std::vector<int>(MOVE_KEYS, 'S'));
+    move_counters(state, history_redo_count());
+}
+void BM_RedoSpace(benchmark::State &state) {
+    std::vector<int> keys(MOVE_KEYS, 'S');
+    keys.insert(keys.end(), MOVE_KEYS, KEY_CTRL_Z);
+    run_keys(state, redo_key, keys);
+    move_counters(state, history_undo_count());
+}
+
 // A column opened (or closed) in the middle of the song, as one action: the
 // undo step and the modified mark the frame shows next. The other half of
 // the pair, which puts the song back, is not timed.
@@ -299,12 +342,21 @@ void lengths(benchmark::internal::Benchmark *b) {
     b->Arg(NUM_COLUMNS)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 }
 
+void move_lengths(benchmark::internal::Benchmark *b) {
+    b->Arg(430)->Arg(5000)->Arg(50000)->Arg(99800)->Iterations(MOVE_KEYS);
+    b->Unit(benchmark::kMicrosecond);
+}
+
 } // namespace
 
 BENCHMARK(BM_TypedFret)->Apply(lengths);
 BENCHMARK(BM_CursorMove)->Apply(lengths);
 BENCHMARK(BM_CursorMoveAfterSpaceUndone)->Apply(lengths);
 BENCHMARK(BM_Scroll)->Apply(lengths);
+BENCHMARK(BM_SpaceKey)->Apply(move_lengths);
+BENCHMARK(BM_DeleteKey)->Apply(move_lengths);
+BENCHMARK(BM_UndoSpace)->Apply(move_lengths);
+BENCHMARK(BM_RedoSpace)->Apply(move_lengths);
 BENCHMARK(BM_InsertColumn)->Apply(lengths);
 BENCHMARK(BM_DeleteColumn)->Apply(lengths);
 BENCHMARK(BM_OpenFret)->Apply(lengths);

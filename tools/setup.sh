@@ -17,7 +17,11 @@ test_packages=(
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libvterm-dev libpng-dev tmux
   fluidsynth python3-mido timidity musescore3
   libxml2-utils nodejs npm clang-format
+  lilypond poppler-utils
 )
+# Installed without the packages they only recommend: LilyPond's are a TeX
+# system of some 300 MB that engraving a score does not use.
+lean_packages=(lilypond)
 
 what="${1:-test}"
 case "$what" in
@@ -70,7 +74,19 @@ run() {
   fi
 }
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
-if ! run "${apt[@]}" update -qq || ! run "${apt[@]}" install -y -qq "${missing[@]}"; then
+plain=() lean=()
+for p in "${missing[@]}"; do
+  if [[ " ${lean_packages[*]} " == *" $p "* ]]; then lean+=("$p"); else plain+=("$p"); fi
+done
+ok=1
+run "${apt[@]}" update -qq || ok=0
+if [ $ok = 1 ] && [ ${#plain[@]} -gt 0 ]; then
+  run "${apt[@]}" install -y -qq "${plain[@]}" || ok=0
+fi
+if [ $ok = 1 ] && [ ${#lean[@]} -gt 0 ]; then
+  run "${apt[@]}" install -y -qq --no-install-recommends "${lean[@]}" || ok=0
+fi
+if [ $ok = 0 ]; then
   echo "fretpad setup: apt-get could not install ${missing[*]}" >&2
   exit 1
 fi

@@ -15,6 +15,7 @@
 ScreenModel screen = [] {
     ScreenModel s{};
     s.rows = SCREEN_ROWS;
+    s.cols = SCREEN_COLS;
     return s;
 }();
 
@@ -27,6 +28,7 @@ bool drag_moved = false;
 int drag_x = 0, drag_y = 0; // mouse units of the last move with the button held
 std::string exit_message;
 int window_rows = SCREEN_ROWS;
+int window_cols = SCREEN_COLS;
 
 void mark_rows(int first, int last) {
     if (first < 0) first = 0;
@@ -37,14 +39,14 @@ void mark_rows(int first, int last) {
 void clear_text(uint8_t attribute) {
     screen.dirty_rows = all_rows();
     for (int r = 0; r < screen.rows; r++)
-        for (int c = 0; c < SCREEN_COLS; c++) {
+        for (int c = 0; c < screen.cols; c++) {
             screen.ch[r][c] = ' ';
             screen.attr[r][c] = attribute;
         }
 }
 
 bool on_screen(int col, int row) {
-    return col >= 0 && col < SCREEN_COLS && row >= 0 && row < screen.rows;
+    return col >= 0 && col < screen.cols && row >= 0 && row < screen.rows;
 }
 
 // Teletype scroll at the bottom of the screen, as the video firmware does.
@@ -52,7 +54,7 @@ void scroll_up_one() {
     int last = screen.rows - 1;
     memmove(screen.ch[0], screen.ch[1], sizeof screen.ch[0] * (size_t)last);
     memmove(screen.attr[0], screen.attr[1], sizeof screen.attr[0] * (size_t)last);
-    for (int c = 0; c < SCREEN_COLS; c++) {
+    for (int c = 0; c < screen.cols; c++) {
         screen.ch[last][c] = ' ';
         screen.attr[last][c] = 7;
     }
@@ -87,7 +89,7 @@ void teletype(uint8_t c) {
         screen.ch[screen.cur_row][screen.cur_col] = c;
         mark_rows(screen.cur_row, screen.cur_row);
     }
-    if (++screen.cur_col >= SCREEN_COLS) next_row();
+    if (++screen.cur_col >= screen.cols) next_row();
 }
 
 void pump(bool block) {
@@ -118,6 +120,7 @@ bool cursor_visible() {
 
 void console_reset() {
     screen.rows = window_rows = SCREEN_ROWS;
+    screen.cols = window_cols = SCREEN_COLS;
     clear_text(7);
     screen.cur_col = screen.cur_row = 0;
     screen.cursor_start = 13;
@@ -171,14 +174,15 @@ ushort GetCursorCharacter(ushort) {
 
 void WriteCharAtt(ushort character, ushort attribute, ushort number, ushort) {
     // Like the firmware: runs on across rows from the cursor, cursor stays.
-    int pos = screen.cur_row * SCREEN_COLS + screen.cur_col;
-    if (screen.cur_col >= SCREEN_COLS || screen.cur_row >= screen.rows) return;
+    const int cols = screen.cols;
+    int pos = screen.cur_row * cols + screen.cur_col;
+    if (screen.cur_col >= cols || screen.cur_row >= screen.rows) return;
     int first = pos;
-    for (int i = 0; i < number && pos < screen.rows * SCREEN_COLS; i++, pos++) {
-        screen.ch[pos / SCREEN_COLS][pos % SCREEN_COLS] = (uint8_t)character;
-        screen.attr[pos / SCREEN_COLS][pos % SCREEN_COLS] = (uint8_t)attribute;
+    for (int i = 0; i < number && pos < screen.rows * cols; i++, pos++) {
+        screen.ch[pos / cols][pos % cols] = (uint8_t)character;
+        screen.attr[pos / cols][pos % cols] = (uint8_t)attribute;
     }
-    if (pos > first) mark_rows(first / SCREEN_COLS, (pos - 1) / SCREEN_COLS);
+    if (pos > first) mark_rows(first / cols, (pos - 1) / cols);
 }
 
 void WriteStringAtt(const char *string, ushort color, ushort page) {
@@ -189,9 +193,9 @@ void WriteStringAtt(const char *string, ushort color, ushort page) {
 }
 
 void ScrollBox(ushort row_begin, ushort row_end, ushort col_begin, ushort col_end, ushort color) {
-    if (col_begin <= col_end && col_begin < SCREEN_COLS) mark_rows(row_begin, row_end);
+    if (col_begin <= col_end && col_begin < screen.cols) mark_rows(row_begin, row_end);
     for (int r = row_begin; r <= row_end && r < screen.rows; r++)
-        for (int c = col_begin; c <= col_end && c < SCREEN_COLS; c++) {
+        for (int c = col_begin; c <= col_end && c < screen.cols; c++) {
             screen.ch[r][c] = ' ';
             screen.attr[r][c] = (uint8_t)color;
         }
@@ -340,9 +344,10 @@ bool console_input_pending() {
 }
 
 void console_drop_typeahead() {
+    // Dropped before the page goes out: a key typed once it shows is kept.
     if (Backend *b = current_backend()) {
-        b->present();
         b->drop_input();
+        b->present();
     }
     key_bytes.clear();
     click_count = 0;
@@ -382,12 +387,36 @@ void console_set_window_rows(int rows) {
                                            : rows;
 }
 
+namespace {
+
+int page_cols_for(int cols) {
+    if (cols <= SCREEN_COLS) return SCREEN_COLS;
+    if (cols >= MAX_SCREEN_COLS) return MAX_SCREEN_COLS;
+    return SCREEN_COLS + (cols - SCREEN_COLS) / PAGE_COL_STEP * PAGE_COL_STEP;
+}
+
+} // namespace
+
+int console_window_cols() {
+    return window_cols;
+}
+
+void console_set_window_cols(int cols) {
+    window_cols = page_cols_for(cols);
+}
+
 void console_set_rows(int rows) {
+    console_set_size(screen.cols, rows);
+}
+
+void console_set_size(int cols, int rows) {
+    screen.cols = page_cols_for(cols);
     screen.rows = rows < SCREEN_ROWS       ? SCREEN_ROWS
                   : rows > MAX_SCREEN_ROWS ? MAX_SCREEN_ROWS
                                            : rows;
     clear_text(7);
     if (screen.cur_row >= screen.rows) screen.cur_row = screen.rows - 1;
+    if (screen.cur_col >= screen.cols) screen.cur_col = screen.cols - 1;
 }
 
 int bottom_row(int row_of_25) {

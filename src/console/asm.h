@@ -1,5 +1,5 @@
-// The console: a text screen of code-page-437 cells, 80 wide and 25 or more
-// rows tall (as tall as the window lets the page grow), the text cursor,
+// The console: a text screen of code-page-437 cells, 80 or more wide and 25
+// or more rows tall (as wide and tall as the window lets the page grow), the text cursor,
 // the key byte stream and the mouse, as the rest of the program sees them.
 // Everything here works on the in-memory screen model; a backend (terminal or
 // headless) shows that model and feeds the input queues.
@@ -10,7 +10,12 @@
 
 typedef unsigned short ushort;
 
-constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_COLS = 80; // the page's own width, and its least
+// A wider page grows in steps of a song column's three cells, so its tab
+// lines end at its frame as on the page of 80; the widest page leaves a
+// wider window's further columns empty.
+constexpr int PAGE_COL_STEP = 3;
+constexpr int MAX_SCREEN_COLS = SCREEN_COLS + PAGE_COL_STEP * 80;
 constexpr int SCREEN_ROWS = 25; // the page's own height, and its least
 // The tallest page: beyond it a window's further rows stay empty.
 constexpr int MAX_SCREEN_ROWS = 250;
@@ -47,6 +52,7 @@ constexpr ushort KEY_UP = KEY_EXT_BASE + SCAN_UP;
 constexpr ushort KEY_LEFT = KEY_EXT_BASE + SCAN_LEFT;
 constexpr ushort KEY_RIGHT = KEY_EXT_BASE + SCAN_RIGHT;
 constexpr ushort KEY_DOWN = KEY_EXT_BASE + SCAN_DOWN;
+constexpr ushort KEY_INSERT = 282;
 constexpr ushort KEY_DELETE = 283;
 
 // Colour attributes the screens share: background * 16 + foreground.
@@ -77,6 +83,7 @@ constexpr ushort KEY_ALT_C = 246;
 constexpr ushort KEY_ALT_V = 247;
 constexpr ushort KEY_F1 = 259;
 constexpr ushort KEY_F2 = 260;
+constexpr ushort KEY_F3 = 261;
 constexpr ushort KEY_F5 = 263;
 constexpr ushort KEY_F6 = 264;
 constexpr ushort KEY_HOME = 271;
@@ -85,6 +92,11 @@ constexpr ushort KEY_END = 279;
 constexpr ushort KEY_PGDN = 281;
 constexpr ushort KEY_CTRL_END = 317;
 constexpr ushort KEY_CTRL_HOME = 319;
+// Next and previous track.
+constexpr ushort KEY_CTRL_PGDN = 318;
+constexpr ushort KEY_CTRL_PGUP = 332;
+constexpr ushort KEY_ALT_UP = 352;
+constexpr ushort KEY_ALT_DOWN = 360;
 constexpr int SCAN_SHIFT_LEFT = 180;
 constexpr int SCAN_SHIFT_RIGHT = 181;
 constexpr ushort KEY_SHIFT_LEFT = KEY_EXT_BASE + SCAN_SHIFT_LEFT;
@@ -92,9 +104,10 @@ constexpr ushort KEY_SHIFT_RIGHT = KEY_EXT_BASE + SCAN_SHIFT_RIGHT;
 
 // The whole visible state of the console. One instance, `screen`.
 struct ScreenModel {
-    uint8_t ch[MAX_SCREEN_ROWS][SCREEN_COLS];
-    uint8_t attr[MAX_SCREEN_ROWS][SCREEN_COLS];
+    uint8_t ch[MAX_SCREEN_ROWS][MAX_SCREEN_COLS];
+    uint8_t attr[MAX_SCREEN_ROWS][MAX_SCREEN_COLS];
     int rows;                     // rows in use: SCREEN_ROWS, or more in a taller window
+    int cols;                     // columns in use: SCREEN_COLS, or more in a wider window
     int cur_col, cur_row;         // text cursor position
     int cursor_start, cursor_end; // cursor shape in scan lines; start >= 16 hides it
     int mouse_counter;            // pointer visible exactly when 0
@@ -116,8 +129,15 @@ RowSet all_rows();
 // keeps the page it was drawn on.
 int console_window_rows();
 void console_set_window_rows(int rows);
+// The same for the columns: the width the window gives the page,
+// SCREEN_COLS and whole steps of PAGE_COL_STEP beyond, up to MAX_SCREEN_COLS.
+int console_window_cols();
+void console_set_window_cols(int cols);
 // Gives the screen `rows` rows, blank; the page must be drawn again.
 void console_set_rows(int rows);
+// Gives the screen `cols` columns (whole steps, as console_window_cols) and
+// `rows` rows, blank; the page must be drawn again.
+void console_set_size(int cols, int rows);
 // A row of the page's bottom border counted as on a page of SCREEN_ROWS
 // rows (22 the file name's row, 23 the border): where it is on this page.
 int bottom_row(int row_of_25);
@@ -162,7 +182,7 @@ ushort MouseDrag(ushort *row, ushort *col);
 void SetPalette(int first, int count, const uint8_t *rgb);
 
 // Teletype output at the text cursor: each character keeps the cell's
-// attribute, wraps after column 79, '\n' starts the next row. This is where
+// attribute, wraps after the screen's last column, '\n' starts the next row. This is where
 // the program's messages go; nothing reaches the process's stdout.
 int con_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void con_puts(const char *text);

@@ -56,6 +56,12 @@ Script &Script::resize(int rows) {
     return *this;
 }
 
+Script &Script::resize(int cols, int rows) {
+    resize(rows);
+    items.back().window_cols = cols;
+    return *this;
+}
+
 Script &Script::terminal(const std::string &raw) {
     ScriptItem it;
     it.bytes.assign(raw.begin(), raw.end());
@@ -114,6 +120,7 @@ void HeadlessBackend::pump(bool block) {
         if (it.window_rows) {
             // As a terminal's resize does: the waiting program wakes once.
             console_set_window_rows(it.window_rows);
+            if (it.window_cols) console_set_window_cols(it.window_cols);
             return;
         }
         if (it.click && it.drag)
@@ -134,12 +141,12 @@ void HeadlessBackend::finish(int status) {
 
 std::string screen_text(int col, int row, int n) {
     std::string s;
-    for (int c = col; c < col + n && c < SCREEN_COLS; c++) s += cp437_utf8(screen.ch[row][c]);
+    for (int c = col; c < col + n && c < screen.cols; c++) s += cp437_utf8(screen.ch[row][c]);
     return s;
 }
 
 std::string screen_text(int row) {
-    return screen_text(0, row, SCREEN_COLS);
+    return screen_text(0, row, screen.cols);
 }
 uint8_t screen_char(int col, int row) {
     return screen.ch[row][col];

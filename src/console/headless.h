@@ -17,6 +17,7 @@ struct ScriptItem {
     bool drag = false; // with click: a move with the left button held
     int col = 0, row = 0;
     int window_rows = 0;   // a resize of the window to this many rows
+    int window_cols = 0;   // and columns (0: as wide as it was)
     bool terminal = false; // bytes as a terminal sends them, through the decoder
 };
 
@@ -28,7 +29,8 @@ class Script {
     Script &click(int col, int row);
     Script &drag(int col, int row); // the pointer moved there, button held
     Script &repeat(int code, int times);
-    Script &resize(int rows); // the window is now `rows` rows tall
+    Script &resize(int rows);           // the window is now `rows` rows tall
+    Script &resize(int cols, int rows); // `cols` wide and `rows` tall
     // `text` pasted: the bracketed-paste bytes a terminal sends, read by the
     // terminal's decoder.
     Script &paste(const std::string &text);

@@ -20,11 +20,14 @@ constexpr uint8_t SC_F1 = 59, SC_F2 = 60, SC_F3 = 61, SC_F4 = 62, SC_F5 = 63, SC
 constexpr uint8_t SC_HOME = 71, SC_UP = 72, SC_PGUP = 73, SC_LEFT = 75, SC_RIGHT = 77, SC_END = 79,
                   SC_DOWN = 80, SC_PGDN = 81, SC_INSERT = 82, SC_DELETE = 83, SC_BACKTAB = 15;
 constexpr uint8_t SC_CTRL_END = 117, SC_CTRL_HOME = 119;
+// The PC's own codes of Ctrl+PgDn, Ctrl+PgUp, Alt+Up and Alt+Down.
+constexpr uint8_t SC_CTRL_PGDN = 118, SC_CTRL_PGUP = 132, SC_ALT_UP = 152, SC_ALT_DOWN = 160;
 // Shift with Left and Right: no PC scan code of their own, the editor's pick.
 constexpr uint8_t SC_SHIFT_LEFT = 180, SC_SHIFT_RIGHT = 181;
 
-// The keys a modifier changes: Shift with Left or Right, Ctrl with Home or
-// End. The rest still move as their plain key does.
+// The keys a modifier changes: Shift with Left or Right, Ctrl with Home,
+// End, PgUp or PgDn, Alt with Up or Down. The rest still move as their
+// plain key does.
 uint8_t modified_scan(uint8_t scan, int mod) {
     int bits = mod > 1 ? mod - 1 : 0;
     bool shift = bits & 1, alt = bits & 2, ctrl = bits & 4;
@@ -35,6 +38,12 @@ uint8_t modified_scan(uint8_t scan, int mod) {
     if (ctrl && !shift && !alt) {
         if (scan == SC_HOME) return SC_CTRL_HOME;
         if (scan == SC_END) return SC_CTRL_END;
+        if (scan == SC_PGUP) return SC_CTRL_PGUP;
+        if (scan == SC_PGDN) return SC_CTRL_PGDN;
+    }
+    if (alt && !shift && !ctrl) {
+        if (scan == SC_UP) return SC_ALT_UP;
+        if (scan == SC_DOWN) return SC_ALT_DOWN;
     }
     return scan;
 }

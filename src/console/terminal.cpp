@@ -276,12 +276,15 @@ bool TerminalBackend::read_size() {
     rows_ = rows;
     fits_ = cols_ >= SCREEN_COLS && rows_ >= SCREEN_ROWS;
     console_set_window_rows(rows_);
+    console_set_window_cols(std::min(cols_, MAX_FRAME_COLS));
     return changed;
 }
 
-// Window column of the page's first column: the page is centred.
+// Window column of the page's first column: the page is centred (a page
+// laid out for a wider window is as wide as it, but for the columns short
+// of a whole step).
 int TerminalBackend::page_left() const {
-    return (std::min(cols_, MAX_FRAME_COLS) - SCREEN_COLS) / 2;
+    return std::max((std::min(cols_, MAX_FRAME_COLS) - screen.cols) / 2, 0);
 }
 
 // Row r of the window: the page's row, and beside it (or, below a page
@@ -302,9 +305,12 @@ void TerminalBackend::frame_row(int r, int left) {
         return;
     }
     edge(r, 0, 0, left);
-    memcpy(ch + left, screen.ch[r], SCREEN_COLS);
-    memcpy(attr + left, screen.attr[r], SCREEN_COLS);
-    edge(r, SCREEN_COLS - 1, left + SCREEN_COLS, width);
+    // A page wider than a window just made narrower shows what fits until
+    // it is laid out again.
+    const int cols = std::min(screen.cols, width - left);
+    memcpy(ch + left, screen.ch[r], (size_t)cols);
+    memcpy(attr + left, screen.attr[r], (size_t)cols);
+    edge(r, cols - 1, left + cols, width);
 }
 
 // Read through, not flushed: the terminal's answers among the keys are
@@ -438,7 +444,7 @@ bool TerminalBackend::deliver() {
         if (e.click) {
             // The page is centred in the window: a press maps to its cell.
             int col = e.col - page_left();
-            bool on_page = col >= 0 && col < SCREEN_COLS && e.row >= 0 && e.row < screen.rows;
+            bool on_page = col >= 0 && col < screen.cols && e.row >= 0 && e.row < screen.rows;
             if (fits_ && on_page) {
                 if (e.drag)
                     console_push_drag(col, e.row);
@@ -470,7 +476,7 @@ bool TerminalBackend::wake_events() {
     // now, or when the program waits next, once it has laid its page out
     // for the new height (a frame of the old layout would be drawn twice).
     shown_valid_ = notice_shown_ = picture_shown_ = false;
-    if (screen.rows == std::min(std::max(rows_, SCREEN_ROWS), MAX_SCREEN_ROWS)) present();
+    if (screen.rows == console_window_rows() && screen.cols == console_window_cols()) present();
     // A new size wakes the waiting program once: the editor lays its page
     // out again when it next waits for a key.
     if (!fits_ || held_.empty()) return resized;

@@ -14,8 +14,8 @@ void form_char(short col, short row, ushort ch, ushort attr) {
 void form_frame(short left, short right, short top, short bottom, short title_col,
                 const char *title) {
     SetCursorPos(0, 0, 0);
-    // Down to the bottom border's row, on a page of any height.
-    ScrollBox(0, (ushort)bottom_row(23), 0, 79, 31);
+    // Down to the bottom border's row and across, on a page of any size.
+    ScrollBox(0, (ushort)bottom_row(23), 0, (ushort)(screen.cols - 1), 31);
     BoxandBorder(left, right, top, bottom, ATTR_RED, 0);
     form_text(title_col, top + 1, title, ATTR_FORM);
     SetCursorPos(left + 1, top + 2, 0);

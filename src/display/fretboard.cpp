@@ -103,7 +103,7 @@ bool fretboard_shown() {
 }
 
 int fretboard_top_row() {
-    return tab_7th_row(tab_lines_shown() - 1) + OFF_LYRIC + 1;
+    return tab_7th_row(tab_lines_shown() - 1) + off_lyric() + 1;
 }
 
 void draw_fretboard(int col, int next) {

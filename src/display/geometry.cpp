@@ -8,32 +8,77 @@
 
 #include <algorithm>
 
+int tab_strings() {
+    return std::clamp(session().song.track().strings(), MIN_STRINGS, MAX_STRINGS);
+}
+int off_low_string() {
+    return OFF_TOP_STRING + tab_strings() - 1;
+}
+int off_lyric() {
+    return off_low_string() + 1;
+}
+int tab_line_rows() {
+    return std::max(TAB_LINE_ROWS, off_lyric() + 2);
+}
+
+int tab_7th_row(int i) {
+    return TAB_UPPER_7TH_ROW + tab_line_rows() * i;
+}
+
+namespace {
+
+int floor_div(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
 int tab_lines_shown() {
-    // Room below the last line: its gap row, the file name's row and the
-    // bottom border, then the screen's last row.
-    int lines = std::max((screen.rows - TAB_UPPER_7TH_ROW - 4 + 1) / TAB_LINE_ROWS, 2);
+    // Room below the last line's lyric: its gap row, the file name's row
+    // and the bottom border, then the screen's last row.
+    int last_lyric = screen.rows - 5;
+    int lines = std::max((last_lyric - TAB_UPPER_7TH_ROW - off_lyric()) / tab_line_rows() + 1, 1);
     // The fretboard takes the rows under the last line, a line's when
     // those are too few.
-    if (fretboard_shown()) {
-        int spare = bottom_row(22) - (tab_7th_row(lines - 1) + OFF_LYRIC) - 1;
+    if (fretboard_shown() && lines > 1) {
+        int spare = bottom_row(22) - (tab_7th_row(lines - 1) + off_lyric()) - 1;
         if (spare < FRETBOARD_ROWS) lines--;
     }
     return lines;
 }
 
 int shown_tab_index(int row) {
-    return std::clamp((row - (TAB_UPPER_7TH_ROW - 1)) / TAB_LINE_ROWS, 0, tab_lines_shown() - 1);
+    return std::clamp((row - (TAB_UPPER_7TH_ROW - 1)) / tab_line_rows(), 0, tab_lines_shown() - 1);
 }
 
 int row_in_tab_line(int row) {
     return row - tab_7th_row(shown_tab_index(row));
 }
 
+int line_columns() {
+    return LINE_COLUMNS + (screen.cols - SCREEN_COLS) / PAGE_COL_STEP;
+}
+int line_chars() {
+    return COLUMN_TEXT * line_columns();
+}
+int view_lines() {
+    return (page_columns() + line_columns() - 1) / line_columns();
+}
+int last_cell_col() {
+    return cell_cursor_col(line_columns() - 1);
+}
+int text_last_col() {
+    return TEXT_FIRST_COL + line_chars() - 1;
+}
+int line_end_col() {
+    return cell_start_col(line_columns());
+}
+
 short last_tab_line() {
-    return (short)std::max(page_lines() - tab_lines_shown(), 0);
+    return (short)std::max(view_lines() - tab_lines_shown(), 0);
 }
 short last_staff_line() {
-    return (short)std::max(page_lines() - staff_lines_shown(), 0);
+    return (short)std::max(view_lines() - staff_lines_shown(), 0);
 }
 
 int staff_lines_shown() {
@@ -62,7 +107,8 @@ short staff_top_line_showing(int line) {
 }
 
 int cells_in_line(int line) {
-    return std::clamp(page_columns() - LINE_COLUMNS * line, 0, LINE_COLUMNS);
+    int w = line_columns();
+    return std::clamp(page_columns() - w * line, 0, w);
 }
 
 int tab_line_of_row(int row) {
@@ -83,25 +129,25 @@ int cursor_line() {
 }
 
 int cursor_song_column() {
-    return (x_cor - 9) / 3 + LINE_COLUMNS * cursor_line();
+    return (x_cor - FIRST_CELL_COL) / 3 + line_columns() * cursor_line();
 }
 
 int cursor_string() {
     if (!is_tab_string_row(y_cor)) return -1;
-    return OFF_LOW_STRING - row_in_tab_line(y_cor);
+    return off_low_string() - row_in_tab_line(y_cor);
 }
 
 int cursor_text_index() {
-    return LINE_CHARS * cursor_line() + (x_cor - TEXT_FIRST_COL);
+    return line_chars() * cursor_line() + (x_cor - TEXT_FIRST_COL);
 }
 
 bool is_tab_string_row(int row) {
     int off = row_in_tab_line(row);
-    return row >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= OFF_LOW_STRING;
+    return row >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= off_low_string();
 }
 
 bool is_tab_lyric_row(int row) {
-    return row >= TAB_UPPER_TOP_ROW && row_in_tab_line(row) == OFF_LYRIC;
+    return row >= TAB_UPPER_TOP_ROW && row_in_tab_line(row) == off_lyric();
 }
 bool is_tab_7th_row(int row) {
     return row >= TAB_UPPER_7TH_ROW && row_in_tab_line(row) == OFF_7TH;
@@ -115,39 +161,31 @@ bool is_text_row(int row) {
 }
 
 void fit_cursor_to_page() {
-    // A row's line and offset as the layout counts them, whatever the number
-    // of lines shown: the rows of a line do not depend on it.
+    // The cursor's line is its song column's, whatever the lines shown and
+    // their width; its row keeps its offset from that line's first row.
+    int line = floor_div(session().cursor.column, line_columns());
     if (display == DISPLAY_TAB) {
-        int index = std::max((y_cor - (TAB_UPPER_7TH_ROW - 1)) / TAB_LINE_ROWS, 0);
-        int off = y_cor - tab_7th_row(index), line = cur_Tab_line + index;
+        int off = y_cor - tab_7th_row(line - cur_Tab_line);
         cur_Tab_line = std::min(tab_top_line_showing(line), last_tab_line());
         y_cor = (short)(tab_7th_row(line - cur_Tab_line) + off);
     } else if (display == DISPLAY_STAFF) {
-        int index = std::max((y_cor - STAFF_TOP_ROW) / STAFF_LINE_ROWS, 0);
-        int off = y_cor - staff_top_row(index), line = cur_Sta_line + index;
+        int off = y_cor - staff_top_row(line - cur_Sta_line);
         cur_Sta_line = std::min(staff_top_line_showing(line), last_staff_line());
         y_cor = (short)(staff_top_row(line - cur_Sta_line) + off);
     }
 }
 
-namespace {
-
-int floor_div(int a, int b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-} // namespace
-
 ScreenCell screen_cell(const SongPos &pos, const View &view) {
-    int line = floor_div(pos.column, LINE_COLUMNS), cell = pos.column - LINE_COLUMNS * line;
+    const int w = line_columns();
+    int line = floor_div(pos.column, w), cell = pos.column - w * line;
     int x = TEXT_FIRST_COL + 3 * cell + pos.text, y;
     if (view.display == DISPLAY_STAFF) {
         int off = pos.row == Row::Lyric ? STAFF_LYRIC_OFF : pos.string;
         y = staff_top_row(line - view.sta_line) + off;
     } else {
         int off = pos.row == Row::Seventh  ? OFF_7TH
-                  : pos.row == Row::Lyric  ? OFF_LYRIC
-                  : pos.row == Row::String ? OFF_LOW_STRING - pos.string
+                  : pos.row == Row::Lyric  ? off_lyric()
+                  : pos.row == Row::String ? off_low_string() - pos.string
                                            : pos.string;
         y = tab_7th_row(line - view.tab_line) + off;
     }
@@ -169,19 +207,19 @@ SongPos song_pos(ScreenCell c, const View &view) {
         int index = shown_tab_index(c.y);
         line = view.tab_line + index;
         off = c.y - tab_7th_row(index);
-        pos.row = off == OFF_7TH                                   ? Row::Seventh
-                  : off == OFF_LYRIC                               ? Row::Lyric
-                  : off >= OFF_TOP_STRING && off <= OFF_LOW_STRING ? Row::String
-                                                                   : Row::Outside;
-        pos.string = pos.row == Row::String    ? OFF_LOW_STRING - off
-                     : pos.row == Row::Outside ? off
-                                               : 0;
+        const int low = off_low_string();
+        pos.row = off == OFF_7TH                        ? Row::Seventh
+                  : off == low + 1                      ? Row::Lyric
+                  : off >= OFF_TOP_STRING && off <= low ? Row::String
+                                                        : Row::Outside;
+        pos.string = pos.row == Row::String ? low - off : pos.row == Row::Outside ? off : 0;
     }
     // The cell of the line under x (the first or the last beside the line),
     // and the character of its three.
+    const int w = line_columns();
     int k = c.x - TEXT_FIRST_COL;
-    int cell = std::clamp(floor_div(k, 3), 0, LINE_COLUMNS - 1);
-    pos.column = LINE_COLUMNS * line + cell;
+    int cell = std::clamp(floor_div(k, 3), 0, w - 1);
+    pos.column = w * line + cell;
     pos.text = k - 3 * cell;
     return pos;
 }
@@ -234,5 +272,5 @@ void Init_test_chords() {
     // The opening bar, in the first column of the line in view: where the
     // cursor now stands.
     short line = display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line;
-    clear_song_tables(LINE_COLUMNS * line, display != DISPLAY_TAB);
+    clear_song_tables(line_columns() * line, display != DISPLAY_TAB);
 }

@@ -18,16 +18,24 @@ constexpr int TAB_LOWER_LOW_ROW = 19;
 constexpr int TAB_LOWER_LYRIC_ROW = 20;
 constexpr int TAB_LINE_ROWS = TAB_LOWER_7TH_ROW - TAB_UPPER_7TH_ROW;
 
-// Rows of a tab line by their offset from its 7th-line row.
+// Rows of a six-string tab line by their offset from its 7th-line row.
 constexpr int OFF_7TH = 0, OFF_TOP_STRING = 1, OFF_LOW_STRING = 6, OFF_LYRIC = 7;
+
+// The tab line of the track shown (the cursor's), by its strings: the top
+// string under the 7th line, the low string `strings` rows down, the lyric
+// under it. A line of six strings or fewer is TAB_LINE_ROWS apart from the
+// next (a four-string line leaves its last rows blank); a seven- or
+// eight-string line takes one or two rows more, so fewer lines fit a page.
+int tab_strings();
+int off_low_string(); // OFF_LOW_STRING for six strings
+int off_lyric();      // OFF_LYRIC for six strings
+int tab_line_rows();  // TAB_LINE_ROWS for six strings or fewer
 
 // Tab lines the page shows at once: 2 on 25 rows, one more for every
 // TAB_LINE_ROWS rows beyond.
 int tab_lines_shown();
 // Row of the 7th line of the i-th tab line shown (0 the top one).
-constexpr int tab_7th_row(int i) {
-    return TAB_UPPER_7TH_ROW + TAB_LINE_ROWS * i;
-}
+int tab_7th_row(int i);
 // Which tab line shown (0..tab_lines_shown()-1) a row belongs to: the gap
 // row below a line goes with the line after it.
 int shown_tab_index(int row);
@@ -59,22 +67,34 @@ bool is_staff_row(int row);
 // The cur_Sta_line that shows staff line `line` with the least scrolling.
 short staff_top_line_showing(int line);
 
+// Song columns a line of the views holds: LINE_COLUMNS (22) on a page 80
+// wide, one more for every PAGE_COL_STEP columns wider (48 at 158). The
+// views' lines are the page's alone: the song's own lines (a .gtr page of
+// 432 columns as lines of 22, the printout's) keep LINE_COLUMNS. View line
+// k shows song columns k * line_columns() on, its text rows the characters
+// COLUMN_TEXT times as far on.
+int line_columns();
+// Text characters a line of the views holds: 66 on a page 80 wide.
+int line_chars();
+// The lines of the views the page's columns make: page_lines() on a page
+// 80 wide, fewer on a wider one.
+int view_lines();
+
 // The last lines the views scroll to: the tab view shows tab_lines_shown()
 // lines from cur_Tab_line on, the staff view staff_lines_shown() from
-// cur_Sta_line on (a page of 432 columns makes lines 0..19; a longer song
-// more).
+// cur_Sta_line on (a page of 432 columns makes lines 0..19 on 80 columns; a
+// longer song or a narrower page more).
 short last_tab_line();
 short last_staff_line();
-// Song columns of line `line` the page shows: 22, fewer on the last line of
-// a page of 432 columns (line 19 holds 14), none past the page.
+// Song columns of line `line` the page shows: line_columns(), fewer on the
+// last line of the page (line 19 of a page of 432 on 80 columns holds 14),
+// none past the page.
 int cells_in_line(int line);
 
 constexpr int FIRST_CELL_COL = 9; // cursor column of a line's first song column
-constexpr int LAST_CELL_COL = 72;
 constexpr int TEXT_FIRST_COL = 7;
-constexpr int TEXT_LAST_COL = 72;
 
-// First screen column of cell k (0..21) of a line.
+// First screen column of cell k (0..line_columns()-1) of a line.
 constexpr int cell_start_col(int k) {
     return 7 + 3 * k;
 }
@@ -82,6 +102,12 @@ constexpr int cell_start_col(int k) {
 constexpr int cell_cursor_col(int k) {
     return FIRST_CELL_COL + 3 * k;
 }
+// The cursor's column on a line's last cell (72 on a page 80 wide), and
+// the last text column (72 too).
+int last_cell_col();
+int text_last_col();
+// The column right of a line's last cell: its closing bar (73 on 80).
+int line_end_col();
 
 // The tab line a tab-view row belongs to: cur_Tab_line on rows up to 11,
 // cur_Tab_line + 1 from row 12 on, and so on down a taller page.
@@ -94,13 +120,14 @@ short tab_top_line_showing(int line);
 // The line (tab or staff, by the view shown) of the cursor row.
 int cursor_line();
 
-// Song column under the cursor (may be 432 or more: outside the song).
+// Song column under the cursor (may be page_columns() or more: outside the song).
 int cursor_song_column();
 
 // String under the cursor in the tab view, or -1 off the string rows.
 int cursor_string();
 
-// Lyric or 7th-line index under the cursor (may be 1296 or more).
+// Lyric or 7th-line index under the cursor (may be COLUMN_TEXT *
+// page_columns() or more).
 int cursor_text_index();
 
 bool is_tab_string_row(int row);
@@ -111,7 +138,7 @@ bool is_tab_7th_row(int row);
 bool is_text_row(int row);
 
 // The page's lines changed under the cursor (a resize, an undo back to a
-// place taken on a page of another height, the fretboard taking a line's
+// place taken on a page of another size, the fretboard taking a line's
 // rows): the cursor keeps its song line and its row in that line, and the
 // line is brought on screen.
 void fit_cursor_to_page();

@@ -2,6 +2,8 @@
 // of lyric and 7th-line text.
 #pragma once
 
+#include "song/song.h"
+
 #include <string>
 
 // Page and tab view.
@@ -29,13 +31,17 @@ bool draw_border_note();
 // Draws the note the last draw_border_note drew again (after a new layout).
 void redraw_border_note();
 
-// The bottom border's note of a tuning that is not standard: the string
-// letters from the lowest ("DADGAD"), or nothing for standard tuning.
-std::string tuning_note(const short tuning[6]);
+// The bottom border's note of a tuning that is not standard for its string
+// count: the string letters from the lowest ("DADGAD"), or nothing.
+std::string tuning_note(const Tuning &tuning);
+// The bottom border's note of the track shown, when the song has more than
+// one: "Track 2/4 Bass".
+std::string track_label(const Song &song);
 
 // Measure bars.
 // Draws a bar of kind dis at (x, y): 5 a tab bar, 20 a line's opening bar,
-// 25 its closing bar (six rows each), 10 a staff bar (rows 4..19).
+// 25 its closing bar (a row for each string of the track shown), 10 a staff
+// bar (rows 4..19).
 void PutMeasure(short dis, short x, short y);
 // A staff bar down column x over the 16 rows from `top` (a staff line's
 // from its top row + 1).

@@ -30,13 +30,14 @@ void PutMeasure(short dis, short x, short y) {
     default:
         return;
     }
+    const int low = y + tab_strings() - 1;
     SetCursorPos(x, y, 0);
     WriteCharAtt(top, ATTR_WHITE, 1, 0);
-    for (int row = y + 1; row <= y + 4; row++) {
+    for (int row = y + 1; row < low; row++) {
         SetCursorPos(x, row, 0);
         WriteCharAtt(179, ATTR_WHITE, 1, 0);
     }
-    SetCursorPos(x, y + 5, 0);
+    SetCursorPos(x, low, 0);
     WriteCharAtt(bottom, ATTR_WHITE, 1, 0);
 }
 
@@ -52,21 +53,21 @@ void CalMeasure(short x, short y) {
     // The tab line shown whose strings hold row y.
     int line = shown_tab_index(y);
     int off = y - tab_7th_row(line);
-    bool on_strings = y >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= OFF_LOW_STRING;
+    bool on_strings = y >= TAB_UPPER_TOP_ROW && off >= OFF_TOP_STRING && off <= off_low_string();
     short top = (short)(tab_7th_row(line) + OFF_TOP_STRING);
     if (x <= 9) {
         if (on_strings) PutMeasure(20, 6, top);
-    } else if (x < 72) {
+    } else if (x < last_cell_col()) {
         if (on_strings) PutMeasure(5, x, top);
     } else if (on_strings) {
-        PutMeasure(25, 73, top);
+        PutMeasure(25, (short)line_end_col(), top);
     } else {
         // Between two lines (the lyric and gap rows above a line, and its
         // 7th line) the closing bar is that lower line's.
-        int below = off >= OFF_LYRIC ? line + 1 : line;
-        bool between = off == OFF_LYRIC || off == -1 || off == OFF_7TH;
+        int below = off >= off_lyric() ? line + 1 : line;
+        bool between = off >= off_lyric() || off == -1 || off == OFF_7TH;
         if (between && below >= 1 && below < tab_lines_shown())
-            PutMeasure(25, 73, (short)(tab_7th_row(below) + OFF_TOP_STRING));
+            PutMeasure(25, (short)line_end_col(), (short)(tab_7th_row(below) + OFF_TOP_STRING));
     }
 }
 

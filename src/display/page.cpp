@@ -45,16 +45,37 @@ void draw_tab_cell(short v, int x, int row) {
 // would count the columns drawn as touched (the modified mark would then
 // compare all of them on every key) and grow the song to its page.
 void draw_tab_line(int line, int top_row) {
-    clear_stray_cells(LINE_COLUMNS * line, LINE_COLUMNS);
+    const int first = line_columns() * line;
+    clear_stray_cells(first, line_columns());
     const Song &song = edited_song();
     int cells = cells_in_line(line);
-    for (int s = 5; s >= 0; s--) {
-        int row = top_row + (5 - s);
+    const int top = tab_strings() - 1;
+    for (int s = top; s >= 0; s--) {
+        int row = top_row + (top - s);
         for (int k = 0; k < cells; k++) {
-            const Column &c = song.at(LINE_COLUMNS * line + k);
+            const Column &c = song.at(first + k);
             int x = cell_start_col(k);
-            draw_tab_cell(c.tab[s], x, row);
+            draw_tab_cell(c.fret(s), x, row);
             if (s == 0 && c.tab[0] == BAR_MARK) CalMeasure(x + 2, row);
+        }
+    }
+    // A repeat's dots beside its bar on the middle strings: ":|" ends one,
+    // "|:" opens one (in the next cell's first character, not past the line).
+    for (int k = 0; k < cells; k++) {
+        const int col = LINE_COLUMNS * line + k;
+        if (!song.at(col).is_bar()) continue;
+        ColumnMarks m = song_marks(song, col);
+        if (!m.repeat_open && !m.repeat_close) continue;
+        int x = cell_start_col(k);
+        for (int row : {top_row + 2, top_row + 3}) {
+            if (m.repeat_close) {
+                SetCursorPos((ushort)(x + 1), (ushort)row, 0);
+                WriteCharAtt(':', ATTR_WHITE, 1, 0);
+            }
+            if (m.repeat_open && k + 1 < LINE_COLUMNS) {
+                SetCursorPos((ushort)(x + 3), (ushort)row, 0);
+                WriteCharAtt(':', ATTR_WHITE, 1, 0);
+            }
         }
     }
 }
@@ -62,7 +83,7 @@ void draw_tab_line(int line, int top_row) {
 void draw_text_rows(int line, int lyric_row, int seventh_row) {
     int chars = COLUMN_TEXT * cells_in_line(line);
     for (int i = 0; i < chars; i++) {
-        int index = LINE_CHARS * line + i;
+        int index = line_chars() * line + i;
         SetCursorPos(TEXT_FIRST_COL + i, lyric_row, 0);
         WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
         SetCursorPos(TEXT_FIRST_COL + i, seventh_row, 0);
@@ -83,7 +104,8 @@ namespace {
 
 std::string border_note;
 // A note stands on the border from column 6 up to "Mode:" (column 49); one
-// longer than that has the row under the frame, the width of the page.
+// longer than that has the row under the frame, the width of the page of
+// 80 (the row under the frame of a wider page is as wide as that).
 constexpr int NOTE_COL = 6, NOTE_ROW = 23, NOTE_END = 49;
 constexpr int OWN_COL = 0, OWN_ROW = 24;
 constexpr size_t BORDER_ROOM = NOTE_END - NOTE_COL - 2, OWN_ROOM = SCREEN_COLS - OWN_COL - 2;
@@ -152,10 +174,10 @@ void redraw_border_note() {
     if (!note_on_screen.empty()) put_note(note_on_screen, note_own_row);
 }
 
-std::string tuning_note(const short tuning[6]) {
-    if (is_standard_tuning(tuning)) return "";
+std::string tuning_note(const Tuning &tuning) {
+    if (tuning == standard_tuning(tuning.strings())) return "";
     std::string letters;
-    for (int s = 0; s < 6; s++) {
+    for (int s = 0; s < tuning.strings(); s++) {
         std::string n = note_name(tuning[s]);
         while (!n.empty() && (isdigit((unsigned char)n.back()) || n.back() == '-')) n.pop_back();
         letters += n;
@@ -186,10 +208,29 @@ namespace {
 // mode, so a standard-tuning page is as it always was.
 constexpr int TUNING_COL = 61, TUNING_ROW = 23, TUNING_CHARS = 14;
 
-// The frame round the views, and the song's tuning in it when that is not
-// standard: a drop-D song is never taken for one in E.
+// Where the track shown stands when the song has more than one: the bottom
+// border between the line number and the mode ("Line: 4546" ends by 19).
+constexpr int TRACK_COL = 21, TRACK_END = 48;
+
+// " Track 2/4 Bass ", the name cut to the room as a border note is.
+void draw_track_label() {
+    const Song &song = edited_song();
+    if (song.track_count() < 2) return;
+    std::string text = track_label(song);
+    const size_t room = TRACK_END - TRACK_COL - 2;
+    if (text.size() > room) text = text.substr(0, room - 3) + "...";
+    std::string shown(1, ' ');
+    shown.append(text);
+    shown += ' ';
+    SetCursorPos(TRACK_COL, bottom_row(TUNING_ROW), 0);
+    WriteStringAtt(shown.c_str(), ATTR_YELLOW, 0);
+}
+
+// The frame round the views, as wide as the page, and the song's tuning in
+// it when that is not standard: a drop-D song is never taken for one in E.
 void draw_frame() {
-    BoxandBorder(4, 75, 2, (ushort)bottom_row(23), ATTR_WHITE, 0);
+    BoxandBorder(4, (ushort)(screen.cols - 5), 2, (ushort)bottom_row(23), ATTR_WHITE, 0);
+    draw_track_label();
     std::string note = tuning_note(edited_song().track().tuning);
     if (note.empty()) return;
     // Appended, not " " + ... + " ": see draw_border_note.
@@ -203,6 +244,18 @@ void draw_frame() {
 
 } // namespace
 
+std::string track_label(const Song &song) {
+    std::string text =
+        "Track " + std::to_string(song.active() + 1) + "/" + std::to_string(song.track_count());
+    const std::string &name = song.track().name;
+    if (!name.empty()) {
+        text += ' ';
+        // Control characters of a file's name show as blanks.
+        for (char ch : name) text += (unsigned char)ch < 32 ? ' ' : ch;
+    }
+    return text;
+}
+
 void scroll_staff_to(short line) {
     cur_Sta_line = line;
     draw_frame();
@@ -212,9 +265,15 @@ void scroll_staff_to(short line) {
 
 void Setup_Page() {
     HideMouse();
+    // Row by row: a whole wide, tall page is more cells than one count holds.
+    for (int r = 0; r < screen.rows; r++) {
+        SetCursorPos(0, (ushort)r, 0);
+        WriteCharAtt(177, ATTR_MENU_BAR, (ushort)screen.cols, 0);
+    }
     SetCursorPos(0, 0, 0);
-    WriteCharAtt(177, ATTR_MENU_BAR, (ushort)(SCREEN_COLS * screen.rows), 0);
     WriteStringAtt(MENU_BAR, ATTR_MENU_BAR, 0);
+    // The menu bar runs on across a wider page.
+    WriteCharAtt(' ', ATTR_MENU_BAR, (ushort)(screen.cols - SCREEN_COLS), 0);
     draw_frame();
     if (display == DISPLAY_TAB)
         Print_Tab();
@@ -230,9 +289,9 @@ void Print_Tab() {
     cursor(0);
     HideMouse();
     const int shown = tab_lines_shown();
-    const int last_row = tab_7th_row(shown - 1) + OFF_LYRIC;
+    const int last_row = tab_7th_row(shown - 1) + off_lyric();
     BlankCol(6, 5, (ushort)last_row, ATTR_WHITE);
-    BlankCol(73, 5, (ushort)last_row, ATTR_WHITE);
+    BlankCol((ushort)line_end_col(), 5, (ushort)last_row, ATTR_WHITE);
     if (cur_Tab_line == 0) PutMeasure(20, 6, 5);
     const int status_row = bottom_row(23);
     SetCursorPos(9, status_row, 0);
@@ -241,7 +300,7 @@ void Print_Tab() {
     SetCursorPos(49, status_row, 0);
     WriteStringAtt(session().run_mode == CHORD_MODE ? "Mode: Chord" : "Mode: Solo ", 5, 0);
     // The border again where a longer number stood.
-    int digits = snprintf(nullptr, 0, "%d", page_lines());
+    int digits = snprintf(nullptr, 0, "%d", view_lines());
     int end = 9 + 6 + digits, from = 9 + (int)strlen(text);
     if (from < end) {
         SetCursorPos(from, status_row, 0);
@@ -250,7 +309,7 @@ void Print_Tab() {
     for (int i = 0; i < shown; i++)
         draw_tab_line(cur_Tab_line + i, tab_7th_row(i) + OFF_TOP_STRING);
     for (int i = 0; i < shown; i++)
-        draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + OFF_LYRIC, tab_7th_row(i) + OFF_7TH);
+        draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + off_lyric(), tab_7th_row(i) + OFF_7TH);
     redraw_fretboard();
     cursor(1);
     MakeMouse();

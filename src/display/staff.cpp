@@ -1,4 +1,5 @@
-// The staff view: one staff line of 22 song columns as a treble staff of
+// The staff view: staff lines of line_columns() song columns (22 on a page
+// 80 wide) as a treble staff of
 // text rows, notes as letters on their pitch's row, sharps told apart from
 // naturals only by the red colour of their cell.
 #include "console/asm.h"
@@ -28,10 +29,11 @@ const char *const NOTE_FORM[12] = {"--E", "--F", "--F", "--G", "--G", "--A",
 int drawn_line = 0;
 
 int first_column_shown() {
-    return LINE_COLUMNS * drawn_line;
+    return line_columns() * drawn_line;
 }
 
-// Cells of the line shown that lie inside the song: 22, or 14 on line 19.
+// Cells of the line shown that lie inside the song: line_columns(), fewer
+// on the page's last line.
 int columns_shown() {
     return cells_in_line(drawn_line);
 }
@@ -84,7 +86,7 @@ void draw_bars() {
 void draw_lyric() {
     int chars = COLUMN_TEXT * columns_shown();
     for (int i = 0; i < chars; i++) {
-        int index = LINE_CHARS * drawn_line + i;
+        int index = line_chars() * drawn_line + i;
         SetCursorPos(TEXT_FIRST_COL + i, STAFF_LYRIC_ROW + row_shift, 0);
         WriteCharAtt((uint8_t)Lyric.get(index), ATTR_YELLOW, 1, 0);
     }

@@ -8,7 +8,7 @@ namespace {
 
 // One typed character on a text row, into `text` at `index`.
 void type_text(const TextRow &text, int index, short numb) {
-    if (x_cor > TEXT_LAST_COL) { // the row was typed to its end: leave it
+    if (x_cor > text_last_col()) { // the row was typed to its end: leave it
         x_cor = 9;
         y_cor = 5;
         SetCursorPos(x_cor, y_cor, 0);

@@ -13,12 +13,53 @@
 #include "formats/webtab.h"
 #include "song/columns.h"
 #include "song/global.h"
+#include "song/passage_prefs.h"
+#include "song/tuning.h"
+#include "voicing/passage.h"
 
 #include <vector>
 
 namespace {
 
 std::vector<Column> clipboard;
+// The instrument the columns were copied from: its strings and tuning
+// say what the frets sound when they go into a track of other strings.
+Instrument clipboard_from;
+
+// The clipboard's columns for a track of `into`'s strings: the same
+// columns for the same string count; otherwise each column's notes by
+// their pitch, fingered anew for the target's strings as one passage
+// (as Tools/Finger fingers), its bar, space, pitches and text kept.
+std::vector<Column> columns_for(const Instrument &into) {
+    if (into.strings() == clipboard_from.strings()) return clipboard;
+    std::vector<std::vector<int>> pitches;
+    for (const Column &c : clipboard) {
+        std::vector<int> p;
+        if (c.kind() == ColumnKind::Notes)
+            for (int s = 0; s < clipboard_from.strings(); s++)
+                if (is_fret(c.fret(s)))
+                    p.push_back(c.fret(s) + open_string_pitch(clipboard_from, s));
+        pitches.push_back(std::move(p));
+    }
+    std::vector<int> open;
+    for (int s = 0; s < into.strings(); s++) open.push_back(open_string_pitch(into, s));
+    PassageFingering f =
+        finger_passage(pitches, open, read_passage_weights().weights, search_limits());
+    std::vector<Column> out;
+    for (size_t i = 0; i < clipboard.size(); i++) {
+        Column c = clipboard[i];
+        ColumnKind kind = c.kind();
+        short fill = kind == ColumnKind::Bar     ? BAR_MARK
+                     : kind == ColumnKind::Space ? SPACE_MARK
+                                                 : NO_NOTE;
+        for (int s = 0; s < MAX_STRINGS; s++)
+            c.set_fret(s, s < std::max(into.strings(), 6) ? fill : NO_NOTE);
+        for (const NotePlace &np : f.notes[i])
+            if (np.string >= 0) c.set_fret(np.string, (short)np.fret);
+        out.push_back(c);
+    }
+    return out;
+}
 
 // The selection as a web tab on the system clipboard too, so it pastes into
 // other programs (over SSH as well: the terminal holds the clipboard).
@@ -39,6 +80,7 @@ void copy_selection() {
     if (!session().selection.active()) return;
     clipboard = read_columns(session().selection.first,
                              session().selection.last - session().selection.first + 1);
+    clipboard_from = edited_song().track().instrument();
     copy_out(session().selection.first, session().selection.last);
 }
 
@@ -58,7 +100,7 @@ void empty_clipboard() {
 
 void paste_columns() {
     if (clipboard.empty()) return;
-    if (!insert_columns(column_under_cursor(), clipboard)) {
+    if (!insert_columns(column_under_cursor(), columns_for(edited_song().track()))) {
         message_wait(6, bottom_row(23), "Not enough room to paste!");
     }
     Setup_Page();

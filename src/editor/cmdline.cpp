@@ -36,7 +36,7 @@ const char *usage_text() {
            "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
            "               [--soundfont PATH] [--click] [--count-in]\n"
            "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
-           "               [--track N]\n"
+           "               [--track N|all] [--mute N] [--solo N] [--paper a4|letter] [--utf8]\n"
            "       fretpad --help | --version\n"
            "\n"
            "FILE is a song (NAME.fret, NAME.gtr) or an import (.tab, .stf, .asc, .txt,\n"
@@ -44,14 +44,22 @@ const char *usage_text() {
            "reads a score's track N; a part without tab is fingered for the guitar);\n"
            "a missing FILE starts an empty song under that name.\n"
            "--export converts IN (any file the editor opens) to OUT, chosen by its\n"
-           "extension: .fret, .gtr, .txt, .mid, .musicxml, .pnt, .wav.\n"
+           "extension: .fret, .gtr, .txt, .mid, .musicxml, .pnt, .wav, .ly, .pdf\n"
+           "(.ly a LilyPond score of staff and tab, .pdf that score engraved by\n"
+           "lilypond on --paper a4 or letter; --utf8 writes a .pnt in UTF-8 with LF).\n"
            "The export keeps the song's tuning, capo, tempo and grid; --tuning (a preset:\n"
            "standard, drop-d, double-drop-d, dadgad, open-d, open-g, open-e, open-c,\n"
            "half-step-down, whole-step-down; or six notes from the lowest string up),\n"
            "--capo (0 to 12), --tempo and --grid (a column a 1/4, 1/8, 1/16 or 1/32\n"
            "note) override them. A .wav takes --click (the metronome on every beat of\n"
            "the time signature, the first of a bar louder) and --count-in (a bar of\n"
-           "clicks before the first column).\n";
+           "clicks before the first column).\n"
+           "A .mid, .musicxml and .wav hold every track of the song (a muted one left\n"
+           "out of .mid and .wav), a .txt, .pnt, .ly and .pdf its active track; --track N takes\n"
+           "track N alone, --track all writes every track in a .txt, one after another\n"
+           "under its name, and reads every track of a .gp5, .gp4 or .gp3; --mute N and\n"
+           "--solo N (again for more tracks) leave track N out of a .mid or .wav, or\n"
+           "play it alone.\n";
 }
 
 CmdLine parse_cmdline(const std::vector<std::string> &args) {
@@ -90,8 +98,20 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
                 return usage_error("--grid needs 4, 8, 16 or 32 (a column a quarter, an eighth, "
                                    "a sixteenth, a thirty-second)");
         } else if (a == "--track") {
-            if (!value(v) || !parse_int(v, 1, 256, c.track))
+            if (value(v) && v == "all") {
+                c.all_tracks = true;
+                c.track = 0;
+            } else if (v.empty() || !parse_int(v, 1, 256, c.track)) {
                 return usage_error("--track needs a track of the Guitar Pro file, from 1");
+            } else {
+                c.all_tracks = false;
+            }
+        } else if (a == "--mute" || a == "--solo") {
+            int n = 0;
+            if (!value(v) || !parse_int(v, 1, MAX_TRACKS, n))
+                return usage_error(a + " needs a track of the song, from 1 to " +
+                                   std::to_string(MAX_TRACKS));
+            (a == "--mute" ? c.mute : c.solo).push_back(n);
         } else if (a == "--from") {
             if (!value(v) || !parse_int(v, 0, MAX_COLUMNS - 1, c.from_col))
                 return usage_error("--from needs a song column from 0 to " +
@@ -107,6 +127,11 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
             c.click = true;
         } else if (a == "--count-in") {
             c.count_in = true;
+        } else if (a == "--paper") {
+            if (!value(c.paper) || (c.paper != "a4" && c.paper != "letter"))
+                return usage_error("--paper needs a4 or letter");
+        } else if (a == "--utf8") {
+            c.utf8 = true;
         } else if (a == "--") {
             for (i++; i < args.size(); i++) plain.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -127,8 +152,11 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
     if (c.tempo || c.from_col >= 0 || c.to_col >= 0 || !c.soundfont.empty())
         return usage_error("--tempo, --from, --to and --soundfont go with --export");
     if (c.click || c.count_in) return usage_error("--click and --count-in go with --export");
+    if (c.all_tracks || !c.mute.empty() || !c.solo.empty())
+        return usage_error("--track all, --mute and --solo go with --export");
     if (c.has_tuning || c.capo >= 0 || c.grid >= 0)
         return usage_error("--tuning, --capo and --grid go with --export");
+    if (!c.paper.empty() || c.utf8) return usage_error("--paper and --utf8 go with --export");
     if (!plain.empty()) c.file = plain[0];
     return c;
 }

@@ -19,7 +19,14 @@ struct CmdLine {
     std::string soundfont; // --soundfont PATH
     bool click = false;    // --click: the metronome in a WAV
     bool count_in = false; // --count-in: a bar of clicks before a WAV's first column
-    int track = 0;     // --track N: a Guitar Pro file's track, from 1; 0 the first six-string one
+    std::string paper;     // --paper a4|letter: the page of a .ly or .pdf ("" a4)
+    bool utf8 = false;     // --utf8: a .pnt in UTF-8 with LF line ends
+    int track = 0; // --track N: a Guitar Pro file's track, from 1; 0 the first six-string one
+    // With --export: --track N is the song's track N too, --track all every
+    // track; --mute N and --solo N (from 1, any number of times) leave
+    // tracks out of the .mid and .wav, or play them alone.
+    bool all_tracks = false;
+    std::vector<int> mute, solo;
     std::string error; // USAGE_ERROR: what was wrong, one line
 };
 

@@ -12,6 +12,8 @@
 #include "files/files.h"
 #include "formats/effects.h"
 #include "formats/fret.h"
+#include "formats/lilypond.h"
+#include "formats/lilypond_pdf.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
 #include "formats/notes.h"
@@ -45,6 +47,7 @@ std::vector<unsigned char> fret_image(const Song &song, const ExportOptions &o) 
 }
 
 std::vector<unsigned char> txt_image(const Song &song, const ExportOptions &o) {
+    if (o.all_tracks) return web_tab_tracks_image(song, o.first, o.last, o.width);
     return web_tab_image(song, o.first, o.last, o.width);
 }
 
@@ -65,11 +68,37 @@ std::vector<unsigned char> pnt_image(const Song &song, const ExportOptions &o) {
     LEGEND1 sets[5] = {};
     sets[3].aid[0] = 'y';
     sets[4].aid[0] = 'n';
-    return printout_image(song, sets, o.legend);
+    std::vector<unsigned char> bytes = printout_image(song, sets, o.legend);
+    return o.utf8 ? printout_utf8(bytes) : bytes;
 }
 
-// Every output the command line writes. Sound (no image: it is rendered
-// through the synthesizer, which writes the file itself) comes last.
+std::vector<unsigned char> ly_image(const Song &song, const ExportOptions &o) {
+    LilyPondOptions l;
+    l.legend = o.legend;
+    l.tempo = o.tempo;
+    l.first = o.first;
+    l.last = o.last;
+    l.paper = o.paper;
+    int unwritten = 0;
+    std::vector<unsigned char> bytes = lilypond_image(song, l, &unwritten);
+    if (unwritten && o.warnings) o.warnings->push_back(lilypond_unwritten_message(unwritten));
+    return bytes;
+}
+
+// The score engraved; empty, with `error` set, when it could not be.
+std::vector<unsigned char> pdf_image(const Song &song, const ExportOptions &o, std::string &error) {
+    std::vector<unsigned char> pdf;
+    std::vector<std::string> engraver;
+    if (!lilypond_pdf(ly_image(song, o), pdf, error, &engraver)) return {};
+    if (!engraver.empty() && o.warnings)
+        o.warnings->push_back("LilyPond: " + std::to_string(engraver.size()) +
+                              (engraver.size() == 1 ? " warning: " : " warnings, the first: ") +
+                              engraver[0]);
+    return pdf;
+}
+
+// Every output the command line writes. Sound and the PDF (no image: the
+// synthesizer, or lilypond, makes them) come last.
 const ExportFormat FORMATS[] = {
     {".gtr", gtr_image, true, false},
     {".fret", fret_image, true, false},
@@ -77,7 +106,9 @@ const ExportFormat FORMATS[] = {
     {".mid", mid_image, false, true},
     {".musicxml", musicxml_file_image, false, true},
     {".pnt", pnt_image, false, false},
+    {".ly", ly_image, false, true},
     {".wav", nullptr, false, true},
+    {".pdf", nullptr, false, true},
 };
 
 // A staff song has no tab until it is fingered: the formats made from the
@@ -219,6 +250,10 @@ int convert(const CmdLine &cmd) {
         fprintf(stderr, "fretpad: --click and --count-in go with a .wav OUT\n%s", usage_text());
         return 2;
     }
+    if (cmd.utf8 && std::string(format->extension) != ".pnt") {
+        fprintf(stderr, "fretpad: --utf8 is for a .pnt printout\n%s", usage_text());
+        return 2;
+    }
     // Writing OUT would replace IN before it was ever read whole again.
     if (same_file(cmd.export_in, cmd.export_out)) {
         say(cmd.export_in + " and " + cmd.export_out + " are the same file");
@@ -229,6 +264,7 @@ int convert(const CmdLine &cmd) {
     Init_TAB();
     Init_test_chords();
     guitar_pro_track = cmd.track;
+    guitar_pro_all_tracks = cmd.all_tracks;
     // A part without tab is fingered on the strings it is exported for.
     part_strings = Instrument();
     if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, part_strings.tuning.notes);
@@ -254,11 +290,47 @@ int convert(const CmdLine &cmd) {
     }
     for (const std::string &w : warnings) say(w);
 
-    const Song &song = edited_song();
+    // The tracks asked for: --track N alone (of a song of tracks; a score
+    // file's import took it already), --mute and --solo on the rest.
+    Song chosen;
+    const Song *from = &edited_song();
+    const int tracks = from->track_count();
+    const std::string ext = format->extension;
+    // A score file's import took --track N already: its song is that track.
+    const bool imported = from->format == SongFormat::IMPORT;
+    std::vector<int> asked = cmd.mute;
+    asked.insert(asked.end(), cmd.solo.begin(), cmd.solo.end());
+    if (cmd.track > 0 && !imported) asked.push_back(cmd.track);
+    for (int n : asked)
+        if (n > tracks) {
+            say(cmd.export_in + ": there is no track " + std::to_string(n) + " (the song has " +
+                std::to_string(tracks) + ")");
+            return 1;
+        }
+    if (cmd.track > 0 && !imported) {
+        chosen = track_song(*from, cmd.track - 1);
+        chosen.track().mute = chosen.track().solo = false; // asked for by name
+        from = &chosen;
+    } else if (!cmd.mute.empty() || !cmd.solo.empty()) {
+        chosen = *from;
+        for (int n : cmd.mute) chosen.track(n - 1).mute = true;
+        for (int n : cmd.solo) chosen.track(n - 1).solo = true;
+        from = &chosen;
+    }
+    if (cmd.all_tracks && (ext == ".pnt" || ext == ".ly" || ext == ".pdf")) {
+        say(cmd.export_out + ": it holds one track: --track N, or a .txt of them all");
+        return 1;
+    }
+    const Song &song = *from;
     ExportOptions o;
     o.tempo = set.tempo;
     o.staff = display == DISPLAY_STAFF;
-    int song_last = last_tab_column(song);
+    o.all_tracks = cmd.all_tracks;
+    // A web tab or printout of the active track ends with it; the other
+    // formats with the last column of any track.
+    const bool one_track =
+        (ext == ".txt" && !cmd.all_tracks) || ext == ".pnt" || ext == ".ly" || ext == ".pdf";
+    int song_last = one_track ? last_tab_column(song) : last_tracks_column(song, all_tracks(song));
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;
     // Columns asked for that the song does not have would make an empty file.
@@ -271,6 +343,28 @@ int convert(const CmdLine &cmd) {
     read_top_symbols(o.legend);
     std::vector<std::string> left_out;
     o.warnings = &left_out;
+    o.paper = cmd.paper == "letter" ? PaperSize::LETTER : PaperSize::A4;
+    o.utf8 = cmd.utf8;
+    if (std::string(format->extension) == ".pdf") {
+        // Nothing to engrave with: said before any work, with a status
+        // of its own.
+        if (lilypond_program().empty()) {
+            say("cannot write " + cmd.export_out + ": " + lilypond_missing_message());
+            return 3;
+        }
+        std::vector<unsigned char> pdf = pdf_image(song, o, error);
+        std::string why;
+        if (pdf.empty()) {
+            say("cannot write " + cmd.export_out + ": " + error);
+            return 1;
+        }
+        if (!write_whole_file(cmd.export_out, pdf, &why)) {
+            say("cannot write " + cmd.export_out + ": " + why);
+            return 1;
+        }
+        for (const std::string &w : left_out) say(cmd.export_out + ": " + w);
+        return 0;
+    }
     if (!format->image) {
         RenderExtras extras;
         extras.click = cmd.click;
@@ -329,7 +423,8 @@ struct ExportKey {
     const char *extension;
 };
 const ExportKey EXPORT_KEYS[] = {
-    {'t', ".txt"}, {'m', ".mid"}, {'x', ".musicxml"}, {'w', ".wav"}, {'p', ".pnt"},
+    {'t', ".txt"}, {'m', ".mid"}, {'x', ".musicxml"}, {'w', ".wav"},
+    {'p', ".pnt"}, {'l', ".ly"},  {'d', ".pdf"},
 };
 
 void ask(const std::string &question) {
@@ -349,7 +444,7 @@ void Export_song() {
         message_wait(9, 6, "No file name specified!!!");
         return;
     }
-    ask("txt mid xml wav pnt?(t/m/x/w/p)");
+    ask("txt mid xml wav pnt ly pdf?(t/m/x/w/p/l/d)");
     ushort k = GetKey();
     const ExportFormat *format = nullptr;
     std::string name = temp;
@@ -377,14 +472,28 @@ void Export_song() {
     ExportOptions o;
     o.tempo = 0; // the song's
     o.first = 0;
-    o.last = last_tab_column(song);
+    // The web tab and printout are of the active track, the rest of the
+    // whole song.
+    const std::string ext = format->extension;
+    const bool whole = ext == ".mid" || ext == ".musicxml" || ext == ".wav";
+    o.last = whole ? last_tracks_column(song, all_tracks(song)) : last_tab_column(song);
     o.staff = display == DISPLAY_STAFF;
     o.width = SCREEN_COLS; // the window's
     read_top_symbols(o.legend);
     std::vector<std::string> left_out;
     o.warnings = &left_out;
     std::string error;
-    if (!format->image) {
+    if (std::string(format->extension) == ".pdf") {
+        std::vector<unsigned char> pdf = pdf_image(song, o, error);
+        if (pdf.empty()) {
+            message_wait(5, bottom_row(23), "%.66s ", error.c_str());
+            return;
+        }
+        if (!write_whole_file(name, pdf)) {
+            message_wait(5, bottom_row(23), "Error saving %s ", name.c_str());
+            return;
+        }
+    } else if (!format->image) {
         if (!render_wav(name, song, o.legend, o.staff, o.first, o.last, o.tempo, "", error)) {
             message_wait(5, bottom_row(23), "%.66s ", error.c_str());
             return;

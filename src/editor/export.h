@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/cmdline.h"
+#include "formats/lilypond.h"
 #include "song/global.h"
 
 #include <string>
@@ -15,7 +16,10 @@ struct ExportOptions {
     int width = 80;     // the .txt systems' width: the window's, where there is one
     bool staff = false; // .gtr and .fret keep the song in its staff view
     std::string soundfont;
-    LEGEND legend[16] = {};                       // the 7th-line symbols of top.prf
+    bool all_tracks = false;         // .txt: every track, one after another (else the active one)
+    PaperSize paper = PaperSize::A4; // the page of .ly and .pdf
+    bool utf8 = false;               // .pnt in UTF-8 with LF, not code page 437 with CR LF
+    LEGEND legend[16] = {};          // the 7th-line symbols of top.prf
     std::vector<std::string> *warnings = nullptr; // what a format had to leave out
 };
 
@@ -43,7 +47,9 @@ bool load_song_quietly(const std::string &path, std::string &error,
 // The whole conversion; messages on standard error. Returns the exit status.
 int run_export(const CmdLine &cmd);
 
-// Alt+E: a name in the prompt box, then the format (t, m, x, w or p, as
-// --export writes .txt, .mid, .musicxml, .wav and .pnt). An existing file is
+// Alt+E: a name in the prompt box, then the format (t, m, x, w, p, l or d,
+// as --export writes .txt, .mid, .musicxml, .wav, .pnt, .ly and .pdf): the
+// whole song as MIDI, MusicXML and WAV (every track that sounds; every
+// track in MusicXML), the active track as the others. An existing file is
 // only replaced after a y; what was written shows on the bottom border.
 void Export_song();

@@ -45,8 +45,10 @@ void show_key_guide() {
     memcpy(&saved, &screen, sizeof saved);
     HideMouse();
     cursor(0);
-    SetCursorPos(0, 0, 0);
-    WriteCharAtt(177, ATTR_MENU_BAR, (ushort)(SCREEN_COLS * screen.rows), 0);
+    for (int r = 0; r < screen.rows; r++) { // a row at a time: see Setup_Page
+        SetCursorPos(0, (ushort)r, 0);
+        WriteCharAtt(177, ATTR_MENU_BAR, (ushort)screen.cols, 0);
+    }
     text_at(1, 0, "Keys of the editor", ATTR_MENU_BAR);
     BoxandBorder(LEFT, RIGHT, TOP, BOTTOM, ATTR_WHITE, 0);
     text_at(LEFT + 2, TOP, " Any key returns ", ATTR_YELLOW);

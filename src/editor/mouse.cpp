@@ -47,9 +47,10 @@ short FindMouse() {
     // The rows of the tab lines shown, from the top 7th line to the last
     // lyric, but the gaps between the lines.
     int row = y / U, off = row_in_tab_line(row);
-    bool in_tab = display == DISPLAY_TAB && row > 3 && off >= OFF_7TH && off <= OFF_LYRIC &&
-                  x > 7 * U && x < 73 * U;
-    bool in_staff = display == DISPLAY_STAFF && is_staff_row(row) && x > 7 * U && x < 73 * U;
+    bool in_tab = display == DISPLAY_TAB && row > 3 && off >= OFF_7TH && off <= off_lyric() &&
+                  x > TEXT_FIRST_COL * U && x < line_end_col() * U;
+    bool in_staff = display == DISPLAY_STAFF && is_staff_row(row) && x > TEXT_FIRST_COL * U &&
+                    x < line_end_col() * U;
     if (in_tab || in_staff) {
         x_cor = (short)(x / U);
         y_cor = (short)(y / U);

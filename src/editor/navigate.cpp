@@ -7,10 +7,12 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "editor/selection.h"
+#include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -32,7 +34,7 @@ int drag_anchor = -1;
 
 int cell_of(short x) {
     int k = (x - TEXT_FIRST_COL) / 3;
-    return std::clamp(k, 0, LINE_COLUMNS - 1);
+    return std::clamp(k, 0, line_columns() - 1);
 }
 
 // The cursor's row as an offset in its tab line: 0 the 7th line, 1..6 the
@@ -68,13 +70,13 @@ void reset_navigation() {
 
 int column_under_cursor() {
     if (!is_text_row(y_cor)) return cursor_song_column();
-    return LINE_COLUMNS * cursor_line() + cell_of(x_cor);
+    return line_columns() * cursor_line() + cell_of(x_cor);
 }
 
 void goto_song_column(int col) {
     col = clamp_column(col);
-    int line = col / LINE_COLUMNS;
-    int k = col % LINE_COLUMNS;
+    int line = col / line_columns();
+    int k = col % line_columns();
     bool scrolled = false;
     if (display == DISPLAY_TAB) {
         int off = row_in_line(y_cor);
@@ -108,16 +110,51 @@ void next_row_kind(int step) {
     if (display != DISPLAY_TAB) return;
     // The three kinds of row in Tab's order: strings, 7th line, lyric.
     int off = row_in_line(y_cor);
-    int kind = off == 0 ? 1 : off == 7 ? 2 : 0;
+    int kind = off == 0 ? 1 : off == off_lyric() ? 2 : 0;
     if (kind == 0) string_offset = off - 1;
     kind = (kind + step + 3) % 3;
     short base = (short)tab_7th_row(shown_tab_index(y_cor));
     if (kind == 0) {
-        y_cor = (short)(base + 1 + string_offset);
+        // A track of fewer strings since: its low string.
+        y_cor = (short)(base + 1 + std::min(string_offset, tab_strings() - 1));
         x_cor = (short)cell_cursor_col(cell_of(x_cor));
     } else {
-        y_cor = (short)(base + (kind == 1 ? 0 : 7));
+        y_cor = (short)(base + (kind == 1 ? 0 : off_lyric()));
     }
+}
+
+bool go_to_track(int to) {
+    Session &s = session();
+    Song &song = s.song;
+    if (to < 0 || to >= song.track_count() || to == song.active()) return false;
+    // What the action did on the track left is its step (none when it
+    // changed nothing); the switch itself is none.
+    history_end();
+    // The string of the new track nearest in pitch to the cursor's open
+    // string (the lower of two as near): the bass's E under the guitar's E.
+    if (s.cursor.row == Row::String) {
+        const Track &from = song.track();
+        const Track &into = song.track(to);
+        int was = std::clamp(s.cursor.string, 0, from.strings() - 1);
+        int pitch = from.tuning[was];
+        int best = 0;
+        for (int k = 1; k < into.strings(); k++)
+            if (std::abs(into.tuning[k] - pitch) < std::abs(into.tuning[best] - pitch)) best = k;
+        s.cursor.string = best;
+    } else if (s.cursor.row == Row::Outside) {
+        s.cursor.row = Row::String;
+        s.cursor.string = 0;
+    }
+    song.set_active(to);
+    s.cursor.track = to;
+    fit_cursor_to_page(); // a line of more strings may leave fewer lines shown
+    history_begin();
+    redraw();
+    return true;
+}
+
+bool step_track(int step) {
+    return go_to_track(session().song.active() + step);
 }
 
 void line_start() {
@@ -137,7 +174,8 @@ void page(int step) {
         cur_Sta_line =
             (short)std::clamp(cur_Sta_line + staff_lines_shown() * step, 0, (int)last_staff_line());
     }
-    // Line 19 is shorter: a cursor past its end comes back to its last cell.
+    // The page's last line is shorter: a cursor past its end comes back to
+    // its last cell.
     int cells = cells_in_line(cursor_line());
     int last_x = (is_text_row(y_cor) ? TEXT_FIRST_COL + 3 * cells - 1 : cell_cursor_col(cells - 1));
     if (x_cor > last_x) x_cor = (short)last_x;
@@ -157,7 +195,7 @@ void solo_advance() {
     int col = cursor_song_column();
     // At the end of the page the song goes on: a typist writes past it.
     if (col >= last_column() && !edited_song().edit(col + 1)) return;
-    if (x_cor < LAST_CELL_COL) {
+    if (x_cor < last_cell_col()) {
         x_cor = (short)(x_cor + 3);
         return;
     }
@@ -186,17 +224,17 @@ void forget_drag() {
 }
 
 void drag_to(int col, int row) {
-    if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > LAST_CELL_COL) return;
+    if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > last_cell_col()) return;
     // Along the line of the press only.
     if (display == DISPLAY_TAB) {
         int off = row_in_tab_line(row);
-        if (off < OFF_7TH || off > OFF_LYRIC || shown_tab_index(row) != shown_tab_index(y_cor))
+        if (off < OFF_7TH || off > off_lyric() || shown_tab_index(row) != shown_tab_index(y_cor))
             return;
     } else if (!is_staff_row(row) || shown_staff_index(row) != shown_staff_index(y_cor)) {
         return;
     }
-    int line = drag_anchor / LINE_COLUMNS;
-    int at = std::min(line * LINE_COLUMNS + cell_of((short)col), last_column());
+    int line = drag_anchor / line_columns();
+    int at = std::min(line * line_columns() + cell_of((short)col), last_column());
     set_selection(std::min(drag_anchor, at), std::max(drag_anchor, at));
     anchor = drag_anchor; // Shift with an arrow goes on from the press
 }

@@ -21,6 +21,13 @@ void page(int step);
 // Ctrl+Home / Ctrl+End.
 void song_start();
 void song_end();
+// The cursor to track `to` of the song (from 0), or on by `step` tracks
+// (Alt+Down and Ctrl+PgDn 1, Alt+Up and Ctrl+PgUp -1): the same song
+// column and kind of row, on a string row the string nearest in pitch;
+// the page is drawn anew. False (and nothing done) past the first or the
+// last track.
+bool go_to_track(int to);
+bool step_track(int step);
 // Solo mode after a fret: the next cell, on the next line after the last.
 void solo_advance();
 

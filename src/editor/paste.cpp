@@ -23,8 +23,8 @@ namespace {
 // for is converted, each glyph one cell written, and the screen goes out
 // once after the action.
 void type_pasted(const std::string &text) {
-    if (x_cor > TEXT_LAST_COL) return; // typed to its end: no room
-    std::string glyphs = paste_glyphs(text, (size_t)(TEXT_LAST_COL - x_cor + 1));
+    if (x_cor > text_last_col()) return; // typed to its end: no room
+    std::string glyphs = paste_glyphs(text, (size_t)(text_last_col() - x_cor + 1));
     bool seventh = display == DISPLAY_TAB && is_tab_7th_row(y_cor);
     for (unsigned char code : glyphs) {
         short was = x_cor;

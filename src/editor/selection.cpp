@@ -20,8 +20,9 @@ void reverse_cell(int col, int row) {
 }
 
 void reverse_line(int line, int top, int bottom) {
-    for (int k = 0; k < LINE_COLUMNS; k++) {
-        int col = LINE_COLUMNS * line + k;
+    const int w = line_columns();
+    for (int k = 0; k < w; k++) {
+        int col = w * line + k;
         if (col < session().selection.first || col > session().selection.last ||
             col >= page_columns())
             continue;
@@ -36,7 +37,7 @@ void show_selection() {
     if (!session().selection.active()) return;
     if (display == DISPLAY_TAB) {
         for (int i = 0; i < tab_lines_shown(); i++)
-            reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + OFF_LYRIC);
+            reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + off_lyric());
     } else if (display == DISPLAY_STAFF) {
         for (int i = 0; i < staff_lines_shown(); i++)
             reverse_line(cur_Sta_line + i, staff_top_row(i), staff_top_row(i) + STAFF_LYRIC_OFF);

@@ -26,12 +26,20 @@ constexpr short FIRST_MARK = BAR_REMOVED; // pitch cells from here on are marks
 // voicing search takes them (a span below 6).
 constexpr int HAND_SPAN = 5;
 
+// The strings of the track edited, and a cell of them.
+int strings() {
+    return edited_song().track().strings();
+}
+short cell_at(int col, int s) {
+    return edited_song().at(col).fret(s);
+}
+
 // The pitches the keys reach: from the lowest open string to fret 21 of
 // the highest, in the song's tuning and capo.
 struct Neck {
     int low, high;
     Neck() : low(open_pitch(0)), high(open_pitch(0)) {
-        for (int s = 1; s < 6; s++) {
+        for (int s = 1; s < strings(); s++) {
             low = std::min<int>(low, open_pitch(s));
             high = std::max<int>(high, open_pitch(s));
         }
@@ -74,15 +82,16 @@ int out_of_range(int first, int last, int step) {
     for (int c = first; c <= last; c++) {
         for (short cell : test_chords[c])
             if (cell < FIRST_MARK && !neck.holds(cell + step)) return c + 1;
-        for (int s = 0; s < 6; s++)
-            if (is_fret(TAB[c][s]) && !neck.holds(TAB[c][s] + open_pitch(s) + step)) return c + 1;
+        for (int s = 0; s < strings(); s++)
+            if (is_fret(cell_at(c, s)) && !neck.holds(cell_at(c, s) + open_pitch(s) + step))
+                return c + 1;
     }
     return 0;
 }
 
 bool holds_fret(int col) {
-    for (short cell : TAB[col])
-        if (is_fret(cell)) return true;
+    for (int s = 0; s < strings(); s++)
+        if (is_fret(cell_at(col, s))) return true;
     return false;
 }
 
@@ -93,8 +102,8 @@ bool holds_fret(int col) {
 int hand_fret(int col) {
     std::vector<short> frets;
     auto take = [&](int c) {
-        for (short cell : TAB[c])
-            if (is_fret(cell)) frets.push_back(cell);
+        for (int s = 0; s < strings(); s++)
+            if (is_fret(cell_at(c, s))) frets.push_back(cell_at(c, s));
     };
     take(col);
     if (frets.empty()) {
@@ -121,7 +130,7 @@ int hand_fret(int col) {
 // Fretted notes of a tab column within the hand's reach.
 bool within_reach(const short *tab) {
     int lo = LAST_FRET + 1, hi = -1;
-    for (int s = 0; s < 6; s++)
+    for (int s = 0; s < strings(); s++)
         if (is_fret(tab[s]) && tab[s] > 0) {
             lo = std::min<int>(lo, tab[s]);
             hi = std::max<int>(hi, tab[s]);
@@ -134,23 +143,25 @@ bool within_reach(const short *tab) {
 // new frets lie nearest the hand (an open string is near anywhere), then
 // the one nearest the strings the notes came from. False when none fits.
 bool place_on_free_strings(int col, const std::vector<Homeless> &notes, int hand) {
-    short *tab = TAB[col];
-    short best[6];
+    const int n = strings();
+    short tab[MAX_STRINGS];
+    for (int s = 0; s < n; s++) tab[s] = cell_at(col, s);
+    short best[MAX_STRINGS];
     long best_cost = -1;
-    std::vector<bool> used(6);
-    for (int s = 0; s < 6; s++) used[s] = is_fret(tab[s]);
-    short trial[6];
-    std::copy(tab, tab + 6, trial);
+    std::vector<bool> used(n);
+    for (int s = 0; s < n; s++) used[s] = is_fret(tab[s]);
+    short trial[MAX_STRINGS];
+    std::copy(tab, tab + n, trial);
     auto search = [&](auto &self, size_t k, long cost) -> void {
         if (k == notes.size()) {
             if (!within_reach(trial)) return;
             if (best_cost < 0 || cost < best_cost) {
                 best_cost = cost;
-                std::copy(trial, trial + 6, best);
+                std::copy(trial, trial + n, best);
             }
             return;
         }
-        for (int s = 0; s < 6; s++) {
+        for (int s = 0; s < n; s++) {
             int fret = notes[k].pitch - open_pitch(s);
             if (used[s] || fret < 0 || fret > KEY_LAST_FRET) continue;
             used[s] = true;
@@ -164,14 +175,15 @@ bool place_on_free_strings(int col, const std::vector<Homeless> &notes, int hand
     };
     search(search, 0, 0);
     if (best_cost < 0) return false;
-    std::copy(best, best + 6, tab);
+    for (int s = 0; s < n; s++) set_tab_cell(col, s, best[s]);
     return true;
 }
 
 // The voicing search fingers the whole column near the hand; false when
 // it finds nothing (a pitch column holds five notes at most).
 bool finger_by_search(int col, const std::vector<short> &pitches, int hand) {
-    if (pitches.size() > 5) return false;
+    // The search fingers six strings; a track of other strings has none.
+    if (pitches.size() > 5 || strings() != 6) return false;
     stage_pitches(col, pitches);
     start_fret = (short)hand; // where an all-open candidate counts as lying
     if (!fingering_exists(col)) return false;
@@ -205,15 +217,15 @@ bool shift_semitones(int step) {
     // that they are placed near where the hand now is.
     std::vector<std::vector<Homeless>> homeless(last - first + 1);
     for (int c = first; c <= last; c++)
-        for (int s = 0; s < 6; s++) {
-            short &cell = TAB[c][s];
+        for (int s = 0; s < strings(); s++) {
+            short cell = cell_at(c, s);
             if (!is_fret(cell)) continue;
             short moved = (short)(cell + step);
             if (moved >= 0 && moved <= KEY_LAST_FRET) {
-                cell = moved;
+                set_tab_cell(c, s, moved);
             } else {
                 homeless[c - first].push_back({s, (short)(cell + open_pitch(s) + step)});
-                cell = NO_NOTE;
+                set_tab_cell(c, s, NO_NOTE);
             }
         }
     for (int c = first; c <= last; c++) {
@@ -223,8 +235,8 @@ bool shift_semitones(int step) {
         if (place_on_free_strings(c, notes, hand)) continue;
         std::vector<short> pitches;
         for (const Homeless &h : notes) pitches.push_back(h.pitch);
-        for (int s = 0; s < 6; s++)
-            if (is_fret(TAB[c][s])) pitches.push_back((short)(TAB[c][s] + open_pitch(s)));
+        for (int s = 0; s < strings(); s++)
+            if (is_fret(cell_at(c, s))) pitches.push_back((short)(cell_at(c, s) + open_pitch(s)));
         if (!finger_by_search(c, pitches, hand)) {
             write_columns(first, before);
             refuse("Column %d has no playable fingering!", c + 1);

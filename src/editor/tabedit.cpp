@@ -14,7 +14,7 @@ void add_note(short note) {
     if (display != DISPLAY_TAB || i < 0 || i >= page_columns() || s < 0) return;
     SetCursorPos(x_cor, y_cor, 0);
     con_printf("%d", d);
-    TAB[i][s] = d;
+    set_tab_cell(i, s, d);
     if (d == 1 || d == 2) {
         // A second digit makes frets 10 to 21. Any other key, or a digit
         // that would give a fret past 21, is the next key of its own.
@@ -25,7 +25,7 @@ void add_note(short note) {
         } else {
             SetCursorPos(x_cor - 1, y_cor, 0);
             con_printf("%d%d", d, e);
-            TAB[i][s] = (short)(10 * d + e);
+            set_tab_cell(i, s, (short)(10 * d + e));
         }
     }
     if (i > session().num_chords) session().num_chords = i;
@@ -37,7 +37,8 @@ void remove_tab() {
     int i = cursor_song_column();
     if (valid_column(i)) {
         // An empty cell closes the column up; a fret is cleared.
-        if (TAB[i][s] == NO_NOTE || TAB[i][s] == SPACE_MARK)
+        short cell = read_column(i).fret(s);
+        if (cell == NO_NOTE || cell == SPACE_MARK)
             delete_tab_column(i);
         else
             clear_tab_cell(i, s);

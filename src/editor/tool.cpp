@@ -61,23 +61,23 @@ void tab_cursor_up() {
         y_cor--;
         int line = shown_tab_index(y_cor);
         if (line >= 1 && row_in_tab_line(y_cor) <= OFF_7TH)
-            y_cor = (short)(tab_7th_row(line - 1) + OFF_LOW_STRING);
+            y_cor = (short)(tab_7th_row(line - 1) + off_low_string());
         return;
     }
     y_cor = TAB_UPPER_TOP_ROW;
     if (cur_Tab_line > 0) {
         cur_Tab_line--;
-        y_cor = TAB_UPPER_LOW_ROW;
+        y_cor = (short)(tab_7th_row(0) + off_low_string());
     }
     Print_Tab();
 }
 
 void tab_cursor_down() {
     const int last = tab_lines_shown() - 1;
-    if (y_cor < tab_7th_row(last) + OFF_LOW_STRING) {
+    if (y_cor < tab_7th_row(last) + off_low_string()) {
         y_cor++;
         int off = row_in_tab_line(y_cor);
-        if (off == OFF_LYRIC || off < OFF_7TH)
+        if (off > off_low_string() || off < OFF_7TH)
             y_cor = (short)(tab_7th_row(shown_tab_index(y_cor) + (off > 0)) + OFF_TOP_STRING);
         return;
     }
@@ -131,12 +131,18 @@ bool undo_bound_said = false;
 
 void show_modified_mark(const Session &s);
 
-// The window's height changed: the page takes the rows it now has, and the
-// cursor stays on its song column and its row of the line.
+// The window's size changed: the page takes the rows and columns it now
+// has, and the cursor stays on its song column and its row of the line. A
+// new width makes lines of another length: the first line shown is the one
+// that now holds the first column shown before.
 void take_window_rows() {
-    int rows = console_window_rows();
-    if (rows == screen.rows) return;
-    console_set_rows(rows);
+    int rows = console_window_rows(), cols = console_window_cols();
+    if (rows == screen.rows && cols == screen.cols) return;
+    const int was_columns = line_columns();
+    console_set_size(cols, rows);
+    View &view = session().view;
+    view.tab_line = (short)(view.tab_line * was_columns / line_columns());
+    view.sta_line = (short)(view.sta_line * was_columns / line_columns());
     fit_cursor_to_page();
     Setup_Page();
     redraw_border_note();
@@ -228,6 +234,20 @@ bool editing_key(short k) {
     case KEY_F1:
         show_key_guide();
         return true;
+    case KEY_ALT_DOWN:
+    case KEY_CTRL_PGDN:
+        step_track(1);
+        return true;
+    case KEY_ALT_UP:
+    case KEY_CTRL_PGUP:
+        step_track(-1);
+        return true;
+    case KEY_F3:
+        cursor(1);
+        Track_Dialog();
+        fit_cursor_to_page(); // the track's strings may have changed
+        Setup_Page();
+        return true;
     default:
         break;
     }
@@ -284,6 +304,7 @@ void run_main_loop(Session &s) {
         bool note_shown = draw_border_note();
         show_modified_mark(s);
         show_selection();
+        show_cursor_marks();
         draw_cursor_fretboard();
         SetCursorPos(x_cor, y_cor, 0);
         cursor(1);
@@ -320,6 +341,9 @@ short Get_Opt() {
     set_finger_range(session().selection.active() ? session().selection.first : -1,
                      session().selection.last);
     short k = wait_for_key();
+    static short previous_key = 0;
+    const short before = previous_key;
+    previous_key = k;
     forget_drag(); // a drag belongs to the press before any key
     if (!keeps_selection(k)) drop_selection();
     // Before text entry: on a text row too these take back or redo a step.
@@ -378,7 +402,20 @@ short Get_Opt() {
         break;
     case 'A':
     case 'a':
-        name_cursor_chord();
+        name_cursor_chord(before == 'a' || before == 'A');
+        result = 0;
+        break;
+    case 'B':
+    case 'b':
+        cursor(1);
+        Bar_Dialog();
+        Setup_Page();
+        result = 0;
+        break;
+    case 'C':
+    case 'c':
+        type_cursor_chord();
+        Setup_Page();
         result = 0;
         break;
     case KEY_ALT_Q:
@@ -410,11 +447,11 @@ short Get_Opt() {
         result = 0;
         break;
     case KEY_LEFT:
-        x_cor = x_cor <= FIRST_CELL_COL ? LAST_CELL_COL : x_cor - 3;
+        x_cor = x_cor <= FIRST_CELL_COL ? last_cell_col() : x_cor - 3;
         result = 0;
         break;
     case KEY_RIGHT:
-        x_cor = x_cor >= LAST_CELL_COL ? FIRST_CELL_COL : x_cor + 3;
+        x_cor = x_cor >= last_cell_col() ? FIRST_CELL_COL : x_cor + 3;
         result = 0;
         break;
     case KEY_DOWN:
@@ -490,7 +527,7 @@ void start_and_run(Session &s, const char *start_file) {
     SetVideoMode(3);
     // The first page has the window's height: what the start file's
     // import says lands on the page as it will stay.
-    console_set_rows(console_window_rows());
+    console_set_size(console_window_cols(), console_window_rows());
     Setup_Page();
     if (preload_sounds) preload_synth(); // the page is up: F5's sounds load meanwhile
     history_reset();

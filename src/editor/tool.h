@@ -64,4 +64,14 @@ void FollowDrag();
 // likeliest first ("Chord: Am7, C6/A, ..."), or why there is none; the A
 // key shows them on the bottom border for the cursor's column.
 std::string chord_names_note(int col);
-void name_cursor_chord();
+// A: the names on the border. A again on the same column keeps the first
+// as the column's chord name, each further A the next spelling.
+void name_cursor_chord(bool again = false);
+// C: types the cursor column's chord name in a prompt on the bottom border
+// (Enter keeps it, an empty one takes it away, Esc leaves it).
+void type_cursor_chord();
+// The chord name over the cursor's column, else the structure of its bar,
+// on the bottom border right of the mode (the border where there is none).
+void show_cursor_marks();
+// The structure of a mark as the border words it (":|x2 1. Verse").
+std::string marks_label(const ColumnMarks &m);

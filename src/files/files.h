@@ -154,12 +154,17 @@ ImportReport read_web_tab_file(const char *data, size_t n); // ".txt": web tab, 
 // six-string one), which the command line's --track sets.
 ImportReport read_guitar_pro_file(const char *data, size_t n);
 extern int guitar_pro_track;
+// Set (by the command line's --track all): every track of 4 to 7 strings
+// and every drum track is read (read_guitar_pro_tracks) instead.
+extern bool guitar_pro_all_tracks;
 // When set and guitar_pro_track is 0, asked which track to read of a file
-// with more than one six-string track: returns its number, or 0 to open
-// nothing. The editor sets it around File/open and the start file; the
-// command line's conversions never ask.
+// with more than one track the song can hold: offered "All tracks"
+// (ALL_GUITAR_PRO_TRACKS, first) and each six-string track; returns the
+// number of the one chosen, or 0 to open nothing. The editor sets it around File/open and the start
+// file; the command line's conversions never ask.
 using GuitarProChooser = int (*)(const std::vector<GuitarProTrack> &six_string);
 extern GuitarProChooser guitar_pro_chooser;
+constexpr int ALL_GUITAR_PRO_TRACKS = -1;
 // ".gp" (Guitar Pro 7 and 8) and ".gpx" (Guitar Pro 6): a track of the
 // score, chosen as for ".gp5"; a part without tab goes on the staff.
 ImportReport read_gp7_file(const char *data, size_t n);

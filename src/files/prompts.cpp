@@ -42,7 +42,7 @@ std::vector<std::string> extensions_for(NameFor what) {
     case NameFor::EXPORT:
         break;
     }
-    return {".txt", ".mid", ".musicxml", ".wav", ".pnt"};
+    return {".txt", ".mid", ".musicxml", ".wav", ".pnt", ".ly", ".pdf"};
 }
 
 // The song's name with the extension of the file it saves to: an import's

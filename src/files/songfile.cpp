@@ -84,6 +84,7 @@ bool gtr_holds(const Song &song, bool staff) {
     if (!song.one_guitar() || !(song.track(0).tuning == Tuning{}) || song.track(0).capo != 0)
         return false;
     if (song.used() > NUM_COLUMNS) return false;
+    if (song_has_marks(song)) return false; // repeats, sections and chord names need a .fret
     const Column &last = song.at(NUM_COLUMNS - 1);
     if (last.lyric[COLUMN_TEXT - 1] != ' ' || last.seventh[COLUMN_TEXT - 1] != ' ') return false;
     for (int c = 0; c < NUM_COLUMNS; c++) {

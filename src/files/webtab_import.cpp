@@ -33,20 +33,26 @@ int import_web_tab(const char *data, size_t n) {
 }
 
 int guitar_pro_track = 0;
+bool guitar_pro_all_tracks = false;
 GuitarProChooser guitar_pro_chooser = nullptr;
 
 ImportReport read_guitar_pro_file(const char *data, size_t n) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     ImportReport r;
     int track = guitar_pro_track;
-    if (track == 0 && guitar_pro_chooser) {
+    if (track == 0 && guitar_pro_chooser && !guitar_pro_all_tracks) {
         // A file the list cannot be read from is refused by the read below.
         GuitarProTracks list = guitar_pro_tracks(bytes, n);
-        std::vector<GuitarProTrack> six;
-        for (const GuitarProTrack &t : list.tracks)
-            if (t.six_string()) six.push_back(t);
-        if (six.size() > 1) {
-            track = guitar_pro_chooser(six);
+        // All the tracks the song can hold first (where the marker starts),
+        // then each six-string track alone.
+        std::vector<GuitarProTrack> rows{{ALL_GUITAR_PRO_TRACKS, "All tracks", 0, false}};
+        int kept = 0;
+        for (const GuitarProTrack &t : list.tracks) {
+            if (t.six_string()) rows.push_back(t);
+            if (t.percussion || (t.strings >= MIN_STRINGS && t.strings <= 7)) kept++;
+        }
+        if (kept > 1) {
+            track = guitar_pro_chooser(rows);
             if (track == 0) {
                 r.no_tab = true;
                 r.cancelled = true;
@@ -56,7 +62,9 @@ ImportReport read_guitar_pro_file(const char *data, size_t n) {
     }
     LEGEND slots[16];
     read_top_symbols(slots);
-    GuitarProImport g = read_guitar_pro(bytes, n, slots, track);
+    GuitarProImport g = track == ALL_GUITAR_PRO_TRACKS || guitar_pro_all_tracks
+                            ? read_guitar_pro_tracks(bytes, n, slots)
+                            : read_guitar_pro(bytes, n, slots, track);
     if (!g.ok) {
         // Refused whole: the song stays as it was.
         r.no_tab = true;

@@ -32,7 +32,12 @@ class Out {
         }
     }
     void text(const char *s) { text(s, strlen(s)); }
-    void ch(char c) { text(&c, 1); }
+    // One character at a time is most of a file: straight into the buffer.
+    void ch(char c) {
+        if (!ok_) return;
+        buf_[used_++] = c;
+        if (used_ == sizeof buf_) flush();
+    }
     void number(long v) {
         char digits[24];
         int n = 0;
@@ -168,6 +173,20 @@ struct Parser {
             cur = l.substr(first);
             return true;
         }
+        return false;
+    }
+    // Whether the next line is a column's mark line ("@ ..."): then it is
+    // the current line, past the @; else nothing is taken.
+    bool peek_mark() {
+        std::string_view keep_rest = rest, keep_cur = cur;
+        int keep_line = line;
+        if (next_line() && cur[0] == '@') {
+            cur.remove_prefix(1);
+            return true;
+        }
+        rest = keep_rest;
+        cur = keep_cur;
+        line = keep_line;
         return false;
     }
     bool fail(const std::string &why) {
@@ -389,6 +408,57 @@ bool fraction(std::string_view w, int &a, int &b) {
     return num(w.substr(0, slash), a) && num(w.substr(slash + 1), b);
 }
 
+// The words of a mark line after its @, in any order.
+bool read_marks(Parser &p, ColumnMarks &m) {
+    long v;
+    for (std::string_view w = p.word(); !w.empty(); w = p.word()) {
+        if (w == "open") {
+            m.repeat_open = true;
+        } else if (w == "close") {
+            if (!p.integer(p.word(), 2, REPEAT_MAX, v))
+                return p.fail("a repeat is played 2 to " + std::to_string(REPEAT_MAX) + " times");
+            m.repeat_close = (int)v;
+        } else if (w == "ending") {
+            std::string_view e = p.word();
+            if (e.size() > 100 || !parse_endings(std::string(e), m.endings))
+                return p.fail("an ending is like 1 or 1,2 (1 to 32)");
+        } else if (w == "section") {
+            if (!p.utf8_text(m.section)) return false;
+            if (m.section.empty() || m.section.size() > MARK_TEXT_BYTES)
+                return p.fail("a section name is 1 to 200 bytes");
+        } else if (w == "chord") {
+            if (!p.utf8_text(m.chord)) return false;
+            if (m.chord.empty() || m.chord.size() > MARK_TEXT_BYTES)
+                return p.fail("a chord name is 1 to 200 bytes");
+        } else if (w == "tempo") {
+            if (!p.integer(p.word(), 20, 400, v)) return p.fail("a tempo is 20 to 400");
+            m.tempo = (int)v;
+        } else if (w == "time") {
+            int a, b;
+            if (!fraction(p.word(), a, b) || a < 1 || a > 32 ||
+                (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 32))
+                return p.fail("a time signature is like 4/4");
+            m.beats = a;
+            m.beat_type = b;
+        } else if (w == "segno") {
+            m.segno = true;
+        } else if (w == "coda") {
+            m.coda = true;
+        } else if (w == "fine") {
+            m.fine = true;
+        } else if (w == "tocoda") {
+            m.to_coda = true;
+        } else if (w == "jump") {
+            if (!jump_from_word(std::string(p.word()), m.jump))
+                return p.fail("a jump is dc, ds, dc-fine, dc-coda, ds-fine or ds-coda");
+        } else {
+            return p.fail("unknown mark " + std::string(w.substr(0, 20)));
+        }
+    }
+    if (m.empty()) return p.fail("a mark line holds no mark");
+    return true;
+}
+
 // A track's line: its tuning (as many notes as it has strings), capo,
 // program or percussion. False with no error when the key is none of them.
 bool track_setting(Parser &p, std::string_view key, Instrument &t, bool any_strings, bool &known) {
@@ -435,6 +505,13 @@ bool track_setting(Parser &p, std::string_view key, Instrument &t, bool any_stri
         std::string_view w = p.word();
         if ((w != "yes" && w != "no") || !p.at_end()) return p.fail("percussion is yes or no");
         t.percussion = w == "yes";
+        return true;
+    }
+    if (any_strings && (key == "mute" || key == "solo")) {
+        std::string_view w = p.word();
+        if ((w != "yes" && w != "no") || !p.at_end())
+            return p.fail(key == "mute" ? "mute is yes or no" : "solo is yes or no");
+        (key == "mute" ? t.mute : t.solo) = w == "yes";
         return true;
     }
     known = false;
@@ -547,6 +624,53 @@ bool song_has_rhythm(const Song &song) {
     return false;
 }
 
+// The column's mark line: "@ open close 2 ending 1,2 section "Verse" ...".
+void put_marks(Out &out, const ColumnMarks &m) {
+    out.ch('@');
+    if (m.repeat_open) out.text(" open");
+    if (m.repeat_close) {
+        out.text(" close ");
+        out.number(m.repeat_close);
+    }
+    if (m.endings) {
+        out.text(" ending ");
+        bool first = true;
+        for (int i = 0; i < ENDING_MAX; i++)
+            if (m.endings >> i & 1) {
+                if (!first) out.ch(',');
+                out.number(i + 1);
+                first = false;
+            }
+    }
+    if (!m.section.empty()) {
+        out.text(" section ");
+        put_quoted_utf8(out, m.section);
+    }
+    if (m.tempo) {
+        out.text(" tempo ");
+        out.number(m.tempo);
+    }
+    if (m.beats) {
+        out.text(" time ");
+        out.number(m.beats);
+        out.ch('/');
+        out.number(m.beat_type);
+    }
+    if (m.segno) out.text(" segno");
+    if (m.coda) out.text(" coda");
+    if (m.fine) out.text(" fine");
+    if (m.to_coda) out.text(" tocoda");
+    if (m.jump != Jump::NONE) {
+        out.text(" jump ");
+        out.text(jump_word(m.jump));
+    }
+    if (!m.chord.empty()) {
+        out.text(" chord ");
+        put_quoted_utf8(out, m.chord);
+    }
+    out.ch('\n');
+}
+
 void put_columns(Out &out, const Track &track) {
     int n = track.used();
     out.text("columns ");
@@ -571,6 +695,7 @@ void put_columns(Out &out, const Track &track) {
             put_quoted_page(out, col.lyric, COLUMN_TEXT);
         }
         out.ch('\n');
+        if (col.mark) put_marks(out, col.marks());
     }
     out.text("end\n");
 }
@@ -579,16 +704,17 @@ void put_columns(Out &out, const Track &track) {
 
 bool fret_version_one(const Song &song) {
     const Track &t = song.track(0);
-    return song.one_guitar() && t.name.empty() && t.program == GUITAR_PROGRAM &&
-           !song_has_rhythm(song);
+    return song.one_guitar() && t.name.empty() && t.program == GUITAR_PROGRAM && !t.mute &&
+           !t.solo && !song_has_rhythm(song);
 }
 
 bool write_fret(const Song &song, bool staff_view, FretSink sink) {
     Out out(sink);
     const SongSettings &s = song.settings;
-    bool one = fret_version_one(song);
+    bool marked = song_has_marks(song);
+    bool one = !marked && fret_version_one(song);
     out.text(MAGIC);
-    out.number(one ? 1 : song_has_rhythm(song) ? 3 : 2);
+    out.number(one ? 1 : song_has_rhythm(song) ? 4 : marked ? 3 : 2);
     out.ch('\n');
     if (!s.title.empty()) {
         out.text("title ");
@@ -624,6 +750,9 @@ bool write_fret(const Song &song, bool staff_view, FretSink sink) {
         out.text("\nprogram ");
         out.number(t.program);
         out.text(t.percussion ? "\npercussion yes\n" : "\npercussion no\n");
+        // Only when set: a file of tracks without them is as it was.
+        if (t.mute) out.text("mute yes\n");
+        if (t.solo) out.text("solo yes\n");
         put_track_head(out, t);
         put_columns(out, t);
     }
@@ -721,7 +850,7 @@ FretRead read_fret(const char *data, size_t n) {
                                            : "a fret for every string, then a colon");
             for (short &v : col.pitch)
                 if (!p.cell(v)) return failed("");
-            if (version >= 3 && !p.at_end() && p.peek_word() == "/") {
+            if (version >= 4 && !p.at_end() && p.peek_word() == "/") {
                 p.word();
                 if (!p.rhythm(col, strings)) return failed("");
             }
@@ -729,6 +858,11 @@ FretRead read_fret(const char *data, size_t n) {
                 if (p.word() != ":") return failed("five pitches, then a colon and the texts");
                 if (!p.page_text(col.seventh) || !p.page_text(col.lyric)) return failed("");
                 if (!p.at_end()) return failed("a column ends after its lyric");
+            }
+            if (version >= 3 && p.peek_mark()) {
+                ColumnMarks m;
+                if (!read_marks(p, m)) return failed("");
+                if (!col.set_marks(m)) return failed("more different marks than a song holds");
             }
             cols.push_back(col);
         }

@@ -381,7 +381,13 @@ struct Reader {
         for (int nid : ids) {
             if (++items > MAX_ITEMS) throw Bad{"more notes than any score holds"};
             bool h = false;
-            beat.notes.push_back(read_note(nid, tr, h));
+            ScoreNote note = read_note(nid, tr, h);
+            // A note of neither a pitch nor a string and fret sounds nothing.
+            if (note.pitch < 0 && note.string < 0) {
+                count("note without a pitch", "notes without a pitch");
+                continue;
+            }
+            beat.notes.push_back(note);
             hopo.push_back(h);
         }
         if (xmlNode *lyr = child(b, "Lyrics")) {

@@ -1250,9 +1250,15 @@ std::string counted(int n, const char *one, const char *many, const char *what) 
 } // namespace
 
 std::string guitar_pro_summary(const GuitarProImport &r) {
-    std::string s = "Track " + std::to_string(r.track + 1);
-    if (!r.track_name.empty()) s += " \"" + r.track_name + "\"";
-    if (r.tracks > 1) s += " of " + std::to_string(r.tracks);
+    std::string s;
+    if (r.kept_tracks > 1) {
+        s = std::to_string(r.kept_tracks) + " tracks of " + std::to_string(r.tracks);
+        if (r.percussion_tracks) s += counted(r.percussion_tracks, "drum track", "drum tracks", "");
+    } else {
+        s = "Track " + std::to_string(r.track + 1);
+        if (!r.track_name.empty()) s += " \"" + r.track_name + "\"";
+        if (r.tracks > 1) s += " of " + std::to_string(r.tracks);
+    }
     s += ", grid 1/" + std::to_string(r.song.settings.grid);
     if (r.rhythm) s += ", durations as written";
     if (r.rounded) s += counted(r.rounded, "beat", "beats", " rounded");

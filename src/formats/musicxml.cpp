@@ -48,12 +48,24 @@ struct Note {
     int fret;
 };
 
+// The notes of column c on the track's strings (a drum track: its drums,
+// each note's "fret" the drum's MIDI note).
 std::vector<Note> column_notes(const Song &song, int c) {
     std::vector<Note> notes;
-    const short *tab = song.at(c).tab;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(tab[s])) notes.push_back({s, tab[s]});
+    const Column &col = song.at(c);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++)
+        if (cell_sounds(t, col.fret(s))) notes.push_back({s, col.fret(s)});
     return notes;
+}
+
+// The letter and octave a drum's note stands on: its natural name below it.
+void put_unpitched(std::string &out, int midi) {
+    static const char *steps[12] = {"C", "C", "D", "D", "E", "F", "F", "G", "G", "A", "A", "B"};
+    out += "        <unpitched><display-step>";
+    out += steps[midi % 12];
+    out += "</display-step><display-octave>" + std::to_string(midi / 12 - 1) +
+           "</display-octave></unpitched>\n";
 }
 
 void put_pitch(std::string &out, int midi) {
@@ -111,9 +123,11 @@ struct Written {
 
 struct Writer {
     Writer(const Song &s, const TabSound &t) : song(s), sound(t) {}
-    const Song &song;
+    const Song &song; // one track
     const TabSound &sound;
     std::string out;
+    std::string part_id = "P1";
+    bool with_tempo = true; // the first part states the tempo
     int measure = 0;
     long beats = 0; // the measure length in force, in divisions
     int grid = 8;   // a column is 1/grid of a whole note
@@ -140,12 +154,15 @@ struct Writer {
                    std::to_string(std::max(1L, (length * type + 2 * div) / (4 * div))) +
                    "</beats><beat-type>" + std::to_string(type) + "</beat-type></time>\n";
         }
-        if (first) {
+        const Instrument &set = song.track();
+        if (first && set.percussion) {
+            out += "        <clef><sign>percussion</sign></clef>\n";
+        } else if (first) {
             out += "        <clef><sign>TAB</sign><line>5</line></clef>\n"
-                   "        <staff-details>\n          <staff-lines>6</staff-lines>\n";
+                   "        <staff-details>\n          <staff-lines>" +
+                   std::to_string(set.strings()) + "</staff-lines>\n";
             // Line 1, the lowest, is the low string.
-            const Instrument &set = song.track();
-            for (int l = 0; l < 6; l++) {
+            for (int l = 0; l < set.strings(); l++) {
                 int note = set.tuning[l];
                 std::string name = note_name(note);
                 out += "          <staff-tuning line=\"" + std::to_string(l + 1) +
@@ -158,7 +175,7 @@ struct Writer {
             out += "        </staff-details>\n";
         }
         out += "      </attributes>\n";
-        if (first)
+        if (first && with_tempo)
             out += "      <direction placement=\"above\">\n        <direction-type><metronome>"
                    "<beat-unit>quarter</beat-unit><per-minute>" +
                    std::to_string(tempo) +
@@ -190,16 +207,23 @@ struct Writer {
     void chord(int c, const std::vector<Note> &notes, const Written &w, int voice,
                unsigned tie_stop, unsigned tie_start, const std::string &lyric,
                const std::vector<int> &effects, int link_in, int link_out) {
+        const Track &t = song.track();
         for (size_t i = 0; i < notes.size(); i++) {
             const Note &n = notes[i];
             bool stop = tie_stop >> n.string & 1, start = tie_start >> n.string & 1;
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
             // What sounds: a harmonic's own pitch; the fret stays as written.
-            put_pitch(out, fret_midi_note(song.track(), n.string, n.fret, sound.harmonic(c)));
+            if (t.percussion)
+                put_unpitched(out, n.fret);
+            else
+                put_pitch(out, fret_midi_note(t, n.string, n.fret, sound.harmonic(c)));
             out += "        <duration>" + std::to_string(w.len) + "</duration>\n";
             if (stop) out += "        <tie type=\"stop\"/>\n";
             if (start) out += "        <tie type=\"start\"/>\n";
+            if (t.percussion)
+                out += "        <instrument id=\"" + part_id + "-I" + std::to_string(n.fret + 1) +
+                       "\"/>\n";
             out += "        <voice>" + std::to_string(voice) + "</voice>\n";
             put_value(w);
             if (has(effects, PERCUSSIVE))
@@ -217,9 +241,10 @@ struct Writer {
             if (i == 0) put_link_technical(link_in, "stop");
             if (i == 0) put_link_technical(link_out, "start");
             for (int e : effects) put_technical(e);
-            out += "            <string>" + std::to_string(6 - n.string) +
-                   "</string>\n            <fret>" + std::to_string(n.fret) +
-                   "</fret>\n          </technical>\n";
+            if (!t.percussion)
+                out += "            <string>" + std::to_string(t.strings() - n.string) +
+                       "</string>\n            <fret>" + std::to_string(n.fret) + "</fret>\n";
+            out += "          </technical>\n";
             if (has(effects, TRILL) || has(effects, VIBRATO)) {
                 out += "          <ornaments>";
                 if (has(effects, TRILL)) out += "<trill-mark/>";
@@ -289,16 +314,19 @@ std::string musicxml_unwritten_message(int n) {
            " left out: MusicXML has no mark for it here";
 }
 
-std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
-                                          int first, int last, int *unwritten_out) {
-    tempo = tempo_or_song(song, tempo);
-    first = std::max(first, 0);
-    last = std::min(last, song.size() - 1);
+namespace {
+
+// The part of a one-track song, columns first..last (the track holds them
+// all), appended to `into`; how many 7th-line words it could not write.
+int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int last,
+               const std::string &id, bool with_tempo, std::string &into) {
     // The 7th line's effects (and the words that make none) and what each
     // column sounds.
     TabSound sound(song, legend, first, last);
     int unwritten = sound.unwritten();
     Writer x(song, sound);
+    x.part_id = id;
+    x.with_tempo = with_tempo;
     x.grid = song_grid(song);
     const SongSettings &settings = song.settings;
     // The rhythm is the plan's: a column's notes last their duration, or
@@ -424,18 +452,7 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
         }
     }
 
-    x.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-            "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
-            "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
-            "<score-partwise version=\"4.0\">\n"
-            "  <identification><encoding><software>fretpad</software></encoding></identification>\n"
-            "  <part-list>\n    <score-part id=\"P1\">\n      <part-name>Guitar</part-name>\n"
-            "      <score-instrument id=\"P1-I1\"><instrument-name>Steel Guitar</instrument-name>"
-            "</score-instrument>\n"
-            "      <midi-instrument id=\"P1-I1\"><midi-channel>1</midi-channel><midi-program>" +
-            std::to_string(MIDI_STEEL_GUITAR + 1) /* MusicXML numbers programs from 1 */ +
-            "</midi-program></midi-instrument>\n    </score-part>\n  </part-list>\n  <part "
-            "id=\"P1\">\n";
+    x.out = "  <part id=\"" + id + "\">\n";
     // The whole score in one allocation: a growing string touches fresh
     // pages at every doubling. About 330 bytes a note, 120 a rest, 60 an
     // effect, a lyric and its tags, a measure's head and time.
@@ -598,7 +615,80 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
             for (auto [n, dot] : note_pieces(m1 - t, x.div)) x.rest(plain(n, dot), 2, "");
         x.out += "    </measure>\n";
     }
-    x.out += "  </part>\n</score-partwise>\n";
+    x.out += "  </part>\n";
+    into += x.out;
+    return unwritten;
+}
+
+// The part-list entry of a track: its name and its MIDI channel and
+// program (MusicXML numbers both from 1); a drum track names each drum it
+// plays, as its notes' instruments.
+std::string score_part(const Song &one, const std::string &id, int channel, bool alone) {
+    const Track &t = one.track();
+    std::string name = escaped(blank_controls(t.name));
+    if (name.empty()) name = alone ? "Guitar" : "Track";
+    std::string out =
+        "    <score-part id=\"" + id + "\">\n      <part-name>" + name + "</part-name>\n";
+    if (t.percussion) {
+        std::vector<bool> used(128, false);
+        for (int c = 0; c < one.size(); c++)
+            for (const Note &n : column_notes(one, c)) used[(size_t)n.fret] = true;
+        std::string instruments, midi;
+        for (int note = 0; note < 128; note++) {
+            if (!used[(size_t)note]) continue;
+            std::string in = id + "-I" + std::to_string(note + 1);
+            instruments += "      <score-instrument id=\"" + in + "\"><instrument-name>Drum " +
+                           std::to_string(note) + "</instrument-name></score-instrument>\n";
+            midi += "      <midi-instrument id=\"" + in +
+                    "\"><midi-channel>10</midi-channel><midi-unpitched>" +
+                    std::to_string(note + 1) + "</midi-unpitched></midi-instrument>\n";
+        }
+        return out + instruments + midi + "    </score-part>\n";
+    }
+    std::string instrument =
+        t.name.empty() && t.program == MIDI_STEEL_GUITAR ? "Steel Guitar" : name;
+    return out + "      <score-instrument id=\"" + id + "-I1\"><instrument-name>" + instrument +
+           "</instrument-name></score-instrument>\n      <midi-instrument id=\"" + id +
+           "-I1\"><midi-channel>" + std::to_string(channel + 1) + "</midi-channel><midi-program>" +
+           std::to_string(std::clamp(t.program, 0, 127) + 1) +
+           "</midi-program></midi-instrument>\n    </score-part>\n";
+}
+
+} // namespace
+
+std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
+                                          int first, int last, int *unwritten_out,
+                                          std::vector<int> tracks) {
+    if (tracks.empty()) tracks = all_tracks(song);
+    tempo = tempo_or_song(song, tempo);
+    // Every part holds the same columns, so their measures agree.
+    int longest = 0;
+    for (int t : tracks) longest = std::max(longest, song.track(t).size());
+    first = std::max(first, 0);
+    last = std::min(last, longest - 1);
+    std::vector<int> channels = track_channels(song, tracks);
+    const bool alone = song.track_count() == 1;
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+        "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+        "<score-partwise version=\"4.0\">\n"
+        "  <identification><encoding><software>fretpad</software></encoding></identification>\n"
+        "  <part-list>\n";
+    std::vector<Song> ones;
+    for (size_t k = 0; k < tracks.size(); k++) {
+        ones.push_back(track_song(song, tracks[k]));
+        if (last >= ones.back().size()) ones.back().edit(last);
+        out += score_part(ones.back(), "P" + std::to_string(k + 1), channels[k], alone);
+    }
+    out += "  </part-list>\n";
+    int unwritten = 0;
+    for (size_t k = 0; k < ones.size(); k++) {
+        unwritten += write_part(ones[k], legend, tempo, first, last, "P" + std::to_string(k + 1),
+                                k == 0, out);
+        ones[k] = Song(); // its columns are written
+    }
+    out += "</score-partwise>\n";
     if (unwritten_out) *unwritten_out = unwritten;
-    return std::vector<unsigned char>(x.out.begin(), x.out.end());
+    return std::vector<unsigned char>(out.begin(), out.end());
 }

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
-// Song columns first..last as a partwise MusicXML 4.0 score: one guitar part
-// on a six-line TAB staff in standard tuning, each note, chord or rest with
+// Song columns first..last as a partwise MusicXML 4.0 score: a part for each
+// of `tracks` (empty: every track) with its name and MIDI channel and
+// program, on a TAB staff of as many lines as it has strings with their
+// tuning and its capo (a drum track on a percussion staff, its notes
+// unpitched, each drum an instrument of the part), each note, chord or rest with
 // its pitches and its string and fret, in the rhythm of the song's note plan
 // (notes.h): a column one grid step, its notes held through the empty
 // columns after them (tied notes where no one value writes the length or a
@@ -37,4 +40,5 @@ constexpr int MUSICXML_MEASURE_COLUMNS = 8;
 std::string musicxml_unwritten_message(int n);
 
 std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
-                                          int first, int last, int *unwritten = nullptr);
+                                          int first, int last, int *unwritten = nullptr,
+                                          std::vector<int> tracks = {});

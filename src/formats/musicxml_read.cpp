@@ -156,7 +156,9 @@ Doc parse_xml(const unsigned char *data, size_t n, const char *what) {
     std::string why;
     if (!doc || !ctxt->wellFormed) {
         const xmlError *e = xmlCtxtGetLastError(ctxt);
-        std::string msg = e && e->message ? trim(e->message) : "not well-formed";
+        // libxml2's first line: the rest shows the bytes, a line of its own.
+        std::string msg = e && e->message ? e->message : "not well-formed";
+        msg = trim(msg.substr(0, msg.find('\n')));
         why = std::string(what) + " is broken at line " + std::to_string(e ? e->line : 0) + ": " +
               msg;
     }

@@ -53,10 +53,172 @@ int fret_midi_note(const Instrument &settings, int s, int fret, Harmonic harmoni
 std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic) {
     std::vector<int> notes;
     if (col < 0 || col >= song.size()) return notes;
-    const short *tab = song.at(col).tab;
-    for (int s = 0; s < 6; s++)
-        if (is_fret(tab[s])) notes.push_back(fret_midi_note(song.track(), s, tab[s], harmonic));
+    const Column &c = song.at(col);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++) {
+        short v = c.fret(s);
+        if (!cell_sounds(t, v)) continue;
+        notes.push_back(t.percussion ? v : fret_midi_note(t, s, v, harmonic));
+    }
     return notes;
+}
+
+bool track_sounds(const Song &song, int t) {
+    if (t < 0 || t >= song.track_count()) return false;
+    bool any_solo = false;
+    for (const Track &k : song.tracks()) any_solo = any_solo || k.solo;
+    const Track &k = song.track(t);
+    return any_solo ? k.solo : !k.mute;
+}
+
+std::vector<int> sounding_tracks(const Song &song) {
+    std::vector<int> out;
+    for (int t = 0; t < song.track_count(); t++)
+        if (track_sounds(song, t)) out.push_back(t);
+    return out;
+}
+
+std::vector<int> all_tracks(const Song &song) {
+    std::vector<int> out;
+    for (int t = 0; t < song.track_count(); t++) out.push_back(t);
+    return out;
+}
+
+Song track_song(const Song &song, int t) {
+    Song one;
+    one.settings = song.settings;
+    one.format = song.format;
+    one.set_tracks({song.track(t)});
+    one.take_layout_changed();
+    one.track().take_touched();
+    return one;
+}
+
+std::vector<int> track_channels(const Song &song, const std::vector<int> &tracks) {
+    std::vector<int> out;
+    int next = 0;
+    for (int t : tracks) {
+        if (song.track(t).percussion) {
+            out.push_back(DRUM_CHANNEL);
+            continue;
+        }
+        out.push_back(next);
+        next = (next + 1) % 16;
+        if (next == DRUM_CHANNEL) next++;
+    }
+    return out;
+}
+
+int last_tracks_column(const Song &song, const std::vector<int> &tracks) {
+    int last = -1;
+    for (int t : tracks) last = std::max(last, last_tab_column(track_song(song, t)));
+    return last;
+}
+
+SharedPlan share_plans(const std::vector<NotePlan> &plans, const std::vector<int> &order) {
+    SharedPlan out;
+    if (plans.size() == 1) {
+        out.steps.steps = plans[0].steps;
+        out.steps.bar_before = plans[0].bar_before;
+        out.steps.tempos = plans[0].tempos;
+        out.steps.step_tick = plans[0].step_tick;
+        out.steps.grid_ticks = plans[0].grid_ticks;
+        out.steps.timed = plans[0].timed;
+        out.events.push_back(plans[0].events);
+        return out;
+    }
+    // Tracks with a rhythm of their own meet by time; plain ones by their
+    // columns, a column taking time when it does in any of them.
+    bool timed = std::any_of(plans.begin(), plans.end(), [](const NotePlan &p) { return p.timed; });
+    // Each plan's steps as keys that grow along it: their ticks, their
+    // places in the order, or their columns.
+    std::vector<std::vector<int>> keys;
+    for (const NotePlan &p : plans) {
+        std::vector<int> k;
+        k.reserve(p.steps.size());
+        size_t at = 0;
+        for (size_t s = 0; s < p.steps.size(); s++) {
+            int col = p.steps[s];
+            if (timed) {
+                k.push_back(p.step_tick[s]);
+                continue;
+            }
+            if (order.empty()) {
+                k.push_back(col);
+                continue;
+            }
+            while (at < order.size() && order[at] != col) at++;
+            k.push_back((int)at);
+            if (at < order.size()) at++;
+        }
+        keys.push_back(std::move(k));
+    }
+    // The shared steps are the union of the keys, a bar before a step when
+    // any plan has one there.
+    std::vector<int> shared;
+    for (const std::vector<int> &k : keys) shared.insert(shared.end(), k.begin(), k.end());
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    auto step_of = [&](int key) { // the first shared step at key or after it
+        return (int)(std::lower_bound(shared.begin(), shared.end(), key) - shared.begin());
+    };
+    Tick end = 0; // where the last plan ends
+    for (const NotePlan &p : plans)
+        end = std::max(end, p.step_tick.empty() ? 0 : p.step_tick.back());
+    out.steps.grid_ticks = plans.empty() ? 480 : plans[0].grid_ticks;
+    out.steps.timed = timed;
+    // Which plan gives each shared step its column (the first that has it).
+    std::vector<int> column_of(shared.size(), -1);
+    for (size_t i = 0; i < plans.size(); i++)
+        for (size_t s = 0; s < plans[i].steps.size(); s++) {
+            int &c = column_of[(size_t)step_of(keys[i][s])];
+            if (c < 0) c = plans[i].steps[s];
+        }
+    for (size_t j = 0; j < shared.size(); j++) {
+        int key = shared[j];
+        out.steps.steps.push_back(timed                                       ? column_of[j]
+                                  : order.empty() || key >= (int)order.size() ? key
+                                                                              : order[(size_t)key]);
+        out.steps.step_tick.push_back(timed ? key : (Tick)j * out.steps.grid_ticks);
+    }
+    out.steps.step_tick.push_back(timed ? end : (Tick)shared.size() * out.steps.grid_ticks);
+    out.steps.bar_before.assign(shared.size(), false);
+    for (size_t i = 0; i < plans.size(); i++) {
+        const NotePlan &p = plans[i];
+        const std::vector<int> &k = keys[i];
+        for (size_t s = 0; s < p.steps.size(); s++)
+            if (p.bar_before[s]) out.steps.bar_before[(size_t)step_of(k[s])] = true;
+        for (const TempoChange &t : p.tempos) {
+            if (t.step < 0 || t.step >= (int)k.size()) continue;
+            TempoChange moved{step_of(k[(size_t)t.step]), t.tempo};
+            auto &tempos = out.steps.tempos;
+            auto at = std::lower_bound(tempos.begin(), tempos.end(), moved.step,
+                                       [](const TempoChange &c, int s) { return c.step < s; });
+            if (at == tempos.end() || at->step != moved.step) tempos.insert(at, moved);
+        }
+        std::vector<PlannedNotes> moved;
+        for (const PlannedNotes &e : p.events) {
+            PlannedNotes m = e;
+            if (timed) {
+                // By time: to the first shared step at or after its end.
+                m.start = step_of(e.tick);
+                int stop = step_of(e.tick + e.ticks);
+                m.length = std::max(stop - m.start, 1);
+            } else {
+                size_t end_step = (size_t)(e.start + e.length);
+                m.start = step_of(k[(size_t)e.start]);
+                // To its plan's next step, or past its plan's last one.
+                int stop = end_step < k.size() ? step_of(k[end_step]) : step_of(k.back() + 1);
+                if (stop <= m.start) continue;
+                m.length = stop - m.start;
+                m.tick = out.steps.step_tick[(size_t)m.start];
+                m.ticks = out.steps.step_tick[(size_t)stop] - m.tick;
+            }
+            moved.push_back(std::move(m));
+        }
+        out.events.push_back(std::move(moved));
+    }
+    return out;
 }
 
 TabSound::TabSound(const Song &song, const LEGEND *legend, int first, int last)
@@ -133,14 +295,35 @@ struct PlanNote {
 
 NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes_of,
                    const ColumnBar &bar_of) {
+    std::vector<int> order;
+    for (int c = std::max(first, 0); c <= last && c < song.size(); c++) order.push_back(c);
+    return note_plan(song, order, notes_of, bar_of);
+}
+
+NotePlan note_plan(const Song &song, const std::vector<int> &order, const ColumnNotes &notes_of,
+                   const ColumnBar &bar_of) {
     ColumnNotes notes = notes_of ? notes_of : [&song](int c) { return column_midi_notes(song, c); };
     ColumnBar bar = bar_of ? bar_of : [&song](int c) { return column_is_bar(song, c); };
     NotePlan plan;
+    plan.grid_ticks = TICKS_PER_WHOLE / song_grid(song);
     std::vector<std::vector<int>> sounds; // each step's notes
     std::vector<TickSpan> at;             // each step's exact start, and the end
     TickSpan pos;
     bool barred = false;
-    for (int c = std::max(first, 0); c <= last && c < song.size(); c++) {
+    int tempo = 0; // the tempo a mark last set, 0: the song's
+    for (int c : order) {
+        if (c < 0 || c >= song.size()) continue;
+        if (song.at(c).mark || song.track_count() > 1) {
+            int t = song_marks(song, c).tempo;
+            if (t && t != tempo) {
+                int step = (int)plan.steps.size();
+                if (!plan.tempos.empty() && plan.tempos.back().step == step)
+                    plan.tempos.back().tempo = t;
+                else
+                    plan.tempos.push_back({step, t});
+                tempo = t;
+            }
+        }
         std::vector<int> n = notes(c);
         bool is_bar = bar(c);
         if (is_bar) barred = true;
@@ -249,14 +432,163 @@ NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &not
     return plan;
 }
 
+namespace {
+
+// A measure of the stretch: its columns (the closing bar the last of
+// them), the marks that start it and those that end it.
+struct Measure {
+    int from, to;
+    ColumnMarks open, close;
+};
+
+std::vector<Measure> measures_of(const Song &song, int first, int last) {
+    std::vector<Measure> out;
+    int from = first;
+    ColumnMarks open = song_marks(song, first);
+    for (int c = first; c <= last; c++) {
+        bool ends = c == last || (c > first && column_is_bar(song, c));
+        if (!ends) continue;
+        ColumnMarks close = column_is_bar(song, c) ? song_marks(song, c) : ColumnMarks{};
+        out.push_back({from, c, open, close});
+        from = c + 1;
+        open = close;
+    }
+    return out;
+}
+
+int highest_ending(uint32_t endings) {
+    int h = 0;
+    for (int i = 0; i < ENDING_MAX; i++)
+        if (endings >> i & 1) h = i + 1;
+    return h;
+}
+
+// The last ending of the repeat that starts at measure `start`.
+int last_ending(const std::vector<Measure> &m, size_t start) {
+    int most = 0;
+    bool seen = false;
+    for (size_t i = start; i < m.size(); i++) {
+        if (i > start && m[i].open.repeat_open) break;
+        if (m[i].open.endings) {
+            most = std::max(most, highest_ending(m[i].open.endings));
+            seen = true;
+        } else if (seen) {
+            break;
+        }
+    }
+    return most;
+}
+
+bool plain_stretch(const Song &song, int first, int last) {
+    for (int c = first; c <= last; c++)
+        if (song_marks(song, c).structure()) return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<int> played_columns(const Song &song, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, song.size() - 1);
+    std::vector<int> order;
+    if (last < first) return order;
+    auto in_order = [&] {
+        for (int c = first; c <= last; c++) order.push_back(c);
+    };
+    if (plain_stretch(song, first, last)) {
+        in_order();
+        return order;
+    }
+    std::vector<Measure> m = measures_of(song, first, last);
+    const size_t n = m.size();
+    int segno = -1, coda = -1;
+    for (size_t i = 0; i < n; i++) {
+        if (m[i].open.segno && segno < 0) segno = (int)i;
+        if (m[i].open.coda && coda < 0) coda = (int)i;
+    }
+    // However a song's marks contradict each other, it is played out in a
+    // bounded number of columns (99 passes of everything at most).
+    const size_t cap = std::min<size_t>((size_t)(last - first + 1) * REPEAT_MAX, 20000000);
+    std::vector<bool> jump_taken(n, false);
+    size_t start = 0;       // the measure the repeat under way starts at
+    int pass = 1;           // its pass, from 1
+    bool returning = false; // just gone back to `start`
+    bool leaving = false;   // past a repeat's close, its later endings to come
+    Jump jumped = Jump::NONE;
+    for (size_t i = 0; i < n && order.size() < cap;) {
+        const Measure &here = m[i];
+        if (here.open.repeat_open && !returning) {
+            start = i;
+            pass = 1;
+            leaving = false;
+        }
+        returning = false;
+        if (here.open.endings) {
+            int p = jumped != Jump::NONE ? last_ending(m, start) : pass;
+            if (p < 1 || p > ENDING_MAX || !(here.open.endings >> (p - 1) & 1)) {
+                i++;
+                continue;
+            }
+        } else if (leaving) {
+            leaving = false;
+            pass = 1;
+        }
+        for (int c = here.from; c <= here.to; c++) order.push_back(c);
+        const ColumnMarks &end = here.close;
+        bool al_fine = jumped == Jump::DA_CAPO_AL_FINE || jumped == Jump::DAL_SEGNO_AL_FINE;
+        bool al_coda = jumped == Jump::DA_CAPO_AL_CODA || jumped == Jump::DAL_SEGNO_AL_CODA;
+        if (al_fine && end.fine) break;
+        if (al_coda && end.to_coda && coda > (int)i) {
+            i = (size_t)coda;
+            jumped = Jump::DA_CAPO; // the coda plays to the end
+            continue;
+        }
+        if (end.repeat_close && jumped == Jump::NONE) {
+            int times = end.repeat_close;
+            if (here.open.endings) times = std::max(times, last_ending(m, start));
+            if (pass < times) {
+                pass++;
+                i = start;
+                returning = true;
+                continue;
+            }
+            leaving = true;
+            start = i + 1;
+        }
+        if (end.jump != Jump::NONE && !jump_taken[i]) {
+            jump_taken[i] = true;
+            bool segno_jump = end.jump == Jump::DAL_SEGNO || end.jump == Jump::DAL_SEGNO_AL_FINE ||
+                              end.jump == Jump::DAL_SEGNO_AL_CODA;
+            if (!segno_jump || segno >= 0) {
+                jumped = end.jump;
+                i = segno_jump ? (size_t)segno : 0;
+                start = i;
+                pass = 1;
+                leaving = false;
+                returning = false;
+                continue;
+            }
+        }
+        i++;
+    }
+    return order;
+}
+
+NotePlan played_plan(const Song &song, int first, int last, const ColumnNotes &notes,
+                     const ColumnBar &bar) {
+    return note_plan(song, played_columns(song, first, last), notes, bar);
+}
+
 bool column_is_bar(const Song &song, int col) {
     return col >= 0 && col < song.size() && song.at(col).tab[0] == BAR_MARK;
 }
 
 bool column_has_note(const Song &song, int col) {
     if (col < 0 || col >= song.size()) return false;
-    for (short f : song.at(col).tab)
-        if (is_fret(f)) return true;
+    const Column &c = song.at(col);
+    const Track &t = song.track();
+    for (int s = 0; s < t.strings(); s++)
+        if (cell_sounds(t, c.fret(s))) return true;
     return false;
 }
 
@@ -284,8 +616,8 @@ unsigned char text_char(const Song &song, bool lyric, int i) {
 int last_tab_column(const Song &song) {
     int last = -1;
     for (int c = song.size() - 1; c >= 0 && last < 0; c--)
-        for (int s = 0; s < 6; s++)
-            if (song.at(c).tab[s] != NO_NOTE) last = c;
+        for (int s = 0; s < song.track().strings(); s++)
+            if (song.at(c).fret(s) != NO_NOTE) last = c;
     // A word of the text rows counts for the column it belongs to, the one
     // nearest its first character, however far it runs on.
     for (bool lyric : {true, false}) {

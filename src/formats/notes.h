@@ -3,6 +3,7 @@
 // function here reads the song it is given and never grows it.
 #pragma once
 
+#include "song/global.h"
 #include "song/song.h"
 #include "song/tuning.h"
 
@@ -24,6 +25,35 @@ int tempo_or_song(const Song &song, int tempo);
 // anything else reads as the default eighth).
 int song_grid(const Song &song);
 
+// A drum track keeps each drum's General MIDI note in a cell, as Guitar Pro
+// files do: any value 0..127 but the marks.
+constexpr bool is_drum_note(short cell) {
+    return cell >= 0 && cell <= 127 && cell != BAR_REMOVED && cell != SPACE_MARK &&
+           cell != NO_NOTE && cell != BAR_MARK;
+}
+// Whether a cell of a track sounds: a fret, or on a drum track a drum.
+constexpr bool cell_sounds(const Instrument &t, short cell) {
+    return t.percussion ? is_drum_note(cell) : is_fret(cell);
+}
+
+// The tracks a song sounds in playback, the WAV and the MIDI file: every
+// one not muted, and when any track is solo, the solo ones alone.
+bool track_sounds(const Song &song, int t);
+std::vector<int> sounding_tracks(const Song &song);
+// Every track of the song, in order.
+std::vector<int> all_tracks(const Song &song);
+// Track t alone with the song's settings: a one-track song, what the
+// writers of a single track (and every function here) read. A copy of
+// that track's columns.
+Song track_song(const Song &song, int t);
+// The MIDI channel (0..15) of each of `tracks` when they sound together:
+// a drum track on channel 10 (9 from 0), the others on the rest in turn,
+// shared again past fifteen.
+std::vector<int> track_channels(const Song &song, const std::vector<int> &tracks);
+constexpr int DRUM_CHANNEL = 9;
+// The last column any of `tracks` writes (last_tab_column), -1 for none.
+int last_tracks_column(const Song &song, const std::vector<int> &tracks);
+
 // How a note is played: fretted, or as a harmonic.
 enum class Harmonic { NONE, NATURAL, ARTIFICIAL };
 
@@ -37,7 +67,8 @@ enum class Harmonic { NONE, NATURAL, ARTIFICIAL };
 int fret_midi_note(const Instrument &settings, int s, int fret, Harmonic harmonic = Harmonic::NONE);
 
 // MIDI notes of song column col, low string first: each fret 0..24 of the tab
-// as fret_midi_note, played as `harmonic`. Bars, spaces and empty cells
+// as fret_midi_note, played as `harmonic`, on as many strings as the active
+// track has; on a drum track each drum's note. Bars, spaces and empty cells
 // sound nothing.
 std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic = Harmonic::NONE);
 
@@ -109,6 +140,10 @@ struct PlannedNotes {
     int voice = 1;            // 2: the column's held strings
     std::vector<int> strings; // the string of each note (-1 unknown)
 };
+struct TempoChange {
+    int step, tempo; // from step on, beats per minute
+    bool operator==(const TempoChange &) const = default;
+};
 struct NotePlan {
     std::vector<int> steps; // the song column of each step, in order
     // Where each step starts, at 960 a quarter, and one more: where the
@@ -122,12 +157,45 @@ struct NotePlan {
     // Whether some column of it has a rhythm of its own (a duration, tie,
     // held or ringing string); without, every step is one grid step.
     bool timed = false;
+    Tick grid_ticks = 480; // a plain column: one step of the song's grid
     Tick step_ticks(size_t k) const { return step_tick[k + 1] - step_tick[k]; }
+    // The tempo changes the song's marks make, in order of step.
+    std::vector<TempoChange> tempos;
 };
-// Columns first..last of the song, their notes from `notes` and bars from
-// `bar` (empty: the tab's, column_midi_notes and column_is_bar).
+// Columns first..last of the song as written, their notes from `notes` and
+// bars from `bar` (empty: the tab's, column_midi_notes and column_is_bar).
 NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes = nullptr,
                    const ColumnBar &bar = nullptr);
+// The same over the columns in the order given (a column may come more
+// than once).
+NotePlan note_plan(const Song &song, const std::vector<int> &order,
+                   const ColumnNotes &notes = nullptr, const ColumnBar &bar = nullptr);
+
+// The order columns first..last are played in: the repeats played out
+// (a repeat's close goes back to its open, or to the stretch's start or
+// the last repeat left), each alternate ending on its pass, and the jumps
+// taken once each (D.C. to the stretch's start, D.S. to the segno; after a
+// jump no repeat is taken again, each repeat's last ending is played, al
+// Fine stops at Fine and al Coda leaves at To Coda for the coda). A
+// stretch without marks is its columns in order.
+std::vector<int> played_columns(const Song &song, int first, int last);
+// note_plan over played_columns: what the MIDI export, the WAV render and
+// playback play.
+NotePlan played_plan(const Song &song, int first, int last, const ColumnNotes &notes = nullptr,
+                     const ColumnBar &bar = nullptr);
+
+// Several tracks played together on one timeline: the steps of all their
+// plans (a column takes time when it does in any of them), each plan's
+// events moved onto those steps by their columns. A note still lasts until
+// its own track's next note, bar or end. One plan comes back as it was.
+struct SharedPlan {
+    NotePlan steps;                                // the steps and bars of all; its events unused
+    std::vector<std::vector<PlannedNotes>> events; // of each plan given, in order
+};
+// Plans built over one `order` of columns (played_columns: a column may
+// come more than once) are shared by their places in it; with no order,
+// each plan is of its columns as written.
+SharedPlan share_plans(const std::vector<NotePlan> &plans, const std::vector<int> &order = {});
 // What a column lasts: its own duration, or one step of the song's grid.
 TickSpan column_span(const Song &song, int col);
 

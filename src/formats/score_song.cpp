@@ -148,6 +148,29 @@ struct Layer {
     std::vector<Column> cols;
     std::string seventh;
     std::vector<std::pair<size_t, std::string>> sung; // column, syllable
+    std::vector<ColumnMarks> column_marks;            // by column, as laid
+
+    ColumnMarks &mark_at(size_t c) {
+        if (column_marks.size() <= c) column_marks.resize(c + 1);
+        return column_marks[c];
+    }
+    // What starts measure m stands on the bar before it (the first column
+    // for the first measure); what ends it, on its own bar.
+    void bar_marks(size_t m, size_t first, int &tempo, int &beats, int &beat_type) {
+        const ScoreBar &bar = s.bars[m];
+        ColumnMarks &open = mark_at(m == 0 ? first : first - 1);
+        open.repeat_open = open.repeat_open || bar.repeat_open;
+        open.endings |= bar.endings;
+        if (!bar.section.empty()) open.section = clean_utf8(bar.section).substr(0, MARK_TEXT_BYTES);
+        if (bar.tempo && bar.tempo != tempo && m > 0) open.tempo = std::clamp(bar.tempo, 20, 400);
+        if (bar.tempo) tempo = bar.tempo;
+        if (m > 0 && (bar.beats != beats || bar.beat_type != beat_type)) {
+            open.beats = bar.beats;
+            open.beat_type = bar.beat_type;
+        }
+        beats = bar.beats;
+        beat_type = bar.beat_type;
+    }
 
     // The effects of a beat on the 7th line: the first that top.prf has a
     // symbol for and that fits; the others are counted.
@@ -244,6 +267,7 @@ struct Layer {
 
     void lay() {
         col = WHOLE / out.song.settings.grid;
+        int tempo = s.tempo, beats = s.bars[0].beats, beat_type = s.bars[0].beat_type;
         for (size_t m = 0; m < s.bars.size(); m++) {
             const ScoreBar &bar = s.bars[m];
             if (bar.repeat_open || bar.repeat_close || bar.endings) out.repeats++;
@@ -263,6 +287,7 @@ struct Layer {
                 break;
             }
             cols.resize(first + (size_t)count, blank_column());
+            bar_marks(m, first, tempo, beats, beat_type);
             seventh.resize(cols.size() * COLUMN_TEXT, ' ');
             if (m < tr.bars.size())
                 for (size_t v = 1; v < tr.bars[m].voices.size(); v++)
@@ -270,7 +295,14 @@ struct Layer {
                         out.dropped += (int)b.notes.size();
             if (voice)
                 for (const ScoreBeat &b : *voice) {
-                    if (!b.chord.empty()) out.chords++;
+                    if (!b.chord.empty()) {
+                        int at = std::min((b.start + col / 2) / col, count - 1);
+                        ColumnMarks &cm = mark_at(first + (size_t)at);
+                        if (cm.chord.empty()) {
+                            cm.chord = clean_utf8(b.chord).substr(0, MARK_TEXT_BYTES);
+                            out.chords++;
+                        }
+                    }
                     if (b.notes.empty()) continue;
                     if (b.grace) {
                         out.dropped++;
@@ -301,6 +333,8 @@ struct Layer {
             if (out.staff && !for_tab)
                 for (short &v : barcol.pitch) v = BAR_MARK;
             cols.push_back(barcol);
+            if (bar.repeat_close >= 2)
+                mark_at(cols.size() - 1).repeat_close = std::min(bar.repeat_close, REPEAT_MAX);
         }
         seventh.resize(cols.size() * COLUMN_TEXT, ' ');
         if (out.staff && for_tab) out.sounding.resize(cols.size());
@@ -317,6 +351,8 @@ struct Layer {
             }
             lyric.replace(pos, text.size(), text);
         }
+        for (size_t c = 0; c < column_marks.size() && c < cols.size(); c++)
+            if (!cols[c].set_marks(column_marks[c])) out.marks_full = true;
         for (size_t c = 0; c < cols.size(); c++) {
             memcpy(cols[c].seventh, seventh.data() + c * COLUMN_TEXT, COLUMN_TEXT);
             memcpy(cols[c].lyric, lyric.data() + c * COLUMN_TEXT, COLUMN_TEXT);
@@ -376,12 +412,8 @@ ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track, b
         if (s.bars[m].tempo) now = s.bars[m].tempo;
         if (!s.bars[m].section.empty()) sections++;
     }
-    if (tempos)
-        out.left.push_back(std::to_string(tempos) +
-                           (tempos == 1 ? " tempo change" : " tempo changes"));
-    if (sections)
-        out.left.push_back(std::to_string(sections) +
-                           (sections == 1 ? " section name" : " section names"));
+    (void)tempos; // tempo changes and sections are kept as the bars' marks
+    (void)sections;
     SongSettings &set = out.song.settings;
     set.title = clean_utf8(s.title);
     set.artist = clean_utf8(s.artist);
@@ -392,7 +424,7 @@ ScoreImport score_song(const ScoreRead &read, const LEGEND *legend, int track, b
     set.beats = s.bars[0].beats;
     set.beat_type = s.bars[0].beat_type;
     set.grid = choose_grid(s, tr);
-    Layer layer{s, tr, legend, out, for_tab, 0, {}, {}, {}};
+    Layer layer{s, tr, legend, out, for_tab, 0, {}, {}, {}, {}};
     layer.lay();
     out.ok = true;
     return out;
@@ -422,8 +454,7 @@ std::string score_summary(const ScoreImport &r) {
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
     if (r.moved) s += counted(r.moved, "note", "notes", " moved by octaves");
     if (r.unplaced) s += counted(r.unplaced, "note", "notes", " left out (no string for them)");
-    if (r.chords) s += counted(r.chords, "chord name", "chord names", " dropped");
-    if (r.repeats) s += ", repeats as plain bars";
+    if (r.marks_full) s += ", marks past the most a song holds left out";
     if (r.lyrics_unfit) s += counted(r.lyrics_unfit, "syllable", "syllables", " left out");
     if (r.long_measures)
         s += counted(r.long_measures, "measure", "measures", " longer than its time");

@@ -19,17 +19,18 @@ struct ScoreImport {
     std::string format;
     int track = -1; // the track laid, from 0
     std::string track_name;
-    int tracks = 0;         // tracks in the score
-    bool staff = false;     // a part without tab, laid on the staff's pitches
-    int rounded = 0;        // beats moved to the nearest column of the grid
-    int dropped = 0;        // marks with no symbol, frets past 24, further voices, grace notes
-    int moved = 0;          // pitches moved by octaves into the staff's range
-    int repeats = 0;        // repeat marks and alternate endings, kept as plain bars
-    int chords = 0;         // chord names, not kept yet
-    int lyrics_unfit = 0;   // syllables with no room on the lyric line
-    int long_measures = 0;  // bars holding more than their time signature, grown to hold it
-    bool truncated = false; // cut at the longest song
-    std::string tempo_note; // a tempo the song could not take, or ""
+    int tracks = 0;          // tracks in the score
+    bool staff = false;      // a part without tab, laid on the staff's pitches
+    int rounded = 0;         // beats moved to the nearest column of the grid
+    int dropped = 0;         // marks with no symbol, frets past 24, further voices, grace notes
+    int moved = 0;           // pitches moved by octaves into the staff's range
+    int repeats = 0;         // bars with repeat marks or alternate endings, kept as marks
+    int chords = 0;          // chord names kept over their columns
+    bool marks_full = false; // the table of marks was full: some left out
+    int lyrics_unfit = 0;    // syllables with no room on the lyric line
+    int long_measures = 0;   // bars holding more than their time signature, grown to hold it
+    bool truncated = false;  // cut at the longest song
+    std::string tempo_note;  // a tempo the song could not take, or ""
     std::vector<std::string> left; // what the reader could not keep ("3 let ring")
     // With `for_tab`, a part without tab is not laid on the staff: each
     // column's sounding notes (MIDI, as written: not moved, any number of

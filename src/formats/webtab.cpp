@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -253,10 +254,12 @@ StringLine string_line(const std::string &line) {
     // or signs before the label ("String| G-|", "/ E-|") are none.
     size_t start = opening_bar(i);
     if (start >= line.size()) return out;
-    if (!strchr("-=0123456789(<", line[start]) &&
-        !((line[start] == 'h' || line[start] == 'p' || line[start] == '/') &&
-          start + 1 < line.size() && isdigit((unsigned char)line[start + 1])))
-        return out;
+    // A slide or slur carried over from the system before opens a string
+    // on its fret or on filler ("h5---", "/10--", "S-6----").
+    const bool carried = start + 1 < line.size() && strchr("hpsS/", line[start]) &&
+                         (isdigit((unsigned char)line[start + 1]) ||
+                          (line[start] != '/' && strchr("-=", line[start + 1])));
+    if (!strchr("-=0123456789(<", line[start]) && !carried) return out;
     // "(3)--", "h5---", "/10--" (from the system before) open a string too.
     bool fret_next = start + 1 < line.size() && isdigit((unsigned char)line[start + 1]);
     if (line[start] == '(' && !fret_next) return out;
@@ -271,6 +274,24 @@ bool labelled_tuning(const StringLine *lines, short *tuning) {
     for (int k = 5; k >= 0; k--)
         names += (lines[k].label == "h" || lines[k].label == "H" ? "B" : lines[k].label) + ' ';
     return parse_tuning_notes(names, tuning);
+}
+
+// The tuning the string names of a system of `n` strings other than six
+// tell (high string first): each the note nearest the standard string of
+// a track of n strings. False unless all are notes.
+bool labelled_strings(const StringLine *lines, int n, short *tuning) {
+    Tuning standard = standard_tuning(n);
+    short out[MAX_STRINGS];
+    for (int k = 0; k < n; k++) {
+        int s = n - 1 - k;
+        int pc = note_class(lines[k].label == "h" || lines[k].label == "H" ? "B" : lines[k].label);
+        if (pc < 0) return false;
+        int near = standard[s];
+        int up = ((pc - near % 12) % 12 + 12) % 12; // semitones up to the named note
+        out[s] = (short)(up <= 6 ? near + up : near + up - 12);
+    }
+    std::copy(out, out + n, tuning);
+    return true;
 }
 
 std::string trimmed(const std::string &line) {
@@ -319,30 +340,235 @@ bool string_numbers_tuning(const std::string &line, short *tuning) {
     return parse_tuning_notes(text, tuning);
 }
 
-// A heading that names the tuning: "Tuning: D A D G B E", "Tuning - Drop D",
-// "Tuning: Drop D (D A D G B E)", a preset's name alone ("Drop D", "DADGAD
-// tuning"), or strings by number ("6=D").
-bool heading_tuning(const std::string &line, short *tuning) {
-    if (string_numbers_tuning(line, tuning)) return true;
+// Strings retuned by their number in words, the others standard: "6th
+// string: tuned to D", "6th string = D", "Tune 6th string up to F", "the
+// sixth string is dropped to D", "the low E must be tuned down to D".
+// (Not "G (1st string, 3rd fret) changed to D": a correction, no tuning.)
+bool string_words_tuning(const std::string &line, short *tuning) {
     std::string l = lower_trimmed(line);
-    if (l.rfind("tuning", 0) != 0) {
+    std::string names[6] = {"E", "A", "D", "G", "B", "E"}; // low string first
+    static const char *const ordinals[] = {"first", "second", "third", "fourth", "fifth", "sixth"};
+    bool any = false;
+    for (size_t at = 0; (at = l.find("string", at)) != std::string::npos; at += 6) {
+        // Which string: "6th", "6", "sixth" before the word, or "low e".
+        int number = -1;
+        size_t w = at;
+        while (w > 0 && l[w - 1] == ' ') w--;
+        size_t v = w;
+        while (v > 0 && l[v - 1] != ' ') v--;
+        std::string word = l.substr(v, w - v);
+        if (!word.empty() && word[0] >= '1' && word[0] <= '6' &&
+            (word.size() == 1 || word.substr(1) == "st" || word.substr(1) == "nd" ||
+             word.substr(1) == "rd" || word.substr(1) == "th"))
+            number = word[0] - '0';
+        for (int k = 0; k < 6; k++)
+            if (word == ordinals[k]) number = k + 1;
+        if (number < 0) continue;
+        // Then only words of retuning up to "to" or "=", and a note.
+        std::string rest = l.substr(at + 6);
+        size_t p = 0;
+        bool to = false;
+        while (!to) {
+            p = rest.find_first_not_of(" :", p);
+            if (p == std::string::npos) break;
+            size_t e = rest.find_first_of(" :=", p);
+            if (e == p) e = p + 1; // "="
+            std::string t = rest.substr(p, e == std::string::npos ? e : e - p);
+            if (t == "to" || t == "=")
+                to = true;
+            else if (t != "is" && t != "tuned" && t != "dropped" && t != "lowered" &&
+                     t != "raised" && t != "must" && t != "be" && t != "down" && t != "up")
+                break;
+            p = e == std::string::npos ? rest.size() : e;
+        }
+        if (!to) continue;
+        p = rest.find_first_not_of(' ', p);
+        if (p == std::string::npos) continue;
+        size_t q = p + 1;
+        if (q < rest.size() && (rest[q] == '#' || rest[q] == 'b')) q++;
+        if (note_class(rest.substr(p, q - p)) < 0 || (q < rest.size() && ascii_letter(rest[q])))
+            continue;
+        std::string name = rest.substr(p, q - p);
+        name[0] = (char)toupper((unsigned char)name[0]);
+        names[6 - number] = name;
+        any = true;
+    }
+    // "the low E ... tuned down to D"
+    if (size_t low = l.find("low e "); !any && low != std::string::npos) {
+        size_t to = l.find(" to ", low);
+        std::string between = to == std::string::npos ? "" : l.substr(low + 6, to - low - 6);
+        if (to != std::string::npos && between.find("tuned") != std::string::npos &&
+            between.size() < 24) {
+            size_t p = to + 4, q = p + 1;
+            if (q < l.size() && (l[q] == '#' || l[q] == 'b')) q++;
+            if (note_class(l.substr(p, q - p)) >= 0 && (q >= l.size() || !ascii_letter(l[q]))) {
+                names[0] = (char)toupper((unsigned char)l[p]) + l.substr(p + 1, q - p - 1);
+                any = true;
+            }
+        }
+    }
+    if (!any) return false;
+    std::string text;
+    for (const std::string &n : names) text += n + ' ';
+    return parse_tuning_notes(text, tuning);
+}
+
+// Six notes from `at` on, as a tabber lists them: letters apart or run
+// together, with blanks, commas or dashes between ("E A D G B E",
+// "EADF#BE", "E-A-D-g-b-e", "D2 A2 D3"), perhaps in brackets ("(DADGBE)"),
+// and anything after them ("EADGBE   time: 4/4", "D A D G B E Q=100").
+// Written from the high string ("EBGDAE": backwards they are a named
+// tuning, forwards none), they are turned round.
+bool notes_at(const std::string &line, size_t at, short *tuning) {
+    std::vector<std::string> notes;
+    size_t p = at;
+    while (p < line.size() && line[p] == ' ') p++;
+    bool bracket = p < line.size() && (line[p] == '(' || line[p] == '[');
+    p += bracket;
+    while (p < line.size() && notes.size() < 6) {
+        char c = line[p];
+        if (c == ' ' || c == ',' ||
+            (c == '-' && !notes.empty() && p + 1 < line.size() && line[p + 1] != ' ')) {
+            p++;
+            continue;
+        }
+        if (!note_letter(c)) break;
+        // Notes run together have a capital among them ("EADGBe"): "added"
+        // and "face" are words.
+        size_t run = p;
+        bool capital = false;
+        while (run < line.size() && (note_letter(line[run]) || line[run] == '#')) {
+            capital |= line[run] >= 'A' && line[run] <= 'G';
+            run++;
+        }
+        if (run - p >= 3 && !capital) return false;
+        size_t q = p + 1;
+        if (q < line.size() && (line[q] == '#' || line[q] == 'b')) q++;
+        if (q < line.size() && isdigit((unsigned char)line[q])) q++;
+        // A note stands alone or among notes: "Add" and "bad" are words.
+        if (q < line.size() && ascii_letter(line[q]) && !note_letter(line[q])) return false;
+        notes.push_back(line.substr(p, q - p));
+        p = q;
+    }
+    if (notes.size() != 6) return false;
+    // The six are all: a seventh note or a word run on makes them none.
+    if (p < line.size() && (ascii_letter(line[p]) || line[p] == '#')) return false;
+    std::string text, back;
+    for (size_t k = 0; k < 6; k++) text += notes[k] + ' ', back += notes[5 - k] + ' ';
+    short forward[6], reversed[6];
+    bool ok = parse_tuning_notes(text, forward);
+    if (parse_tuning_notes(back, reversed) && preset_of(reversed) && !(ok && preset_of(forward))) {
+        std::copy(reversed, reversed + 6, tuning);
+        return true;
+    }
+    if (ok) std::copy(forward, forward + 6, tuning);
+    return ok;
+}
+
+// A named tuning in the words of `l` (lower case) from `from` on: "drop d",
+// "drop-d", "dropped d", "open g", "dadgad", "half step down"; or nullptr.
+const TuningPreset *named_tuning(const std::string &l, size_t from, size_t *where = nullptr) {
+    const TuningPreset *best = nullptr;
+    size_t first = std::string::npos;
+    auto consider = [&](const std::string &name, const TuningPreset *p) {
+        for (size_t at = l.find(name, from); at != std::string::npos; at = l.find(name, at + 1)) {
+            bool alone = (at == 0 || !ascii_letter(l[at - 1])) &&
+                         (at + name.size() >= l.size() || !ascii_letter(l[at + name.size()]));
+            if (alone && at < first) first = at, best = p;
+            if (alone) break;
+        }
+    };
+    for (const TuningPreset &p : TUNING_PRESETS) {
+        if (&p == &TUNING_PRESETS[0]) continue; // "standard" is said in other ways too
+        std::string name = lower_trimmed(p.name);
+        consider(name, &p);
+        std::string dashed = name;
+        std::replace(dashed.begin(), dashed.end(), ' ', '-');
+        if (dashed != name) consider(dashed, &p);
+    }
+    consider("dropped d", tuning_preset("drop-d"));
+    consider("dropped-d", tuning_preset("drop-d"));
+    consider("low d", tuning_preset("drop-d"));
+    if (where) *where = first;
+    return best;
+}
+
+// A line that names the tuning. Where the word "tuning" stands (at the
+// start, or after other headings: "key: Dm  tuning: E A D G B e  time:
+// 2/4", "1) Guitar tuning: DGDGBE"), the notes after it, past a few words
+// ("Tuning low to high - E A D G B E", "Tuning Standard : EADGBE", "Open G
+// tuning except for high E - D G D G B e"), or in brackets on the line
+// ("Tuning: Standard (EADGBE)", "Drop-D Tuning (D A D G B E)"), or right
+// before it ("E-A-D-G-B-d tuning"); else a named tuning on the line
+// ("Time: 3/8, Drop D Tuning, 80 bpm", "tuning - Drop D", "This piece has
+// drop D tuning."), "standard" or "normal" last. A named tuning in
+// brackets beside notes that disagree wins ("(dropped D) DAGDBE": the
+// notes slipped). With no "tuning": a named tuning alone on its line
+// ("Drop D", "DADGAD"), strings by number ("6=D", "(6) = D") or in words
+// ("6th string: tuned to D").
+bool heading_tuning(const std::string &line, short *tuning) {
+    std::string l = lower_trimmed(line);
+    // What a list of versions says of a later one ("4th version - ..., in A
+    // (drop D tuning)", "version 2 - ...") is not the tuning the song
+    // starts in.
+    {
+        size_t d = l.rfind("version ", 0) == 0 ? 8 : 0;
+        size_t e = l.find_first_not_of("0123456789", d);
+        int n = e > d ? atoi(l.c_str() + d) : 0;
+        bool later = n >= 2 && (d > 0 || l.find("version", e) < e + 4);
+        if (later) return false;
+    }
+    if (string_numbers_tuning(line, tuning) || string_words_tuning(line, tuning)) return true;
+    std::string t = trimmed(line); // its case kept: "Eb" and "eb" are E flat, "B" a B
+    size_t word = std::string::npos;
+    for (const char *w : {"tuning", "tunning"})
+        if (word == std::string::npos) word = l.find(w);
+    if (word == std::string::npos) {
         if (l.size() > 7 && l.compare(l.size() - 7, 7, " tuning") == 0) l.resize(l.size() - 7);
         return tuning_preset(l) && parse_tuning(l, tuning);
     }
-    // The words keep their case: "Eb" and "eb" are E flat, "B" a B.
-    std::string rest = trimmed(line).substr(6);
-    size_t a = rest.find_first_not_of(" :=-");
-    rest = a == std::string::npos ? "" : rest.substr(a);
-    // What a heading says next is set off by blanks or a dash ("D A D G B
-    // E          key: D major", "E A D F# B E   -   Time Signature: 4/4").
-    for (const char *after : {"  ", " - "})
-        if (size_t cut = rest.find(after); cut != std::string::npos) rest.resize(cut);
-    size_t paren = rest.find('(');
-    if (paren == std::string::npos) return parse_tuning(rest, tuning);
-    size_t close = rest.find(')', paren);
-    std::string inside =
-        rest.substr(paren + 1, close == std::string::npos ? std::string::npos : close - paren - 1);
-    return parse_tuning(trimmed(rest.substr(0, paren)), tuning) || parse_tuning(inside, tuning);
+    if (word > 0 && ascii_letter(l[word - 1])) return false; // "detuning"
+    // A named tuning in brackets: "(dropped D)", "(standard)".
+    for (size_t open = l.find('('); open != std::string::npos; open = l.find('(', open + 1)) {
+        size_t close = l.find(')', open);
+        if (close == std::string::npos) break;
+        std::string inside = l.substr(open + 1, close - open - 1);
+        const TuningPreset *p = tuning_preset(inside);
+        if (!p && (inside == "dropped d" || inside == "dropped-d")) p = tuning_preset("drop-d");
+        if (p) {
+            std::copy(p->notes, p->notes + 6, tuning);
+            return true;
+        }
+    }
+    size_t after = word + (l.compare(word, 7, "tunning") == 0 ? 7 : 6);
+    // The notes after it, past up to six words.
+    for (size_t p = after, words = 0; p < t.size() && words <= 6; words++) {
+        p = t.find_first_not_of(" :=-|", p);
+        if (p == std::string::npos) break;
+        if (notes_at(t, p, tuning)) return true;
+        // (A named tuning comes first: "Tuning - Open G (D G D G B D)" is
+        // read by its brackets below.)
+        if (t[p] == '(' || t[p] == '[') break;
+        p = t.find_first_of(" :=", p);
+    }
+    for (size_t open = t.find_first_of("(["); open != std::string::npos;
+         open = t.find_first_of("([", open + 1))
+        if (notes_at(t, open, tuning)) return true;
+    // Right before it: "E-A-D-G-B-d tuning".
+    {
+        size_t e = word;
+        while (e > 0 && t[e - 1] == ' ') e--;
+        size_t b = e;
+        while (b > 0 && t[b - 1] != ' ') b--;
+        if (e > b && notes_at(t.substr(0, e), b, tuning)) return true;
+    }
+    if (const TuningPreset *p = named_tuning(l, 0)) {
+        std::copy(p->notes, p->notes + 6, tuning);
+        return true;
+    }
+    for (const char *plain : {"standard", "normal", "standart"})
+        if (l.find(plain) != std::string::npos) return parse_tuning("standard", tuning);
+    return false;
 }
 
 // "Capo: 2", "Capo 3rd fret", "capo on fret 5", "no capo": the capo's fret,
@@ -350,7 +576,27 @@ bool heading_tuning(const std::string &line, short *tuning) {
 int heading_capo(const std::string &line) {
     std::string l = lower_trimmed(line);
     if (l == "no capo" || l == "capo: none" || l == "capo none") return 0;
+    // A tuning given as a capo, as lute music is played on a guitar
+    // ("Lute tuning: capo on third fret (key F)").
+    if (size_t t = l.find("tuning:"); t != std::string::npos && t < 24) {
+        size_t c = l.find_first_not_of(' ', t + 7);
+        if (c != std::string::npos && l.compare(c, 4, "capo") == 0) l = l.substr(c);
+    }
     if (l.rfind("capo", 0) != 0) return -1;
+    // "capo on third fret": the fret as an ordinal word.
+    {
+        static const char *const ordinals[] = {"first", "second", "third",    "fourth",
+                                               "fifth", "sixth",  "seventh",  "eighth",
+                                               "ninth", "tenth",  "eleventh", "twelfth"};
+        size_t w = l.find_first_not_of(" :", 4);
+        for (const char *skip : {"on ", "at ", "the "})
+            if (w != std::string::npos && l.compare(w, strlen(skip), skip) == 0) w += strlen(skip);
+        for (int k = 0; k < 12 && w != std::string::npos; k++) {
+            size_t n = strlen(ordinals[k]);
+            if (l.compare(w, n, ordinals[k]) == 0 && (w + n >= l.size() || !ascii_letter(l[w + n])))
+                return k + 1 <= CAPO_MAX ? k + 1 : -1;
+        }
+    }
     // "Capo II", "capo at VII": the fret in Roman numerals, as scores write it.
     {
         size_t w = l.find_first_not_of(" :", 4);
@@ -580,8 +826,8 @@ bool follows_note(int effect) {
 struct Event {
     int start, end; // positions in the content, end inclusive
     bool bar;
-    bool dead = false; // an x on some string
-    short fret[6];     // by string, 0 = low E
+    bool dead = false;       // an x on some string
+    short fret[MAX_STRINGS]; // by string, 0 = the low one
     std::vector<int> effects;
 };
 
@@ -711,12 +957,14 @@ struct Reader {
         return any;
     }
 
-    // `rows`: the system's six string lines, high e first.
+    // `rows`: the system's string lines (tab.strings of them, six but in a
+    // tab of other tracks), high e first.
     void read_system(const std::string *const *rows, const int *starts,
                      const std::string *above_line, const std::string *below_line) {
         auto lines = [rows](int i) -> const std::string & { return *rows[i]; };
+        const int n = tab.strings;
         // content[i]: string line i from the top (high e first).
-        std::string content[6];
+        std::string content[MAX_STRINGS];
         size_t width = 0;
         // The system is cut where the song would be full. A string's every
         // three characters give a column at least (a fret, a bar or a rest),
@@ -732,11 +980,11 @@ struct Reader {
         // Where one of them opens on a fret ("D||3---" under "g||*-2-"), the
         // repeat's dots stand in its column: the others start there, their
         // dots as filler.
-        int latest = *std::max_element(starts, starts + 6);
-        int earliest = *std::min_element(starts, starts + 6);
-        int from[6];
+        int latest = *std::max_element(starts, starts + n);
+        int earliest = *std::min_element(starts, starts + n);
+        int from[MAX_STRINGS];
         bool forward = true, back = true;
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < n; i++) {
             std::string gap = lines(i).substr((size_t)starts[i], (size_t)(latest - starts[i]));
             bool filler = gap.find_first_not_of("-|:*o") == std::string::npos &&
                           (size_t)latest <= lines(i).size();
@@ -747,7 +995,7 @@ struct Reader {
                                      sign.find_first_of(":*o") != std::string::npos);
         }
         back &= !forward;
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < n; i++) {
             if (back) from[i] = earliest;
             content[i] = lines(i).substr((size_t)from[i], room);
             if (back) std::fill_n(content[i].begin(), starts[i] - earliest, '-');
@@ -774,8 +1022,8 @@ struct Reader {
             bool dead; // an x
         };
         std::vector<Run> runs;
-        for (int i = 0; i < 6; i++) {
-            int s = 5 - i;
+        for (int i = 0; i < n; i++) {
+            int s = n - 1 - i;
             int pair_limit = 24;
             for (size_t p = 0; p < content[i].size();) {
                 char c = content[i][p];
@@ -815,7 +1063,7 @@ struct Reader {
         for (const Run &r : runs) {
             if (events.empty() || r.start > events.back().end) {
                 Event e{r.start, r.end, false, false, {}, {}};
-                std::fill(e.fret, e.fret + 6, NO_NOTE);
+                std::fill(e.fret, e.fret + MAX_STRINGS, NO_NOTE);
                 events.push_back(e);
             }
             Event &e = events.back();
@@ -826,7 +1074,7 @@ struct Reader {
         // An x among frets is a string not played; alone it is a dead note.
         // (A fret dropped alone leaves a rest.)
         for (Event &e : events)
-            if (e.dead && std::all_of(e.fret, e.fret + 6, [](short f) { return f == NO_NOTE; }))
+            if (e.dead && std::all_of(e.fret, e.fret + n, [](short f) { return f == NO_NOTE; }))
                 e.effects.push_back(PERCUSSIVE);
         // Bars: a '|' on at least half the strings where no fret stands.
         // The note events so far do not overlap and come in order, so the
@@ -839,19 +1087,20 @@ struct Reader {
             return it != events.begin() && std::prev(it)->end >= p;
         };
         for (size_t p = 0; p < width; p++) {
-            int n = 0, filler = 0;
-            for (int i = 0; i < 6; i++) n += at(i, p) == '|', filler += at(i, p) == '-';
+            int bars = 0, filler = 0;
+            for (int i = 0; i < n; i++) bars += at(i, p) == '|', filler += at(i, p) == '-';
             // Some tabbers draw the bar on a few strings only ("e|---|--"
             // over "b|------"): from the top string down, filler on the rest.
-            bool top_down = at(0, p) == '|' && n + filler == 6;
-            if ((n >= 3 || top_down) && !inside_note((int)p)) {
+            bool top_down = at(0, p) == '|' && bars + filler == n;
+            if ((bars >= 3 || top_down) && !inside_note((int)p)) {
                 // A double bar or a repeat sign ("||", "||*", ":|") is one.
                 if (events.size() > note_events && events.back().end == (int)p - 1) {
                     events.back().end = (int)p;
                     continue;
                 }
                 Event e{(int)p, (int)p, true, false, {}, {}};
-                std::fill(e.fret, e.fret + 6, BAR_MARK);
+                std::fill(e.fret, e.fret + MAX_STRINGS, NO_NOTE);
+                std::fill(e.fret, e.fret + (n == 6 ? 6 : MAX_STRINGS), BAR_MARK);
                 events.push_back(e);
             }
         }
@@ -873,7 +1122,7 @@ struct Reader {
                                        [](const Event *e, int q) { return e->end < q; });
             return it == notes.begin() ? nullptr : *std::prev(it);
         };
-        for (int i = 0; i < 6; i++) {
+        for (int i = 0; i < n; i++) {
             char last = 0;
             for (size_t p = 0; p < content[i].size(); p++) {
                 char c = content[i][p];
@@ -886,7 +1135,7 @@ struct Reader {
                 Event *next = next_note((int)p);
                 Event *prev = prev_note((int)p);
                 if (effect == BEND_WHOLE && prev && next) {
-                    int s = 5 - i;
+                    int s = n - 1 - i;
                     if (prev->fret[s] <= LAST_FRET && next->fret[s] <= LAST_FRET &&
                         next->fret[s] - prev->fret[s] == 1)
                         effect = BEND_HALF;
@@ -921,7 +1170,8 @@ struct Reader {
             if (!rests_until(e.start)) break;
             Column *c = add_column();
             if (!c) break;
-            std::copy(e.fret, e.fret + 6, c->tab);
+            // (A six-string bar keeps strings 6 and 7 empty, as ever.)
+            for (int k = 0; k < MAX_STRINGS; k++) c->set_fret(k, e.fret[k]);
             int origin = std::max(e.start - 1, slot_end);
             anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
             effects.push_back(e.effects);
@@ -1003,9 +1253,11 @@ struct Writer {
     int width;
 
     bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
+    // The strings of the song's track: six, or a bass's four, ...
+    int strings() const { return song.track().strings(); }
     bool has_note(int c) const {
-        for (short v : song.at(c).tab)
-            if (is_fret(v)) return true;
+        for (int s = 0; s < strings(); s++)
+            if (is_fret(song.at(c).fret(s))) return true;
         return false;
     }
 
@@ -1015,8 +1267,8 @@ struct Writer {
     // the bar.
     int note_width(int c) const {
         if (is_bar(c) && !has_note(c)) return 0;
-        for (short v : song.at(c).tab)
-            if (is_fret(v) && v >= 10) return 4;
+        for (int s = 0; s < strings(); s++)
+            if (short v = song.at(c).fret(s); is_fret(v) && v >= 10) return 4;
         return 3;
     }
     int slot_width(int c) const { return (is_bar(c) ? 3 : 0) + note_width(c); }
@@ -1070,9 +1322,10 @@ struct Writer {
     // as wide as the widest: the highest in lower case as tabs write it, and
     // where two strings share a name the higher too, as low E and high e
     // are told apart ("D A d G B e" for drop D): a name for every string.
-    void string_labels(std::string (&labels)[6]) const {
+    void string_labels(std::string (&labels)[MAX_STRINGS]) const {
+        const int n = strings();
         size_t most = 1;
-        for (int s = 0; s < 6; s++) {
+        for (int s = 0; s < n; s++) {
             std::string name = note_name(song.track().tuning[s]);
             labels[s] = name.substr(0, name[1] == '#' ? 2 : 1);
             for (int lower = 0; lower < s; lower++)
@@ -1080,20 +1333,22 @@ struct Writer {
                     labels[s][0] = (char)tolower((unsigned char)labels[s][0]);
             most = std::max(most, labels[s].size());
         }
-        labels[5][0] = (char)tolower((unsigned char)labels[5][0]);
-        for (std::string &l : labels) l.resize(most, ' '), l += '|';
+        labels[n - 1][0] = (char)tolower((unsigned char)labels[n - 1][0]);
+        for (int s = 0; s < n; s++) labels[s].resize(most, ' '), labels[s] += '|';
     }
 
     void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
-                    const std::vector<Placed> &lyric_words, const std::string (&labels)[6]) const {
-        std::string strings[6];
-        for (int s = 0; s < 6; s++) strings[s] = labels[s];
+                    const std::vector<Placed> &lyric_words,
+                    const std::string (&labels)[MAX_STRINGS]) const {
+        const int n = this->strings();
+        std::string strings[MAX_STRINGS];
+        for (int s = 0; s < n; s++) strings[s] = labels[s];
         std::vector<int> anchor;
         for (int c = first; c <= last; c++) {
             int at = (int)strings[0].size();
             if (is_bar(c)) {
                 bool alone = note_width(c) == 0;
-                for (int s = 0; s < 6; s++)
+                for (int s = 0; s < n; s++)
                     strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
                 if (alone) {
                     anchor.push_back(at + 1);
@@ -1103,10 +1358,11 @@ struct Writer {
             }
             int w = note_width(c);
             bool wide = w == 4;
-            const short *tab = song.at(c).tab;
-            for (int s = 0; s < 6; s++) {
+            const Column &col = song.at(c);
+            for (int s = 0; s < n; s++) {
                 std::string cell((size_t)w, '-');
-                if (is_fret(tab[s])) cell.replace(1, tab[s] >= 10 ? 2 : 1, std::to_string(tab[s]));
+                short v = col.fret(s);
+                if (is_fret(v)) cell.replace(1, v >= 10 ? 2 : 1, std::to_string(v));
                 strings[s] += cell;
             }
             anchor.push_back(at + (wide ? 2 : 1));
@@ -1119,13 +1375,15 @@ struct Writer {
         std::string seventh = text_line(seventh_words, anchor, first, last);
         std::string lyric = text_line(lyric_words, anchor, first, last);
         if (!blank_line(seventh)) put(seventh);
-        for (int s = 5; s >= 0; s--) put(strings[s]);
+        for (int s = n - 1; s >= 0; s--) put(strings[s]);
         if (!blank_line(lyric)) put(lyric);
     }
 
     // What a tab states before its music, as the reader takes it back: the
-    // title and artist, and the settings that are not the editor's own.
-    std::string header() const {
+    // title and artist, and the settings that are not the editor's own;
+    // `heading` (a track's name) before the track's own lines, and the
+    // song's lines only with `song_lines`.
+    std::string header(bool song_lines = true, const std::string &heading = "") const {
         const SongSettings &set = song.settings;
         const SongSettings plain;
         std::string out;
@@ -1137,17 +1395,27 @@ struct Writer {
         };
         const std::string title = trimmed(without_controls(set.title));
         const std::string artist = trimmed(without_controls(set.artist));
-        if (!title.empty()) line("Title", title);
-        if (!artist.empty()) line("Artist", artist);
+        const bool tempo = song_lines && set.tempo != plain.tempo && set.tempo > 0;
+        if (song_lines && !title.empty()) line("Title", title);
+        if (song_lines && !artist.empty()) line("Artist", artist);
+        // Under a heading the tempo stays with the song's lines, before it.
+        if (!heading.empty()) {
+            if (tempo) line("Tempo", std::to_string(set.tempo));
+            if (!out.empty()) out += '\n';
+            out += page_text_utf8(heading) + '\n';
+        }
         const Instrument &strings = song.track();
-        if (!is_standard_tuning(strings.tuning)) line("Tuning", tuning_text(strings.tuning));
+        // (Another string count's tuning is told by the labels alone.)
+        if (strings.strings() == 6 && !is_standard_tuning(strings.tuning))
+            line("Tuning", tuning_text(strings.tuning));
         if (strings.capo) line("Capo", std::to_string(strings.capo));
-        if (set.tempo != plain.tempo && set.tempo > 0) line("Tempo", std::to_string(set.tempo));
+        if (heading.empty() && tempo) line("Tempo", std::to_string(set.tempo));
         if (!out.empty()) out += '\n';
         return out;
     }
 
-    std::string image(int first, int last) const {
+    std::string image(int first, int last, bool song_lines = true,
+                      const std::string &heading = "") const {
         first = std::max(first, 0);
         last = std::min(last, song.size() - 1);
         std::vector<Placed> seventh = placed_words(false, first, last);
@@ -1156,15 +1424,16 @@ struct Writer {
         // 7th line and lyric (UTF-8, up to three bytes a character), labels.
         size_t columns_width = 0;
         for (int k = first; k <= last; k++) columns_width += (size_t)slot_width(k);
-        std::string out = header();
-        std::string labels[6];
+        std::string out = header(song_lines, heading);
+        std::string labels[MAX_STRINGS];
         string_labels(labels);
         // The last slot's text may overhang by one; a system holds a column
         // at least, however narrow the width asked for.
         const int content_width = std::max(4, width - (int)labels[0].size() - 1);
         bool first_system = true;
-        out.reserve(out.size() + columns_width * 12 +
-                    (columns_width / (size_t)content_width + 1) * (40 + labels[0].size() * 6));
+        out.reserve(out.size() + columns_width * (size_t)(strings() + 6) +
+                    (columns_width / (size_t)content_width + 1) *
+                        (40 + labels[0].size() * (size_t)strings()));
         int c = first;
         while (c <= last) {
             // As many columns as fit; a system ends on its last bar when it
@@ -1349,6 +1618,59 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         if (groups.empty() && in_legend && i <= legend_until) legend_until = e + LEGEND_REACH;
         i = e;
     }
+    // A tab with no six-line system whose blocks of string lines are of
+    // another size (a bass's four, a seven-string guitar's seven) holds its
+    // music in them: the blocks of the commonest size are its systems, read
+    // as a track of that many strings. (Beside six-line systems such
+    // blocks are left out and counted below.)
+    if (r.tab.systems == 0 && !r.full()) {
+        std::vector<std::pair<size_t, size_t>> runs;
+        int count[MAX_STRINGS + 1] = {};
+        for (size_t k = 0; k < lines.size();) {
+            if (sl[k].start < 0) {
+                k++;
+                continue;
+            }
+            const bool labelled = !sl[k].label.empty();
+            size_t e = k;
+            while (e < lines.size() && sl[e].start >= 0 && sl[e].label.empty() != labelled) e++;
+            size_t run = e - k;
+            if (run >= MIN_STRINGS && run <= MAX_STRINGS && run != 6) {
+                count[run]++;
+                runs.push_back({k, e});
+            }
+            k = e;
+        }
+        int size = 0;
+        for (int m = MIN_STRINGS; m <= MAX_STRINGS; m++)
+            if (count[m] > count[size]) size = m;
+        if (size) {
+            r.tab.strings = size;
+            bool named = false;
+            for (auto [from, to] : runs) {
+                if ((int)(to - from) != size || r.full()) continue;
+                const std::string *rows[MAX_STRINGS];
+                int starts[MAX_STRINGS];
+                for (int k = 0; k < size; k++) {
+                    rows[k] = &lines[from + (size_t)k];
+                    starts[k] = sl[from + (size_t)k].start;
+                }
+                if (!sl[from].label.empty() && !named) {
+                    named = true;
+                    r.tab.labels_tuning = labelled_strings(&sl[from], size, r.tab.tuning);
+                }
+                const std::string *above = nullptr, *below = nullptr;
+                if (from > 0 && !blank_line(lines[from - 1])) above = &lines[from - 1];
+                if (to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0)
+                    below = &lines[to];
+                r.read_system(rows, starts, above, below);
+                r.tab.systems++;
+                std::fill(read.begin() + (long)from, read.begin() + (long)to, true);
+                for (size_t k = from; k < to; k++)
+                    r.tab.dropped += noted[k], r.tab.noted += noted[k];
+            }
+        }
+    }
     // What looks like tab and was not read, up to where the reading stopped
     // (a tab cut at the last column is not passed over, only cut).
     size_t end = r.full() ? std::min(i, lines.size()) : lines.size();
@@ -1393,9 +1715,10 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     for (size_t k = 0; k < lines.size(); k++) {
         if (read[k] || sl[k].start >= 0) continue;
         short t[6];
-        if (!stated && heading_tuning(lines[k], t)) {
+        // (Six notes tell nothing of a track of other strings.)
+        if (!stated && r.tab.strings == 6 && heading_tuning(lines[k], t)) {
             std::copy(t, t + 6, r.tab.tuning);
-            r.tab.labels_tuning = stated = true;
+            r.tab.labels_tuning = r.tab.stated_tuning = stated = true;
         }
         if (r.tab.capo < 0) r.tab.capo = heading_capo(lines[k]);
         heading_words(lines[k], r.tab);
@@ -1422,7 +1745,17 @@ std::string web_tab_skips(const WebTab &tab) {
 int apply_web_tab(const WebTab &tab) {
     Song song;
     song.settings = edited_song().settings;
-    if (tab.labels_tuning) std::copy(tab.tuning, tab.tuning + 6, song.track().tuning.notes);
+    if (tab.strings != 6) {
+        // A track of that many strings: a bass, a seven-string guitar.
+        Instrument &strings = song.track();
+        strings.tuning = standard_tuning(tab.strings);
+        for (const StringsPreset &p : STRINGS_PRESETS)
+            if (p.strings == tab.strings) strings.name = p.name, strings.program = p.program;
+        if (tab.labels_tuning)
+            std::copy(tab.tuning, tab.tuning + tab.strings, strings.tuning.notes);
+    } else if (tab.labels_tuning) {
+        std::copy(tab.tuning, tab.tuning + 6, song.track().tuning.notes);
+    }
     if (tab.capo >= 0) song.track().capo = tab.capo;
     if (!tab.title.empty()) song.settings.title = tab.title;
     if (!tab.artist.empty()) song.settings.artist = tab.artist;
@@ -1434,6 +1767,21 @@ int apply_web_tab(const WebTab &tab) {
 
 std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width) {
     std::string out = Writer{song, width}.image(first, last);
+    return std::vector<unsigned char>(out.begin(), out.end());
+}
+
+std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int last, int width,
+                                                std::vector<int> tracks) {
+    if (tracks.empty()) tracks = all_tracks(song);
+    std::string out;
+    for (size_t k = 0; k < tracks.size(); k++) {
+        Song one = track_song(song, tracks[k]);
+        std::string name = "Track " + std::to_string(tracks[k] + 1);
+        const std::string own = trimmed(without_controls(one.track().name));
+        if (!own.empty()) name += ": " + own;
+        if (k) out += '\n';
+        out += Writer{one, width}.image(first, last, k == 0, name);
+    }
     return std::vector<unsigned char>(out.begin(), out.end());
 }
 

@@ -24,6 +24,9 @@ struct WebTab {
     int other_staves = 0; // staves of a score's other guitars, left out
     int fingerings = 0;   // lines of fingers under a system, left out
     bool truncated = false;
+    // Strings a system has: six, or 4, 5, 7 or 8 in a tab with no six-line
+    // system (a bass's four lines); the song's track takes that many.
+    int strings = 6;
     int systems = 0;                          // systems read
     int skipped_systems = 0;                  // about six such lines a system
     std::vector<std::pair<int, int>> skipped; // their line ranges, from line 1
@@ -31,7 +34,8 @@ struct WebTab {
     // heading ("Tuning: D A D G B E", "Drop D"), and its capo ("Capo: 2";
     // -1: none said). The song takes them.
     bool labels_tuning = false;
-    short tuning[6] = {};
+    bool stated_tuning = false;     // by a heading, not only the labels
+    short tuning[MAX_STRINGS] = {}; // low string first, `strings` of them
     int capo = -1;
     // "Title: ...", "Artist: ..." (or "Composer:") and "Tempo: 96" lines
     // ("" and 0: none said), in the page's code page.
@@ -56,11 +60,17 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend);
 // (MAX_COLUMNS when the tab was cut off).
 int apply_web_tab(const WebTab &tab);
 
-// Song columns first..last, lyric and 7th line as a web tab: 7-bit ASCII
-// but for the words, LF, systems of at most `width` characters (the window's
-// width where there is one), labelled with the song's tuning, after a
-// header of what the song states beyond the default (title, artist,
-// tuning, capo, tempo) that read_web_tab takes back.
+// Song columns first..last of the active track, lyric and 7th line as a web
+// tab: 7-bit ASCII but for the words, LF, systems of at most `width`
+// characters (the window's width where there is one), a line for each of
+// the track's strings labelled with its tuning, after a header of what the
+// song states beyond the default (title, artist, tuning, capo, tempo) that
+// read_web_tab takes back.
 std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width = 80);
+// Each of `tracks` (empty: every track) so, one after another, each under
+// a line of its number and name ("Track 2: Bass") with its own tuning and
+// capo lines; the song's title, artist and tempo once at the top.
+std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int last, int width,
+                                                std::vector<int> tracks = {});
 // The same of the edited song.
 std::vector<unsigned char> web_tab_image(int first, int last);

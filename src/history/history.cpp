@@ -44,6 +44,29 @@ constexpr size_t LARGEST_STEP = sizeof(Step) + 2 * sizeof(Column) * MAX_COLUMNS 
                                 sizeof(SettingsChange) + 8 * 4096;
 static_assert(LARGEST_STEP < HISTORY_MAX_BYTES / 4, "a step must fit the history's bound");
 
+// Does a move step again (forward) or takes it back, on one track.
+void replay_shift(Track &track, const Step &s, bool forward) {
+    if ((s.shift > 0) == forward)
+        track.insert(s.first, s.cols, s.parts);
+    else
+        track.erase(s.first, s.shift > 0 ? s.shift : -s.shift, s.parts);
+}
+
+// The first of columns lo..hi-1 in which the tracks differ (hi when none):
+// a block at a time, as memcmp compares.
+int first_difference(const Track &a, const Track &b, int lo, int hi) {
+    constexpr int BLOCK = 1024;
+    while (lo < hi) {
+        int end = std::min(hi, lo + BLOCK);
+        if (!a.same_columns(b, lo, end)) {
+            while (a.at(lo) == b.at(lo)) lo++;
+            return lo;
+        }
+        lo = end;
+    }
+    return hi;
+}
+
 bool tracks_differ(const Song &a, const Song &b) {
     if (a.track_count() != b.track_count()) return true;
     for (int i = 0; i < a.track_count(); i++)
@@ -67,7 +90,7 @@ bool History::make_step(Song &song, const Song::Touched &t, Step &step) {
     }
     shadow_.set_active(song.active());
     step.track = song.active();
-    bool cols = make_columns_step(song, t, step);
+    bool cols = t.only_shift ? make_shift_step(song, t, step) : make_columns_step(song, t, step);
     if (!(shadow_.settings == song.settings))
         step.settings.reset(new SettingsChange{shadow_.settings, song.settings, false, {}, {}});
     return cols || step.settings;
@@ -106,6 +129,36 @@ bool History::make_columns_step(const Song &b, const Song::Touched &t, Step &ste
     return true;
 }
 
+// The action did one insert or erase and nothing else: the step is the
+// move, holding the columns moved (only their moving parts), whatever the
+// length of the song after them.
+bool History::make_shift_step(const Song &song, const Song::Touched &t, Step &step) const {
+    const Touched::Shift &m = t.shift;
+    const Track &now = song.track(), &was = shadow_.track(song.active());
+    step.first = m.at;
+    step.was = 0;
+    step.shift = m.count;
+    step.parts = m.parts;
+    step.cols = m.count > 0 ? now.slice(m.at, m.count) : was.slice(m.at, -m.count);
+    // Written before they were erased: what of them stays in place must be
+    // as it was, or the move is not the whole change.
+    unsigned char stays = (unsigned char)(PART_ALL & ~m.parts);
+    if (m.looked && stays)
+        for (int c = m.at; c < m.at - m.count; c++)
+            if (!(column_parts(now.at(c), stays) == column_parts(was.at(c), stays))) {
+                step.shift = 0;
+                step.parts = PART_ALL;
+                return make_columns_step(song, t, step);
+            }
+    bool blank = true;
+    for (Column &c : step.cols) {
+        c = column_parts(c, m.parts);
+        blank = blank && column_is_blank(c);
+    }
+    // Blank columns moved where all is blank change nothing.
+    return !blank || !now.same_columns(was, m.at, std::max(now.size(), was.size()));
+}
+
 // The oldest steps go while more than `steps` are kept or they hold more
 // than `bytes`; the newest always stays.
 bool History::drop_oldest(size_t steps, size_t bytes) {
@@ -136,8 +189,7 @@ void History::tighten_since_saved(const Song &song) {
     if (t.lo < 0 || tracks_since_saved_ || song.track_count() != saved_.track_count()) return;
     const Track &now = song.track(), &saved = saved_.track(song.active());
     int hi = t.moved ? std::max(now.size(), saved.size()) : t.hi;
-    int lo = t.lo;
-    while (lo < hi && now.at(lo) == saved.at(lo)) lo++;
+    int lo = first_difference(now, saved, t.lo, hi);
     if (lo == hi) {
         t.lo = -1;
         t.moved = false;
@@ -192,7 +244,7 @@ void History::end(Song &song, const Place &here) {
     s.before = action_start_;
     s.after = here;
     if (action_start_.name != here.name) s.names.reset(new Names{action_start_.name, here.name});
-    std::vector<Column> now = s.new_cols();
+    std::vector<Column> now = s.shift ? std::vector<Column>{} : s.new_cols();
     undo_steps_.push_back(std::move(s));
     Step &kept = undo_steps_.back();
     try {
@@ -200,7 +252,9 @@ void History::end(Song &song, const Place &here) {
             shadow_.set_tracks(kept.settings->tracks_after);
             shadow_.take_layout_changed();
             shadow_.set_active(song.active());
-        } else if (kept.was || kept.now())
+        } else if (kept.shift)
+            replay_shift(shadow_.track(kept.track), kept, true);
+        else if (kept.was || kept.now())
             shadow_.track(kept.track).replace(kept.first, kept.was, now);
     } catch (...) {
         undo_steps_.pop_back();
@@ -252,8 +306,6 @@ std::optional<History::Move> History::replay(Song &song, std::deque<Step> &from,
     if (from.empty()) return std::nullopt;
     Step s = std::move(from.back());
     from.pop_back();
-    const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
-    int present = undo ? s.now() : s.was;
     if (s.settings && s.settings->tracks) {
         const std::vector<Track> &list =
             undo ? s.settings->tracks_before : s.settings->tracks_after;
@@ -263,7 +315,12 @@ std::optional<History::Move> History::replay(Song &song, std::deque<Step> &from,
         shadow_.take_layout_changed();
         for (int i = 0; i < song.track_count(); i++) song.track(i).take_touched();
         tracks_since_saved_ = true;
-    } else if (present || !put.empty()) {
+    } else if (s.shift) {
+        replay_shift(song.track(s.track), s, !undo);
+        replay_shift(shadow_.track(s.track), s, !undo);
+    } else if (s.was || s.now()) {
+        const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
+        int present = undo ? s.now() : s.was;
         song.track(s.track).replace(s.first, present, put);
         shadow_.track(s.track).replace(s.first, present, put);
     }

@@ -96,11 +96,16 @@ class History {
         std::string before, after;
     };
     // A step keeps the names only when the action changed the name.
+    // A move (shift != 0) keeps only the columns it moved: `shift` columns
+    // inserted at first, or -shift columns erased from first, of the parts
+    // `parts` (Track::insert and erase); cols holds them and was is 0.
     struct Step {
         Spot before, after;
         std::unique_ptr<Names> names;
         int track = 0; // the track the columns are of
         int first = 0, was = 0;
+        int shift = 0;
+        unsigned char parts = PART_ALL;
         std::vector<Column> cols;
         std::unique_ptr<SettingsChange> settings;
         std::vector<Column> old_cols() const { return {cols.begin(), cols.begin() + was}; }
@@ -111,6 +116,7 @@ class History {
   private:
     bool make_step(Song &song, const Song::Touched &t, Step &step);
     bool make_columns_step(const Song &song, const Song::Touched &t, Step &step) const;
+    bool make_shift_step(const Song &song, const Song::Touched &t, Step &step) const;
     bool drop_oldest(size_t steps, size_t bytes);
     bool clear_redo();
     void tighten_since_saved(const Song &song);

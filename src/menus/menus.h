@@ -63,6 +63,26 @@ short add_numb(short n, short pos, short *newones);
 // values in the song (the key loop makes it one undo step), Esc changes
 // nothing.
 void Song_Dialog();
+
+// The Bar dialog (B): the repeat, endings, section, tempo and time change,
+// signs and jump of the bar under the cursor, or of the song's start before
+// its first bar, on every track's bar there.
+void Bar_Dialog();
+// The column the Bar dialog works on: the bar at or before `col`, else 0.
+int bar_dialog_column(const Song &song, int col);
+// The Track dialog (F3): the song's tracks listed, and for the one chosen
+// (Left/Right on its first row) its name, General MIDI program, percussion,
+// strings and tuning (the six-string presets, the basses and the seven- and
+// eight-string guitars), capo, mute and solo; Ins adds a track after it
+// (blank, with the bars of the cursor's track), Del takes it out (never the
+// last), PgUp/PgDn move it. Enter puts them in the song (one undo step) and
+// makes the chosen track the cursor's; Esc changes nothing.
+void Track_Dialog();
+// A new track of `instrument`: as long as `bars_from`, blank but for its bars.
+Track new_track_like(const Track &bars_from, const Instrument &instrument);
+// A track's instrument set; frets on strings it no longer has are cleared.
+void set_track_instrument(Track &t, const Instrument &to);
+
 // Tools/Staff-->Tab and Tools/Transpose: the pitch columns 0..num-1 to tab,
 // then what the search found, each message waiting for a key: "No chords
 // loaded!", or "Chord N is not playable" for each column it could not

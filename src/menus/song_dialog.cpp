@@ -267,6 +267,9 @@ void Song_Dialog() {
     // The key loop makes the change one undo step.
     Song &song = edited_song();
     if (!(s.song == song.settings)) song.settings = s.song;
-    if (!(s.tuning == song.track().tuning)) song.track().tuning = s.tuning;
+    // Its string rows are six: a track of other strings keeps its tuning
+    // (the Track dialog sets that).
+    if (song.track().strings() == 6 && !(s.tuning == song.track().tuning))
+        song.track().tuning = s.tuning;
     if (s.capo != song.track().capo) song.track().capo = s.capo;
 }

@@ -42,7 +42,7 @@ std::string page_text(const std::string &utf8) {
 void show_row(const GuitarProTrack &t, short row) {
     char number[8];
     snprintf(number, sizeof number, "%3d  ", t.number);
-    std::string text = number + page_text(t.name);
+    std::string text = t.number < 0 ? "     " + t.name : number + page_text(t.name);
     const short width = LAST_INSIDE - TEXT_COL + 1;
     for (short k = 0; k < width; k++)
         form_char(TEXT_COL + k, row, k < (short)text.size() ? (unsigned char)text[(size_t)k] : ' ',

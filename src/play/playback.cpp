@@ -48,25 +48,39 @@ std::string preload_soundfont;
 
 const char LOADING_NOTE[] = " Loading sounds... "; // over the tempo's place, up to the mode
 
+// LOADING_NOTE on the bottom border while it lives, the page's own cells
+// back after.
+class LoadingNote {
+  public:
+    LoadingNote() {
+        memcpy(ch_, &screen.ch[tempo_row()][TEMPO_COL], LEN);
+        memcpy(attr_, &screen.attr[tempo_row()][TEMPO_COL], LEN);
+        SetCursorPos(TEMPO_COL, tempo_row(), 0);
+        WriteStringAtt(LOADING_NOTE, 14, 0);
+        SetCursorPos(x_cor, y_cor, 0);
+        if (Backend *b = current_backend()) b->present();
+    }
+    ~LoadingNote() {
+        memcpy(&screen.ch[tempo_row()][TEMPO_COL], ch_, LEN);
+        memcpy(&screen.attr[tempo_row()][TEMPO_COL], attr_, LEN);
+        screen.dirty_rows.set((size_t)tempo_row());
+    }
+    LoadingNote(const LoadingNote &) = delete;
+    LoadingNote &operator=(const LoadingNote &) = delete;
+
+  private:
+    static constexpr int LEN = (int)sizeof LOADING_NOTE - 1;
+    uint8_t ch_[LEN], attr_[LEN];
+};
+
 // The preload's synthesizer, waited for under LOADING_NOTE when it is not
 // ready yet.
 Synth *take_preload(std::string &error) {
     SynthLoad *load = preload;
     preload = nullptr;
     if (synth_load_done(load)) return synth_load_take(load, error);
-    const int len = (int)sizeof LOADING_NOTE - 1;
-    uint8_t ch[len], attr[len];
-    memcpy(ch, &screen.ch[tempo_row()][TEMPO_COL], len);
-    memcpy(attr, &screen.attr[tempo_row()][TEMPO_COL], len);
-    SetCursorPos(TEMPO_COL, tempo_row(), 0);
-    WriteStringAtt(LOADING_NOTE, 14, 0);
-    SetCursorPos(x_cor, y_cor, 0);
-    if (Backend *b = current_backend()) b->present();
-    Synth *s = synth_load_take(load, error);
-    memcpy(&screen.ch[tempo_row()][TEMPO_COL], ch, len);
-    memcpy(&screen.attr[tempo_row()][TEMPO_COL], attr, len);
-    screen.dirty_rows.set((size_t)tempo_row());
-    return s;
+    LoadingNote note;
+    return synth_load_take(load, error);
 }
 
 // A load left running at exit would go on inside the library while it is
@@ -89,6 +103,12 @@ Synth *open_session_synth(std::string &error) {
         session_synth = synth_open(sf, error);
     }
     session_soundfont = session_synth ? sf : "";
+    // The guitar's samples, most of what the sounds take in memory, come
+    // in at the first playback: an editor that never plays never holds them.
+    if (session_synth && !synth_samples_loaded(session_synth)) {
+        LoadingNote note;
+        synth_load_samples(session_synth);
+    }
     return session_synth;
 }
 
@@ -103,6 +123,9 @@ class SynthOutput : public PlayOutput {
     }
     double now() override { return steady_seconds(); }
     void send(const NoteEvent &e) override { synth_send(synth_, e); }
+    void programs(const std::vector<ChannelSound> &sounds) override {
+        synth_programs(synth_, sounds);
+    }
     bool wait(int ms) override { return wait_for_input(ms); }
     std::string trouble() override {
         int64_t frames = audio_frames(audio_);
@@ -241,7 +264,8 @@ void preload_synth() {
     if (started) return;
     started = true;
     preload_soundfont = find_soundfont("");
-    preload = synth_open_async(preload_soundfont);
+    // The library and the soundfont's headers: the samples wait for F5.
+    preload = synth_open_async(preload_soundfont, false);
     atexit(finish_preload);
 }
 
@@ -255,7 +279,7 @@ double last_play_latency() {
 
 void follow_column(int col) {
     if (col < 0 || col >= page_columns()) return;
-    int line = col / LINE_COLUMNS, k = col % LINE_COLUMNS;
+    int line = col / line_columns(), k = col % line_columns();
     if (display == DISPLAY_STAFF) {
         int off = row_in_staff_line(y_cor);
         short top = staff_top_line_showing(line);
@@ -291,6 +315,7 @@ void play_columns(int first, int last, bool loop, const Trainer *trainer) {
     if (training) plan.trainer = *trainer;
     PlayingBoard board;
     plan_start(plan, song, first, last, loop, 0, out->now(), events);
+    out->programs(plan.sounds);
     int shown = -1, shown_pass = -1, shown_tempo = -1;
     std::string trouble;
     while (true) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Tempo steps of `[` and `]` during playback, within TEMPO_MIN..TEMPO_MAX.
 constexpr int TEMPO_STEP = 10;
@@ -17,6 +18,8 @@ class PlayOutput {
     virtual ~PlayOutput() = default;
     virtual double now() = 0; // seconds
     virtual void send(const NoteEvent &e) = 0;
+    // What each channel plays, before the first note.
+    virtual void programs(const std::vector<ChannelSound> &) {}
     // Waits up to `ms` milliseconds for a key or a mouse press; true when
     // one is waiting.
     virtual bool wait(int ms) = 0;
@@ -44,8 +47,10 @@ void play_columns(int first, int last, bool loop, const Trainer *trainer = nullp
 
 // Starts loading the session's synthesizer on a thread of its own, once:
 // the editor calls it when its page is first drawn, so that the first F5
-// finds the sounds ready. An F5 during the load shows "Loading sounds..."
-// on the bottom border until it ends. Without it F5 loads them itself.
+// finds the library and the soundfont ready; the guitar's samples, most of
+// the memory the sounds take, are read at that first F5. An F5 during a
+// load shows "Loading sounds..." on the bottom border until it ends.
+// Without it F5 loads them itself.
 void preload_synth();
 // Whether the editor preloads: the program on a terminal does, the tests
 // (which bring their own outputs) do not.

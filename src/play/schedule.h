@@ -19,6 +19,20 @@ struct NoteEvent {
     bool on;
     int column; // the song column it belongs to
     Sound sound = Sound::NOTE;
+    int channel = 0; // MIDI channel of the track it sounds on
+};
+
+// What a channel plays: a track's General MIDI program, or the drum kit.
+struct ChannelSound {
+    int channel, program;
+    bool percussion;
+};
+
+// A track that sounds with the cursor's: its notes on the plan's steps.
+struct PlayVoice {
+    int channel = 0;
+    std::vector<PlannedNotes> events;
+    size_t next_event = 0;
 };
 
 // The speed trainer's figures, in percent of the song's tempo: a looped
@@ -55,10 +69,11 @@ struct PlayPlan {
     size_t step = 0;                // the plan's step sounding
     size_t next_event = 0;          // the plan's next event to start
     int column = -1;                // the song column sounding (or last sounded)
-    double column_start = 0;        // clock time the sounding step began
     double column_end = 0;          // clock time the sounding step ends
+    double column_start = 0;        // clock time the sounding step began
+    // The notes sounding, of every channel.
     struct Sounding {
-        int note, column;
+        int note, column, channel;
         Tick until; // the plan's tick its note ends at
     };
     std::vector<Sounding> sounding;
@@ -68,6 +83,13 @@ struct PlayPlan {
     // Clicks and note ends of the step sounding (or the count-in) still to
     // come, by time.
     std::vector<NoteEvent> later;
+    // Played from the tab, every track that sounds (notes.h: not muted, or
+    // solo): the cursor's own in `plan` on `channel` (no events when it is
+    // muted), the others in `voices`; the steps are all of theirs. `sounds`
+    // is what each channel plays, for the synthesizer.
+    int channel = 0;
+    std::vector<PlayVoice> voices;
+    std::vector<ChannelSound> sounds;
 };
 
 // Whether a column shows a bar in the staff (`staff`) or the tab. A bar
@@ -75,6 +97,7 @@ struct PlayPlan {
 bool view_column_is_bar(const Song &song, bool staff, int col);
 
 // Starts the plan of the song at clock time `now` (tempo 0: the song's;
+// from the tab, every track that sounds, the cursor's leading;
 // the click, count-in and trainer as set in `p` beforehand):
 // the first column of first..last that takes time begins there. Notes
 // start and end as the song's note plan has them, a step at a time, so a

@@ -80,7 +80,7 @@ struct SignalHandlers {
 
 } // namespace
 
-SynthLoad *synth_open_async(const std::string &soundfont) {
+SynthLoad *synth_open_async(const std::string &soundfont, bool samples) {
     setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0); // before the thread: setenv is not thread-safe
     SynthLoad *load = new SynthLoad;
     // The thread starts with the mask in force: every signal blocked but a
@@ -91,8 +91,8 @@ SynthLoad *synth_open_async(const std::string &soundfont) {
         sigdelset(&all, sig);
     pthread_sigmask(SIG_BLOCK, &all, &saved);
     auto handlers = std::make_shared<SignalHandlers>();
-    load->thread = std::thread([load, soundfont, handlers] {
-        load->synth = synth_open(soundfont, load->error);
+    load->thread = std::thread([load, soundfont, handlers, samples] {
+        load->synth = synth_open(soundfont, load->error, samples);
         handlers->restore();
         load->done.store(true);
     });
@@ -129,6 +129,7 @@ struct FluidApi {
     decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
     decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
+    decltype(&::fluid_synth_bank_select) fluid_synth_bank_select = nullptr;
     decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
     decltype(&::fluid_synth_noteoff) fluid_synth_noteoff = nullptr;
     decltype(&::fluid_synth_all_notes_off) fluid_synth_all_notes_off = nullptr;
@@ -167,6 +168,7 @@ bool load_fluidsynth(std::string &error) {
                bind(lib, api.delete_fluid_synth, "delete_fluid_synth") &&
                bind(lib, api.fluid_synth_sfload, "fluid_synth_sfload") &&
                bind(lib, api.fluid_synth_program_change, "fluid_synth_program_change") &&
+               bind(lib, api.fluid_synth_bank_select, "fluid_synth_bank_select") &&
                bind(lib, api.fluid_synth_noteon, "fluid_synth_noteon") &&
                bind(lib, api.fluid_synth_noteoff, "fluid_synth_noteoff") &&
                bind(lib, api.fluid_synth_all_notes_off, "fluid_synth_all_notes_off") &&
@@ -243,7 +245,8 @@ std::string take_log() {
 struct Synth {
     fluid_settings_t *settings = nullptr;
     fluid_synth_t *synth = nullptr;
-    ClickMixer clicks; // mixed where the sound is made: the render, or the audio thread
+    ClickMixer clicks;    // mixed where the sound is made: the render, or the audio thread
+    bool samples = false; // the guitar's program is set, its samples read
 };
 
 struct AudioOut {
@@ -360,7 +363,7 @@ class SignalsStayOnMainThread {
 
 } // namespace
 
-Synth *synth_open(const std::string &soundfont, std::string &error) {
+Synth *synth_open(const std::string &soundfont, std::string &error, bool samples) {
     if (!load_fluidsynth(error)) return nullptr;
     quiet_log();
     if (soundfont.empty()) {
@@ -398,15 +401,29 @@ Synth *synth_open(const std::string &soundfont, std::string &error) {
     // Any loader's complaint reaches the log functions above, never stderr,
     // which stays as it is: the load may run beside the main thread, whose
     // terminal it is and whose signal handlers may write to it meanwhile.
-    int loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 1);
+    // No presets set on load (that would read a piano's and the drums'
+    // samples for channels never played): channel 0's guitar comes with
+    // synth_load_samples.
+    int loaded = fl().fluid_synth_sfload(s->synth, soundfont.c_str(), 0);
     if (loaded == FLUID_FAILED) {
         std::string why = take_log();
         error = "Cannot load soundfont " + soundfont + (why.empty() ? "" : ": " + why);
         synth_close(s);
         return nullptr;
     }
-    fl().fluid_synth_program_change(s->synth, 0, MIDI_STEEL_GUITAR);
+    if (samples) synth_load_samples(s);
     return s;
+}
+
+// With dynamic sample loading the program change is what reads them.
+void synth_load_samples(Synth *s) {
+    if (!s || s->samples) return;
+    fl().fluid_synth_program_change(s->synth, 0, MIDI_STEEL_GUITAR);
+    s->samples = true;
+}
+
+bool synth_samples_loaded(const Synth *s) {
+    return s && s->samples;
 }
 
 void synth_close(Synth *s) {
@@ -422,13 +439,22 @@ void synth_send(Synth *s, const NoteEvent &e) {
         return;
     }
     if (e.on)
-        fl().fluid_synth_noteon(s->synth, 0, e.note, 100);
+        fl().fluid_synth_noteon(s->synth, e.channel, e.note, 100);
     else
-        fl().fluid_synth_noteoff(s->synth, 0, e.note);
+        fl().fluid_synth_noteoff(s->synth, e.channel, e.note);
+}
+
+void synth_programs(Synth *s, const std::vector<ChannelSound> &sounds) {
+    for (const ChannelSound &c : sounds) {
+        // The drum kits are bank 128 of a General MIDI soundfont.
+        fl().fluid_synth_bank_select(s->synth, c.channel, c.percussion ? 128 : 0);
+        fl().fluid_synth_program_change(s->synth, c.channel,
+                                        c.percussion ? 0 : std::clamp(c.program, 0, 127));
+    }
 }
 
 void synth_all_off(Synth *s) {
-    fl().fluid_synth_all_notes_off(s->synth, 0);
+    for (int ch = 0; ch < 16; ch++) fl().fluid_synth_all_notes_off(s->synth, ch);
     s->clicks.clear();
 }
 
@@ -509,12 +535,17 @@ double audio_first_sound(const AudioOut *a) {
 struct Synth {};
 struct AudioOut {};
 
-Synth *synth_open(const std::string &, std::string &error) {
+Synth *synth_open(const std::string &, std::string &error, bool) {
     error = "Sound is not built in: it needs FluidSynth";
     return nullptr;
 }
 void synth_close(Synth *) {}
+void synth_load_samples(Synth *) {}
+bool synth_samples_loaded(const Synth *) {
+    return false;
+}
 void synth_send(Synth *, const NoteEvent &) {}
+void synth_programs(Synth *, const std::vector<ChannelSound> &) {}
 void synth_all_off(Synth *) {}
 void synth_render(Synth *, int, std::vector<int16_t> &) {}
 AudioOut *audio_open(Synth *, std::string &error) {

@@ -1,5 +1,6 @@
 // The software synthesizer behind playback and the WAV render: FluidSynth
-// with a General MIDI soundfont, steel-string guitar on channel 0. Without
+// with a General MIDI soundfont, steel-string guitar on channel 0 until a
+// plan sets each track's channel to its program. Without
 // the library every opening fails with a message and nothing else changes.
 #pragma once
 
@@ -18,18 +19,27 @@ std::string find_soundfont(const std::string &given);
 
 struct Synth;
 // A synthesizer with the soundfont loaded, or nullptr and a one-line reason.
-Synth *synth_open(const std::string &soundfont, std::string &error);
+// Without `samples` only the soundfont's headers are read: the guitar's
+// samples (tens of MB of FluidR3) come in with synth_load_samples.
+Synth *synth_open(const std::string &soundfont, std::string &error, bool samples = true);
 void synth_close(Synth *s);
+// Reads the guitar's samples, once; whether they are in.
+void synth_load_samples(Synth *s);
+bool synth_samples_loaded(const Synth *s);
 
 // synth_open on a thread of its own, so that the editor goes on while the
 // library and the soundfont load. The thread takes no signals: the main
 // thread's handlers save the song.
 struct SynthLoad;
-SynthLoad *synth_open_async(const std::string &soundfont);
+SynthLoad *synth_open_async(const std::string &soundfont, bool samples = true);
 bool synth_load_done(const SynthLoad *load);
 // Waits for the load to end and gives what synth_open gave; frees `load`.
 Synth *synth_load_take(SynthLoad *load, std::string &error);
+// A note on its event's channel, or a click.
 void synth_send(Synth *s, const NoteEvent &e);
+// Each channel given set to its program (a drum channel to the kit of
+// bank 128); the others stay as they are.
+void synth_programs(Synth *s, const std::vector<ChannelSound> &sounds);
 void synth_all_off(Synth *s);
 // The next `frames` stereo frames, interleaved 16-bit, appended to `pcm`.
 void synth_render(Synth *s, int frames, std::vector<int16_t> &pcm);

@@ -59,10 +59,16 @@ void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff
     const bool trainer = extras.trainer.passes > 0;
     // The sound ends with the last column that sounds, and its release.
     int last_sound = last;
-    if (staff)
+    if (staff) {
         while (last_sound >= first && staff_midi_notes(song, last_sound).empty()) last_sound--;
-    else
-        last_sound = last_note_column(song, first, last);
+    } else {
+        // Of every track that sounds.
+        last_sound = -1;
+        for (int t : sounding_tracks(song)) {
+            Song one = track_song(song, t);
+            last_sound = std::max(last_sound, last_note_column(one, first, last));
+        }
+    }
     if (last_sound < first) return;
     if (!trainer) last = last_sound;
     PlayPlan plan;
@@ -73,6 +79,7 @@ void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff
     plan.trainer = extras.trainer;
     std::vector<NoteEvent> events;
     plan_start(plan, song, first, last, trainer, tempo, 0.0, events);
+    synth_programs(s, plan.sounds);
     int64_t done = 0;
     auto render_to = [&](double t) {
         int64_t f = frame_at(t);

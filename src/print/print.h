@@ -19,6 +19,10 @@ void print_tab_pretty(const char *name, LEGEND1 *sets);
 // The printout's bytes of a song for the five dialog fields; `slots` are the
 // 7th-line symbols of its legend (read only when the legend is asked for).
 std::vector<unsigned char> printout_image(const Song &song, LEGEND1 *sets, const LEGEND *slots);
+// A printout's bytes as today's terminals read them: each code page 437
+// character in UTF-8 (the line drawing as box-drawing characters), CR LF
+// line ends as LF.
+std::vector<unsigned char> printout_utf8(const std::vector<unsigned char> &cp437);
 // The song columns a printout draws: up to the last that holds a fret or a
 // mark (Calc_Chord_number's count), at least one.
 int printout_columns(const Song &song);

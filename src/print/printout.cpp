@@ -8,6 +8,7 @@
 #include "session/session.h"
 
 #include "console/asm.h"
+#include "console/cp437.h"
 #include "console/message.h"
 #include "display/graph.h"
 #include "files/files.h"
@@ -70,8 +71,8 @@ void put_text_row(FILE *f, const Song &song, bool lyric, int first) {
 }
 
 bool column_has_bar(const Song &song, int k) {
-    for (short v : song.at(k).tab)
-        if (v == BAR_MARK) return true;
+    for (int s = 0; s < song.track().strings(); s++)
+        if (song.at(k).fret(s) == BAR_MARK) return true;
     return false;
 }
 
@@ -79,10 +80,11 @@ bool column_has_bar(const Song &song, int k) {
 // line. A bar stands at the right edge of its column; a line that starts
 // the song or starts at a bar opens with a bracket.
 void put_cell(FILE *f, const Song &song, int k, int s, int p) {
-    short v = song.at(k).tab[s];
-    char start = s == 5 ? TOP_LEFT : s == 0 ? BOTTOM_LEFT : VERTICAL;
-    char end = s == 5 ? TOP_RIGHT : s == 0 ? BOTTOM_RIGHT : VERTICAL;
-    char tee = s == 5 ? TOP_TEE : s == 0 ? BOTTOM_TEE : VERTICAL;
+    short v = song.at(k).fret(s);
+    const int top = song.track().strings() - 1;
+    char start = s == top ? TOP_LEFT : s == 0 ? BOTTOM_LEFT : VERTICAL;
+    char end = s == top ? TOP_RIGHT : s == 0 ? BOTTOM_RIGHT : VERTICAL;
+    char tee = s == top ? TOP_TEE : s == 0 ? BOTTOM_TEE : VERTICAL;
     bool marked = v == BAR_MARK || k == 0;
     char cell[3] = {DASH, DASH, DASH};
     if (p == 0 && is_fret(v) && (k == 0 || column_has_bar(song, k))) {
@@ -164,7 +166,7 @@ void write_blocks(FILE *f, const Song &song, int n, bool with_7th) {
         int first = LINE_COLUMNS * b;
         int last = first + LINE_COLUMNS < n ? first + LINE_COLUMNS : n; // one past
         if (with_7th) put_text_row(f, song, false, LINE_CHARS * b);
-        for (int s = 5; s >= 0; s--) {
+        for (int s = song.track().strings() - 1; s >= 0; s--) {
             for (int k = first; k < last; k++) put_cell(f, song, k, s, k - first);
             end_line(f);
         }
@@ -189,8 +191,8 @@ bool write_printout(const char *name, LEGEND1 *sets) {
 
 int printout_columns(const Song &song) {
     for (int c = song.size() - 1; c >= 0; c--)
-        for (short v : song.at(c).tab)
-            if (v <= LAST_FRET) return c + 1;
+        for (int s = 0; s < song.track().strings(); s++)
+            if (song.at(c).fret(s) <= LAST_FRET) return c + 1;
     return 1;
 }
 
@@ -211,6 +213,22 @@ std::vector<unsigned char> printout_image(const Song &song, LEGEND1 *sets, const
     for (int i = 0; i < 4; i++) end_line(f);
     if (with_legend) write_legend(f, slots);
     return out.bytes();
+}
+
+std::vector<unsigned char> printout_utf8(const std::vector<unsigned char> &cp437) {
+    std::string out;
+    out.reserve(cp437.size() * 2);
+    for (size_t i = 0; i < cp437.size(); i++) {
+        unsigned char c = cp437[i];
+        // The printout's text has no control characters of its own (they
+        // print as blanks): a CR is always the first half of a line end.
+        if (c == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
+        if (c < 0x80)
+            out += (char)c;
+        else
+            out += cp437_utf8(c);
+    }
+    return std::vector<unsigned char>(out.begin(), out.end());
 }
 
 void print_tab_pretty(const char *name, LEGEND1 *sets) {

@@ -17,65 +17,31 @@ int range_end(int first, int count) {
 // What S and Delete move in a view: its table with the text that belongs to
 // the column, so a lyric word or a 7th-line mark stays over its note. The
 // lyric is shown in both views and moves with either table; the 7th line
-// marks tab notes and moves with the tab.
-struct ViewPart {
-    bool tab; // the tab table (and the 7th line), else the pitch table
-    static bool text_empty(const char (&t)[COLUMN_TEXT]) {
-        for (char ch : t)
-            if (ch != ' ') return false;
-        return true;
-    }
-    bool empty(const Column &c) const {
-        bool cells = true;
-        if (tab)
-            for (short v : c.tab) cells = cells && v == NO_NOTE;
-        else
-            for (short v : c.pitch) cells = cells && v == NO_NOTE;
-        return cells && text_empty(c.lyric) && (!tab || text_empty(c.seventh));
-    }
-    void copy(const Column &from, Column &to) const {
-        if (tab)
-            std::copy(std::begin(from.tab), std::end(from.tab), std::begin(to.tab));
-        else
-            std::copy(std::begin(from.pitch), std::end(from.pitch), std::begin(to.pitch));
-        std::copy(std::begin(from.lyric), std::end(from.lyric), std::begin(to.lyric));
-        if (tab)
-            std::copy(std::begin(from.seventh), std::end(from.seventh), std::begin(to.seventh));
-    }
-    void fill(Column &c, short v) const {
-        if (tab)
-            std::fill(std::begin(c.tab), std::end(c.tab), v);
-        else
-            std::fill(std::begin(c.pitch), std::end(c.pitch), v);
-        std::fill(std::begin(c.lyric), std::end(c.lyric), ' ');
-        if (tab) std::fill(std::begin(c.seventh), std::end(c.seventh), ' ');
-    }
-};
+// marks tab notes and moves with the tab. The other table stays put.
+constexpr unsigned char TAB_PART = PART_TAB | PART_LYRIC | PART_SEVENTH;
+constexpr unsigned char STAFF_PART = PART_PITCH | PART_LYRIC;
 
-bool open_column(int n, short fill, ViewPart part) {
+// A move of the song's own columns (Track::insert and erase), so that the
+// undo history keeps it as a move and not as every later column.
+bool open_column(int n, unsigned char part) {
     Song &song = edited_song();
     if (!valid_column(n)) return false;
-    // The last column drops off the end when it holds nothing that moves,
-    // as on a page of fixed length; otherwise the song grows by it.
-    int last = song.size() - 1;
-    if (!part.empty(song.at(last)) || n > last) {
-        if (!song.edit(std::max(last, n) + 1)) return false;
-        last = song.size() - 1;
-    }
-    for (int j = last; j > n; j--) part.copy(song.at(j - 1), *song.edit(j));
-    part.fill(*song.edit(n), fill);
-    return true;
+    Column space = blank_column();
+    if (part & PART_TAB) {
+        // The six cells a column always had, and a seventh and eighth
+        // string's where the track has them.
+        std::fill(std::begin(space.tab), std::end(space.tab), SPACE_MARK);
+        for (int s = 6; s < song.track().strings(); s++) space.set_fret(s, SPACE_MARK);
+    } else
+        std::fill(std::begin(space.pitch), std::end(space.pitch), SPACE_MARK);
+    return song.insert(n, {space}, part);
 }
 
-void close_column(int n, ViewPart part) {
+void close_column(int n, unsigned char part) {
     Song &song = edited_song();
     if (!valid_column(n) || n >= song.size()) return;
-    int last = song.size() - 1;
-    for (int j = n; j < last; j++) part.copy(song.at(j + 1), *song.edit(j));
-    part.fill(*song.edit(last), NO_NOTE);
+    song.erase(n, 1, part);
 }
-
-constexpr ViewPart TAB_PART{true}, STAFF_PART{false};
 
 } // namespace
 
@@ -105,20 +71,26 @@ void write_columns(int first, const std::vector<Column> &cols) {
 }
 
 bool insert_tab_column(int n) {
-    return open_column(n, SPACE_MARK, TAB_PART);
+    return open_column(n, TAB_PART);
 }
 void delete_tab_column(int n) {
     close_column(n, TAB_PART);
 }
 bool insert_staff_column(int n) {
-    return open_column(n, SPACE_MARK, STAFF_PART);
+    return open_column(n, STAFF_PART);
 }
 void delete_staff_column(int n) {
     close_column(n, STAFF_PART);
 }
 
 void clear_tab_cell(int col, int string) {
-    if (valid_column(col) && string >= 0 && string < 6) TAB[col][string] = NO_NOTE;
+    set_tab_cell(col, string, NO_NOTE);
+}
+
+void set_tab_cell(int col, int string, short v) {
+    Song &song = edited_song();
+    if (!valid_column(col) || string < 0 || string >= song.track().strings()) return;
+    if (Column *c = song.edit(col)) c->set_fret(string, v);
 }
 
 void clear_stray_cells(int first, int count) {
@@ -138,6 +110,7 @@ void mark_bar(int col, bool staff_view) {
     if (!valid_column(col)) return;
     if (!staff_view) {
         for (short &cell : TAB[col]) cell = BAR_MARK;
+        for (int s = 6; s < edited_song().track().strings(); s++) set_tab_cell(col, s, BAR_MARK);
         return;
     }
     for (int i = 0; i < 5; i++) {

@@ -34,13 +34,18 @@ void delete_staff_column(int n);
 
 // Clears one tab cell to NO_NOTE.
 void clear_tab_cell(int col, int string);
+// Sets the cell of string `string` (0 the low one, up to the last string of
+// the edited song's active track) in column col; anything outside the
+// track's strings or the song is ignored.
+void set_tab_cell(int col, int string, short v);
 
 // Tab cells of columns first .. first+count-1 (clipped to the song) that
 // hold LAST_FRET+1..39, no fret and no mark, become NO_NOTE. The tab view does this
 // to the lines it shows before drawing them.
 void clear_stray_cells(int first, int count);
 
-// Marks a bar in column col: in the tab view all six tab cells; in the staff
+// Marks a bar in column col: in the tab view every tab cell of the track's
+// strings (six at least); in the staff
 // view the five pitch slots and tab strings 0..4.
 void mark_bar(int col, bool staff_view);
 

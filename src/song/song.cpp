@@ -12,9 +12,42 @@ bool text_blank(char ch) {
     return ch == ' ' || ch == '\0';
 }
 
-static_assert(sizeof(Column) == 42, "a column's bytes are its members: no padding");
+static_assert(sizeof(Column) == 44, "a column's bytes are its members: no padding");
 
 constexpr Column BLANK = blank_column();
+
+// One column's parts, as a move takes them along.
+void copy_parts(const Column &from, Column &to, unsigned char parts) {
+    if (parts & PART_TAB) {
+        memcpy(to.tab, from.tab, sizeof to.tab);
+        memcpy(to.tab_high, from.tab_high, sizeof to.tab_high);
+        to.mark = from.mark; // a bar's repeat or a chord name goes with the tab
+        // and so does the rhythm the notes are written in
+        to.duration = from.duration;
+        to.hold = from.hold;
+        to.held = from.held;
+        to.tie = from.tie;
+        to.ring = from.ring;
+    }
+    if (parts & PART_PITCH) memcpy(to.pitch, from.pitch, sizeof to.pitch);
+    if (parts & PART_LYRIC) memcpy(to.lyric, from.lyric, sizeof to.lyric);
+    if (parts & PART_SEVENTH) memcpy(to.seventh, from.seventh, sizeof to.seventh);
+}
+
+bool parts_blank(const Column &c, unsigned char parts) {
+    return column_is_blank(column_parts(c, parts));
+}
+
+// The parts of columns from..to-1 move on (by > 0) or back (by < 0) by
+// `by` columns; what the move leaves behind is the caller's to fill. In the
+// vector itself: no column is made or copied whole.
+void shift_parts(std::vector<Column> &cols, int from, int to, int by, unsigned char parts) {
+    if (by > 0)
+        for (int j = to - 1; j >= from; j--)
+            copy_parts(cols[(size_t)j], cols[(size_t)(j + by)], parts);
+    else
+        for (int j = from; j < to; j++) copy_parts(cols[(size_t)j], cols[(size_t)(j + by)], parts);
+}
 
 } // namespace
 
@@ -28,7 +61,13 @@ bool column_is_blank(const Column &c) {
         if (v != NO_NOTE) return false;
     for (int i = 0; i < COLUMN_TEXT; i++)
         if (!text_blank(c.lyric[i]) || !text_blank(c.seventh[i])) return false;
-    return true;
+    return c.mark == 0;
+}
+
+Column column_parts(const Column &c, unsigned char parts) {
+    Column only = BLANK;
+    copy_parts(c, only, parts);
+    return only;
 }
 
 TickSpan &TickSpan::operator+=(const TickSpan &o) {
@@ -102,6 +141,7 @@ bool parse_duration(const std::string &value_and_dots, const std::string &tuplet
 
 void Touched::add(int a, int b) {
     if (a >= b) return;
+    only_shift = false;
     if (lo < 0) {
         lo = a;
         hi = b;
@@ -112,6 +152,10 @@ void Touched::add(int a, int b) {
 }
 
 void Touched::add(const Touched &t) {
+    if (lo < 0 && t.lo >= 0) {
+        *this = t;
+        return;
+    }
     if (t.lo >= 0) add(t.lo, t.hi);
     moved = moved || t.moved;
 }
@@ -174,29 +218,62 @@ int Track::extent() const {
     return std::min(lines * LINE_COLUMNS, MAX_COLUMNS);
 }
 
-bool Track::insert(int at, const std::vector<Column> &cols) {
+// A move that is the first change since take_touched is kept as one.
+void Track::note_shift(int at, int count, unsigned char parts) {
+    bool first = touched_.lo < 0;
+    // Columns written before an erase of them, and nothing else.
+    bool looked =
+        !first && !touched_.moved && count < 0 && touched_.lo >= at && touched_.hi <= at - count;
+    touched_.add(at, size());
+    touched_.moved = true;
+    if (first || looked) {
+        touched_.shift = {at, count, parts, looked};
+        touched_.only_shift = true;
+    }
+    forget_used();
+}
+
+bool Track::insert(int at, const std::vector<Column> &cols, unsigned char parts) {
     if (cols.empty()) return true;
     if (at < 0 || at > MAX_COLUMNS) return false;
+    int k = (int)cols.size();
+    if (parts != PART_ALL) {
+        // Columns whose moving parts are blank drop off the end, as on a
+        // page of fixed length; the track grows by the others.
+        int n = size(), drop = 0;
+        if (at < n)
+            while (drop < k && drop < n - at && parts_blank(cols_[(size_t)(n - 1 - drop)], parts))
+                drop++;
+        int grown = at < n ? n + k - drop : at + k;
+        if (grown > MAX_COLUMNS) return false;
+        if (grown > n) cols_.resize((size_t)grown, BLANK);
+        if (at < n) shift_parts(cols_, at, grown - k, k, parts);
+        for (int i = 0; i < k; i++) copy_parts(cols[(size_t)i], cols_[(size_t)(at + i)], parts);
+        note_shift(at, k, parts);
+        return true;
+    }
     int end = std::max(used(), at);
-    if ((long long)end + (long long)cols.size() > MAX_COLUMNS) return false;
+    if ((long long)end + (long long)k > MAX_COLUMNS) return false;
     if (at > size()) cols_.resize((size_t)at, BLANK);
     cols_.insert(cols_.begin() + at, cols.begin(), cols.end());
     // Blank columns the insert pushed past the page are not the song's.
-    while (size() > NUM_COLUMNS && size() > end + (int)cols.size()) cols_.pop_back();
-    touched_.add(at, size());
-    touched_.moved = true;
-    forget_used();
+    while (size() > NUM_COLUMNS && size() > end + k) cols_.pop_back();
+    note_shift(at, k, parts);
     return true;
 }
 
-void Track::erase(int first, int count) {
+void Track::erase(int first, int count, unsigned char parts) {
     if (first < 0 || first >= size() || count <= 0) return;
     count = std::min(count, size() - first);
-    cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
-    if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
-    touched_.add(first, size());
-    touched_.moved = true;
-    forget_used();
+    if (parts != PART_ALL) {
+        int n = size();
+        shift_parts(cols_, first + count, n, -count, parts);
+        for (int j = n - count; j < n; j++) copy_parts(BLANK, cols_[(size_t)j], parts);
+    } else {
+        cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
+        if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
+    }
+    note_shift(first, -count, parts);
 }
 
 void Track::replace(int first, int count, const std::vector<Column> &cols) {
@@ -337,4 +414,23 @@ bool Song::others_touched() const {
 
 bool Song::operator==(const Song &o) const {
     return settings == o.settings && tracks_ == o.tracks_;
+}
+
+ColumnMarks song_marks(const Song &song, int col) {
+    for (const Track &t : song.tracks()) {
+        if (col < 0 || col >= t.size()) continue;
+        const ColumnMarks &m = t.at(col).marks();
+        if (!m.structure()) continue;
+        ColumnMarks out = m;
+        out.chord.clear();
+        return out;
+    }
+    return {};
+}
+
+bool song_has_marks(const Song &song) {
+    for (const Track &t : song.tracks())
+        for (int c = 0, n = t.used(); c < n; c++)
+            if (t.at(c).mark) return true;
+    return false;
 }

@@ -3,6 +3,8 @@
 // Song; nothing here knows of the screen or of the editing session.
 #pragma once
 
+#include "song/marks.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,6 +88,9 @@ struct Column {
     // and a byte each, so that a column stays small (the undo history holds
     // columns): frets, NO_NOTE and the marks all fit.
     signed char tab_high[MAX_STRINGS - 6];
+    // The column's mark (marks.h), 0 for none: a repeat, an ending, a
+    // section, a tempo or time change, a jump, a chord name.
+    unsigned short mark;
     // The rhythm written per column. Unset, the column lasts one grid step
     // and an empty column continues the note before it, as a plain tab
     // reads; set, its notes last `duration` and an empty column is a rest.
@@ -101,6 +106,15 @@ struct Column {
     bool operator==(const Column &) const = default;
     // Whether anything of the rhythm above is written.
     bool has_rhythm() const { return duration.is_set() || held || tie || ring || hold.is_set(); }
+
+    const ColumnMarks &marks() const { return mark_entry(mark); }
+    // False (and nothing set) when the table of marks is full.
+    bool set_marks(const ColumnMarks &m) {
+        int n = mark_number(m);
+        if (n < 0) return false;
+        mark = (unsigned short)n;
+        return true;
+    }
 
     // The fret cell of string s (0..MAX_STRINGS-1).
     short fret(int s) const { return s < 6 ? tab[s] : tab_high[s - 6]; }
@@ -127,6 +141,16 @@ struct Column {
     bool is_staff_bar() const { return pitch[0] == BAR_MARK; }
 };
 
+// The parts of a column that Track::insert and erase move: all of it (cut
+// and paste), or what S and Delete move in one view, the rest staying put.
+enum ColumnParts : unsigned char {
+    PART_TAB = 1,     // the tab cells of every string, and the column's marks
+    PART_PITCH = 2,   // the staff's pitches
+    PART_LYRIC = 4,   // the lyric
+    PART_SEVENTH = 8, // the 7th line
+    PART_ALL = 15,
+};
+
 // A column with no frets, notes, bar, mark or text. constexpr, so that the
 // blank column songs are built from is there before any song is made.
 constexpr Column blank_column() {
@@ -139,6 +163,8 @@ constexpr Column blank_column() {
     return c;
 }
 bool column_is_blank(const Column &c);
+// The column with only the given parts (ColumnParts) of c, the rest blank.
+Column column_parts(const Column &c, unsigned char parts);
 
 // The open strings of a track, low string first: as many as it has. The
 // one place a track's string count is kept.
@@ -171,6 +197,9 @@ struct Instrument {
     bool percussion = false;      // sounds on the drum channel
     Tuning tuning;                // MIDI notes of the open strings
     int capo = 0;
+    // Playback, the WAV and the MIDI file leave a muted track out; when any
+    // track is solo, the solo tracks sound alone.
+    bool mute = false, solo = false;
     int strings() const { return tuning.count; }
     bool operator==(const Instrument &) const = default;
 };
@@ -196,6 +225,18 @@ enum class SongFormat { GTR, FRET, IMPORT };
 struct Touched {
     int lo = -1, hi = -1; // columns lo..hi-1; lo < 0: none
     bool moved = false;
+    // When the one change was a single insert or erase: where, how many
+    // columns (> 0 inserted, < 0 erased) and of which parts, so that the
+    // history can keep it as a move and not as the columns after it.
+    // An erase may follow a look at the columns it erases (through
+    // edit(), as the tables are read): then `looked` says so, and the
+    // history checks that the parts left in place are unchanged.
+    struct Shift {
+        int at = 0, count = 0;
+        unsigned char parts = PART_ALL;
+        bool looked = false;
+    } shift;
+    bool only_shift = false;
     void add(int a, int b);
     void add(const Touched &t);
 };
@@ -228,8 +269,15 @@ class Track : public Instrument {
     // line after its last used column to write on.
     int extent() const;
 
-    bool insert(int at, const std::vector<Column> &cols);
-    void erase(int first, int count);
+    // Whole columns (PART_ALL): inserted columns push the later ones on
+    // (blank ones pushed past the page drop off), false (nothing changed)
+    // past MAX_COLUMNS; erased ones close up. Only some parts, as S and
+    // Delete do in a view: those parts of the later columns move and the
+    // rest stays; an insert grows the track only by the columns whose
+    // moving parts are not blank at its end, an erase leaves blank parts
+    // at the end and the length as it was.
+    bool insert(int at, const std::vector<Column> &cols, unsigned char parts = PART_ALL);
+    void erase(int first, int count, unsigned char parts = PART_ALL);
     void replace(int first, int count, const std::vector<Column> &cols);
     std::vector<Column> slice(int first, int count) const;
     void clear();
@@ -243,11 +291,20 @@ class Track : public Instrument {
 
   private:
     void forget_used();
+    void note_shift(int at, int count, unsigned char parts);
     std::vector<Column> cols_;
     Touched touched_;
     mutable int used_ = 0;
     mutable int unsure_from_ = -1;
 };
+
+// The structure at column col of the song (a repeat, an ending, a section,
+// a tempo or time change, a jump): the first track's that has any there,
+// the chord name left out. Tracks share the bars, and the Bar dialog marks
+// every track's bar alike; a track whose bar lacks it still plays it.
+ColumnMarks song_marks(const class Song &song, int col);
+// Whether any column of any track holds a mark.
+bool song_has_marks(const class Song &song);
 
 // The most tracks a song holds: more than any band's score needs.
 constexpr int MAX_TRACKS = 64;
@@ -291,8 +348,12 @@ class Song {
     Column *edit(int col) { return track().edit(col); }
     int used() const { return track().used(); }
     int extent() const { return track().extent(); }
-    bool insert(int at, const std::vector<Column> &cols) { return track().insert(at, cols); }
-    void erase(int first, int count) { track().erase(first, count); }
+    bool insert(int at, const std::vector<Column> &cols, unsigned char parts = PART_ALL) {
+        return track().insert(at, cols, parts);
+    }
+    void erase(int first, int count, unsigned char parts = PART_ALL) {
+        track().erase(first, count, parts);
+    }
     void replace(int first, int count, const std::vector<Column> &cols) {
         track().replace(first, count, cols);
     }

@@ -332,15 +332,16 @@ std::vector<int> finger_song(Song &song, int first, int end, bool from_tab, cons
                              const PassageLimits &limits) {
     first = std::max(first, 0);
     end = std::min(end, song.size());
-    std::vector<int> open(6);
-    for (int s = 0; s < 6; s++) open[(size_t)s] = open_string_pitch(song.track(), s);
+    const int strings = song.track().strings();
+    std::vector<int> open((size_t)strings);
+    for (int s = 0; s < strings; s++) open[(size_t)s] = open_string_pitch(song.track(), s);
     std::vector<std::vector<int>> columns;
     for (int c = first; c < end; c++) {
         const Column &col = song.at(c);
         std::vector<int> pitches;
         if (from_tab) {
-            for (int s = 0; s < 6; s++)
-                if (is_fret(col.tab[s])) pitches.push_back(col.tab[s] + open[(size_t)s]);
+            for (int s = 0; s < strings; s++)
+                if (is_fret(col.fret(s))) pitches.push_back(col.fret(s) + open[(size_t)s]);
         } else {
             for (short p : col.pitch)
                 if (p < BAR_REMOVED) pitches.push_back(p);
@@ -359,12 +360,13 @@ std::vector<int> finger_song(Song &song, int first, int end, bool from_tab, cons
             Column *e = song.edit(c);
             for (int s = 0; s < 5; s++) e->tab[s] = e->pitch[s];
             e->tab[5] = e->pitch[4];
+            for (int s = 6; s < strings; s++) e->set_fret(s, e->pitch[4]);
             continue;
         }
         Column *e = song.edit(c);
-        for (short &t : e->tab) t = NO_NOTE;
+        for (int s = 0; s < std::max(strings, 6); s++) e->set_fret(s, NO_NOTE);
         for (const NotePlace &np : f.notes[(size_t)(c - first)])
-            if (np.string >= 0) e->tab[np.string] = (short)np.fret;
+            if (np.string >= 0) e->set_fret(np.string, (short)np.fret);
     }
     return unplayable;
 }

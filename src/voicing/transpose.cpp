@@ -3,6 +3,8 @@
 // tab frets to pitches, for re-fingering an existing tab.
 #include "voicing/transpose.h"
 
+#include "voicing/passage.h"
+
 #include "console/asm.h"
 #include "song/columns.h"
 #include "song/global.h"
@@ -49,7 +51,7 @@ void forget_kept_columns() {
 // Re-fingering: pitch column i from tab column i alone, so nothing the user
 // took out of the tab can come back from what the staff held before.
 // Returns how many frets the column holds.
-int column_pitches(const short *tab, short *pitch) {
+int column_pitches(const short *tab, int strings, short *pitch) {
     std::fill(pitch, pitch + 5, NO_NOTE);
     if (tab[0] == BAR_MARK) {
         std::fill(pitch, pitch + 5, BAR_MARK);
@@ -57,9 +59,9 @@ int column_pitches(const short *tab, short *pitch) {
     }
     // Only what the tab view shows as a fret is a note. The pitches go in
     // ascending order: the search places the lowest one first.
-    short notes[6];
+    short notes[MAX_STRINGS];
     int n = 0;
-    for (int s = 0; s < 6; s++) {
+    for (int s = 0; s < strings; s++) {
         if (!is_fret(tab[s])) continue;
         short p = (short)(tab[s] + open_pitch(s));
         int k = n++;
@@ -69,7 +71,8 @@ int column_pitches(const short *tab, short *pitch) {
     if (n == 0) {
         // An opened space stays one; anything else without frets (an empty
         // column, a bar taken out) holds no note and shows no bar.
-        if (std::find(tab, tab + 6, SPACE_MARK) != tab + 6) std::fill(pitch, pitch + 5, SPACE_MARK);
+        if (std::find(tab, tab + strings, SPACE_MARK) != tab + strings)
+            std::fill(pitch, pitch + 5, SPACE_MARK);
         return 0;
     }
     // A pitch column holds five: a six-note chord gets its five lowest.
@@ -78,18 +81,23 @@ int column_pitches(const short *tab, short *pitch) {
 }
 
 void tab_to_pitches(int i) {
-    int n = column_pitches(TAB[i], test_chords[i]);
+    const int strings = edited_song().track().strings();
+    const Column col = edited_song().at(i);
+    short cells[MAX_STRINGS];
+    for (int s = 0; s < strings; s++) cells[s] = col.fret(s);
+    int n = column_pitches(cells, strings, test_chords[i]);
     if (n == 0) return;
-    // A six-note chord keeps its tab column. The other fretted columns are
-    // marked so that one the search finds no fingering for keeps its own.
-    if (n == 6) keep_tab[(size_t)i] = true;
+    // A chord of six notes or more keeps its tab column. The other fretted
+    // columns are marked so that one the search finds no fingering for
+    // keeps its own.
+    if (n > 5) keep_tab[(size_t)i] = true;
     from_tab[(size_t)i] = true;
 }
 
 } // namespace
 
 void tab_column_pitches(const short *tab, short *pitch) {
-    column_pitches(tab, pitch);
+    column_pitches(tab, 6, pitch);
 }
 
 VoicingReport convert_staff_to_tab(int num) {
@@ -97,6 +105,15 @@ VoicingReport convert_staff_to_tab(int num) {
     take_unplayable();
     if (!anything_to_convert(num)) {
         report.nothing_to_convert = true;
+        forget_kept_columns();
+        return report;
+    }
+    if (edited_song().track().strings() != 6) {
+        // The voicing search knows six strings: a bass or a seven-string
+        // track is fingered as a passage for its own strings instead.
+        int end = std::min(num, song_columns());
+        report.unplayable = finger_song(edited_song(), 0, end, false,
+                                        read_passage_weights().weights, search_limits());
         forget_kept_columns();
         return report;
     }

@@ -93,6 +93,11 @@ TEST(TermInput, SequencesBecomeDosKeysAndPresses) {
         {"Ctrl+Home, tilde form", "\x1b[7;5~", ext(119)},
         {"Ctrl+End, tilde form", "\x1b[4;5~", ext(117)},
         {"Shift+Home still Home", "\x1b[1;2H", ext(71)},
+        {"Ctrl+PgUp", "\x1b[5;5~", ext(132)},
+        {"Ctrl+PgDn", "\x1b[6;5~", ext(118)},
+        {"Alt+Up", "\x1b[1;3A", ext(152)},
+        {"Alt+Down", "\x1b[1;3B", ext(160)},
+        {"Shift+PgDn still PgDn", "\x1b[6;2~", ext(81)},
         {"Shift+Tab", "\x1b[Z", ext(15)},
         {"Alt+c",
          "\x1b"

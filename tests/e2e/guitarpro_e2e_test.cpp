@@ -42,6 +42,7 @@ TEST_F(GuitarProE2E, StartFileShowsTheTrackListAndOpensTheChosenTrack) {
     ASSERT_TRUE(t.wait_for_text("Open Which Track")) << t.capture();
     EXPECT_TRUE(t.shows("  1  Lead")) << t.capture();
     EXPECT_TRUE(t.shows("  2  Track 2")) << t.capture();
+    t.keys({"Down"}); // past "All tracks"
     t.keys({"Down"});
     t.keys({"Enter"});
     ASSERT_TRUE(wait_for_page(t)) << t.capture();

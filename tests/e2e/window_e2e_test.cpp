@@ -1,5 +1,5 @@
 // The real binary in windows of other sizes than 80x25: more tab lines in a
-// taller one, the page centred in a wider one, resizes while it runs.
+// taller one, longer lines in a wider one, resizes while it runs.
 #include "support/harness.h"
 #include "support/tmux.h"
 
@@ -45,22 +45,43 @@ TEST_F(WindowE2E, FortyThreeRowsShowFourLinesAndAPressOnTheThirdEditsIt) {
     EXPECT_NE(t.capture().find("Line: 2"), std::string::npos);
 }
 
-TEST_F(WindowE2E, AWideWindowCentresThePage) {
+TEST_F(WindowE2E, AWideWindowHoldsALongerLine) {
     Tmux t(dir.path(), FRETPAD_BINARY, 160, 50);
     ASSERT_TRUE(wait_for_page(t));
-    // 40 columns in: the menu bar's File, the first cell's cursor, a fret.
-    ASSERT_TRUE(cell_shows(t, 41, 0, "F")) << t.capture();
-    EXPECT_TRUE(eventually([&] { return t.cursor() == "49,5"; })) << t.cursor();
-    t.keys({"5"});
-    ASSERT_TRUE(cell_shows(t, 49, 5, "5"));
+    // The page is 158 wide (whole song columns), a column in: the menu
+    // bar's File, the first cell's cursor.
+    ASSERT_TRUE(cell_shows(t, 2, 0, "F")) << t.capture();
+    EXPECT_TRUE(eventually([&] { return t.cursor() == "10,5"; })) << t.cursor();
+    // End: the line's 48th song column, where a typed fret lands.
+    t.keys({"End", "5"});
+    ASSERT_TRUE(cell_shows(t, 1 + 9 + 3 * 47, 5, "5")) << t.capture();
     PaneCells cells = t.cells();
     // The backdrop and the menu bar run on to the window's edges.
     EXPECT_EQ(cells[5][0].ch, "▒");
     EXPECT_EQ(cells[5][159].ch, "▒");
     EXPECT_EQ(cells[0][0].bg, 7) << "the menu bar's grey";
-    // Four tab lines on 50 rows, the border on row 48.
-    EXPECT_EQ(cells[48][44].ch, "╚");
-    EXPECT_EQ(cells[32][47].ch, "─") << "the fourth line's top string";
+    // Four tab lines on 50 rows, the frame from column 5 to 154, the border
+    // on row 48.
+    EXPECT_EQ(cells[48][5].ch, "╚");
+    EXPECT_EQ(cells[48][154].ch, "╝");
+    EXPECT_EQ(cells[32][8].ch, "─") << "the fourth line's top string";
+    EXPECT_EQ(cells[32][150].ch, "─") << "across the wider line";
+}
+
+TEST_F(WindowE2E, AtTwoHundredColumnsAPressOnALinesLastCellEditsIt) {
+    Tmux t(dir.path(), FRETPAD_BINARY, 200, 60);
+    ASSERT_TRUE(wait_for_page(t));
+    // The page fills the window: the second line's top string is row 14,
+    // its 62nd cell's cursor column 9 + 3 * 61.
+    t.click(192, 14);
+    t.keys({"8"});
+    ASSERT_TRUE(cell_shows(t, 192, 14, "8")) << t.capture();
+    // Back at 80 columns the fret is song column 123: line 6, cell 13,
+    // shown as the lower line under line 5.
+    t.resize(80, 25);
+    t.keys({"Up"}); // onto the fret's string again
+    EXPECT_TRUE(eventually([&] { return under_cursor(t, 80) == "8"; })) << t.capture();
+    EXPECT_NE(t.capture().find("Line: 5"), std::string::npos) << t.capture();
 }
 
 TEST_F(WindowE2E, AResizeAndBackKeepsTheCursorOnItsSongColumn) {

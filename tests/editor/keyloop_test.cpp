@@ -241,3 +241,43 @@ TEST_F(KeyLoopTest, ANamesTheCursorsChord) {
     EXPECT_NE(screen_text(23).find("No chord to name in this column"), std::string::npos);
     EXPECT_EQ(TAB[2][1], 3) << "naming changes nothing";
 }
+
+namespace {
+
+// A again on the same chord keeps its names one by one as the column's
+// chord name; C types one; B opens the Bar dialog on the bar under the
+// cursor. Each is drawn over the page's top border for the cursor's column.
+TEST_F(KeyLoopTest, ChordNamesAndBarsAreKeptOnTheirColumns) {
+    const short c_major[6] = {NO_NOTE, 3, 2, 0, 1, 0};
+    for (int s = 0; s < 6; s++) TAB[2][s] = c_major[s];
+    move({15, 9, 0}, Script().key('a').key('a'));
+    EXPECT_EQ(edited_song().at(2).marks().chord, "C");
+    EXPECT_NE(screen_text(2).find(" C "), std::string::npos) << screen_text(2);
+    const short f_sharp[6] = {2, 4, 4, 3, 2, 2};
+    for (int s = 0; s < 6; s++) TAB[2][s] = f_sharp[s];
+    move({15, 9, 0}, Script().key('a').key('a').key('a'));
+    EXPECT_EQ(edited_song().at(2).marks().chord, "Gb") << "the other spelling, offered next";
+
+    move({18, 9, 0}, Script().key('c').keys("G/B").key(KEY_ENTER));
+    EXPECT_EQ(edited_song().at(3).marks().chord, "G/B");
+    move({18, 9, 0}, Script().key('c').keys("x").key(KEY_ESC));
+    EXPECT_EQ(edited_song().at(3).marks().chord, "G/B") << "Esc leaves it";
+    move({18, 9, 0},
+         Script().key('c').key(KEY_BACKSPACE).key(KEY_BACKSPACE).key(KEY_BACKSPACE).key(KEY_ENTER));
+    EXPECT_EQ(edited_song().at(3).mark, 0) << "an empty name takes it away";
+
+    // Column 4 a bar; the dialog on it from column 6: open yes, close x3.
+    for (short &v : TAB[4]) v = BAR_MARK;
+    move({27, 9, 0}, Script().key('b').key(KEY_RIGHT).key(KEY_DOWN).key('3').key(KEY_ENTER));
+    EXPECT_TRUE(edited_song().at(4).marks().repeat_open);
+    EXPECT_EQ(edited_song().at(4).marks().repeat_close, 3);
+    EXPECT_NE(screen_text(2).find(":|x3 |:"), std::string::npos) << screen_text(2);
+    for (int row : {7, 8})
+        EXPECT_NE(screen_text(row).find(":\u2502:"), std::string::npos) << screen_text(row);
+    EXPECT_EQ(screen_text(6).find(":"), std::string::npos) << "the dots on the middle strings";
+    // Esc leaves the bar as it was.
+    move({27, 9, 0}, Script().key('b').key(KEY_RIGHT).key(KEY_ESC));
+    EXPECT_TRUE(edited_song().at(4).marks().repeat_open);
+}
+
+} // namespace

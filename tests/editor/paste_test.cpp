@@ -167,7 +167,7 @@ TEST_F(PasteTest, OnATextRowThePasteTypesWhatFits) {
     EXPECT_EQ(Lyric.run(0, 12), "la la l\x84[A! ") << "then typing goes on after it";
     EXPECT_EQ(cursor_at(), (Pos{TEXT_FIRST_COL + 11, TAB_UPPER_LYRIC_ROW, 0}));
 
-    put_cursor({TEXT_LAST_COL - 1, TAB_LOWER_7TH_ROW, 0});
+    put_cursor({(short)(text_last_col() - 1), TAB_LOWER_7TH_ROW, 0});
     run_loop(Script().paste("~~~~"));
     EXPECT_EQ(_7th.run(LINE_CHARS * 2 - 4, 5), "  ~~ ") << "two cells of room, on its own line";
 
@@ -180,7 +180,7 @@ TEST_F(PasteTest, OnATextRowThePasteTypesWhatFits) {
     EXPECT_TRUE(r.script_ran_out);
     EXPECT_EQ(Lyric.run(LINE_CHARS, LINE_CHARS), big.substr(0, LINE_CHARS));
     EXPECT_EQ(Lyric.get(LINE_CHARS * 2), ' ') << "the next line untouched";
-    EXPECT_EQ(x_cor, TEXT_LAST_COL + 1);
+    EXPECT_EQ(x_cor, text_last_col() + 1);
 }
 
 TEST_F(PasteTest, AltCPutsTheSelectionOnTheSystemClipboardAsWebTab) {

@@ -408,15 +408,17 @@ TEST_F(PromptTest, NoKeyTypedInANamePromptReachesTheSong) {
         EXPECT_EQ(kind, Loaded::IMPORT) << base << ext;
         return edited_song();
     };
-    // The Guitar Pro file has two tracks: Enter takes the first.
+    // The Guitar Pro file has two tracks: Down past "All tracks", Enter
+    // takes the first.
     struct Case {
         const char *typed, *base, *ext;
         Script after;
     } cases[] = {
-        {"chords.gp5", "chords", ".gp5", Script().key(13)},
+        {"chords.gp5", "chords", ".gp5", Script().key(KEY_DOWN).key(13)},
         {"chords.txt", "chords", ".txt", Script()},
         {"chords", "chords", ".txt", Script()},
-        {"guitarpro5-hide-diagrams.gp5", "guitarpro5-hide-diagrams", ".gp5", Script().key(13)},
+        {"guitarpro5-hide-diagrams.gp5", "guitarpro5-hide-diagrams", ".gp5",
+         Script().key(KEY_DOWN).key(13)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);

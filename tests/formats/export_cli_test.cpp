@@ -7,6 +7,7 @@
 
 #include "files/files.h"
 #include "formats/fret.h"
+#include "formats/lilypond_pdf.h"
 #include "formats/notes.h"
 #include "formats/webtab.h"
 #include "play/synth.h"
@@ -318,10 +319,12 @@ TEST_F(ExportCliTest, AltEExportsThroughANamePrompt) {
     } cases[] = {
         {'t', "song.txt", "e|-|", false},       {'m', "song.mid", "MThd", false},
         {'x', "song.musicxml", "<?xml", false}, {'p', "song.pnt", "", false},
-        {'w', "song.wav", "RIFF", true},
+        {'w', "song.wav", "RIFF", true},        {'l', "song.ly", "\\version", false},
+        {'d', "song.pdf", "%PDF", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        if (c.key == 'd' && lilypond_program().empty()) continue;
 #ifndef HAVE_FLUIDSYNTH
         if (c.sound) continue;
 #endif

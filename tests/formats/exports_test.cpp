@@ -4,6 +4,7 @@
 #include "support/harness.h"
 
 #include "formats/fret.h"
+#include "formats/lilypond.h"
 #include "formats/midi.h"
 #include "formats/musicxml.h"
 #include "formats/musicxml_read.h"
@@ -234,6 +235,10 @@ TEST_F(ExportsTest, EveryOutputReadsTheSongWithoutGrowingIt) {
     const Song &song = edited_song();
     midi_file_image(song, legend, 0, 0, MAX_COLUMNS + 10);
     musicxml_image(song, legend, 0, 0, MAX_COLUMNS + 10);
+    LilyPondOptions lo;
+    lo.legend = legend;
+    lo.last = MAX_COLUMNS + 10;
+    lilypond_image(song, lo);
     LEGEND1 sets[5] = {};
     printout_image(song, sets, legend);
     for (bool staff : {false, true}) {

@@ -88,7 +88,7 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
     } cases[] = {
         {"", 0, "not a fretpad song"},
         {"fretpad song\n", 1, "not a fretpad song"},
-        {"fretpad song 4\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
+        {"fretpad song 5\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
         {head + "end\n", 2, "unknown setting end"},
         {head + "columns 1\nend\n", 3, "fewer columns than the columns line says"},
         {head + "columns 1\n1 2 3 4 5 6 7 : - - - - -\nend\n", 3, "six frets, then a colon"},
@@ -325,7 +325,7 @@ TEST(Rhythm, AFretOfVersionThreeKeepsDurationsTiesRingAndTheHeldVoice) {
     c->duration = {8, 0, 3, 2};
     s.edit(2)->duration = {8, 0, 1, 1}; // a rest
     std::string text = fret_text(s, false);
-    EXPECT_EQ(text.compare(0, 15, "fretpad song 3\n"), 0);
+    EXPECT_EQ(text.compare(0, 15, "fretpad song 4\n"), 0);
     EXPECT_NE(text.find("0 - - 2 - - : - - - - - / 4. hold 2 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find("- - - 2 - - : - - - - - / 8 3:2 tie 3 ring 3\n"), std::string::npos);
     EXPECT_NE(text.find("- - - - - - : - - - - - / 8\n"), std::string::npos);
@@ -346,7 +346,7 @@ TEST(Rhythm, AFretOfVersionThreeKeepsDurationsTiesRingAndTheHeldVoice) {
         {"0 - - - - - : - - - - - / 4 hold", "a duration is"},
     };
     for (const Bad &b : bad) {
-        std::string f = "fretpad song 3\ntracks 1\ntrack \"\"\ncolumns 1\n" + b.column + "\nend\n";
+        std::string f = "fretpad song 4\ntracks 1\ntrack \"\"\ncolumns 1\n" + b.column + "\nend\n";
         FretRead x = read_fret(f.data(), f.size());
         EXPECT_FALSE(x.ok) << b.column;
         EXPECT_EQ(x.line, 5) << b.column;

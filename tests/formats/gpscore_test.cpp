@@ -294,6 +294,30 @@ TEST(GuitarProScore, ReadsTheGpifOfEitherContainer) {
     EXPECT_EQ(seven.left, std::vector<std::string>{"1 let ring"});
 }
 
+// A track without a tuning makes its string-and-fret notes pitchless: they
+// are left out and counted, never kept as notes of nothing (found by fuzzing).
+TEST(GuitarProScore, NotesOfNeitherPitchNorStringAreLeftOutAndCounted) {
+    Workdir dir;
+    std::string doc = gpif();
+    const std::string tuning =
+        "<Property name=\"Tuning\"><Pitches>40 45 50 55 59 64</Pitches></Property>";
+    ASSERT_NE(doc.find(tuning), std::string::npos);
+    doc.erase(doc.find(tuning), tuning.size());
+    std::string zip = zip_of({{"Content/score.gpif", doc}}, dir.path());
+    ScoreRead r = read_gp7(bytes_of(zip).data(), zip.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    int kept = 0;
+    for (const ScoreTrackBar &tb : r.score.tracks.at(0).bars)
+        for (const auto &voice : tb.voices)
+            for (const ScoreBeat &beat : voice)
+                for (const ScoreNote &n : beat.notes) {
+                    EXPECT_TRUE(n.pitch >= 0 || n.string >= 0);
+                    kept++;
+                }
+    EXPECT_EQ(kept, 1) << "only the note with its own pitch";
+    EXPECT_NE(std::find(r.left.begin(), r.left.end(), "5 notes without a pitch"), r.left.end());
+}
+
 TEST(GuitarProScore, HostileFilesAreRefusedWithAReason) {
     Workdir dir;
     std::string good_zip = zip_of({{"Content/score.gpif", gpif()}}, dir.path());
@@ -461,8 +485,11 @@ TEST(ScoreSong, BeatsGoToTheirColumnsOnTheCoarsestGrid) {
     EXPECT_EQ(g.dropped, 1);
     EXPECT_EQ(g.chords, 1);
     EXPECT_EQ(g.repeats, 1);
+    // The chord name and the repeat are kept as the columns' marks.
+    EXPECT_EQ(s.at(0).marks().chord, "G");
+    EXPECT_TRUE(s.at(0).marks().repeat_open);
     EXPECT_EQ(score_summary(g), "Guitar Pro 7, track 1 \"Lead\", grid 1/8, 1 beat rounded, "
-                                "1 mark dropped, 1 chord name dropped, repeats as plain bars");
+                                "1 mark dropped");
 }
 
 TEST(ScoreSong, TracksOfOtherStringsAreRefusedAsGuitarProFilesAre) {

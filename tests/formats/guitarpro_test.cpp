@@ -1064,7 +1064,7 @@ TEST(GuitarPro, ARhythmOfDotsTripletsRestsTiesAndAHeldBassRoundTrips) {
     EXPECT_EQ(r.song.at(0).hold, (Duration{2, 0, 1, 1}));
 
     std::string text = fret_text(r.song, false);
-    EXPECT_EQ(text.compare(0, 14, "fretpad song 3"), 0);
+    EXPECT_EQ(text.compare(0, 14, "fretpad song 4"), 0);
     FretRead back = read_fret(text.data(), text.size());
     ASSERT_TRUE(back.ok) << back.line << ": " << back.error;
     // What the .fret holds of the song comes back whole (the reader's bars

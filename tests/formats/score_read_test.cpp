@@ -875,6 +875,9 @@ TEST(MusicXmlRead, RefusesBrokenForeignAndHostileFilesWithAMessage) {
         {"%PDF-1.4 a foreign file", "not a MusicXML file"},
         {score.substr(0, score.size() / 2),
          "the MusicXML file is broken at line 31: Premature end of data in tag note line 28"},
+        // libxml2 adds the bytes on a line of their own: one line is said.
+        {"<?xml version=\"1.0\"?>\n<score-partwise>\xF5r=\"</score-partwise>",
+         "the MusicXML file is broken at line 2: Input is not proper UTF-8, indicate encoding !"},
         {"<?xml version=\"1.0\"?><html><body/></html>",
          "not a MusicXML score (its root is <html>)"},
         {"<?xml version=\"1.0\"?><opus/>",

@@ -124,6 +124,39 @@ TEST_F(TuningExportTest, TheWebTabReaderTakesTheTuningItCanTell) {
         {"Capo II\n" + sys + "E|--0--|\n", "E A D G B E", 2},
         {"capo at VII\n" + sys + "E|--0--|\n", "E A D G B E", 7},
         {"e|--0--|\nh|--0--|\nG|--0--|\nD|--0--|\nA|--0--|\nD|--0--|\n", "D A D G B E", -1},
+        // "tuning" after other headings, notes run together or dashed, words
+        // before the notes, notes in brackets or before the word.
+        {"key: Dm    tuning: D A D G B e    time: 2/4\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"tuning: DADF#BE     time: 4/4 or 6/8\n" + sys + "E|--0--|\n", "D A D F# B E", -1},
+        {"Tuning low to high - D A D G B E\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"Tuning: E-A-D-G-B-d\n" + sys + "E|--0--|\n", "E A D G B D", -1},
+        {"Tuning: Standard (EADGBE)\n" + sys + "D|--0--|\n", "E A D G B E", -1},
+        {"Drop-D Tuning  (D A D G B E)\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"6-string guitar uses E-A-D-G-B-d tuning.\n" + sys + "E|--0--|\n", "E A D G B D", -1},
+        {"Open G tuning except for high E - D G D G B e\n" + sys + "E|--0--|\n", "D G D G B E", -1},
+        // Written from the high string: backwards a named tuning.
+        {"Tuning: Mi La Re Sol Si Re(EBGDAD)\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        // A named tuning inside a line, or in brackets beside notes that slipped.
+        {"Time: 3/8, Drop D Tuning, 80 bpm\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"tuning info added (Drop-D tuning) -- thanks\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"1) Guitar tuning: (dropped D) DAGDBE\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"Normal Tuning\n" + sys + "D|--0--|\n", "E A D G B E", -1},
+        // Strings by number in words; corrections and later versions are no tuning.
+        {"6th string: tuned to D\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"Tune 6th string up to F\n" + sys + "E|--0--|\n", "F A D G B E", -1},
+        {"the sixth string is dropped to D\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"Also, the low E must be tuned down to D.\n" + sys + "E|--0--|\n", "D A D G B E", -1},
+        {"G (1st string, 3rd fret) changed to D (2nd string, 3rd fret)\n" + sys + "D|--0--|\n",
+         "D A D G B E", -1},
+        {"4th version - by A. N., in A (drop D tuning)\n" + sys + "E|--0--|\n", "E A D G B E", -1},
+        // A capo in words, and the capo of lute music played on a guitar; a
+        // capo only spoken of is none.
+        {"capo on the 5th fret (updated 24 November 2015)\n" + sys + "E|--0--|\n", "E A D G B E",
+         5},
+        {"Lute tuning: capo on third fret (key F)\n" + sys + "E|--0--|\n", "E A D G B E", 3},
+        {"The lute tuning was probably in G, equivalent to using a capo on the 3rd fret.\n" + sys +
+             "D|--0--|\n",
+         "D A D G B E", -1},
     };
     LEGEND legend[16] = {};
     for (const Case &c : cases) {
@@ -134,6 +167,12 @@ TEST_F(TuningExportTest, TheWebTabReaderTakesTheTuningItCanTell) {
         EXPECT_EQ(tuning_text(edited_song().track().tuning.notes), c.tuning) << c.text;
         EXPECT_EQ(edited_song().track().capo, std::max(c.capo, 0)) << c.text;
         EXPECT_EQ(t.capo, c.capo) << c.text;
+        // Written and read back, the tab keeps its tuning and capo.
+        std::vector<unsigned char> out = web_tab_image(edited_song(), 0, edited_song().used() - 1);
+        WebTab back = read_web_tab((const char *)out.data(), out.size(), legend);
+        apply_web_tab(back);
+        EXPECT_EQ(tuning_text(edited_song().track().tuning.notes), c.tuning) << c.text;
+        EXPECT_EQ(edited_song().track().capo, std::max(c.capo, 0)) << c.text;
     }
 }
 

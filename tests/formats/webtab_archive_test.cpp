@@ -148,7 +148,9 @@ bool string_body(const std::string &line, std::string &body, bool &labelled, siz
     if (!labelled &&
         (body.empty() ||
          !(body[0] == '-' || body[0] == '=' || body[0] == '<' || isdigit((unsigned char)body[0]) ||
-           (strchr("(hp/", body[0]) && body.size() > 1 && isdigit((unsigned char)body[1])))))
+           (strchr("(hp/", body[0]) && body.size() > 1 && isdigit((unsigned char)body[1])) ||
+           // "S-6---": a slide held over from the system before.
+           (strchr("hpsS", body[0]) && body.size() > 1 && strchr("-=", body[1])))))
         return false;
     size_t dashes = 0, marks = 0, letters = 0;
     for (char c : body) {
@@ -503,10 +505,10 @@ TEST_F(WebTabArchiveTest, EveryArchiveTabIsReadAsItsFileShowsOrTheSummarySaysWha
     }
     printf("Web tabs read exactly: %d of %zu (%.1f %%)\n%s", exact, names.size(),
            100.0 * exact / (double)names.size(), missed.c_str());
-    // The share the importer is held to on this sample of 500: 489 read
-    // exactly (97.8 %); the misses and their reasons are listed in
+    // The share the importer is held to on this sample of 500: 490 read
+    // exactly (98.0 %); the misses and their reasons are listed in
     // docs/webtab-format.md.
-    EXPECT_GE(exact * 1000, 978 * (int)names.size());
+    EXPECT_GE(exact * 1000, 980 * (int)names.size());
     // WEBTAB_DEBUG=NAME.txt: where that file's readings part, system by
     // system, to find what a miss is.
     if (const char *dbg = getenv("WEBTAB_DEBUG")) {

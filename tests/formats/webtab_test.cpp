@@ -184,9 +184,14 @@ TEST_F(WebTabTest, WhatLooksLikeTabButIsNotReadIsReported) {
          good + "\n" + seven + "\n" + seven + "\n" + seven + "\n" + seven, 1,
          "skipped 4 (lines 8-14, 16-22, 24-30, ...)"},
         {"a ruler under a heading", "Song\n--------------\nwords\n" + good, 1, ""},
-        {"a seven-string system", good + "B|---0====|\n", 0, "skipped 1 (lines 1-7)"},
-        {"a four-string system", "G|--3--|\nD|--3--|\nA|--3--|\nE|--3--|\n", 0,
-         "skipped 1 (lines 1-4)"},
+        // Where no six-line system is, blocks of another size are the tab's
+        // systems (see ATabWithoutSixLineSystemsIsATrackOfItsStrings).
+        {"a seven-string system", good + "B|---0====|\n", 1, ""},
+        {"a four-string system", "G|--3--|\nD|--3--|\nA|--3--|\nE|--3--|\n", 1, ""},
+        {"a four-string system beside six-line ones",
+         good + "\nG|--3--|\nD|--3--|\nA|--3--|\nE|--3--|\n", 1, "skipped 1 (lines 8-11)"},
+        {"three strings make no system", "G|--3--|\nD|--3--|\nA|--3--|\n", 0,
+         "skipped 1 (lines 1-3)"},
         {"a legend's systems, music again past it",
          "Tablature Legend:\n\n" + unlabelled + "  5h7 = hammer on\n\n" + unlabelled +
              "\nThe tab\n\n\n\n\n\n\n" + good,
@@ -214,6 +219,79 @@ TEST_F(WebTabTest, WhatLooksLikeTabButIsNotReadIsReported) {
         WebTab tab = read(c.text);
         EXPECT_EQ(tab.systems, c.systems);
         EXPECT_EQ(web_tab_skips(tab), c.skips);
+    }
+}
+
+// A tab drawn only in blocks of four, five, seven or eight lines is a track
+// of that many strings (a bass, a seven-string guitar), its tuning from its
+// labels or that track's standard; written back it reads the same.
+TEST_F(WebTabTest, ATabWithoutSixLineSystemsIsATrackOfItsStrings) {
+    struct Case {
+        const char *what;
+        std::string text;
+        int strings;
+        std::vector<short> tuning; // low string first
+        const char *frets;         // by column, low string first, '|' a bar
+    } cases[] = {
+        {"a bass",
+         "G|-----|--3--|\nD|-----|-----|\nA|--2--|-----|\nE|0----|-----|\n",
+         4,
+         {28, 33, 38, 43},
+         "0--- -2-- | ---3 |"},
+        {"a bass tuned down",
+         "G|-----|\nD|-----|\nA|--2--|\nD|0----|\n",
+         4,
+         {26, 33, 38, 43},
+         "0--- -2-- |"},
+        {"a five-string bass without labels",
+         "|-----|--3--|\n|-----|-----|\n|-----|-----|\n|--2--|-----|\n|0----|-----|\n",
+         5,
+         {23, 28, 33, 38, 43},
+         "0---- -2--- | ----3 |"},
+        {"a seven-string guitar",
+         "e|--3---|\nB|------|\nG|------|\nD|------|\nA|------|\nE|------|\nB|0-----|\n",
+         7,
+         {35, 40, 45, 50, 55, 59, 64},
+         "0------ ------3 |"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WebTab tab = read(c.text);
+        EXPECT_EQ(tab.strings, c.strings);
+        EXPECT_EQ(web_tab_skips(tab), "");
+        fresh_state();
+        apply_web_tab(tab);
+        auto frets = [](const Song &song) {
+            std::string out;
+            for (int k = 0; k < song.used(); k++) {
+                const Column &col = song.at(k);
+                if (col.is_bar()) {
+                    out += out.empty() ? "|" : " |";
+                    continue;
+                }
+                std::string cell;
+                for (int s = 0; s < song.track().strings(); s++)
+                    cell += is_fret(col.fret(s)) ? std::to_string(col.fret(s)) : "-";
+                if (cell.find_first_not_of('-') != std::string::npos)
+                    out += (out.empty() ? "" : " ") + cell;
+            }
+            return out;
+        };
+        const Track &track = edited_song().track();
+        ASSERT_EQ(track.strings(), c.strings);
+        EXPECT_EQ(std::vector<short>(track.tuning.begin(), track.tuning.end()), c.tuning);
+        EXPECT_EQ(frets(edited_song()), c.frets);
+        std::vector<unsigned char> out = web_tab_image(edited_song(), 0, edited_song().used() - 1);
+        std::string written(out.begin(), out.end());
+        WebTab back = read(written);
+        fresh_state();
+        apply_web_tab(back);
+        EXPECT_EQ(edited_song().track().strings(), c.strings) << written;
+        EXPECT_EQ(std::vector<short>(edited_song().track().tuning.begin(),
+                                     edited_song().track().tuning.end()),
+                  c.tuning)
+            << written;
+        EXPECT_EQ(frets(edited_song()), c.frets) << written;
     }
 }
 
@@ -496,10 +574,9 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
                "Intro\n" + good + "\n" +
                    system({"--5--|", "-----|", "-----|", "-----|", "-----|", "-----|"}, "e-B-G-") +
                    "\n" + good);
-    std::string unlabelled; // four strings: tab, but none this reader reads
-    for (int i = 0; i < 4; i++) unlabelled += "|--5--7--|\n";
+    // Three strings: tab, but no system of a track.
     write_file("words.txt", "Just a song text\nwith words\n");
-    write_file("dashes.txt", unlabelled);
+    write_file("dashes.txt", "G|--5--7--|\nD|--5--7--|\nA|--5--7--|\n");
     auto open = [](const char *name) {
         Script s;
         s.key(KEY_ALT_F).key(13).key(KEY_DOWN).key(13);
@@ -517,7 +594,7 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
         const char *name, *says;
     } cases[] = {
         {"words", "No tab found in words.txt"},
-        {"dashes", "No tab read from dashes.txt: skipped 1 (lines 1-4)"},
+        {"dashes", "No tab read from dashes.txt: skipped 1 (lines 1-3)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -683,6 +760,8 @@ TEST_F(WebTabTest, EveryArchiveLayoutReadsItsFretsAndBars) {
          "   |   .   |   .\n" + six(bar, "--3--|-----", "-----|-----", "-----|--0--"), want},
         {"rhythm letters over a system",
          "   H   Q   E  E\n" + six(bar, "--3--|-----", "-----|-----", "-----|--0--"), want},
+        {"a string opened by a slide held over from the system before",
+         six(none, "--3--|-----", "-----|-----", "S-0--|-----"), "0,-,-,-,-,3 |"},
         {"a system torn by one blank line",
          "e|--3--|-----\nB|-----|-----\n\nG|-----|-----\nD|-----|-----\nA|-----|-----\n"
          "E|-----|--0--\n",

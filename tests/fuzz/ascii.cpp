@@ -1,6 +1,7 @@
 // Fuzzes the ASCII tab reader on any text.
 #include "console/asm.h"
 #include "console/backend.h"
+#include "display/geometry.h"
 #include "files/files.h"
 #include "song/global.h"
 

@@ -1,5 +1,5 @@
 // Fuzzes the Guitar Pro reader on any bytes: it refuses with a message or
-// gives a song whose cells are frets of 0 to 21, bars or empty, and a lyric
+// gives a song whose cells are frets of 0 to 24, bars or empty, and a lyric
 // line of printable characters; the track list agrees with the read.
 #include "formats/guitarpro.h"
 #include "song/tuning.h"
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             for (int c = 0; c < t.used(); c++)
                 for (int s = 0; s < MAX_STRINGS; s++) {
                     short v = t.at(c).fret(s);
-                    if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > (t.percussion ? 127 : 21)))
+                    if (v != NO_NOTE && v != BAR_MARK &&
+                        (v < 0 || v > (t.percussion ? 127 : LAST_FRET)))
                         abort();
                 }
         }

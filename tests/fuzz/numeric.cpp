@@ -2,6 +2,7 @@
 // reader; the rest is the file.
 #include "console/asm.h"
 #include "console/backend.h"
+#include "display/geometry.h"
 #include "files/files.h"
 #include "song/global.h"
 

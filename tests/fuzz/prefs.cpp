@@ -4,6 +4,7 @@
 // legend. Writing them back and reading again gives what was written.
 #include "console/asm.h"
 #include "console/backend.h"
+#include "display/geometry.h"
 #include "display/graph.h"
 #include "files/prefs_save.h"
 #include "fuzz/fuzz_support.h"

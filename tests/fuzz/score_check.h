@@ -2,7 +2,7 @@
 // with a message and no score, or a score whose tracks each have a part of
 // every bar, beats inside their bar's reach, and notes of a MIDI pitch or a
 // string of the track's tuning; laid on a song, cells that are frets of 0
-// to 21, bars or empty.
+// to 24, bars or empty.
 #pragma once
 
 #include "formats/score.h"

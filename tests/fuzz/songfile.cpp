@@ -2,6 +2,7 @@
 // length of a whole song so the reading of full files is reached too.
 #include "console/asm.h"
 #include "console/backend.h"
+#include "display/geometry.h"
 #include "files/files.h"
 #include "song/global.h"
 

@@ -4,6 +4,7 @@
 // song printed, on the tables exactly as the reader left them.
 #include "console/asm.h"
 #include "console/backend.h"
+#include "display/geometry.h"
 #include "display/graph.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"

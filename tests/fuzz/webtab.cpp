@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (tab.cols.size() > (size_t)MAX_COLUMNS) abort();
     int len = apply_web_tab(tab);
     if (len < 0 || len > MAX_COLUMNS) abort();
-    // Every cell is a fret of 0 to 21, a bar or empty.
+    // Every cell is a fret of 0 to 24, a bar or empty.
     for (auto &col : TAB)
         for (short v : col)
             if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > LAST_FRET)) abort();

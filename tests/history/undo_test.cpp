@@ -512,3 +512,95 @@ TEST_F(UndoTest, TracksAddedAndEditedAreStepsOfTheOneHistory) {
     EXPECT_EQ(edited_song().track(0).at(2).fret(5), NO_NOTE);
     EXPECT_EQ(edited_song().track(1).at(4).fret(3), 7);
 }
+
+namespace {
+
+// A long song with every part of every column its own: a move that lost,
+// doubled or misplaced any part shows.
+void long_distinct_song(int columns) {
+    Song song;
+    for (int c = 1; c < columns; c++) {
+        Column &col = *song.edit(c);
+        col.tab[c % 6] = (short)(c % 20);
+        col.pitch[0] = (short)(1 + c % 30);
+        col.lyric[0] = (char)('a' + c % 26);
+        col.seventh[1] = (char)('A' + c % 26);
+    }
+    edited_song() = std::move(song);
+    history_reset();
+}
+
+} // namespace
+
+// S, Delete, paste and cut of a column in a long song are steps that hold
+// the columns moved, not the song after them, and undo and redo give the
+// song back column for column, in either view; a mixed action still undoes.
+TEST_F(UndoTest, ColumnMovesAreStepsOfTheColumnsMovedAtAnyLength) {
+    const struct {
+        const char *what;
+        bool staff;
+        Script keys;
+        size_t most_bytes;
+    } cases[] = {
+        {"S in the tab", false, Script().key('S'), 400},
+        {"Delete of an empty column", false, Script().key(KEY_DELETE), 400},
+        {"S on the staff", true, Script().key('S'), 400},
+        {"Delete on the staff", true, Script().key(KEY_DELETE), 400},
+        {"S then a fret", false, Script().key('S').key(KEY_RIGHT).key('5'), 800},
+        {"paste", false,
+         Script().key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_RIGHT).key(KEY_ALT_C).key(KEY_ALT_V), 600},
+        {"cut", false, Script().key(KEY_SHIFT_RIGHT).key(KEY_SHIFT_RIGHT).key(KEY_ALT_X), 600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_state();
+        start_editor();
+        long_distinct_song(20000);
+        display = c.staff ? DISPLAY_STAFF : DISPLAY_TAB;
+        at(9, c.staff ? 11 : 7);
+        const Song before = edited_song();
+        run_loop(c.keys);
+        const Song after = edited_song();
+        ASSERT_FALSE(after == before) << "the keys changed nothing";
+        EXPECT_LE(history_bytes(), c.most_bytes);
+        EXPECT_TRUE(song_modified());
+        while (history_undo()) {
+        }
+        EXPECT_TRUE(edited_song() == before);
+        EXPECT_FALSE(song_modified());
+        while (history_redo()) {
+        }
+        EXPECT_TRUE(edited_song() == after);
+        EXPECT_TRUE(song_modified());
+    }
+}
+
+// A Delete that closes up blank columns where all is blank changes nothing
+// and is no step.
+TEST_F(UndoTest, ClosingUpNothingIsNoStep) {
+    Init_TAB();
+    history_reset();
+    at(9, 7);
+    run_loop(Script().key(KEY_DELETE));
+    EXPECT_EQ(history_undo_count(), 0u);
+    EXPECT_FALSE(song_modified());
+}
+
+// A column written and then closed up in one action: what stayed in place
+// of the write is undone too.
+TEST_F(UndoTest, AWriteThenACloseUpOfItsColumnUndoesBoth) {
+    for (bool staff : {false, true}) {
+        long_distinct_song(3000);
+        const Song before = edited_song();
+        history_begin();
+        TAB[5][0] = 3;          // stays when the staff closes up
+        test_chords[5][0] = 12; // stays when the tab does
+        staff ? delete_staff_column(5) : delete_tab_column(5);
+        history_end();
+        const Song after = edited_song();
+        ASSERT_TRUE(history_undo());
+        EXPECT_TRUE(edited_song() == before) << staff;
+        ASSERT_TRUE(history_redo());
+        EXPECT_TRUE(edited_song() == after) << staff;
+    }
+}

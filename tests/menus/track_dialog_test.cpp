@@ -1,5 +1,6 @@
-// The list of six-string tracks File/open and the start file show for a
-// Guitar Pro file with several: the chosen track opens, Esc keeps the song.
+// The list File/open and the start file show for a Guitar Pro file with
+// several tracks: all of them first, then each six-string track; the
+// chosen ones open, Esc keeps the song.
 #include "formats/gp_build.h"
 #include "session/session.h"
 #include "support/harness.h"
@@ -57,11 +58,21 @@ class TrackDialogTest : public EditorTest {
 TEST_F(TrackDialogTest, ListsTheSixStringTracksAndOpensTheOneChosen) {
     run_loop(open_song("COLORS"));
     EXPECT_EQ(screen_text(33, 3, 16), "Open Which Track");
-    const char *const rows[] = {"  1  Red", "  2  Green", "  3  Yellow", "  4  Blue"};
-    for (int r = 0; r < 4; r++) EXPECT_EQ(screen_text(22, 5 + r, (int)strlen(rows[r])), rows[r]);
-    EXPECT_EQ(screen_text(22, 9, 8), "        ") << "no row past the last track";
-    EXPECT_EQ(marker_row(20, 5, 8), 5);
-    EXPECT_EQ(screen_text(31, 10, 18), "Return Opens Track");
+    const char *const rows[] = {"     All tracks", "  1  Red", "  2  Green", "  3  Yellow",
+                                "  4  Blue"};
+    for (int r = 0; r < 5; r++) EXPECT_EQ(screen_text(22, 5 + r, (int)strlen(rows[r])), rows[r]);
+    EXPECT_EQ(screen_text(22, 10, 8), "        ") << "no row past the last track";
+    EXPECT_EQ(marker_row(20, 5, 9), 5);
+    EXPECT_EQ(screen_text(31, 11, 18), "Return Opens Track");
+
+    // Enter on the first row opens every track, the first one shown.
+    fresh_state();
+    start_editor();
+    run_loop(join(open_song("COLORS"), Script().key(ENTER)));
+    EXPECT_EQ(edited_song().track_count(), 4);
+    EXPECT_NE(screen_text(23).find("4 tracks of 4"), std::string::npos) << screen_text(23);
+    run_loop(Script().key(KEY_RIGHT)); // the summary stands for one key
+    EXPECT_NE(screen_text(23).find("Track 1/4 Red"), std::string::npos) << screen_text(23);
 
     // Enter opens the marked track; Up and Down wrap at the ends; a press
     // on a row marks it.
@@ -69,11 +80,11 @@ TEST_F(TrackDialogTest, ListsTheSixStringTracksAndOpensTheOneChosen) {
         Script keys;
         int track;
     } cases[] = {
-        {Script().key(ENTER), 1},
-        {Script().key(KEY_DOWN).key(KEY_DOWN).key(ENTER), 3},
+        {Script().key(KEY_DOWN).key(ENTER), 1},
+        {Script().repeat(KEY_DOWN, 3).key(ENTER), 3},
         {Script().key(KEY_UP).key(ENTER), 4},
-        {Script().key(KEY_UP).key(KEY_DOWN).key(KEY_DOWN).key(ENTER), 2},
-        {Script().click(30, 7).key(ENTER), 3},
+        {Script().key(KEY_UP).repeat(KEY_DOWN, 3).key(ENTER), 2},
+        {Script().click(30, 8).key(ENTER), 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.track);
@@ -101,7 +112,7 @@ TEST_F(TrackDialogTest, EscKeepsTheSongAndItsName) {
 
 TEST_F(TrackDialogTest, StartFileAsksAndTrackOptionDoesNot) {
     fresh_state();
-    run_with(Script().key(KEY_DOWN).key(ENTER), [] { fretpad_main("COLORS.gp5"); });
+    run_with(Script().repeat(KEY_DOWN, 2).key(ENTER), [] { fretpad_main("COLORS.gp5"); });
     EXPECT_NE(screen_text(23).find("Track 2 \"Green\""), std::string::npos) << screen_text(23);
 
     // --track 4 reads track 4 with no list.
@@ -139,10 +150,10 @@ TEST(TrackDialogScroll, PastFourteenTracksTheListScrolls) {
         int fret;           // of the track opened
         const char *bottom; // the last row shown before Enter
     } cases[] = {
-        {Script().repeat(KEY_DOWN, 13), 14, " 14  Track 14"},
-        {Script().repeat(KEY_DOWN, 15), 16, " 16  Track 16"},
+        {Script().repeat(KEY_DOWN, 14), 14, " 14  Track 14"},
+        {Script().repeat(KEY_DOWN, 16), 16, " 16  Track 16"},
         {Script().key(KEY_UP), 16, " 16  Track 16"},
-        {Script().key(KEY_UP).key(KEY_DOWN), 1, " 14  Track 14"},
+        {Script().key(KEY_UP).key(KEY_DOWN), 1, " 13  Track 13"}, // all, the first shown
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fret);

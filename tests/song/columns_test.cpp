@@ -2,6 +2,7 @@
 #include "support/harness.h"
 
 #include "song/columns.h"
+#include "song/marks.h"
 
 #include <vector>
 
@@ -107,6 +108,39 @@ TEST_F(ColumnsTest, OneTableOpensAndClosesUp) {
             }
         }
     }
+}
+
+// A seven- or eight-string track's high strings move with the tab and take
+// the space mark; a six-string column keeps none there.
+TEST_F(ColumnsTest, HighStringsMoveWithTheTab) {
+    for (int strings : {6, 7, 8}) {
+        SetUp();
+        edited_song().track().tuning.count = strings;
+        for (int s = 6; s < strings; s++) edited_song().edit(5)->set_fret(s, (short)(s + 1));
+        ASSERT_TRUE(insert_tab_column(5));
+        for (int s = 6; s < MAX_STRINGS; s++) {
+            bool held = s < strings;
+            EXPECT_EQ(read_column(5).fret(s), held ? SPACE_MARK : NO_NOTE) << strings << " " << s;
+            EXPECT_EQ(read_column(6).fret(s), held ? s + 1 : NO_NOTE) << strings << " " << s;
+        }
+        delete_tab_column(5);
+        for (int s = 6; s < strings; s++) EXPECT_EQ(read_column(5).fret(s), s + 1);
+    }
+}
+
+// A column's marks (a chord name, a bar's repeat) go with the tab when S
+// and Delete move it in the tab view, and stay put in the staff view's.
+TEST_F(ColumnsTest, MarksMoveWithTheTab) {
+    ColumnMarks chord;
+    chord.chord = "Am7";
+    edited_song().edit(5)->set_marks(chord);
+    ASSERT_TRUE(insert_tab_column(5));
+    EXPECT_EQ(read_column(6).marks().chord, "Am7");
+    EXPECT_TRUE(read_column(5).marks().empty());
+    delete_tab_column(5);
+    EXPECT_EQ(read_column(5).marks().chord, "Am7");
+    ASSERT_TRUE(insert_staff_column(5));
+    EXPECT_EQ(read_column(5).marks().chord, "Am7");
 }
 
 // Single-cell steps: clearing a cell, marking a bar.

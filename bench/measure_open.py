@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Opens a long song in fretpad and in vim, side by side: the time from the
+start to the end of the first frame, and the resident memory then (before
+any F5), on songs of 430, 5,000, 50,000 and 100,000 columns.
+
+The song is a .fret with a chord or a note, its staff pitches, a lyric and
+now and then a 7th-line mark in every column, written to a temporary folder
+with the default preference files; vim (`vim -u NONE -N`) opens the same
+file as text. Without vim only fretpad's figures are shown.
+
+    python3 bench/measure_open.py [--quick] build-rel/fretpad
+"""
+
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measure_terminal as mt  # noqa: E402
+
+import pty  # noqa: E402
+
+LENGTHS = (430, 5000, 50000, 100000)
+RUNS = 5
+
+
+def fret_song(columns):
+    lines = ["fretpad song 1", "view tab", f"columns {columns}"]
+    g = "3 2 0 0 0 3 : 43 47 50 55 59"
+    for c in range(columns):
+        if c % 9 == 0:
+            lines.append("| | | | | | : | | | | |")
+            continue
+        mark = ' : "   " "h  "' if c % 3 == 0 else ' : "la " "   "'
+        lines.append(g + mark)
+    lines.append("end")
+    return "\n".join(lines) + "\n"
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
+def spawn(argv, work):
+    pid, fd = pty.fork()
+    if pid == 0:
+        mt.set_size(0, mt.ROWS, mt.COLS)
+        os.chdir(work)
+        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+        env.pop("COLORTERM", None)
+        os.execve(argv[0], argv, env)
+    return pid, fd
+
+
+def open_once(argv, work, quit_keys):
+    t0 = time.monotonic()
+    pid, fd = spawn(argv, work)
+    _, last = mt.read_frame(fd, quiet=0.3)
+    rss = resident_mb(pid)
+    for k in quit_keys:
+        os.write(fd, k)
+        mt.read_frame(fd, quiet=0.1)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return ((last - t0) * 1000 if last else float("nan")), rss
+
+
+def measure(argv, work, quit_keys):
+    runs = [open_once(argv, work, quit_keys) for _ in range(RUNS)]
+    return statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)
+
+
+def main():
+    global RUNS
+    args = sys.argv[1:]
+    if "--quick" in args:
+        args.remove("--quick")
+        RUNS = 1
+    binary = os.path.abspath(args[0] if args else "build-rel/fretpad")
+    vim = shutil.which("vim")
+    work = tempfile.mkdtemp(prefix="fretpad-open-")
+    try:
+        for name in ("search.prf", "top.prf", "title"):
+            shutil.copy(os.path.join(mt.ROOT, "data", name), work)
+        print(f"{'columns':>8} {'fretpad ms':>11} {'MB':>6} {'vim ms':>8} {'MB':>6} {'ratio':>6}")
+        for n in LENGTHS:
+            path = os.path.join(work, f"song{n}.fret")
+            with open(path, "w") as f:
+                f.write(fret_song(n))
+            ms, mb = measure([binary, path], work, [b"\x1bq", b"n"])
+            if vim:
+                vms, vmb = measure([vim, "-u", "NONE", "-N", path], work, [b"\x1b:q!\r"])
+                print(f"{n:>8} {ms:>11.1f} {mb:>6.1f} {vms:>8.1f} {vmb:>6.1f} {ms / vms:>6.2f}")
+            else:
+                print(f"{n:>8} {ms:>11.1f} {mb:>6.1f} {'-':>8} {'-':>6} {'-':>6}")
+        print("(ms: start to the end of the first frame, median of "
+              f"{RUNS}; MB: resident then, before any F5)")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
