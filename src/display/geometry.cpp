@@ -42,7 +42,7 @@ int tab_lines_shown() {
     // those are too few.
     if (fretboard_shown() && lines > 1) {
         int spare = bottom_row(22) - (tab_7th_row(lines - 1) + off_lyric()) - 1;
-        if (spare < FRETBOARD_ROWS) lines--;
+        if (spare < fretboard_rows()) lines--;
     }
     return lines;
 }

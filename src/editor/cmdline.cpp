@@ -6,6 +6,7 @@
 #include "song/global.h"
 #include "song/tuning.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,23 @@ bool parse_int(const std::string &s, int lo, int hi, int &out) {
     return true;
 }
 
+// "3" or "1,3,4": track numbers from 1, in order and without repeats.
+bool parse_track_list(const std::string &s, std::vector<int> &out) {
+    out.clear();
+    size_t from = 0;
+    while (true) {
+        size_t comma = s.find(',', from);
+        int n = 0;
+        if (!parse_int(s.substr(from, comma - from), 1, 256, n)) return false;
+        out.push_back(n);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
 CmdLine usage_error(const std::string &why) {
     CmdLine c;
     c.action = CmdLine::USAGE_ERROR;
@@ -32,16 +50,18 @@ CmdLine usage_error(const std::string &why) {
 } // namespace
 
 const char *usage_text() {
-    return "usage: fretpad [FILE] [--track N]\n"
+    return "usage: fretpad [FILE] [--track N[,N...]]\n"
            "       fretpad --export IN OUT [--tempo BPM] [--from COL] [--to COL]\n"
            "               [--soundfont PATH] [--click] [--count-in]\n"
            "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
-           "               [--track N|all] [--mute N] [--solo N] [--paper a4|letter] [--utf8]\n"
+           "               [--track N[,N...]|all] [--mute N] [--solo N] [--paper a4|letter] "
+           "[--utf8]\n"
            "       fretpad --help | --version\n"
            "\n"
            "FILE is a song (NAME.fret, NAME.gtr) or an import (.tab, .stf, .asc, .txt,\n"
            ".gp5, .gp4, .gp3, .gp, .gpx, .xml, .musicxml, .mxl, .mid, .midi; --track N\n"
-           "reads a score's track N; a part without tab is fingered for the guitar);\n"
+           "reads a score's track N, --track 1,3 tracks 1 and 3 of a .gp5, .gp4 or .gp3\n"
+           "together; a part without tab is fingered for the guitar);\n"
            "a missing FILE starts an empty song under that name.\n"
            "--export converts IN (any file the editor opens) to OUT, chosen by its\n"
            "extension: .fret, .gtr, .txt, .mid, .musicxml, .pnt, .wav, .ly, .pdf\n"
@@ -57,7 +77,8 @@ const char *usage_text() {
            "A .mid, .musicxml and .wav hold every track of the song (a muted one left\n"
            "out of .mid and .wav), a .txt, .pnt, .ly and .pdf its active track; --track N takes\n"
            "track N alone, --track all writes every track in a .txt, one after another\n"
-           "under its name, and reads every track of a .gp5, .gp4 or .gp3; --mute N and\n"
+           "under its name, and reads every track of a .gp5, .gp4 or .gp3; --track 1,3\n"
+           "takes tracks 1 and 3 as --track all takes them all; --mute N and\n"
            "--solo N (again for more tracks) leave track N out of a .mid or .wav, or\n"
            "play it alone.\n";
 }
@@ -98,13 +119,19 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
                 return usage_error("--grid needs 4, 8, 16 or 32 (a column a quarter, an eighth, "
                                    "a sixteenth, a thirty-second)");
         } else if (a == "--track") {
+            std::vector<int> numbers;
             if (value(v) && v == "all") {
                 c.all_tracks = true;
                 c.track = 0;
-            } else if (v.empty() || !parse_int(v, 1, 256, c.track)) {
-                return usage_error("--track needs a track of the Guitar Pro file, from 1");
+                c.tracks.clear();
+            } else if (v.empty() || !parse_track_list(v, numbers)) {
+                return usage_error(
+                    "--track needs a track of the Guitar Pro file, from 1 (several as 1,3)");
             } else {
                 c.all_tracks = false;
+                // One track named (even twice) keeps meaning that track alone.
+                c.track = numbers.size() == 1 ? numbers[0] : 0;
+                c.tracks = numbers.size() == 1 ? std::vector<int>{} : numbers;
             }
         } else if (a == "--mute" || a == "--solo") {
             int n = 0;

@@ -22,6 +22,9 @@ struct CmdLine {
     std::string paper;     // --paper a4|letter: the page of a .ly or .pdf ("" a4)
     bool utf8 = false;     // --utf8: a .pnt in UTF-8 with LF line ends
     int track = 0; // --track N: a Guitar Pro file's track, from 1; 0 the first six-string one
+    // --track N,M,...: two or more tracks (from 1, in order), read together
+    // from a Guitar Pro 3-5 file or taken from the song; track is then 0.
+    std::vector<int> tracks;
     // With --export: --track N is the song's track N too, --track all every
     // track; --mute N and --solo N (from 1, any number of times) leave
     // tracks out of the .mid and .wav, or play them alone.

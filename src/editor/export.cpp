@@ -265,6 +265,7 @@ int convert(const CmdLine &cmd) {
     Init_test_chords();
     guitar_pro_track = cmd.track;
     guitar_pro_all_tracks = cmd.all_tracks;
+    guitar_pro_track_set = cmd.tracks;
     // A part without tab is fingered on the strings it is exported for.
     part_strings = Instrument();
     if (cmd.has_tuning) std::copy(cmd.tuning, cmd.tuning + 6, part_strings.tuning.notes);
@@ -301,6 +302,7 @@ int convert(const CmdLine &cmd) {
     std::vector<int> asked = cmd.mute;
     asked.insert(asked.end(), cmd.solo.begin(), cmd.solo.end());
     if (cmd.track > 0 && !imported) asked.push_back(cmd.track);
+    if (!imported) asked.insert(asked.end(), cmd.tracks.begin(), cmd.tracks.end());
     for (int n : asked)
         if (n > tracks) {
             say(cmd.export_in + ": there is no track " + std::to_string(n) + " (the song has " +
@@ -311,13 +313,25 @@ int convert(const CmdLine &cmd) {
         chosen = track_song(*from, cmd.track - 1);
         chosen.track().mute = chosen.track().solo = false; // asked for by name
         from = &chosen;
+    } else if (!cmd.tracks.empty() && !imported) {
+        // --track 1,3: those tracks of the song, in its order.
+        std::vector<Track> kept;
+        for (int n : cmd.tracks) kept.push_back(from->track(n - 1));
+        chosen.settings = from->settings;
+        chosen.format = from->format;
+        chosen.set_tracks(kept);
+        chosen.take_layout_changed();
+        for (int t = 0; t < chosen.track_count(); t++) chosen.track(t).take_touched();
+        from = &chosen;
     } else if (!cmd.mute.empty() || !cmd.solo.empty()) {
         chosen = *from;
         for (int n : cmd.mute) chosen.track(n - 1).mute = true;
         for (int n : cmd.solo) chosen.track(n - 1).solo = true;
         from = &chosen;
     }
-    if (cmd.all_tracks && (ext == ".pnt" || ext == ".ly" || ext == ".pdf")) {
+    // Tracks chosen by number are written as --track all writes them.
+    const bool several = cmd.all_tracks || !cmd.tracks.empty();
+    if (several && (ext == ".pnt" || ext == ".ly" || ext == ".pdf")) {
         say(cmd.export_out + ": it holds one track: --track N, or a .txt of them all");
         return 1;
     }
@@ -325,11 +339,11 @@ int convert(const CmdLine &cmd) {
     ExportOptions o;
     o.tempo = set.tempo;
     o.staff = display == DISPLAY_STAFF;
-    o.all_tracks = cmd.all_tracks;
+    o.all_tracks = several;
     // A web tab or printout of the active track ends with it; the other
     // formats with the last column of any track.
     const bool one_track =
-        (ext == ".txt" && !cmd.all_tracks) || ext == ".pnt" || ext == ".ly" || ext == ".pdf";
+        (ext == ".txt" && !several) || ext == ".pnt" || ext == ".ly" || ext == ".pdf";
     int song_last = one_track ? last_tab_column(song) : last_tracks_column(song, all_tracks(song));
     o.first = cmd.from_col >= 0 ? cmd.from_col : 0;
     o.last = cmd.to_col >= 0 ? cmd.to_col : song_last;

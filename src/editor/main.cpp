@@ -46,6 +46,7 @@ int main(int argc, char **argv) {
     console_reset();
     reset_program_state();
     guitar_pro_track = cmd.track;
+    guitar_pro_track_set = cmd.tracks;
     Backend *term = open_terminal_backend();
     if (!term) {
         fprintf(stderr, "fretpad: needs a terminal on standard input and output\n");

@@ -157,12 +157,17 @@ extern int guitar_pro_track;
 // Set (by the command line's --track all): every track of 4 to 7 strings
 // and every drum track is read (read_guitar_pro_tracks) instead.
 extern bool guitar_pro_all_tracks;
-// When set and guitar_pro_track is 0, asked which track to read of a file
+// Set (by the command line's --track N,M,...): those tracks (from 1) are
+// read together instead; a score of another format is refused.
+extern std::vector<int> guitar_pro_track_set;
+// When set and no track is named, asked which tracks to read of a file
 // with more than one track the song can hold: offered "All tracks"
-// (ALL_GUITAR_PRO_TRACKS, first) and each six-string track; returns the
-// number of the one chosen, or 0 to open nothing. The editor sets it around File/open and the start
-// file; the command line's conversions never ask.
-using GuitarProChooser = int (*)(const std::vector<GuitarProTrack> &six_string);
+// (ALL_GUITAR_PRO_TRACKS, first) and each track; returns the numbers of
+// those chosen ({ALL_GUITAR_PRO_TRACKS} for all), or none to open nothing.
+// `several` lets more than one be marked. The editor sets it around
+// File/open and the start file; the command line's conversions never ask.
+using GuitarProChooser = std::vector<int> (*)(const std::vector<GuitarProTrack> &tracks,
+                                              bool several);
 extern GuitarProChooser guitar_pro_chooser;
 constexpr int ALL_GUITAR_PRO_TRACKS = -1;
 // ".gp" (Guitar Pro 7 and 8) and ".gpx" (Guitar Pro 6): a track of the

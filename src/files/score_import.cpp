@@ -76,6 +76,12 @@ ImportReport import_score(const ScoreRead &read) {
         r.refused = read.error;
         return r;
     }
+    if (!guitar_pro_track_set.empty()) {
+        // Several tracks stand together in a song read from Guitar Pro 3-5.
+        r.no_tab = true;
+        r.refused = "several tracks are read of a .gp5, .gp4 or .gp3; --track N reads one";
+        return r;
+    }
     int track = guitar_pro_track;
     if (track == 0 && guitar_pro_chooser) {
         // The tracks the tab can take: six strings, or none to be fingered.
@@ -83,7 +89,8 @@ ImportReport import_score(const ScoreRead &read) {
         for (const GuitarProTrack &t : score_tracks(read.score))
             if (t.six_string() || (!t.percussion && t.strings == 0)) open.push_back(t);
         if (open.size() > 1) {
-            track = guitar_pro_chooser(open);
+            std::vector<int> picked = guitar_pro_chooser(open, false);
+            track = picked.empty() ? 0 : picked.front();
             if (track == 0) {
                 r.no_tab = true;
                 r.cancelled = true;

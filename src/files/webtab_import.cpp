@@ -6,6 +6,8 @@
 #include "formats/webtab.h"
 #include "song/global.h"
 
+#include <algorithm>
+
 ImportReport read_web_tab_file(const char *data, size_t n) {
     LEGEND slots[16];
     read_top_symbols(slots);
@@ -34,37 +36,49 @@ int import_web_tab(const char *data, size_t n) {
 
 int guitar_pro_track = 0;
 bool guitar_pro_all_tracks = false;
+std::vector<int> guitar_pro_track_set;
 GuitarProChooser guitar_pro_chooser = nullptr;
 
 ImportReport read_guitar_pro_file(const char *data, size_t n) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     ImportReport r;
     int track = guitar_pro_track;
-    if (track == 0 && guitar_pro_chooser && !guitar_pro_all_tracks) {
+    bool all = guitar_pro_all_tracks;
+    std::vector<int> keep = guitar_pro_track_set;
+    if (track == 0 && keep.empty() && guitar_pro_chooser && !all) {
         // A file the list cannot be read from is refused by the read below.
         GuitarProTracks list = guitar_pro_tracks(bytes, n);
         // All the tracks the song can hold first (where the marker starts),
-        // then each six-string track alone.
+        // then each of them.
         std::vector<GuitarProTrack> rows{{ALL_GUITAR_PRO_TRACKS, "All tracks", 0, false}};
-        int kept = 0;
-        for (const GuitarProTrack &t : list.tracks) {
-            if (t.six_string()) rows.push_back(t);
-            if (t.percussion || (t.strings >= MIN_STRINGS && t.strings <= 7)) kept++;
-        }
-        if (kept > 1) {
-            track = guitar_pro_chooser(rows);
-            if (track == 0) {
+        for (const GuitarProTrack &t : list.tracks)
+            if (t.percussion || (t.strings >= MIN_STRINGS && t.strings <= 7)) rows.push_back(t);
+        if (rows.size() > 2) {
+            std::vector<int> picked = guitar_pro_chooser(rows, true);
+            if (picked.empty()) {
                 r.no_tab = true;
                 r.cancelled = true;
                 return r;
             }
+            // One six-string track is read alone, as --track reads it.
+            auto six = [&](int number) {
+                return std::any_of(rows.begin(), rows.end(), [&](const GuitarProTrack &t) {
+                    return t.number == number && t.six_string();
+                });
+            };
+            if (picked.front() == ALL_GUITAR_PRO_TRACKS)
+                all = true;
+            else if (picked.size() == 1 && six(picked.front()))
+                track = picked.front();
+            else
+                keep = picked;
         }
     }
     LEGEND slots[16];
     read_top_symbols(slots);
-    GuitarProImport g = track == ALL_GUITAR_PRO_TRACKS || guitar_pro_all_tracks
-                            ? read_guitar_pro_tracks(bytes, n, slots)
-                            : read_guitar_pro(bytes, n, slots, track);
+    GuitarProImport g = all             ? read_guitar_pro_tracks(bytes, n, slots)
+                        : !keep.empty() ? read_guitar_pro_tracks(bytes, n, slots, keep)
+                                        : read_guitar_pro(bytes, n, slots, track);
     if (!g.ok) {
         // Refused whole: the song stays as it was.
         r.no_tab = true;

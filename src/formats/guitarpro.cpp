@@ -1162,21 +1162,33 @@ GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEN
     return read_one(data, n, legend, track, false, 0);
 }
 
-GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, const LEGEND *legend) {
+GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, const LEGEND *legend,
+                                       const std::vector<int> &keep) {
     GuitarProTracks list = guitar_pro_tracks(data, n);
     if (!list.ok) {
         GuitarProImport refused;
         refused.error = list.error;
         return refused;
     }
+    auto kept = [&](int number) {
+        return keep.empty() || std::find(keep.begin(), keep.end(), number) != keep.end();
+    };
+    for (int number : keep)
+        if (number < 1 || number > (int)list.tracks.size()) {
+            GuitarProImport refused;
+            refused.error = "there is no track " + std::to_string(number) + " (the file has " +
+                            std::to_string(list.tracks.size()) + ")";
+            return refused;
+        }
     // Each track read on its own, then all again at the finest grid any of
     // them needs, so that their columns and bars stand together.
     std::vector<GuitarProImport> read;
     int grid = 0;
     for (const GuitarProTrack &t : list.tracks) {
+        if (!kept(t.number)) continue;
         GuitarProImport one = read_one(data, n, legend, t.number, true, 0);
         if (!one.ok) {
-            if (t.strings < MIN_STRINGS && !t.percussion) continue; // no track fretpad holds
+            if (keep.empty() && t.strings < MIN_STRINGS && !t.percussion) continue; // none held
             return one;
         }
         grid = std::max(grid, one.song.settings.grid);

@@ -43,7 +43,10 @@ GuitarProImport read_guitar_pro(const unsigned char *data, size_t n, const LEGEN
 
 // Every track of 4 to 7 strings and every percussion track, at one grid,
 // the first in the file active; tracks of fewer strings are left out.
-GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, const LEGEND *legend);
+// `keep` (numbers from 1, in any order) reads those tracks alone, in the
+// file's order: one it cannot hold refuses the file.
+GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, const LEGEND *legend,
+                                       const std::vector<int> &keep = {});
 
 struct GuitarProTrack {
     int number; // from 1, as --track takes it

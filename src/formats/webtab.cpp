@@ -823,6 +823,152 @@ bool follows_note(int effect) {
     return effect == BEND_HALF || effect == BEND_WHOLE || effect == RELEASE || effect == VIBRATO;
 }
 
+// ---- structure: repeats, counts, sections, chord names ------------------
+
+// A repeat's count written near its close or over the system: "x2", "2x",
+// "X3", "(x3)", "x 3"... within one token or two, and "repeat 2 times",
+// "play 3 times". Returns the times played in all (2..99) and where the
+// count starts in `text`, or 0.
+int repeat_count_at(const std::string &text, size_t &where) {
+    auto number = [](const std::string &w) {
+        static const char *words[] = {"two", "three", "four",  "five",
+                                      "six", "seven", "eight", "nine"};
+        for (int k = 0; k < 8; k++)
+            if (w == words[k]) return k + 2;
+        if (w.empty() || w.size() > 2 ||
+            !std::all_of(w.begin(), w.end(), [](char c) { return isdigit((unsigned char)c); }))
+            return 0;
+        return atoi(w.c_str());
+    };
+    std::vector<std::pair<size_t, std::string>> words;
+    for (size_t i = 0; (i = text.find_first_not_of(' ', i)) != std::string::npos;) {
+        size_t e = text.find(' ', i);
+        if (e == std::string::npos) e = text.size();
+        std::string w = text.substr(i, e - i);
+        // "(x3)", "[x2]", "x2." and "X2:" as "x2".
+        size_t a = w.find_first_not_of("([{"), b = w.find_last_not_of(")]}.,:;!");
+        w = a == std::string::npos || b == std::string::npos || b < a ? "" : w.substr(a, b - a + 1);
+        for (char &c : w) c = (char)tolower((unsigned char)c);
+        words.push_back({i, w});
+        i = e;
+    }
+    for (size_t k = 0; k < words.size(); k++) {
+        const std::string &w = words[k].second;
+        int n = 0;
+        if (w.size() >= 2 && w[0] == 'x')
+            n = number(w.substr(1));
+        else if (w.size() >= 2 && w.back() == 'x')
+            n = number(w.substr(0, w.size() - 1));
+        else if (w == "x" && k + 1 < words.size())
+            n = number(words[k + 1].second);
+        else if ((w == "times" || w == "time") && k > 0)
+            n = number(words[k - 1].second);
+        if (n >= 2 && n <= REPEAT_MAX) {
+            where = words[w == "times" || w == "time" ? k - 1 : k].first;
+            return n;
+        }
+    }
+    return 0;
+}
+
+// A chord name as tabbers write it over a system: a root, a suffix of
+// qualities and extensions, a bass after a slash ("Am", "G/B", "F#m7b5",
+// "Bbmaj7", "Dsus4", "C(add9)", "E7#9", "A5").
+bool chord_name(const std::string &w) {
+    size_t i = 0;
+    auto root = [&]() {
+        if (i >= w.size() || w[i] < 'A' || w[i] > 'G') return false;
+        i++;
+        if (i < w.size() && (w[i] == '#' || w[i] == 'b')) i++;
+        return true;
+    };
+    if (!root()) return false;
+    static const char *parts[] = {"maj", "min", "dim", "aug", "sus", "add", "m", "M", "+",
+                                  "-",   "#",   "b",   "(",   ")",   "o",   "0", "1", "2",
+                                  "3",   "4",   "5",   "6",   "7",   "9",   ","};
+    while (i < w.size() && w[i] != '/') {
+        size_t took = 0;
+        for (const char *part : parts)
+            if (w.compare(i, strlen(part), part) == 0) {
+                took = strlen(part);
+                break;
+            }
+        if (!took) return false;
+        i += took;
+    }
+    if (i < w.size()) { // "/B", "/F#"
+        i++;
+        if (!root()) return false;
+    }
+    return i == w.size();
+}
+
+// A line over a system holding only chord names and a repeat's count (or
+// either alone): the names with where each starts.
+bool chord_line(const std::string &line, std::vector<std::pair<int, std::string>> &names) {
+    names.clear();
+    size_t count_at = std::string::npos;
+    repeat_count_at(line, count_at);
+    for (size_t i = 0; (i = line.find_first_not_of(' ', i)) != std::string::npos;) {
+        size_t e = line.find(' ', i);
+        if (e == std::string::npos) e = line.size();
+        std::string w = line.substr(i, e - i);
+        std::string l = w;
+        for (char &c : l) c = (char)tolower((unsigned char)c);
+        // The count's words: "x2", "x 2", "repeat 2 times", "play 3 times".
+        bool count = count_at != std::string::npos &&
+                     (i == count_at || (i > count_at && i <= count_at + 3) || l == "repeat" ||
+                      l == "play" || l == "times" || l == "time");
+        if (chord_name(w))
+            names.push_back({(int)i, w});
+        else if (!count)
+            return false;
+        i = e;
+    }
+    // "C2  C5", "C10": the barre marks of classical tabs (a barre at the
+    // fret), not chords.
+    bool barres = !names.empty() && std::all_of(names.begin(), names.end(), [](const auto &n) {
+        const std::string &w = n.second;
+        return w.size() >= 2 && w[0] == 'C' && std::all_of(w.begin() + 1, w.end(), [](char c) {
+                   return isdigit((unsigned char)c);
+               });
+    });
+    if (barres) return false;
+    return !names.empty() || count_at != std::string::npos;
+}
+
+// A section's title on a line of its own: "[Verse]", "[Chorus 2]",
+// "Intro:", "Chorus", "Part A", "Section 2:". Only the usual names of a
+// song's parts, so a note in brackets ("[and so on]", "[pp]") is none.
+std::string section_title(const std::string &line) {
+    std::string t = trimmed(line);
+    bool bracketed = t.size() > 2 && t.front() == '[' && t.back() == ']';
+    if (bracketed)
+        t = trimmed(t.substr(1, t.size() - 2));
+    else if (!t.empty() && t.back() == ':')
+        t = trimmed(t.substr(0, t.size() - 1));
+    if (t.empty() || t.size() > 40) return "";
+    std::string l = t;
+    for (char &c : l) c = (char)tolower((unsigned char)c);
+    static const char *names[] = {"pre-chorus", "prechorus", "intro",        "verse",     "chorus",
+                                  "bridge",     "outro",     "solo",         "interlude", "refrain",
+                                  "coda",       "main riff", "riff",         "ending",    "part",
+                                  "section",    "theme",     "instrumental", "breakdown", "hook"};
+    for (const char *n : names) {
+        size_t len = strlen(n);
+        if (l.compare(0, len, n) != 0) continue;
+        std::string rest = trimmed(l.substr(len));
+        // A number, a letter or a roman numeral after it ("Verse 2", "Part
+        // A", "Part II"), or nothing.
+        bool ok =
+            rest.empty() || (rest.size() <= 4 && std::all_of(rest.begin(), rest.end(), [](char c) {
+                                 return isdigit((unsigned char)c) || strchr("abcdivx", c);
+                             }));
+        if (ok && (rest.empty() || l[len] == ' ')) return t;
+    }
+    return "";
+}
+
 struct Event {
     int start, end; // positions in the content, end inclusive
     bool bar;
@@ -955,6 +1101,76 @@ struct Reader {
             i = e;
         }
         return any;
+    }
+
+    // The system read last: its first column, where its columns stand
+    // (position in the high string's content, column) and where that
+    // content starts on the page, and its repeats' closes.
+    size_t system_first = 0;
+    std::vector<std::pair<int, int>> system_anchors;
+    int system_from = 0;
+    std::vector<std::pair<int, size_t>> system_closes; // the bar's position, its column
+
+    // Changes column c's marks (a mark the table cannot take is dropped,
+    // counted).
+    template <class F> void mark(size_t c, F change) {
+        ColumnMarks m = tab.cols[c].marks();
+        change(m);
+        if (!tab.cols[c].set_marks(m)) tab.dropped++;
+    }
+    // Where what opens the last system goes (a repeat's open, a section):
+    // the bar column ending the system before, else its own first column.
+    size_t opening_column() const {
+        size_t f = system_first;
+        if (f > 0 && f <= tab.cols.size() && tab.cols[f - 1].tab[0] == BAR_MARK) return f - 1;
+        return f;
+    }
+    // The column of the last system nearest a page position.
+    int column_at(int pos) const {
+        int q = pos - system_from;
+        auto it =
+            std::lower_bound(system_anchors.begin(), system_anchors.end(), std::make_pair(q, 0));
+        if (it == system_anchors.end() ||
+            (it != system_anchors.begin() && q - std::prev(it)->first < it->first - q))
+            --it;
+        return it->second;
+    }
+    // A repeat's count at a page position (over the system) or after it
+    // (pos < 0): the close nearest left of it, else the first.
+    void put_count(int times, int pos) {
+        if (system_closes.empty()) return;
+        auto it = system_closes.end() - 1;
+        if (pos >= 0) {
+            int q = pos - system_from;
+            while (it != system_closes.begin() && it->first > q + 2) --it;
+        }
+        mark(it->second, [&](ColumnMarks &m) { m.repeat_close = times; });
+    }
+    // Reads the lines around the system just read: chord names and a count
+    // over it (`over`), a count after its strings (`after`), a section's
+    // title above (`title`).
+    void read_structure(const std::string *over, const std::string &after,
+                        const std::string &title) {
+        if (system_anchors.empty()) return;
+        std::vector<std::pair<int, std::string>> names;
+        if (over && chord_line(*over, names)) {
+            int prev = -1;
+            for (auto &[pos, name] : names) {
+                int c = column_at(pos);
+                if (c == prev) c++; // two names over one column: the next
+                if (c >= (int)tab.cols.size()) break;
+                std::string chord = name.substr(0, MARK_TEXT_BYTES);
+                mark((size_t)c, [&](ColumnMarks &m) { m.chord = chord; });
+                prev = c;
+            }
+            size_t where = 0;
+            if (int times = repeat_count_at(*over, where)) put_count(times, (int)where);
+        }
+        size_t where = 0;
+        if (int times = repeat_count_at(after, where)) put_count(times, -1);
+        if (!title.empty())
+            mark(opening_column(),
+                 [&](ColumnMarks &m) { m.section = title.substr(0, MARK_TEXT_BYTES); });
     }
 
     // `rows`: the system's string lines (tab.strings of them, six but in a
@@ -1166,10 +1382,12 @@ struct Reader {
             slot_end += (pos - slot_end) / 3 * 3;
             return true;
         };
+        std::vector<std::pair<const Event *, size_t>> bar_columns;
         for (const Event &e : events) {
             if (!rests_until(e.start)) break;
             Column *c = add_column();
             if (!c) break;
+            if (e.bar) bar_columns.push_back({&e, tab.cols.size() - 1});
             // (A six-string bar keeps strings 6 and 7 empty, as ever.)
             for (int k = 0; k < MAX_STRINGS; k++) c->set_fret(k, e.fret[k]);
             int origin = std::max(e.start - 1, slot_end);
@@ -1183,7 +1401,44 @@ struct Reader {
 
         for (size_t k = 0; k < effects.size(); k++)
             for (int eff : effects[k]) put_effect(first + k, eff);
+
+        // Repeat signs: dots (":", "*", "o") right before a bar close a
+        // repeat ("-:|", "*||", "o||"), right after it open one ("|:-",
+        // "||*", "||o"), on any string.
+        system_first = first;
+        system_closes.clear();
+        auto sign = [](char c) { return c == ':' || c == '*' || c == 'o'; };
+        for (auto [e, col] : bar_columns) {
+            bool close = false, open = false;
+            for (int i = 0; i < n; i++) {
+                close |= e->start > 0 && sign(at(i, (size_t)e->start - 1));
+                open |= sign(at(i, (size_t)e->end + 1));
+            }
+            if (close) system_closes.push_back({e->start, col});
+            if (close || open)
+                mark(col, [&](ColumnMarks &m) {
+                    if (close) m.repeat_close = 2;
+                    m.repeat_open |= open;
+                });
+        }
+        // An opening sign after the labels ("e|:", "G||*", "E*--") opens
+        // the system's first measure.
+        bool opens = false;
+        for (int i = 0; i < n; i++) {
+            std::string head = lines(i).substr(0, (size_t)starts[i]);
+            size_t k = head.find_last_not_of("|:*o@");
+            std::string signs = head.substr(k == std::string::npos ? 0 : k + 1);
+            size_t dot = signs.find_first_of("*o@");
+            size_t colon = signs.find(':');
+            opens |=
+                dot != std::string::npos || (colon != std::string::npos && signs.find('|') < colon);
+        }
+        if (opens && first < tab.cols.size())
+            mark(opening_column(), [](ColumnMarks &m) { m.repeat_open = true; });
+        system_anchors.clear();
+        system_from = from[0];
         if (anchors.empty()) return;
+        system_anchors = anchors;
 
         // Text above and below, by the high e line's label: a word keeps its
         // place beside the fret nearest its first character, so one written
@@ -1271,7 +1526,19 @@ struct Writer {
             if (short v = song.at(c).fret(s); is_fret(v) && v >= 10) return 4;
         return 3;
     }
-    int slot_width(int c) const { return (is_bar(c) ? 3 : 0) + note_width(c); }
+    const ColumnMarks &marks(int c) const { return song.at(c).marks(); }
+    // A bar's part: "-|-", a repeat's close "-:|-", open "-|:-", both
+    // "-:|:-".
+    int bar_width(int c) const { return 3 + (marks(c).repeat_close > 0) + marks(c).repeat_open; }
+    int slot_width(int c) const { return (is_bar(c) ? bar_width(c) : 0) + note_width(c); }
+    mutable int written_last = 0; // the last column of the image
+    // The section a system starting at c opens: on the bar before it, or
+    // on its own first column.
+    std::string section_at(int c) const {
+        std::string name = c > 0 && is_bar(c - 1) ? marks(c - 1).section : "";
+        if (name.empty() && (c == 0 || !is_bar(c - 1))) name = marks(c).section;
+        return trimmed(without_controls(name));
+    }
 
     // A text word as written: over the fret of `column`, `offset`
     // characters right of it, as it stands on the page.
@@ -1344,18 +1611,34 @@ struct Writer {
         std::string strings[MAX_STRINGS];
         for (int s = 0; s < n; s++) strings[s] = labels[s];
         std::vector<int> anchor;
+        // A repeat opened by the bar ending the system before opens this
+        // one: "e|:".
+        if ((first > 0 && is_bar(first - 1) && marks(first - 1).repeat_open) ||
+            (first == 0 && !is_bar(0) && marks(0).repeat_open))
+            for (int s = 0; s < n; s++) strings[s] += ':';
+        std::vector<Placed> over; // chord names and repeat counts
         for (int c = first; c <= last; c++) {
             int at = (int)strings[0].size();
+            const ColumnMarks &m = marks(c);
             if (is_bar(c)) {
                 bool alone = note_width(c) == 0;
-                for (int s = 0; s < n; s++)
-                    strings[s] += alone && c == last ? "-|" : "-|-"; // a system ends on its bar
+                std::string bar = "-";
+                if (m.repeat_close) bar += ':';
+                bar += '|';
+                // (At a system's end the next system shows the open.)
+                if (m.repeat_open && (!(alone && c == last) || c == written_last)) bar += ':';
+                if (!(alone && c == last)) bar += '-'; // a system ends on its bar
+                for (int s = 0; s < n; s++) strings[s] += bar;
+                if (m.repeat_close > 2)
+                    over.push_back({c, 0, "x" + std::to_string(m.repeat_close)});
+                int bar_at = at + 1 + (m.repeat_close > 0);
                 if (alone) {
-                    anchor.push_back(at + 1);
+                    anchor.push_back(bar_at);
                     continue;
                 }
-                at += 3;
+                at += (int)bar.size();
             }
+            if (!m.chord.empty()) over.push_back({c, 0, without_controls(m.chord)});
             int w = note_width(c);
             bool wide = w == 4;
             const Column &col = song.at(c);
@@ -1374,6 +1657,10 @@ struct Writer {
         };
         std::string seventh = text_line(seventh_words, anchor, first, last);
         std::string lyric = text_line(lyric_words, anchor, first, last);
+        std::string section = section_at(first);
+        if (!section.empty()) put("[" + section + "]");
+        std::string chords = text_line(over, anchor, first, last);
+        if (!blank_line(chords)) put(chords);
         if (!blank_line(seventh)) put(seventh);
         for (int s = n - 1; s >= 0; s--) put(strings[s]);
         if (!blank_line(lyric)) put(lyric);
@@ -1420,6 +1707,7 @@ struct Writer {
         last = std::min(last, song.size() - 1);
         std::vector<Placed> seventh = placed_words(false, first, last);
         std::vector<Placed> lyric = placed_words(true, first, last);
+        written_last = last;
         // The whole file in one allocation: six string lines a system, its
         // 7th line and lyric (UTF-8, up to three bytes a character), labels.
         size_t columns_width = 0;
@@ -1443,6 +1731,10 @@ struct Writer {
                 used += slot_width(end);
                 if (is_bar(end) && end > c) last_bar = has_note(end) ? end - 1 : end;
                 end++;
+                // A section starts a system of its own, under its title.
+                if (is_bar(end - 1) && !has_note(end - 1) && end - 1 > c &&
+                    !section_at(end).empty() && end <= last)
+                    break;
             }
             if (end == c) end = c + 1; // a column wider than a system still goes
             if (end <= last && last_bar >= c) end = last_bar + 1;
@@ -1459,12 +1751,14 @@ struct Writer {
 
 WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     std::vector<std::string> lines;
+    std::vector<std::string> tails; // words set off after a string line, by line
     // (An empty file may come as no buffer at all: nothing to search.)
     for (size_t i = 0; i < n;) {
         const char *nl = static_cast<const char *>(memchr(data + i, '\n', n - i));
         size_t e = nl ? (size_t)(nl - data) : n;
         if (e > i || nl) {
             lines.push_back(decode_line(data + i, e - i));
+            tails.emplace_back();
             // A measure's number after the last bar ("--||[13]") is no fret,
             // nor words set off after a string ("-||     ENJOY!!").
             std::string &l = lines.back();
@@ -1473,8 +1767,10 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 // (One blank sets them off after a bar: "-*|| d.c. and fine".)
                 if (word != std::string::npos && word >= last + (l[last] == '|' ? 2 : 3) &&
                     std::any_of(l.begin() + (long)word, l.end(),
-                                [](char c) { return ascii_letter((char)c) || c == '!'; }))
+                                [](char c) { return ascii_letter((char)c) || c == '!'; })) {
+                    tails.back() = l.substr(last + 1);
                     l.resize(last + 1);
+                }
             }
             size_t open = l.rfind('[');
             if (open != std::string::npos && open > 0 && l[open - 1] == '|' && l.back() == ']' &&
@@ -1486,7 +1782,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         i = e + 1;
         if (!nl) break;
     }
-    Reader r{legend, {}, {}, {}, {}};
+    Reader r{};
+    r.legend = legend;
     std::vector<StringLine> sl(lines.size());
     std::vector<int> noted(lines.size(), 0); // numbers of notes in bars, by line
     for (size_t k = 0; k < lines.size(); k++) {
@@ -1506,6 +1803,29 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     size_t used_as_lyric = (size_t)-1;
     std::vector<bool> read(lines.size(), false);
     std::vector<bool> other(lines.size(), false); // other guitars' staves of a score
+    std::vector<bool> as_lyric(lines.size(), false);
+    // What stands around a system read (lines at..to): over it a chord line
+    // (or a 7th line and a chord line over that), a section's title above
+    // those (or one blank line above), a count after its strings.
+    auto structure = [&](size_t at, const std::vector<size_t> &rows) {
+        const std::string *over = nullptr;
+        std::string title;
+        size_t k = at;
+        std::vector<std::pair<int, std::string>> names;
+        for (int touching = 0; k > 0 && touching < 3; touching++, k--) {
+            const std::string &l = lines[k - 1];
+            if (blank_line(l) || read[k - 1] || as_lyric[k - 1] || sl[k - 1].start >= 0) break;
+            title = section_title(l);
+            if (!title.empty()) break;
+            if (!over && chord_line(l, names)) over = &l;
+        }
+        if (title.empty() && k > 1 && blank_line(lines[k - 1]) && !read[k - 2] &&
+            !as_lyric[k - 2] && sl[k - 2].start < 0)
+            title = section_title(lines[k - 2]);
+        std::string after;
+        for (size_t row : rows) after += tails[row] + " ";
+        r.read_structure(over, after, title);
+    };
     bool labels_seen = false;
     size_t i = 0;
     // Systems are runs of string lines, all labelled or none; six lines a
@@ -1548,6 +1868,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             if (at + 6 == to && to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0) {
                 below = &lines[to];
                 used_as_lyric = to;
+                as_lyric[to] = true;
             }
             if (labelled && !labels_seen) {
                 labels_seen = true;
@@ -1558,6 +1879,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             r.read_system(rows, starts, above, below);
             r.tab.systems++;
             std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
+            structure(at, {at, at + 1, at + 2, at + 3, at + 4, at + 5});
             for (size_t k = at; k < at + 6; k++) r.tab.dropped += noted[k], r.tab.noted += noted[k];
         }
     };
@@ -1592,9 +1914,13 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))
                     above = &lines[i - 1];
                 if (f < lines.size() && !blank_line(lines[f]) && sl[f].start < 0)
-                    below = &lines[f], used_as_lyric = f;
+                    below = &lines[f], used_as_lyric = f, as_lyric[f] = true;
                 r.read_system(six, starts, above, below);
                 r.tab.systems++;
+                std::vector<size_t> rows;
+                for (size_t k = i; k < f; k++)
+                    if (k != e) rows.push_back(k);
+                structure(i, rows);
                 i = f;
                 continue;
             }
@@ -1662,10 +1988,13 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 const std::string *above = nullptr, *below = nullptr;
                 if (from > 0 && !blank_line(lines[from - 1])) above = &lines[from - 1];
                 if (to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0)
-                    below = &lines[to];
+                    below = &lines[to], as_lyric[to] = true;
                 r.read_system(rows, starts, above, below);
                 r.tab.systems++;
                 std::fill(read.begin() + (long)from, read.begin() + (long)to, true);
+                std::vector<size_t> row_lines;
+                for (size_t k = from; k < to; k++) row_lines.push_back(k);
+                structure(from, row_lines);
                 for (size_t k = from; k < to; k++)
                     r.tab.dropped += noted[k], r.tab.noted += noted[k];
             }

@@ -119,14 +119,15 @@ void Dis7Val(LEGEND *newones);
 // characters in newones. Returns the key that ended it, or 0.
 short add_7char(short numb, short pos, LEGEND *newones);
 
-// The list of a Guitar Pro file's six-string tracks, one a row ("  2  Lead"):
-// Up and Down move the marker (the list scrolls past 14 rows and wraps at
-// its ends), a press on a row moves it there, Enter returns the marked
-// track's number, Esc 0.
-int choose_guitar_pro_track(const std::vector<GuitarProTrack> &tracks);
+// The list of a file's tracks, one a row ("  2  Lead    6 strings"): Up
+// and Down move the marker (the list scrolls past 14 rows and wraps at its
+// ends), a press on a row moves it there; with `several`, Space marks or
+// unmarks the track under it. Enter returns the marked tracks' numbers, or
+// when none is marked the one under the marker; Esc none.
+std::vector<int> choose_guitar_pro_track(const std::vector<GuitarProTrack> &tracks, bool several);
 
-// While one lives, a Guitar Pro file with several six-string tracks opens
-// the one chosen in that list (unless --track named one).
+// While one lives, a Guitar Pro file with several tracks opens the ones
+// chosen in that list (unless --track named them).
 struct AskGuitarProTrack {
     AskGuitarProTrack() { guitar_pro_chooser = choose_guitar_pro_track; }
     ~AskGuitarProTrack() { guitar_pro_chooser = nullptr; }

@@ -1,5 +1,6 @@
-// The list File/open shows for a Guitar Pro file with more than one
-// six-string track: one row a track, in the style of the preference dialogs.
+// The list File/open shows for a Guitar Pro file with more than one track
+// the song can hold: one row a track, in the style of the preference
+// dialogs; Space marks the tracks to open together.
 #include "console/asm.h"
 #include "console/cp437.h"
 #include "display/form.h"
@@ -39,30 +40,51 @@ std::string page_text(const std::string &utf8) {
     return out;
 }
 
-void show_row(const GuitarProTrack &t, short row) {
-    char number[8];
-    snprintf(number, sizeof number, "%3d  ", t.number);
-    std::string text = t.number < 0 ? "     " + t.name : number + page_text(t.name);
-    const short width = LAST_INSIDE - TEXT_COL + 1;
-    for (short k = 0; k < width; k++)
-        form_char(TEXT_COL + k, row, k < (short)text.size() ? (unsigned char)text[(size_t)k] : ' ',
+constexpr unsigned char MARK = 0xFB; // CP437's check mark
+
+// "  1  Lead                          6 strings", "v 3  Drums  drums": a
+// marked track checked before its number.
+void show_row(const GuitarProTrack &t, bool marked, short row) {
+    const size_t width = LAST_INSIDE - TEXT_COL + 1;
+    std::string text;
+    if (t.number < 0) {
+        text = "     " + t.name;
+    } else {
+        char number[16];
+        snprintf(number, sizeof number, "%3d  ", t.number);
+        text = number;
+        if (marked) text[0] = (char)MARK;
+        std::string strings = t.percussion ? "drums" : std::to_string(t.strings) + " strings";
+        const size_t room = width - text.size() - strings.size() - 1;
+        std::string name = page_text(t.name).substr(0, room);
+        text += name + std::string(room - name.size() + 1, ' ') + strings;
+    }
+    for (size_t k = 0; k < width; k++)
+        form_char(TEXT_COL + (short)k, row, k < text.size() ? (unsigned char)text[k] : ' ',
                   ATTR_FORM);
 }
 
 } // namespace
 
-int choose_guitar_pro_track(const std::vector<GuitarProTrack> &tracks) {
-    if (tracks.empty()) return 0;
+std::vector<int> choose_guitar_pro_track(const std::vector<GuitarProTrack> &tracks, bool several) {
+    if (tracks.empty()) return {};
     const short shown = (short)std::min<size_t>(tracks.size(), ROWS);
     const short last = FIRST_ROW + shown - 1;
     const FormMarker marker{MARKER_COL, FIRST_ROW, last, FIRST_ROW, last};
     size_t top = 0; // the track on the first row
+    std::vector<bool> marked(tracks.size(), false);
 
     HideMouse();
     form_frame(LEFT, RIGHT, TOP, last + 3, 33, "Open Which Track");
-    form_text(31, last + 2, "Return Opens Track", ATTR_YELLOW);
+    if (several)
+        form_text(24, last + 2, "Space Marks  Return Opens Tracks", ATTR_YELLOW);
+    else
+        form_text(31, last + 2, "Return Opens Track", ATTR_YELLOW);
     auto show_rows = [&] {
-        for (short r = 0; r < shown; r++) show_row(tracks[top + (size_t)r], FIRST_ROW + r);
+        for (short r = 0; r < shown; r++) {
+            size_t i = top + (size_t)r;
+            show_row(tracks[i], marked[i], FIRST_ROW + r);
+        }
     };
     show_rows();
     MakeMouse();
@@ -70,8 +92,21 @@ int choose_guitar_pro_track(const std::vector<GuitarProTrack> &tracks) {
     short pos = FIRST_ROW;
     while (true) {
         ushort key = form_poll(marker, pos);
-        if (key == KEY_ESC) return 0;
-        if (key == KEY_ENTER) return tracks[top + (size_t)(pos - FIRST_ROW)].number;
+        const size_t at = top + (size_t)(pos - FIRST_ROW);
+        if (key == KEY_ESC) return {};
+        if (key == KEY_ENTER) {
+            // The marked tracks in the list's order, else the one under the marker.
+            std::vector<int> chosen;
+            for (size_t i = 0; i < tracks.size(); i++)
+                if (marked[i]) chosen.push_back(tracks[i].number);
+            if (chosen.empty()) chosen.push_back(tracks[at].number);
+            return chosen;
+        }
+        if (key == ' ' && several && tracks[at].number > 0) {
+            marked[at] = !marked[at];
+            show_rows();
+            continue;
+        }
         // Past the rows shown the list scrolls; at either end it wraps.
         if (key == KEY_UP && pos == FIRST_ROW && top > 0) {
             top--;

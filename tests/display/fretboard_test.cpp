@@ -1,6 +1,8 @@
-// The fretboard view on the page: the strings in the song's tuning, the
-// capo, the sounding column's notes by name and the next column's dimmed,
-// the rows it takes at 25 and at 50 rows, and playback following it.
+// The fretboard view on the page: the strings of the cursor's track in its
+// tuning, the capo, the sounding column's notes by name and the next
+// column's dimmed, the rows it takes at 25 and at 50 rows and for four to
+// eight strings, the frets a wide page gives room for, a drum track's
+// word, and playback following it.
 #include "support/harness.h"
 
 #include "display/fretboard.h"
@@ -41,9 +43,10 @@ class FretboardTest : public EditorTest {
         practice = PracticeSettings();
         set_play_output_maker(nullptr);
         console_set_window_rows(SCREEN_ROWS);
+        console_set_window_cols(SCREEN_COLS);
     }
     // Row of string s (0 the low string) on the fretboard shown.
-    static int string_row(int s) { return fretboard_top_row() + 1 + (5 - s); }
+    static int string_row(int s) { return fretboard_string_row(s); }
 };
 
 } // namespace
@@ -80,6 +83,8 @@ TEST_F(FretboardTest, DropDWithACapoShowsItsStringsTheCapoAndTheNotesByName) {
     EXPECT_EQ(screen_text(6, numbers, 6), "capo 2");
     EXPECT_EQ(screen_text(cell(12), numbers, 2), "12");
     EXPECT_EQ(screen_text(cell(21), numbers, 2), "21");
+    EXPECT_EQ(string_row(5), 13) << "under its gap row";
+    EXPECT_EQ(fretboard_frets(), 21) << "no room for more at 80 columns";
 
     // The cursor on column 1: its note sounds, nothing is next.
     run_loop(Script().key(KEY_RIGHT));
@@ -119,6 +124,121 @@ TEST_F(FretboardTest, DisplayFretsTurnsItRoundAndThePageComesBackAsItWas) {
     EXPECT_EQ(screen_dump(), page);
     // Kept for the next session.
     EXPECT_EQ(read_practice().settings.fretboard, FRETBOARD_OFF);
+}
+
+namespace {
+
+// A song of a six-string guitar and a track of `strings` strings in its
+// standard tuning, the cursor on the guitar.
+void guitar_and(int strings, bool percussion = false) {
+    Track other;
+    other.name = "Other";
+    other.tuning = standard_tuning(strings);
+    other.percussion = percussion;
+    Song song;
+    song.set_tracks({Track(), other});
+    session().song = song;
+    session().cursor = START_CURSOR;
+    history_reset();
+}
+
+} // namespace
+
+TEST_F(FretboardTest, EachTrackShowsItsOwnStringsAndTheBoardFollowsTheTrackKeys) {
+    struct Case {
+        int strings;
+        const char *names; // low string first
+        int room;          // the rows a page of 25 leaves it
+        bool numbers;
+    } cases[] = {
+        {4, "E A D G", 12, true},
+        {5, "B E A D G", 11, true},
+        {7, "B E A D G B E", 9, true},
+        // Eight strings under a line of eight on 25 rows: the gap and the
+        // numbers give way.
+        {8, "F# B E A D G B E", 8, false},
+    };
+    practice.fretboard = FRETBOARD_ALWAYS;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.strings);
+        guitar_and(c.strings);
+        // On the other track: its low string open, its high string's 3rd
+        // fret.
+        Track &other = session().song.track(1);
+        other.edit(0)->set_fret(0, 0);
+        other.edit(0)->set_fret(c.strings - 1, 3);
+        run_loop(Script().key(KEY_ALT_DOWN));
+        ASSERT_EQ(session().song.active(), 1);
+        ASSERT_EQ(tab_strings(), c.strings);
+        std::string names;
+        for (int s = 0; s < c.strings; s++) {
+            std::string n = screen_text(6, string_row(s), 2);
+            if (n[1] == ' ') n.resize(1);
+            names += (s ? " " : "") + n;
+            expect_cell(10, string_row(s), NUT, 7);
+            if (s) {
+                EXPECT_EQ(string_row(s), string_row(s - 1) - 1);
+            }
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(bottom_row(22) - fretboard_top_row(), c.room);
+        EXPECT_GT(string_row(c.strings - 1), tab_7th_row(0) + off_lyric()) << "under the line";
+        EXPECT_EQ(fretboard_numbers_row() >= 0, c.numbers);
+        EXPECT_LT(string_row(0) + (c.numbers ? 1 : 0), bottom_row(22));
+        const std::string low = c.names, high = c.strings < 6 ? "A#" : "G"; // G or E, +3
+        expect_text(cell(0), string_row(0), low.substr(0, low.find(' ')), 14);
+        expect_text(cell(3), string_row(c.strings - 1), high, 14);
+        // Back on the guitar: its six strings, nothing sounding.
+        run_loop(Script().key(KEY_ALT_UP));
+        ASSERT_EQ(tab_strings(), 6);
+        for (int s = 0; s < 6; s++)
+            EXPECT_EQ(screen_text(6, string_row(s), 2), std::string(1, "EADGBE"[s]) + " ");
+        expect_cell(cell(3), string_row(5), LINE, 7);
+    }
+}
+
+TEST_F(FretboardTest, APageWideEnoughHasTwentyFourFretsANarrowerOneMarksTheHighOnes) {
+    practice.fretboard = FRETBOARD_ALWAYS;
+    TAB[0][5] = 24; // a file's highest fret
+    TAB[0][4] = 22;
+    struct Case {
+        int cols, frets;
+    } cases[] = {{80, 21}, {86, 21}, {89, 24}, {110, 24}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cols);
+        console_set_window_cols(c.cols);
+        run_loop(Script());
+        ASSERT_EQ(screen.cols, c.cols);
+        EXPECT_EQ(fretboard_frets(), c.frets);
+        const int numbers = fretboard_numbers_row();
+        const int end = cell(c.frets) + 2; // the last fret's wire
+        expect_cell(end, string_row(0), 197, 7);
+        EXPECT_EQ(screen_text(end + 1, string_row(0), 1), " ") << "no wire past it";
+        EXPECT_LE(end + 1, c.cols - 6) << "inside the frame";
+        EXPECT_EQ(screen_text(cell(c.frets), numbers, 2), std::to_string(c.frets));
+        if (c.frets == 24) {
+            expect_text(cell(24), string_row(5), "E", 14);
+            expect_text(cell(22), string_row(4), "A", 14);
+        } else {
+            expect_cell(end + 1, string_row(5), 175, 14);
+            expect_cell(end + 1, string_row(4), 175, 14);
+        }
+    }
+}
+
+TEST_F(FretboardTest, ADrumTrackSaysDrumsInItsRows) {
+    practice.fretboard = FRETBOARD_ALWAYS;
+    guitar_and(6, true);
+    run_loop(Script().key(KEY_ALT_DOWN));
+    ASSERT_TRUE(fretboard_shown());
+    EXPECT_EQ(tab_lines_shown(), 1) << "its rows kept: the page does not jump";
+    EXPECT_EQ(screen_text(6, string_row(5), 5), "drums");
+    for (int row = fretboard_top_row(); row < bottom_row(22); row++)
+        if (row != string_row(5)) {
+            EXPECT_EQ(screen_text(5, row, 70), std::string(70, ' ')) << row;
+        }
+    run_loop(Script().key(KEY_ALT_UP));
+    expect_cell(10, string_row(5), NUT, 7);
 }
 
 namespace {

@@ -489,6 +489,48 @@ TEST_F(ExportCliTest, GuitarProTrackOptionPicksASixStringTrackOrWritesNothing) {
     }
 }
 
+// --track 1,3: those tracks read together from a Guitar Pro file (or taken
+// from a song of tracks), any order given, written as --track all writes.
+TEST_F(ExportCliTest, SeveralTracksOptionReadsThemTogether) {
+    write_file("song.gp5", four_track_file());
+    Exit both = fretpad("--export song.gp5 both.fret --track 3,1");
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_NE(both.err.find("2 tracks of 4"), std::string::npos) << both.err;
+    std::string saved = read_file("both.fret");
+    FretRead r = read_fret(saved.data(), saved.size());
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.song.track_count(), 2);
+    EXPECT_EQ(r.song.track(0).name, "Lead");
+    EXPECT_EQ(r.song.track(1).strings(), 4);
+    EXPECT_EQ(r.song.track(1).at(0).fret(3), 7) << "the bass's high string";
+
+    Exit text = fretpad("--export both.fret both.txt --track 1,2");
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::string tab = read_file("both.txt");
+    EXPECT_NE(tab.find("Track 1: Lead\n"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("Track 2: Track 3\n"), std::string::npos) << tab;
+
+    struct Case {
+        const char *args, *message;
+        int status;
+    } cases[] = {
+        {"song.gp5 none.mid --track 1,5", "song.gp5: there is no track 5 (the file has 4)", 1},
+        {"song.gp5 none.mid --track 1,2,3,4,9", "there is no track 9 (the file has 4)", 1},
+        {"both.fret none.mid --track 1,3", "both.fret: there is no track 3 (the song has 2)", 1},
+        {"song.gp5 none.pnt --track 1,3", "none.pnt: it holds one track", 1},
+        {"song.gp5 none.mid --track 1,", "--track needs a track of the Guitar Pro file", 2},
+        {"song.gp5 none.mid --track 0,1", "--track needs a track of the Guitar Pro file", 2},
+        {"song.gp5 none.mid --track ,1", "--track needs a track of the Guitar Pro file", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Exit e = fretpad(std::string("--export ") + c.args);
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_NE(e.err.find(c.message), std::string::npos) << e.err;
+        EXPECT_FALSE(file_exists("none.mid") || file_exists("none.pnt"));
+    }
+}
+
 TEST_F(ExportCliTest, FileOpenFindsNameGp5AfterTheOtherImportsAndSavesBesideIt) {
     start_editor();
     const std::string gp = four_track_file();

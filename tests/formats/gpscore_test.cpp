@@ -596,6 +596,12 @@ TEST_F(ScoreOpenTest, ExportTakesTheTrackAskedOrSaysWhyNot) {
     Exit none = fretpad("--export COLORS.gp none.fret --track 9");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "fretpad: COLORS.gp: there is no track 9 (the file has 4)\n");
+    // Not the first track quietly: several are read from Guitar Pro 3-5 alone.
+    Exit several = fretpad("--export COLORS.gp none.fret --track 1,3");
+    EXPECT_EQ(several.status, 1);
+    EXPECT_NE(several.err.find("several tracks are read of a .gp5, .gp4 or .gp3"),
+              std::string::npos)
+        << several.err;
     EXPECT_FALSE(file_exists("none.fret"));
 }
 

@@ -1097,3 +1097,57 @@ TEST(GuitarPro, ARhythmOfDotsTripletsRestsTiesAndAHeldBassRoundTrips) {
     ASSERT_EQ(want.size(), 120u); // 7 and 8 in each pair of bars, bass too
     EXPECT_EQ(got, want);
 }
+
+// Tracks chosen by number: only they are read, in the file's order, on the
+// finest grid either needs, their bars in the same columns; a number the
+// file lacks or a track the song cannot hold refuses the file.
+TEST(GuitarPro, ChosenTracksAloneShareTheirGrid) {
+    auto quarters = [](int fret) {
+        return Measures{std::vector<GpBeat>(4, GpBeat{0, {{1, fret}}})};
+    };
+    auto eighths = [](int fret) {
+        return Measures{std::vector<GpBeat>(8, GpBeat{1, {{1, fret}}})};
+    };
+    // "Lead" and "Track 2" of six strings, a bass of four in eighths, drums.
+    auto bytes = gp_file({quarters(3), quarters(5), eighths(7), quarters(9)}, 6, 0, 90, nullptr,
+                         {6, 6, 4, -6});
+    const unsigned char *data = bytes.data();
+    GuitarProImport g = read_guitar_pro_tracks(data, bytes.size(), nullptr, {3, 1});
+    ASSERT_TRUE(g.ok) << g.error;
+    ASSERT_EQ(g.song.track_count(), 2);
+    EXPECT_EQ(g.song.active(), 0);
+    EXPECT_EQ(g.song.track(0).name, "Lead");
+    EXPECT_EQ(g.song.track(1).name, "Track 3");
+    EXPECT_EQ(g.song.track(1).strings(), 4);
+    EXPECT_EQ(g.song.settings.grid, 8) << "the bass's eighths";
+    EXPECT_EQ(guitar_pro_summary(g), "2 tracks of 4, grid 1/8");
+    std::vector<int> lead, bass;
+    for (int c = 0; c < g.song.track(0).used(); c++) {
+        const Column &a = g.song.track(0).at(c), &b = g.song.track(1).at(c);
+        EXPECT_EQ(a.is_bar(), b.is_bar()) << c;
+        if (is_fret(a.fret(5))) lead.push_back(c);
+        if (is_fret(b.fret(3))) bass.push_back(c);
+    }
+    EXPECT_EQ(lead, (std::vector<int>{0, 2, 4, 6}));
+    EXPECT_EQ(bass, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    GuitarProImport drums = read_guitar_pro_tracks(data, bytes.size(), nullptr, {4});
+    ASSERT_TRUE(drums.ok) << drums.error;
+    EXPECT_TRUE(drums.song.track().percussion);
+    EXPECT_EQ(drums.kept_tracks, 1);
+
+    auto three = gp_file({quarters(3), quarters(5)}, 6, 0, 90, nullptr, {6, 3});
+    struct Case {
+        const std::vector<unsigned char> &file;
+        std::vector<int> keep;
+        const char *error;
+    } cases[] = {
+        {bytes, {1, 5}, "there is no track 5 (the file has 4)"},
+        {three, {1, 2}, "track 2 \"Track 2\" has 3 strings; tracks of 4 to 7 strings are read"},
+    };
+    for (const Case &c : cases) {
+        GuitarProImport r = read_guitar_pro_tracks(c.file.data(), c.file.size(), nullptr, c.keep);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.song.track_count(), 1) << "nothing half read";
+    }
+}

@@ -586,7 +586,8 @@ TEST_F(WebTabTest, FileOpenReportsSkippedSystemsAndRefusesAFileWithoutTab) {
     run_loop(open("part"));
     EXPECT_EQ(screen_text(6, 23, 40), " Read 2 systems, skipped 1 (lines 9-14) ");
     EXPECT_EQ(TAB[0][5], 3);
-    EXPECT_STREQ(session().fil_name, "part.gtr");
+    // (Its "Intro" is kept as a section, which only a .fret holds.)
+    EXPECT_STREQ(session().fil_name, "part.fret");
     run_loop(open("part").key(KEY_RIGHT));
     EXPECT_EQ(screen_text(9, 23, 7), "Line: 1") << "the note is gone after one key";
 

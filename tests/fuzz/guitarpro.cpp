@@ -36,22 +36,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             for (char ch : r.song.at(c).lyric)
                 if ((unsigned char)ch < 32 || ch == 127) abort();
     }
-    // Every track at once: each a valid tuning, its cells frets, drum notes
-    // (on a percussion track), bars or empty.
-    GuitarProImport all = read_guitar_pro_tracks(data, size, legend);
-    if (all.ok != all.error.empty()) abort();
-    if (all.ok) {
-        if (all.song.track_count() != all.kept_tracks) abort();
-        for (int k = 0; k < all.song.track_count(); k++) {
-            const Track &t = all.song.track(k);
-            if (!t.percussion && !valid_tuning(t.tuning)) abort();
-            for (int c = 0; c < t.used(); c++)
-                for (int s = 0; s < MAX_STRINGS; s++) {
-                    short v = t.at(c).fret(s);
-                    if (v != NO_NOTE && v != BAR_MARK &&
-                        (v < 0 || v > (t.percussion ? 127 : LAST_FRET)))
-                        abort();
-                }
+    // Every track at once, and tracks 1 and 3 alone: each a valid tuning,
+    // its cells frets, drum notes (on a percussion track), bars or empty.
+    for (const std::vector<int> &keep : {std::vector<int>{}, std::vector<int>{1, 3}}) {
+        GuitarProImport all = read_guitar_pro_tracks(data, size, legend, keep);
+        if (all.ok != all.error.empty()) abort();
+        if (all.ok) {
+            if (all.song.track_count() != all.kept_tracks) abort();
+            if (!keep.empty() && all.kept_tracks != 2) abort();
+            for (int k = 0; k < all.song.track_count(); k++) {
+                const Track &t = all.song.track(k);
+                if (!t.percussion && !valid_tuning(t.tuning)) abort();
+                for (int c = 0; c < t.used(); c++)
+                    for (int s = 0; s < MAX_STRINGS; s++) {
+                        short v = t.at(c).fret(s);
+                        if (v != NO_NOTE && v != BAR_MARK &&
+                            (v < 0 || v > (t.percussion ? 127 : LAST_FRET)))
+                            abort();
+                    }
+            }
         }
     }
     return 0;

@@ -1,6 +1,6 @@
 // The list File/open and the start file show for a Guitar Pro file with
-// several tracks: all of them first, then each six-string track; the
-// chosen ones open, Esc keeps the song.
+// several tracks: all of them first, then each track the song can hold;
+// the chosen ones open, Esc keeps the song.
 #include "formats/gp_build.h"
 #include "session/session.h"
 #include "support/harness.h"
@@ -63,7 +63,7 @@ TEST_F(TrackDialogTest, ListsTheSixStringTracksAndOpensTheOneChosen) {
     for (int r = 0; r < 5; r++) EXPECT_EQ(screen_text(22, 5 + r, (int)strlen(rows[r])), rows[r]);
     EXPECT_EQ(screen_text(22, 10, 8), "        ") << "no row past the last track";
     EXPECT_EQ(marker_row(20, 5, 9), 5);
-    EXPECT_EQ(screen_text(31, 11, 18), "Return Opens Track");
+    EXPECT_EQ(screen_text(24, 11, 32), "Space Marks  Return Opens Tracks");
 
     // Enter on the first row opens every track, the first one shown.
     fresh_state();
@@ -167,6 +167,77 @@ TEST(TrackDialogScroll, PastFourteenTracksTheListScrolls) {
         run_loop(join(join(open, c.keys), Script().key(ENTER)));
         EXPECT_EQ(TAB[0][5], c.fret);
     }
+}
+
+// Two six-string tracks ("Lead" fret 3, "Track 2" fret 5), a bass of four
+// strings (fret 7) and drums: every one listed with its strings; Space
+// marks tracks and Enter opens the marked ones together, on one grid.
+TEST(TrackDialogMarks, SpaceMarksTheTracksEnterOpens) {
+    fresh_state();
+    Workdir dir;
+    auto measure = [](int fret) { return gp_build::Measures{{{0, {{1, fret}}}}}; };
+    auto built = gp_build::gp_file({measure(3), measure(5), measure(7), measure(9)}, 6, 0, 90,
+                                   nullptr, {6, 6, 4, -6});
+    const std::string bytes(built.begin(), built.end());
+    write_file("BAND.gp5", bytes);
+    const Script open = join(menu_pick(KEY_ALT_F, 1), Script().keys("BAND").key(ENTER));
+    const Script one_and_three = Script().key(KEY_DOWN).key(' ').repeat(KEY_DOWN, 2).key(' ');
+    start_editor();
+    run_loop(join(open, one_and_three));
+    const std::string check = "\xE2\x88\x9A"; // the mark, CP437's 0xFB
+    const std::string rows[] = {
+        "     All tracks                          ",
+        check + " 1  Lead                       6 strings",
+        "  2  Track 2                    6 strings",
+        check + " 3  Track 3                    4 strings",
+        "  4  Track 4                        drums",
+    };
+    for (int r = 0; r < 5; r++) EXPECT_EQ(screen_text(22, 5 + r, 41), rows[r]) << r;
+    EXPECT_EQ(screen_text(24, 11, 32), "Space Marks  Return Opens Tracks");
+
+    // What opens: the marked tracks in the file's order wherever the marker
+    // stands; with none marked the one under it (a bass or drums alone
+    // too); Space again unmarks; on "All tracks" it marks nothing.
+    struct Case {
+        Script keys;
+        std::vector<int> tracks; // from 1
+    } cases[] = {
+        {join(one_and_three, Script().key(ENTER)), {1, 3}},
+        {join(one_and_three, Script().key(KEY_UP).key(ENTER)), {1, 3}},
+        {Script().repeat(KEY_DOWN, 3).key(' ').key(KEY_UP).key(' ').key(ENTER), {2, 3}},
+        {Script().key(KEY_DOWN).key(' ').key(' ').key(KEY_DOWN).key(ENTER), {2}},
+        {Script().repeat(KEY_DOWN, 3).key(ENTER), {3}},
+        {Script().key(KEY_UP).key(ENTER), {4}},
+        {Script().key(' ').key(ENTER), {1, 2, 3, 4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.tracks));
+        fresh_state();
+        start_editor();
+        run_loop(join(open, c.keys));
+        const Song &song = edited_song();
+        ASSERT_EQ(song.track_count(), (int)c.tracks.size());
+        const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+        GuitarProImport want = read_guitar_pro_tracks(data, bytes.size(), nullptr, c.tracks);
+        ASSERT_TRUE(want.ok) << want.error;
+        for (int t = 0; t < song.track_count(); t++) {
+            EXPECT_EQ(song.track(t).name, want.song.track(t).name);
+            EXPECT_EQ(song.track(t).strings(), want.song.track(t).strings());
+            EXPECT_TRUE(song.track(t).same_columns(want.song.track(t), 0, want.song.used()));
+        }
+        if (c.tracks.size() == 2) {
+            EXPECT_NE(screen_text(23).find("2 tracks of 4"), std::string::npos) << screen_text(23);
+        }
+    }
+
+    // --track 1,3 opens those two with no list.
+    fresh_state();
+    guitar_pro_track_set = {1, 3};
+    run_with(Script(), [] { fretpad_main("BAND.gp5"); });
+    guitar_pro_track_set.clear();
+    EXPECT_EQ(edited_song().track_count(), 2);
+    EXPECT_EQ(edited_song().track(1).strings(), 4);
+    EXPECT_EQ(marker_row(20, 5, 9), -1) << "no list";
 }
 
 } // namespace
