@@ -7,7 +7,7 @@
 
 // Bytes held back for the moment memory runs out: more than the largest
 // undo step, so the action that meets the limit can still finish.
-constexpr unsigned long MEMORY_RESERVE_BYTES = 8ul << 20;
+constexpr unsigned long MEMORY_RESERVE_BYTES = 12ul << 20;
 
 // Takes the reserve and sets the new-handler and the terminate handler.
 // Called again it only takes the reserve back when it was spent.

@@ -89,6 +89,9 @@ bool gtr_holds(const Song &song, bool staff) {
     if (last.lyric[COLUMN_TEXT - 1] != ' ' || last.seventh[COLUMN_TEXT - 1] != ' ') return false;
     for (int c = 0; c < NUM_COLUMNS; c++) {
         const Column &col = song.at(c);
+        // A .gtr column is its cells: a duration, tie or second voice is
+        // the .fret's to keep.
+        if (col.has_rhythm()) return false;
         if (staff) {
             // Empty, or the bars the staff view marks in the tab too.
             short tab[6];

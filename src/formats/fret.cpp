@@ -208,6 +208,61 @@ struct Parser {
         skip_space();
         return cur.empty();
     }
+    std::string_view peek_word() {
+        std::string_view keep = cur;
+        std::string_view w = word();
+        cur = keep;
+        return w;
+    }
+    // A duration's words: "-", or a value and dots with an optional "n:d".
+    bool duration(Duration &d) {
+        std::string_view w = word();
+        if (w == "-") {
+            d = Duration{};
+            return true;
+        }
+        std::string tuplet;
+        std::string_view next = peek_word();
+        if (next.find(':') != std::string_view::npos) tuplet = std::string(word());
+        if (w.size() > 8 || !parse_duration(std::string(w), tuplet, d))
+            return fail("a duration is 1, 2, 4 ... 64, up to two dots and a tuplet n:d");
+        return true;
+    }
+    // Strings "0,2,5" of a track of `strings`, or "-" for none.
+    bool string_set(unsigned char &bits, int strings) {
+        std::string_view w = word();
+        bits = 0;
+        if (w == "-") return true;
+        size_t i = 0;
+        while (i < w.size()) {
+            if (w[i] < '0' || w[i] > '9' || w[i] - '0' >= strings)
+                return fail("strings are numbers of the track's strings, with commas");
+            bits |= (unsigned char)(1u << (w[i] - '0'));
+            i++;
+            if (i < w.size() && w[i++] != ',')
+                return fail("strings are numbers of the track's strings, with commas");
+        }
+        return w.empty() ? fail("strings are numbers of the track's strings, with commas") : true;
+    }
+    // A column's rhythm after its "/": the duration, then tie, ring and
+    // hold in that order, each when there.
+    bool rhythm(Column &col, int strings) {
+        if (!duration(col.duration)) return false;
+        if (peek_word() == "tie") {
+            word();
+            if (!string_set(col.tie, strings)) return false;
+        }
+        if (peek_word() == "ring") {
+            word();
+            if (!string_set(col.ring, strings)) return false;
+        }
+        if (peek_word() == "hold") {
+            word();
+            if (!duration(col.hold) || !string_set(col.held, strings)) return false;
+        }
+        if (!col.has_rhythm()) return fail("a column's / stands before its rhythm");
+        return true;
+    }
     bool integer(std::string_view w, long lo, long hi, long &v) {
         if (w.empty() || w.size() > 7) return false;
         size_t i = 0;
@@ -513,6 +568,62 @@ void put_track_head(Out &out, const Instrument &t) {
     out.ch('\n');
 }
 
+void put_strings(Out &out, unsigned bits) {
+    bool first = true;
+    for (int s = 0; s < MAX_STRINGS; s++)
+        if (bits >> s & 1) {
+            if (!first) out.ch(',');
+            out.number(s);
+            first = false;
+        }
+}
+
+void put_duration(Out &out, const Duration &d) {
+    if (!d.is_set()) {
+        out.ch('-');
+        return;
+    }
+    out.number(d.value);
+    for (int i = 0; i < d.dots; i++) out.ch('.');
+    if (d.tuplet()) {
+        out.ch(' ');
+        out.number(d.tuplet_n);
+        out.ch(':');
+        out.number(d.tuplet_d);
+    }
+}
+
+// " / 8. tie 0,2 ring 1 hold 2 0": a column's rhythm, when it has one.
+void put_rhythm(Out &out, const Column &col) {
+    if (!col.has_rhythm()) return;
+    out.text(" / ");
+    put_duration(out, col.duration);
+    if (col.tie) {
+        out.text(" tie ");
+        put_strings(out, col.tie);
+    }
+    if (col.ring) {
+        out.text(" ring ");
+        put_strings(out, col.ring);
+    }
+    if (col.held || col.hold.is_set()) {
+        out.text(" hold ");
+        put_duration(out, col.hold);
+        out.ch(' ');
+        if (col.held)
+            put_strings(out, col.held);
+        else
+            out.ch('-');
+    }
+}
+
+bool song_has_rhythm(const Song &song) {
+    for (const Track &t : song.tracks())
+        for (int c = 0; c < t.used(); c++)
+            if (t.at(c).has_rhythm()) return true;
+    return false;
+}
+
 // The column's mark line: "@ open close 2 ending 1,2 section "Verse" ...".
 void put_marks(Out &out, const ColumnMarks &m) {
     out.ch('@');
@@ -576,6 +687,7 @@ void put_columns(Out &out, const Track &track) {
             out.ch(' ');
             put_cell(out, p);
         }
+        put_rhythm(out, col);
         if (!text_blank(col.seventh) || !text_blank(col.lyric)) {
             out.text(" : ");
             put_quoted_page(out, col.seventh, COLUMN_TEXT);
@@ -592,7 +704,8 @@ void put_columns(Out &out, const Track &track) {
 
 bool fret_version_one(const Song &song) {
     const Track &t = song.track(0);
-    return song.one_guitar() && t.name.empty() && t.program == GUITAR_PROGRAM && !t.mute && !t.solo;
+    return song.one_guitar() && t.name.empty() && t.program == GUITAR_PROGRAM && !t.mute &&
+           !t.solo && !song_has_rhythm(song);
 }
 
 bool write_fret(const Song &song, bool staff_view, FretSink sink) {
@@ -601,7 +714,7 @@ bool write_fret(const Song &song, bool staff_view, FretSink sink) {
     bool marked = song_has_marks(song);
     bool one = !marked && fret_version_one(song);
     out.text(MAGIC);
-    out.number(one ? 1 : marked ? 3 : 2);
+    out.number(one ? 1 : song_has_rhythm(song) ? 4 : marked ? 3 : 2);
     out.ch('\n');
     if (!s.title.empty()) {
         out.text("title ");
@@ -737,6 +850,10 @@ FretRead read_fret(const char *data, size_t n) {
                                            : "a fret for every string, then a colon");
             for (short &v : col.pitch)
                 if (!p.cell(v)) return failed("");
+            if (version >= 4 && !p.at_end() && p.peek_word() == "/") {
+                p.word();
+                if (!p.rhythm(col, strings)) return failed("");
+            }
             if (!p.at_end()) {
                 if (p.word() != ":") return failed("five pitches, then a colon and the texts");
                 if (!p.page_text(col.seventh) || !p.page_text(col.lyric)) return failed("");

@@ -13,8 +13,8 @@
 // is version 2 with the columns' marks (repeats, endings, sections, tempo
 // and time changes, jumps, chord names). A song is written in the lowest
 // version that holds it: one plain six-string track without marks is still
-// version 1.
-constexpr int FRET_VERSION = 3;
+// version 1. Version 4 adds the rhythm written per column.
+constexpr int FRET_VERSION = 4;
 // The largest .fret the reader takes: a song of MAX_COLUMNS columns with
 // every cell and character at its widest stays below it.
 constexpr size_t FRET_FILE_LIMIT = 32u << 20;

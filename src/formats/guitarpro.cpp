@@ -168,6 +168,7 @@ struct Note {
     bool tied, dead, ghost;
     std::vector<Effect> effects; // in the order they are tried for the 7th line
     bool hammer = false;
+    bool let_ring = false;
     // A grace note played before this one: its fret (-1 none), whether it
     // is dead, and how it leads into this note (1 slide, 2 bend, 3 legato).
     int grace_fret = -1;
@@ -177,6 +178,8 @@ struct Note {
 
 struct Beat {
     int offset = 0; // ticks from the measure's start
+    int ticks = 0;  // how long it lasts
+    Duration duration;
     std::vector<Note> notes;
     std::vector<Effect> effects; // on every note of the beat
 };
@@ -192,6 +195,8 @@ struct Measure {
     int beats = 4, beat_type = 4;
     int filled = 0;               // ticks the first voice of the track read lasts
     std::vector<Beat> beats_read; // of the track read, first voice
+    std::vector<Beat> all_beats;  // of the track read, first voice, rests too
+    std::vector<Beat> second;     // of the track read, second voice, rests left out
     std::vector<int> sung;        // onsets of the lyrics' track's beats that sound
     std::vector<Syllable> syllables;
 };
@@ -226,7 +231,8 @@ struct Reader {
     int tempo = 0;
     int lyric_track = 0; // from 1; 0 none
     LyricLine lyric_lines[5];
-    int beat_notes = 0; // notes of the last beat read
+    int beat_notes = 0;     // notes of the last beat read
+    Duration last_duration; // of the last beat read
 
     void read_version() {
         std::string v = in.byte_size_string(30);
@@ -430,7 +436,10 @@ struct Reader {
         }
         if (f1 & 0x02) n.hammer = true;
         if (version == 3 && (f1 & 0x04)) n.effects.push_back(SLIDE);
-        if (f1 & 0x08) dropped++; // let ring
+        if (f1 & 0x08) {
+            n.let_ring = true;
+            dropped++; // unless the song keeps rhythm
+        }
         if (f1 & 0x10) {
             n.grace_fret = in.s8();
             in.u8(); // dynamic
@@ -496,12 +505,21 @@ struct Reader {
         int d = in.s8();
         if (d < -2 || d > 4) throw Bad{"bad note value in measure " + std::to_string(measure + 1)};
         int ticks = WHOLE >> (d + 2);
-        if (flags & 0x01) ticks += ticks / 2;
+        Duration dur{(unsigned char)(1 << (d + 2)), 0, 1, 1};
+        if (flags & 0x01) {
+            ticks += ticks / 2;
+            dur.dots = 1;
+        }
         if (flags & 0x20) {
             int n = in.i32();
             int times = n == 3 ? 2 : n >= 5 && n <= 7 ? 4 : n >= 9 && n <= 13 ? 8 : 0;
-            if (times) ticks = ticks * times / n;
+            if (times) {
+                ticks = ticks * times / n;
+                dur.tuplet_n = (unsigned char)n;
+                dur.tuplet_d = (unsigned char)times;
+            }
         }
+        last_duration = dur;
         if (flags & 0x02) read_chord();
         if (flags & 0x04) in.int_byte_size_string();
         Beat scratch;
@@ -544,14 +562,19 @@ struct Reader {
                     for (int b = 0; b < beats; b++) {
                         Beat beat;
                         beat.offset = offset;
-                        offset += read_beat(tracks[t], mine ? &beat : nullptr, (int)m);
+                        beat.ticks = read_beat(tracks[t], mine ? &beat : nullptr, (int)m);
+                        beat.duration = last_duration;
+                        offset += beat.ticks;
                         // Guitar Pro gives a syllable to each beat that is no rest.
                         if (sung && beat_notes > 0) measures[m].sung.push_back(beat.offset);
+                        if (mine && v == 0) measures[m].all_beats.push_back(beat);
                         if (!mine || beat.notes.empty()) continue;
-                        if (v == 0)
+                        if (v == 0) {
                             measures[m].beats_read.push_back(std::move(beat));
-                        else
-                            out.dropped += (int)beat.notes.size();
+                        } else {
+                            out.dropped += (int)beat.notes.size(); // unless the song keeps voices
+                            measures[m].second.push_back(std::move(beat));
+                        }
                     }
                     if (mine && v == 0) measures[m].filled = offset;
                 }
@@ -806,6 +829,156 @@ std::string symbol_of(const LEGEND *legend, Effect e) {
     return legend ? slot_symbol(legend[e]) : "";
 }
 
+// Plain and dotted values, longest first, that make `ticks`.
+std::vector<Duration> rests_of(int ticks) {
+    std::vector<Duration> out;
+    while (ticks > 0) {
+        Duration d;
+        for (int v = 1; v <= 64 && !d.is_set(); v *= 2)
+            for (int dots = 2; dots >= 0 && !d.is_set(); dots--) {
+                Duration t{(unsigned char)v, (unsigned char)dots, 1, 1};
+                if (t.ticks() <= ticks && t.span().den == 1) d = t;
+            }
+        if (!d.is_set()) break; // under a 64th: nothing writes it
+        out.push_back(d);
+        ticks -= d.ticks();
+    }
+    return out;
+}
+
+// The columns of the measures with each beat's own duration: a column a
+// beat of the first voice (rests too, and a rest for what a measure leaves
+// unfilled), the second voice's notes held from the column they start on.
+// A second-voice beat between two beats of the first splits the one it
+// falls in, tied, when plain values make both parts; else it is left out.
+template <class Mark>
+void timed_columns(const std::vector<Measure> &measures, GuitarProImport &out,
+                   std::vector<Column> &cols, std::string &seventh,
+                   std::vector<std::pair<size_t, const std::string *>> &sung, Mark &mark) {
+    struct Slot {
+        int onset, ticks;
+        Duration duration;
+        const Beat *beat; // null: a rest
+        bool tail;        // the second part of a split beat: its notes tied on
+    };
+    int last_fret[::MAX_STRINGS];
+    std::fill(std::begin(last_fret), std::end(last_fret), -1);
+    const int most = out.song.track().percussion ? 127 : FRET_MAX;
+    for (const Measure &m : measures) {
+        std::vector<Slot> slots;
+        int filled = 0;
+        for (const Beat &b : m.all_beats) {
+            slots.push_back({b.offset, b.ticks, b.duration, &b, false});
+            filled = b.offset + b.ticks;
+        }
+        // An unfinished tuplet is finished with rests of its own kind
+        // first: what is left then is plain values.
+        const Beat *last = m.all_beats.empty() ? nullptr : &m.all_beats.back();
+        while (last && last->duration.tuplet() && last->ticks > 0 &&
+               (m.length - filled) % (WHOLE / 64) != 0 && m.length - filled >= last->ticks) {
+            slots.push_back({filled, last->ticks, last->duration, nullptr, false});
+            filled += last->ticks;
+        }
+        for (const Duration &d : rests_of(m.length - filled)) {
+            slots.push_back({filled, d.ticks(), d, nullptr, false});
+            filled += d.ticks();
+        }
+        // Where the second voice's beats start.
+        std::vector<std::pair<size_t, const Beat *>> held;
+        for (const Beat &b : m.second) {
+            size_t k = 0;
+            while (k < slots.size() && slots[k].onset + slots[k].ticks <= b.offset) k++;
+            bool fits = k < slots.size() && slots[k].onset <= b.offset;
+            if (fits && slots[k].onset < b.offset) {
+                Slot &s = slots[k];
+                Duration a = duration_of_ticks(b.offset - s.onset),
+                         z = duration_of_ticks(s.onset + s.ticks - b.offset);
+                fits = !s.duration.tuplet() && a.is_set() && z.is_set();
+                if (fits) {
+                    Slot tail{b.offset, z.ticks(), z, s.beat, true};
+                    s.ticks = a.ticks();
+                    s.duration = a;
+                    slots.insert(slots.begin() + (long)k + 1, tail);
+                    for (auto &h : held)
+                        if (h.first > k) h.first++;
+                    k++;
+                }
+            }
+            if (!fits) {
+                out.voices_left_out += (int)b.notes.size();
+                out.dropped -= (int)b.notes.size(); // counted as left out instead
+                continue;
+            }
+            held.push_back({k, &b});
+        }
+        size_t first = cols.size();
+        if (first + slots.size() + 1 > (size_t)MAX_COLUMNS) {
+            out.truncated = true;
+            return;
+        }
+        if (m.filled > m.length) out.long_measures++;
+        cols.resize(first + slots.size(), blank_column());
+        seventh.resize(cols.size() * COLUMN_TEXT, ' ');
+        for (const Syllable &y : m.syllables) {
+            size_t k = 0;
+            while (k + 1 < slots.size() && slots[k + 1].onset <= y.offset) k++;
+            sung.push_back({first + k, &y.text});
+        }
+        for (size_t k = 0; k < slots.size(); k++) {
+            const Slot &sl = slots[k];
+            Column &c = cols[first + k];
+            c.duration = sl.duration;
+            if (!sl.beat) continue;
+            std::vector<Effect> wanted;
+            bool sounds = false;
+            for (const Note &n : sl.beat->notes) {
+                bool tied = n.tied || sl.tail;
+                int fret =
+                    tied && n.tied ? last_fret[std::clamp(n.string, 0, ::MAX_STRINGS - 1)] : n.fret;
+                if (fret < 0 || fret > most || n.string < 0 || n.string >= ::MAX_STRINGS ||
+                    c.fret(n.string) != NO_NOTE) {
+                    if (!sl.tail) out.dropped++;
+                    continue;
+                }
+                c.set_fret(n.string, (short)fret);
+                last_fret[n.string] = fret;
+                if (tied) {
+                    c.tie |= (unsigned char)(1u << n.string);
+                    continue;
+                }
+                if (n.let_ring) {
+                    c.ring |= (unsigned char)(1u << n.string);
+                    out.dropped--;
+                }
+                sounds = true;
+                for (Effect e : n.effects) wanted.push_back(e);
+            }
+            if (sounds && !sl.tail)
+                for (Effect e : sl.beat->effects) wanted.push_back(e);
+            if (!sl.tail) mark(first + k, wanted);
+        }
+        for (auto [k, b] : held) {
+            Column &c = cols[first + k];
+            bool any = false;
+            for (const Note &n : b->notes) {
+                if (n.string < 0 || n.string >= ::MAX_STRINGS) continue;
+                int fret = n.tied ? last_fret[n.string] : n.fret;
+                if (fret < 0 || fret > most || c.fret(n.string) != NO_NOTE) continue;
+                c.set_fret(n.string, (short)fret);
+                last_fret[n.string] = fret;
+                c.held |= (unsigned char)(1u << n.string);
+                if (n.tied) c.tie |= (unsigned char)(1u << n.string);
+                out.dropped--; // kept after all
+                any = true;
+            }
+            if (any) c.hold = b->duration;
+        }
+        Column bar = blank_column();
+        for (int k = 0; k < ::MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
+        cols.push_back(bar);
+    }
+}
+
 void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarProImport &out,
                    int forced_grid) {
     resolve_legato(measures);
@@ -813,6 +986,15 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
     out.song.settings.grid = grid;
     Layout lay = lay_out(measures, grid);
     int col = lay.col;
+    // A beat the grid would move, or a second voice, and every beat keeps
+    // its own duration instead: nothing is rounded.
+    bool timed = false;
+    for (size_t i = 0; i < measures.size() && i < lay.count.size() && !timed; i++) {
+        timed = !measures[i].second.empty();
+        for (const Beat &b : measures[i].beats_read)
+            if (b.offset % col || (b.offset + col / 2) / col >= lay.count[i]) timed = true;
+    }
+    out.rhythm = timed;
     std::vector<Column> cols;
     std::vector<size_t> first_column; // of each measure made
     std::string seventh;
@@ -844,47 +1026,51 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
         }
     };
     std::vector<std::pair<size_t, const std::string *>> sung; // column, syllable
-    for (size_t i = 0; i < measures.size(); i++) {
-        const Measure &m = measures[i];
-        size_t first = cols.size();
-        if (i >= lay.first.size() || first + (size_t)lay.count[i] + 1 > (size_t)MAX_COLUMNS) {
-            out.truncated = true;
-            break;
-        }
-        int count = lay.count[i];
-        if (m.filled > m.length) out.long_measures++;
-        first_column.push_back(first);
-        cols.resize(first + (size_t)count, blank_column());
-        seventh.resize(cols.size() * COLUMN_TEXT, ' ');
-        for (const Syllable &y : m.syllables)
-            sung.push_back(
-                {first + (size_t)std::min((y.offset + col / 2) / col, count - 1), &y.text});
-        for (const Beat &b : m.beats_read) {
-            int at = beat_step(b, col, count);
-            if (b.offset % col || (b.offset + col / 2) / col >= count) out.rounded++;
-            Column &c = cols[first + (size_t)at];
-            std::vector<Effect> wanted;
-            bool sounds = false;
-            for (const Note &n : b.notes) {
-                if (n.tied) continue; // the column before goes on
-                // A drum track's frets are its drums' notes.
-                int most = out.song.track().percussion ? 127 : FRET_MAX;
-                if (n.fret < 0 || n.fret > most || n.string < 0 || n.string >= ::MAX_STRINGS ||
-                    c.fret(n.string) != NO_NOTE) {
-                    out.dropped++;
-                    continue;
-                }
-                c.set_fret(n.string, (short)n.fret);
-                sounds = true;
-                for (Effect e : n.effects) wanted.push_back(e);
+    if (timed) {
+        timed_columns(measures, out, cols, seventh, sung, mark);
+    } else {
+        for (size_t i = 0; i < measures.size(); i++) {
+            const Measure &m = measures[i];
+            size_t first = cols.size();
+            if (i >= lay.first.size() || first + (size_t)lay.count[i] + 1 > (size_t)MAX_COLUMNS) {
+                out.truncated = true;
+                break;
             }
-            if (sounds)
-                for (Effect e : b.effects) wanted.push_back(e);
-            mark(first + (size_t)at, wanted);
+            int count = lay.count[i];
+            if (m.filled > m.length) out.long_measures++;
+            first_column.push_back(first);
+            cols.resize(first + (size_t)count, blank_column());
+            seventh.resize(cols.size() * COLUMN_TEXT, ' ');
+            for (const Syllable &y : m.syllables)
+                sung.push_back(
+                    {first + (size_t)std::min((y.offset + col / 2) / col, count - 1), &y.text});
+            for (const Beat &b : m.beats_read) {
+                int at = beat_step(b, col, count);
+                if (b.offset % col || (b.offset + col / 2) / col >= count) out.rounded++;
+                Column &c = cols[first + (size_t)at];
+                std::vector<Effect> wanted;
+                bool sounds = false;
+                for (const Note &n : b.notes) {
+                    if (n.tied) continue; // the column before goes on
+                    // A drum track's frets are its drums' notes.
+                    int most = out.song.track().percussion ? 127 : FRET_MAX;
+                    if (n.fret < 0 || n.fret > most || n.string < 0 || n.string >= ::MAX_STRINGS ||
+                        c.fret(n.string) != NO_NOTE) {
+                        out.dropped++;
+                        continue;
+                    }
+                    c.set_fret(n.string, (short)n.fret);
+                    sounds = true;
+                    for (Effect e : n.effects) wanted.push_back(e);
+                }
+                if (sounds)
+                    for (Effect e : b.effects) wanted.push_back(e);
+                mark(first + (size_t)at, wanted);
+            }
+            Column bar = blank_column();
+            for (int k = 0; k < ::MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
+            cols.push_back(bar);
         }
-        Column bar = blank_column();
-        for (int k = 0; k < ::MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
-        cols.push_back(bar);
     }
     seventh.resize(cols.size() * COLUMN_TEXT, ' ');
     // Grace notes in the column before their note, with how they lead
@@ -893,6 +1079,11 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
     for (size_t i = 0; i < measures.size(); i++)
         for (const Beat &b : measures[i].beats_read) {
             if (!has_grace(b)) continue;
+            if (timed) {
+                // Every beat has its column: none is free before a note.
+                for (const Note &n : b.notes) out.graces_left_out += n.grace_fret >= 0;
+                continue;
+            }
             long step = i < first_column.size() ? grace_step(lay, i, b, graced) : -1;
             // The step's column: in this measure, or the last of the one before.
             size_t at = 0;
@@ -1022,6 +1213,8 @@ GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, cons
         all.kept_tracks++;
         if (one.song.track().percussion) all.percussion_tracks++;
         all.rounded += one.rounded;
+        all.rhythm = all.rhythm || one.rhythm;
+        all.voices_left_out += one.voices_left_out;
         all.dropped += one.dropped;
         all.graces_left_out += one.graces_left_out;
         all.long_measures = std::max(all.long_measures, one.long_measures);
@@ -1079,7 +1272,10 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
         if (r.tracks > 1) s += " of " + std::to_string(r.tracks);
     }
     s += ", grid 1/" + std::to_string(r.song.settings.grid);
+    if (r.rhythm) s += ", durations as written";
     if (r.rounded) s += counted(r.rounded, "beat", "beats", " rounded");
+    if (r.voices_left_out)
+        s += counted(r.voices_left_out, "second-voice note", "second-voice notes", " left out");
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
     if (r.repeats) s += ", repeats as plain bars";
     if (r.graces_left_out)

@@ -20,12 +20,14 @@ struct GuitarProImport {
     int version = 0;   // 3, 4 or 5
     int track = -1;    // the track read, from 0
     std::string track_name;
-    int tracks = 0;            // tracks in the file
-    int six_string = 0;        // of them, six-string tracks that are not percussion
-    int rounded = 0;           // beats moved to the nearest column of the grid
-    int dropped = 0;           // effects with no 7th-line symbol, frets past 24, second voices
-    int repeats = 0;           // repeat marks and alternate endings, kept as plain bars
-    int lyrics_unfit = 0;      // syllables with no beat or no room on the lyric line
+    int tracks = 0;          // tracks in the file
+    int six_string = 0;      // of them, six-string tracks that are not percussion
+    int rounded = 0;         // beats moved to the nearest column of the grid
+    bool rhythm = false;     // every beat kept with its own duration (no grid holds them)
+    int voices_left_out = 0; // second-voice notes between first-voice beats no split makes
+    int dropped = 0;      // effects with no 7th-line symbol, frets past 24, notes on a taken string
+    int repeats = 0;      // repeat marks and alternate endings, kept as plain bars
+    int lyrics_unfit = 0; // syllables with no beat or no room on the lyric line
     int graces_left_out = 0;   // grace notes with no free column before their note
     int long_measures = 0;     // measures holding more than their time signature, grown to hold it
     bool truncated = false;    // cut at the longest song

@@ -46,8 +46,14 @@ namespace {
 
 // One track's chunk: its name and program on its channel, its lyric and
 // its events on the shared steps.
+// A plan's tick (960 a quarter) in the file's.
+unsigned midi_tick(Tick t) {
+    return (unsigned)(((int64_t)t * MIDI_TICKS_PER_QUARTER + TICKS_PER_QUARTER / 2) /
+                      TICKS_PER_QUARTER);
+}
+
 Bytes track_chunk(const Song &one, const std::vector<PlannedNotes> &events, int first, int last,
-                  unsigned step, int channel, const std::string &name) {
+                  int channel, const std::string &name) {
     const Track &t = one.track();
     const unsigned char on = (unsigned char)(0x90 | channel), off = (unsigned char)(0x80 | channel);
     Bytes chunk;
@@ -63,28 +69,44 @@ Bytes track_chunk(const Song &one, const std::vector<PlannedNotes> &events, int 
         int c = word_owner(w.start, first, last, has_note);
         if (c >= 0) words[c - first].push_back(blank_controls(page_text_utf8(w.text)));
     }
-    unsigned now = 0; // ticks written so far
-    auto delta_to = [&](unsigned at) {
-        unsigned d = at - now;
-        now = at;
-        return d;
+    // Each note's on and off, and each word, at its time: notes may still
+    // sound when the next begin (a tie, a held bass). At one time the offs
+    // come first, then the words, then the ons.
+    struct Timed {
+        unsigned at;
+        int order; // 0 off, 1 word, 2 on
+        int note;
+        const std::string *word;
     };
+    std::vector<Timed> timed;
+    std::vector<bool> worded(words.size(), false);
     for (const PlannedNotes &e : events) {
-        unsigned at_on = (unsigned)e.start * step, at_off = (unsigned)(e.start + e.length) * step;
-        if (e.column <= last)
-            for (const std::string &w : words[e.column - first])
-                put_meta(chunk, delta_to(at_on), 0x05, w);
+        unsigned at_on = midi_tick(e.tick), at_off = midi_tick(e.tick + e.ticks);
+        if (e.column <= last && !worded[(size_t)(e.column - first)]) {
+            worded[(size_t)(e.column - first)] = true;
+            for (const std::string &w : words[(size_t)(e.column - first)])
+                timed.push_back({at_on, 1, 0, &w});
+        }
         std::vector<int> notes = e.notes;
         std::sort(notes.begin(), notes.end());
         notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-        for (int n : notes) {
-            put_varlen(chunk, delta_to(at_on));
-            chunk.insert(chunk.end(), {on, (unsigned char)n, 96});
+        for (int n : notes) timed.push_back({at_on, 2, n, nullptr});
+        for (int n : notes) timed.push_back({at_off, 0, n, nullptr});
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const Timed &a, const Timed &b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+    unsigned now = 0; // ticks written so far
+    for (const Timed &x : timed) {
+        unsigned d = x.at - now;
+        now = x.at;
+        if (x.word) {
+            put_meta(chunk, d, 0x05, *x.word);
+            continue;
         }
-        for (int n : notes) {
-            put_varlen(chunk, delta_to(at_off));
-            chunk.insert(chunk.end(), {off, (unsigned char)n, 64});
-        }
+        put_varlen(chunk, d);
+        chunk.insert(chunk.end(), {x.order == 2 ? on : off, (unsigned char)x.note,
+                                   (unsigned char)(x.order == 2 ? 96 : 64)});
     }
     put_meta(chunk, 0, 0x2F, "");
     return chunk;
@@ -99,7 +121,6 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
     if (tracks.empty()) tracks = {song.active()}; // all muted: still a file
     const bool alone = song.track_count() == 1;
     first = std::max(first, 0);
-    const unsigned step = 4 * MIDI_TICKS_PER_QUARTER / (unsigned)song_grid(song);
     const SongSettings &settings = song.settings;
 
     Bytes head;
@@ -139,7 +160,7 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
     SharedPlan shared = share_plans(plans, order);
     unsigned tempo_at = 0;
     for (const TempoChange &t : shared.steps.tempos) {
-        unsigned when = (unsigned)t.step * step;
+        unsigned when = midi_tick(shared.steps.step_tick[(size_t)t.step]);
         unsigned us = (unsigned)(60000000.0 / t.tempo + 0.5);
         put_meta(conductor, when - tempo_at, 0x51,
                  std::string{(char)(us >> 16), (char)(us >> 8), (char)us});
@@ -157,7 +178,7 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
         std::string name = alone && t.name.empty() ? "Guitar" : blank_controls(t.name);
         if (name.empty()) name = "Track " + std::to_string(tracks[k] + 1);
         put_chunk(out, "MTrk",
-                  track_chunk(ones[k], shared.events[k], first, last, step, channels[k], name));
+                  track_chunk(ones[k], shared.events[k], first, last, channels[k], name));
     }
     return out;
 }

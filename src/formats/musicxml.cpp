@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -77,32 +78,48 @@ void put_pitch(std::string &out, int midi) {
     out += "<octave>" + std::to_string(midi / 12 - 1) + "</octave></pitch>\n";
 }
 
-// The note value `cols` columns make at `grid` (a power of two up to a
-// whole note), as a MusicXML type.
-const char *note_type(int cols, int grid) {
-    static const char *names[] = {"whole", "half", "quarter", "eighth", "16th", "32nd"};
+const char *const TYPE_NAMES[] = {"whole", "half", "quarter", "eighth", "16th", "32nd", "64th"};
+
+// The longest value (whole .. 64th) no longer than `len` divisions at
+// `div` a quarter, as an index of TYPE_NAMES.
+int type_index(long len, long div) {
     int k = 0;
-    while (k < 5 && (grid >> k) > cols) k++;
-    return names[k];
+    while (k < 6 && (4 * div >> k) > len) k++;
+    return k;
 }
 
-// A length of `cols` columns as the notes that write it, longest first:
-// each a plain or dotted value up to a whole note (columns, dotted).
-std::vector<std::pair<int, bool>> note_pieces(int cols, int grid) {
-    std::vector<std::pair<int, bool>> pieces;
-    while (cols > 0) {
-        int v = grid;
-        while (v > cols) v /= 2;
-        if (v > 1 && cols >= v + v / 2) {
+// A length of `len` divisions as the notes that write it, longest first:
+// each a plain or dotted value up to a whole note (divisions, dotted).
+// What no value down to a 64th makes is one last piece of the rest.
+std::vector<std::pair<long, bool>> note_pieces(long len, long div) {
+    std::vector<std::pair<long, bool>> pieces;
+    while (len > 0) {
+        int k = type_index(len, div);
+        long v = 4 * div >> k;
+        bool whole = (4 * div) % (1L << k) == 0 && v > 0;
+        if (!whole) {
+            pieces.push_back({len, false});
+            break;
+        }
+        bool half_whole = v % 2 == 0 && k < 6;
+        if (half_whole && len >= v + v / 2) {
             pieces.push_back({v + v / 2, true});
-            cols -= v + v / 2;
+            len -= v + v / 2;
         } else {
             pieces.push_back({v, false});
-            cols -= v;
+            len -= v;
         }
     }
     return pieces;
 }
+
+// What a note is written as: its value, dots and tuplet.
+struct Written {
+    long len; // divisions
+    int type; // TYPE_NAMES index
+    int dots = 0;
+    int tuplet_n = 1, tuplet_d = 1;
+};
 
 struct Writer {
     Writer(const Song &s, const TabSound &t) : song(s), sound(t) {}
@@ -112,25 +129,31 @@ struct Writer {
     std::string part_id = "P1";
     bool with_tempo = true; // the first part states the tempo
     int measure = 0;
-    int beats = 0; // time signature in force, in columns
-    int grid = 8;  // a column is 1/grid of a whole note, one division a column
-    int full = MUSICXML_MEASURE_COLUMNS; // columns of a measure of the song's time
+    long beats = 0; // the measure length in force, in divisions
+    int grid = 8;   // a column is 1/grid of a whole note
+    long div = 2;   // divisions a quarter: a grid column, and every duration, a whole number
+    long full = 0;  // divisions of a measure of the song's time
     int sig_beats = 4, sig_type = 4;
 
-    void attributes(int length, int tempo) {
+    void attributes(long length, int tempo) {
         bool first = measure == 1;
         if (!first && length == beats) return;
         beats = length;
         out += "      <attributes>\n";
         if (first)
-            out += "        <divisions>" + std::to_string(grid / 4 > 0 ? grid / 4 : 1) +
+            out += "        <divisions>" + std::to_string(div) +
                    "</divisions>\n        <key><fifths>0</fifths></key>\n";
-        if (length == full)
+        if (length == full) {
             out += "        <time><beats>" + std::to_string(sig_beats) + "</beats><beat-type>" +
                    std::to_string(sig_type) + "</beat-type></time>\n";
-        else
-            out += "        <time><beats>" + std::to_string(length) + "</beats><beat-type>" +
-                   std::to_string(grid) + "</beat-type></time>\n";
+        } else {
+            // In grid columns, or the finest value that counts it.
+            int type = grid;
+            while (type < 64 && (length * type) % (4 * div) != 0) type *= 2;
+            out += "        <time><beats>" +
+                   std::to_string(std::max(1L, (length * type + 2 * div) / (4 * div))) +
+                   "</beats><beat-type>" + std::to_string(type) + "</beat-type></time>\n";
+        }
         const Instrument &set = song.track();
         if (first && set.percussion) {
             out += "        <clef><sign>percussion</sign></clef>\n";
@@ -160,40 +183,34 @@ struct Writer {
                    std::to_string(tempo) + "\"/>\n      </direction>\n";
     }
 
-    // A rest of one column.
-    void rest(const std::string &lyric) {
-        out += "      <note>\n        <rest/>\n        <duration>1</duration>\n        "
-               "<voice>1</voice>\n"
-               "        <type>" +
-               std::string(note_type(1, grid)) + "</type>\n";
+    void put_value(const Written &w) {
+        out += "        <type>" + std::string(TYPE_NAMES[w.type]) + "</type>\n";
+        for (int d = 0; d < w.dots; d++) out += "        <dot/>\n";
+        if (w.tuplet_n != w.tuplet_d)
+            out += "        <time-modification><actual-notes>" + std::to_string(w.tuplet_n) +
+                   "</actual-notes><normal-notes>" + std::to_string(w.tuplet_d) +
+                   "</normal-notes></time-modification>\n";
+    }
+
+    // A rest of one step.
+    void rest(const Written &w, int voice, const std::string &lyric) {
+        out += "      <note>\n        <rest/>\n        <duration>" + std::to_string(w.len) +
+               "</duration>\n        <voice>" + std::to_string(voice) + "</voice>\n";
+        put_value(w);
         put_lyric(lyric);
         out += "      </note>\n";
     }
 
-    // Column c's notes as a chord lasting `cols` columns, tied from the
-    // measure before (`tie_in`: the lyric and 7th line went with the start)
-    // and on to the next (`tie_out`); a length no note value writes is tied
-    // notes. `link_in`/`link_out` carry a hammer-on, pull-off or slide from
-    // the column before / to the next.
-    void column(int c, int cols, bool tie_in, bool tie_out, const std::string &lyric,
-                const std::vector<int> &effects, int link_in, int link_out) {
-        std::vector<std::pair<int, bool>> pieces = note_pieces(cols, grid);
-        for (size_t k = 0; k < pieces.size(); k++) {
-            bool first = k == 0 && !tie_in;
-            static const std::vector<int> none;
-            chord(c, pieces[k].first, pieces[k].second, k > 0 || tie_in,
-                  k + 1 < pieces.size() || tie_out, first ? lyric : std::string(),
-                  first ? effects : none, first ? link_in : NO_EFFECT,
-                  k + 1 == pieces.size() && !tie_out ? link_out : NO_EFFECT);
-        }
-    }
-
-    void chord(int c, int cols, bool dot, bool tie_stop, bool tie_start, const std::string &lyric,
+    // The notes of `strings` of column c as a chord, as `w` writes it. A
+    // string of `tie_stop` goes on from the note before, one of `tie_start`
+    // on to the next.
+    void chord(int c, const std::vector<Note> &notes, const Written &w, int voice,
+               unsigned tie_stop, unsigned tie_start, const std::string &lyric,
                const std::vector<int> &effects, int link_in, int link_out) {
-        std::vector<Note> notes = column_notes(song, c);
         const Track &t = song.track();
         for (size_t i = 0; i < notes.size(); i++) {
             const Note &n = notes[i];
+            bool stop = tie_stop >> n.string & 1, start = tie_start >> n.string & 1;
             out += "      <note>\n";
             if (i) out += "        <chord/>\n";
             // What sounds: a harmonic's own pitch; the fret stays as written.
@@ -201,23 +218,23 @@ struct Writer {
                 put_unpitched(out, n.fret);
             else
                 put_pitch(out, fret_midi_note(t, n.string, n.fret, sound.harmonic(c)));
-            out += "        <duration>" + std::to_string(cols) + "</duration>\n";
-            if (tie_stop) out += "        <tie type=\"stop\"/>\n";
-            if (tie_start) out += "        <tie type=\"start\"/>\n";
+            out += "        <duration>" + std::to_string(w.len) + "</duration>\n";
+            if (stop) out += "        <tie type=\"stop\"/>\n";
+            if (start) out += "        <tie type=\"start\"/>\n";
             if (t.percussion)
                 out += "        <instrument id=\"" + part_id + "-I" + std::to_string(n.fret + 1) +
                        "\"/>\n";
-            out += "        <voice>1</voice>\n        <type>" + std::string(note_type(cols, grid)) +
-                   "</type>\n";
-            if (dot) out += "        <dot/>\n";
+            out += "        <voice>" + std::to_string(voice) + "</voice>\n";
+            put_value(w);
             if (has(effects, PERCUSSIVE))
                 out += "        <notehead>x</notehead>\n";
             else if (has(effects, GHOST))
                 out += "        <notehead parentheses=\"yes\">normal</notehead>\n";
             out += "        <notations>\n";
-            if (tie_stop) out += "          <tied type=\"stop\"/>\n";
-            if (tie_start) out += "          <tied type=\"start\"/>\n";
-            if (has(effects, LET_RING)) out += "          <tied type=\"let-ring\"/>\n";
+            if (stop) out += "          <tied type=\"stop\"/>\n";
+            if (start) out += "          <tied type=\"start\"/>\n";
+            bool ring = song.at(c).ring >> n.string & 1;
+            if (has(effects, LET_RING) || ring) out += "          <tied type=\"let-ring\"/>\n";
             if (i == 0) put_link(link_in, "stop");
             if (i == 0) put_link(link_out, "start");
             out += "          <technical>\n";
@@ -312,28 +329,59 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
     x.with_tempo = with_tempo;
     x.grid = song_grid(song);
     const SongSettings &settings = song.settings;
-    // A measure of the song's time signature, in columns; one no whole
-    // number of columns makes is cut as 4/4.
-    x.full = x.grid * MUSICXML_MEASURE_COLUMNS / 8;
+    // The rhythm is the plan's: a column's notes last their duration, or
+    // through the empty columns after them, tied on where a measure cut
+    // falls inside them.
+    NotePlan plan = note_plan(song, first, last, [&](int c) { return sound.notes(c); });
+    const size_t steps = plan.steps.size();
+    // Each step's exact start, and the plan's end.
+    std::vector<TickSpan> at(steps + 1);
+    for (size_t k = 0; k < steps; k++) {
+        at[k + 1] = at[k];
+        at[k + 1] += column_span(song, plan.steps[k]);
+    }
+    // Divisions of a quarter that make a grid column and every duration
+    // written a whole number; past a whole note's ticks, ticks rounded.
+    x.div = x.grid / 4 > 0 ? x.grid / 4 : 1;
+    auto need = [&](const Duration &d) {
+        TickSpan q = d.span();
+        int64_t den = q.den * TICKS_PER_QUARTER;
+        x.div = std::lcm((int64_t)x.div, den / std::gcd(q.num, den));
+    };
+    for (int c : plan.steps) {
+        const Column &col = song.at(c);
+        if (col.duration.is_set()) need(col.duration);
+        if (col.held && col.hold.is_set()) need(col.hold);
+        if (x.div > TICKS_PER_WHOLE) break;
+    }
+    if (x.div > TICKS_PER_WHOLE) x.div = TICKS_PER_QUARTER;
+    auto to_div = [&](const TickSpan &t) -> long {
+        int64_t den = t.den * TICKS_PER_QUARTER;
+        return (long)((2 * t.num * x.div + den) / (2 * den));
+    };
+    const long column_div = 4 * x.div / x.grid;
+    // A measure of the song's time signature; one no whole number of grid
+    // columns makes is cut as 4/4.
+    long full_columns = x.grid * MUSICXML_MEASURE_COLUMNS / 8;
     if (settings.beats > 0 && settings.beat_type > 0 &&
         settings.beats * x.grid % settings.beat_type == 0 &&
         settings.beats * x.grid / settings.beat_type > 0) {
-        x.full = settings.beats * x.grid / settings.beat_type;
+        full_columns = settings.beats * x.grid / settings.beat_type;
         x.sig_beats = settings.beats;
         x.sig_type = settings.beat_type;
     }
+    x.full = full_columns * column_div;
 
-    // The measures: runs of note and rest columns between bars, cut to
-    // full 4/4 measures where no bar comes. Frets typed into a bar's column
+    // The measures, as runs of the plan's steps: between bars, cut to
+    // full measures where no bar comes. Frets typed into a bar's column
     // start the measure after it.
-    std::vector<std::vector<int>> measures(1);
-    for (int c = first; c <= last; c++) {
-        if (column_is_bar(song, c) && !measures.back().empty()) measures.emplace_back();
-        if (!column_takes_time(song, c)) continue;
-        if ((int)measures.back().size() == x.full) measures.emplace_back();
-        measures.back().push_back(c);
+    std::vector<std::pair<size_t, size_t>> measures; // steps first .. end
+    for (size_t k = 0; k < steps; k++) {
+        bool cut = measures.empty() || plan.bar_before[k] ||
+                   to_div(at[k]) - to_div(at[measures.back().first]) >= x.full;
+        if (cut) measures.push_back({k, k});
+        measures.back().second = k + 1;
     }
-    if (measures.back().empty()) measures.pop_back();
 
     // Lyric words and 7th-line symbols go to the note column they stand
     // over, or the nearest one; with no note at all, to the nearest column
@@ -385,7 +433,7 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
     std::vector<int> link_out((size_t)song.size(), NO_EFFECT),
         link_in((size_t)song.size(), NO_EFFECT);
     std::vector<int> order;
-    for (const auto &m : measures) order.insert(order.end(), m.begin(), m.end());
+    order = plan.steps;
     for (size_t k = 0; k < order.size(); k++) {
         int c = order[k];
         for (int e : effect(c)) {
@@ -419,40 +467,152 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
         // An empty song still makes a score: one measure of one rest.
         x.measure = 1;
         x.out += "    <measure number=\"1\">\n";
-        x.attributes(1, tempo);
-        x.out += "      <note><rest/><duration>1</duration><voice>1</voice><type>" +
-                 std::string(note_type(1, x.grid)) +
+        x.attributes(column_div, tempo);
+        x.out += "      <note><rest/><duration>" + std::to_string(column_div) +
+                 "</duration><voice>1</voice><type>" +
+                 std::string(TYPE_NAMES[type_index(column_div, x.div)]) +
                  "</type></note>\n"
                  "    </measure>\n";
     }
-    // The rhythm is the plan's: a column's notes last through the empty
-    // columns after them, tied on where a measure cut falls inside them.
-    NotePlan plan = note_plan(song, first, last, [&](int c) { return sound.notes(c); });
-    std::vector<int> step_event(plan.steps.size(), -1);
-    for (size_t e = 0; e < plan.events.size(); e++)
-        for (int k = 0; k < plan.events[e].length; k++)
-            step_event[(size_t)(plan.events[e].start + k)] = (int)e;
-    int step = 0; // the plan's step of the measure's first column
-    for (const auto &m : measures) {
+    auto written = [&](const Duration &d) {
+        int type = 0;
+        while (type < 6 && (1 << type) < d.value) type++;
+        return Written{to_div(d.span()), type, d.dots, d.tuplet_n, d.tuplet_d};
+    };
+    auto plain = [&](long len, bool dotted) {
+        return Written{len, type_index(len, x.div), dotted ? 1 : 0};
+    };
+    // A length as what writes it: the duration itself when it is the
+    // column's whole, else plain and dotted values tied.
+    auto pieces_of = [&](long len, const Duration &d) {
+        std::vector<Written> w;
+        if (d.is_set() && len == to_div(d.span())) {
+            w.push_back(written(d));
+            return w;
+        }
+        for (auto [n, dot] : note_pieces(len, x.div)) w.push_back(plain(n, dot));
+        return w;
+    };
+    // The first voice's notes of a column: all but its held strings.
+    auto voice_notes = [&](int c, int voice) {
+        std::vector<Note> v;
+        const Column &col = song.at(c);
+        unsigned held = col.hold.is_set() ? col.held : 0;
+        for (const Note &n : column_notes(song, c))
+            if ((held >> n.string & 1) == (voice == 2 ? 1u : 0u)) v.push_back(n);
+        return v;
+    };
+    auto strings_of = [](const std::vector<Note> &notes) {
+        unsigned m = 0;
+        for (const Note &n : notes) m |= 1u << n.string;
+        return m;
+    };
+    // Where a plain column's notes end: the next step that sounds, has a
+    // duration or stands after a bar.
+    std::vector<size_t> stop(steps, steps);
+    for (size_t k = steps; k-- > 0;) {
+        size_t j = k + 1;
+        if (j >= steps) continue;
+        const Column &next = song.at(plan.steps[j]);
+        if (has_note(plan.steps[j]) || plan.bar_before[j] || next.duration.is_set())
+            stop[k] = j;
+        else
+            stop[k] = stop[j];
+    }
+    static const std::vector<int> no_effects;
+    // A chord that runs on past its measure's end, to go on in the next.
+    struct Carry {
+        int column = -1;
+        size_t stop = 0;
+        unsigned tie_out = 0;
+    } carry;
+    for (auto [k0, k1] : measures) {
         x.measure++;
         x.out += "    <measure number=\"" + std::to_string(x.measure) + "\">\n";
-        x.attributes((int)m.size(), tempo);
-        int end = step + (int)m.size();
-        for (int k = step; k < end;) {
-            int e = step_event[(size_t)k];
-            if (e < 0) {
-                x.rest(lyrics[plan.steps[(size_t)k]]);
+        const long m0 = to_div(at[k0]), m1 = to_div(at[k1]);
+        x.attributes(m1 - m0, tempo);
+        size_t k = k0;
+        // Writes `notes` of column c from `from` to its stop; tied in when
+        // carried from the measure before.
+        auto write_chord = [&](int c, const std::vector<Note> &notes, long from, size_t to,
+                               bool carried, unsigned tie_in, unsigned tie_out) {
+            long end = std::min(to_div(at[to]), m1);
+            bool runs_on = to_div(at[to]) > m1;
+            const Column &col = song.at(c);
+            std::vector<Written> w = pieces_of(end - from, carried ? Duration{} : col.duration);
+            unsigned all = strings_of(notes);
+            for (size_t i = 0; i < w.size(); i++) {
+                bool first_piece = i == 0 && !carried;
+                bool last_piece = i + 1 == w.size();
+                x.chord(c, notes, w[i], 1, i > 0 || carried ? all : tie_in,
+                        last_piece ? (runs_on ? all : tie_out) : all,
+                        first_piece ? lyrics[(size_t)c] : std::string(),
+                        first_piece ? effect(c) : no_effects, first_piece ? link_in[c] : NO_EFFECT,
+                        last_piece && !runs_on ? link_out[c] : NO_EFFECT);
+            }
+            if (runs_on) {
+                carry = {c, to, tie_out};
+                return k1;
+            }
+            carry.column = -1;
+            return to;
+        };
+        if (carry.column >= 0) {
+            int c = carry.column;
+            k = write_chord(c, voice_notes(c, 1), m0, carry.stop, true, 0, carry.tie_out);
+        }
+        while (k < k1) {
+            int c = plan.steps[k];
+            const Column &col = song.at(c);
+            std::vector<Note> notes = voice_notes(c, 1);
+            if (notes.empty()) {
+                long len = to_div(at[k + 1]) - to_div(at[k]);
+                std::vector<Written> w = pieces_of(len, col.duration);
+                for (size_t i = 0; i < w.size(); i++)
+                    x.rest(w[i], 1, i == 0 ? lyrics[(size_t)c] : std::string());
                 k++;
                 continue;
             }
-            const PlannedNotes &pn = plan.events[(size_t)e];
-            int c = pn.column, stop = std::min(pn.start + pn.length, end);
-            bool tie_in = pn.start < k;
-            x.column(c, stop - k, tie_in, pn.start + pn.length > end, lyrics[c], effect(c),
-                     link_in[c], link_out[c]);
-            k = stop;
+            size_t to = col.duration.is_set() ? k + 1 : stop[k];
+            unsigned tie_out = 0;
+            if (to < steps) {
+                const Column &next = song.at(plan.steps[to]);
+                for (const Note &n : notes)
+                    if ((next.tie >> n.string & 1) && is_fret(next.tab[n.string]))
+                        tie_out |= 1u << n.string;
+            }
+            k = write_chord(c, notes, to_div(at[k]), to, false, col.tie & strings_of(notes),
+                            tie_out);
         }
-        step = end;
+        // The second voice: the held notes at their onsets, rests between.
+        bool second = false;
+        long t = m0;
+        for (const PlannedNotes &e : plan.events) {
+            if (e.voice != 2 || (size_t)e.start < k0 || (size_t)e.start >= k1) continue;
+            long start = to_div(at[(size_t)e.start]);
+            if (start < t) continue; // over a held note still sounding: played, not written
+            if (!second) {
+                x.out +=
+                    "      <backup><duration>" + std::to_string(m1 - m0) + "</duration></backup>\n";
+                second = true;
+            }
+            for (auto [n, dot] : note_pieces(start - t, x.div)) x.rest(plain(n, dot), 2, "");
+            const Column &col = song.at(e.column);
+            TickSpan end_exact = at[(size_t)e.start];
+            end_exact += col.hold.span();
+            long end = end_exact.rounded() == e.tick + e.ticks ? to_div(end_exact)
+                                                               : to_div({e.tick + e.ticks, 1});
+            end = std::min(end, m1);
+            std::vector<Note> notes = voice_notes(e.column, 2);
+            std::vector<Written> w = pieces_of(end - start, col.hold);
+            unsigned all = strings_of(notes);
+            for (size_t i = 0; i < w.size(); i++)
+                x.chord(e.column, notes, w[i], 2, i > 0 ? all : 0, i + 1 < w.size() ? all : 0, "",
+                        no_effects, NO_EFFECT, NO_EFFECT);
+            t = end;
+        }
+        if (second)
+            for (auto [n, dot] : note_pieces(m1 - t, x.div)) x.rest(plain(n, dot), 2, "");
         x.out += "    </measure>\n";
     }
     x.out += "  </part>\n";

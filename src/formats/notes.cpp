@@ -121,17 +121,28 @@ SharedPlan share_plans(const std::vector<NotePlan> &plans, const std::vector<int
         out.steps.steps = plans[0].steps;
         out.steps.bar_before = plans[0].bar_before;
         out.steps.tempos = plans[0].tempos;
+        out.steps.step_tick = plans[0].step_tick;
+        out.steps.grid_ticks = plans[0].grid_ticks;
+        out.steps.timed = plans[0].timed;
         out.events.push_back(plans[0].events);
         return out;
     }
-    // Each plan's steps as keys that grow along it: their places in the
-    // order, or their columns.
+    // Tracks with a rhythm of their own meet by time; plain ones by their
+    // columns, a column taking time when it does in any of them.
+    bool timed = std::any_of(plans.begin(), plans.end(), [](const NotePlan &p) { return p.timed; });
+    // Each plan's steps as keys that grow along it: their ticks, their
+    // places in the order, or their columns.
     std::vector<std::vector<int>> keys;
     for (const NotePlan &p : plans) {
         std::vector<int> k;
         k.reserve(p.steps.size());
         size_t at = 0;
-        for (int col : p.steps) {
+        for (size_t s = 0; s < p.steps.size(); s++) {
+            int col = p.steps[s];
+            if (timed) {
+                k.push_back(p.step_tick[s]);
+                continue;
+            }
             if (order.empty()) {
                 k.push_back(col);
                 continue;
@@ -151,9 +162,26 @@ SharedPlan share_plans(const std::vector<NotePlan> &plans, const std::vector<int
     auto step_of = [&](int key) { // the first shared step at key or after it
         return (int)(std::lower_bound(shared.begin(), shared.end(), key) - shared.begin());
     };
-    for (int key : shared)
-        out.steps.steps.push_back(order.empty() || key >= (int)order.size() ? key
-                                                                            : order[(size_t)key]);
+    Tick end = 0; // where the last plan ends
+    for (const NotePlan &p : plans)
+        end = std::max(end, p.step_tick.empty() ? 0 : p.step_tick.back());
+    out.steps.grid_ticks = plans.empty() ? 480 : plans[0].grid_ticks;
+    out.steps.timed = timed;
+    // Which plan gives each shared step its column (the first that has it).
+    std::vector<int> column_of(shared.size(), -1);
+    for (size_t i = 0; i < plans.size(); i++)
+        for (size_t s = 0; s < plans[i].steps.size(); s++) {
+            int &c = column_of[(size_t)step_of(keys[i][s])];
+            if (c < 0) c = plans[i].steps[s];
+        }
+    for (size_t j = 0; j < shared.size(); j++) {
+        int key = shared[j];
+        out.steps.steps.push_back(timed                                       ? column_of[j]
+                                  : order.empty() || key >= (int)order.size() ? key
+                                                                              : order[(size_t)key]);
+        out.steps.step_tick.push_back(timed ? key : (Tick)j * out.steps.grid_ticks);
+    }
+    out.steps.step_tick.push_back(timed ? end : (Tick)shared.size() * out.steps.grid_ticks);
     out.steps.bar_before.assign(shared.size(), false);
     for (size_t i = 0; i < plans.size(); i++) {
         const NotePlan &p = plans[i];
@@ -170,11 +198,23 @@ SharedPlan share_plans(const std::vector<NotePlan> &plans, const std::vector<int
         }
         std::vector<PlannedNotes> moved;
         for (const PlannedNotes &e : p.events) {
-            size_t end = (size_t)(e.start + e.length);
-            int start = step_of(k[(size_t)e.start]);
-            // To its plan's next step, or past its plan's last one.
-            int stop = end < k.size() ? step_of(k[end]) : step_of(k.back() + 1);
-            if (stop > start) moved.push_back({e.column, start, stop - start, e.notes});
+            PlannedNotes m = e;
+            if (timed) {
+                // By time: to the first shared step at or after its end.
+                m.start = step_of(e.tick);
+                int stop = step_of(e.tick + e.ticks);
+                m.length = std::max(stop - m.start, 1);
+            } else {
+                size_t end_step = (size_t)(e.start + e.length);
+                m.start = step_of(k[(size_t)e.start]);
+                // To its plan's next step, or past its plan's last one.
+                int stop = end_step < k.size() ? step_of(k[end_step]) : step_of(k.back() + 1);
+                if (stop <= m.start) continue;
+                m.length = stop - m.start;
+                m.tick = out.steps.step_tick[(size_t)m.start];
+                m.ticks = out.steps.step_tick[(size_t)stop] - m.tick;
+            }
+            moved.push_back(std::move(m));
         }
         out.events.push_back(std::move(moved));
     }
@@ -235,6 +275,24 @@ double column_seconds(const Song &song, int tempo) {
     return step_seconds(tempo_or_song(song, tempo), song_grid(song));
 }
 
+TickSpan column_span(const Song &song, int col) {
+    const Duration &d = song.at(col).duration;
+    if (d.is_set()) return d.span();
+    return {TICKS_PER_WHOLE / song_grid(song), 1};
+}
+
+namespace {
+
+// One note of the plan before notes of a column that end together are
+// made one event.
+struct PlanNote {
+    int step, column, note, string, voice;
+    TickSpan end;
+    bool ring;
+};
+
+} // namespace
+
 NotePlan note_plan(const Song &song, int first, int last, const ColumnNotes &notes_of,
                    const ColumnBar &bar_of) {
     std::vector<int> order;
@@ -247,11 +305,10 @@ NotePlan note_plan(const Song &song, const std::vector<int> &order, const Column
     ColumnNotes notes = notes_of ? notes_of : [&song](int c) { return column_midi_notes(song, c); };
     ColumnBar bar = bar_of ? bar_of : [&song](int c) { return column_is_bar(song, c); };
     NotePlan plan;
-    int open = -1; // the event still sounding, if any
-    auto close = [&] {
-        if (open >= 0) plan.events[open].length = (int)plan.steps.size() - plan.events[open].start;
-        open = -1;
-    };
+    plan.grid_ticks = TICKS_PER_WHOLE / song_grid(song);
+    std::vector<std::vector<int>> sounds; // each step's notes
+    std::vector<TickSpan> at;             // each step's exact start, and the end
+    TickSpan pos;
     bool barred = false;
     int tempo = 0; // the tempo a mark last set, 0: the song's
     for (int c : order) {
@@ -269,21 +326,109 @@ NotePlan note_plan(const Song &song, const std::vector<int> &order, const Column
         }
         std::vector<int> n = notes(c);
         bool is_bar = bar(c);
-        if (is_bar) {
-            close();
-            barred = true;
-        }
+        if (is_bar) barred = true;
         if (is_bar && n.empty()) continue;
-        if (!n.empty()) {
-            close();
-            open = (int)plan.events.size();
-            plan.events.push_back({c, (int)plan.steps.size(), 1, std::move(n)});
-        }
         plan.bar_before.push_back(barred);
         barred = false;
         plan.steps.push_back(c);
+        plan.step_tick.push_back(pos.rounded());
+        at.push_back(pos);
+        pos += column_span(song, c);
+        plan.timed = plan.timed || song.at(c).has_rhythm();
+        sounds.push_back(std::move(n));
     }
-    close();
+    at.push_back(pos);
+    plan.step_tick.push_back(pos.rounded());
+    const size_t steps = plan.steps.size();
+
+    // Where a plain column's notes end: the next step that sounds, has a
+    // duration or stands after a bar.
+    std::vector<size_t> stop(steps, steps);
+    for (size_t k = steps; k-- > 0;) {
+        size_t j = k + 1;
+        if (j < steps && !sounds[j].empty())
+            stop[k] = j;
+        else if (j < steps && (plan.bar_before[j] || song.at(plan.steps[j]).duration.is_set()))
+            stop[k] = j;
+        else if (j < steps)
+            stop[k] = stop[j];
+    }
+    std::vector<PlanNote> all;
+    int open[MAX_STRINGS]; // the note sounding on each string
+    std::fill(std::begin(open), std::end(open), -1);
+    for (size_t k = 0; k < steps; k++) {
+        const std::vector<int> &n = sounds[k];
+        if (n.empty()) continue;
+        const Column &col = song.at(plan.steps[k]);
+        // The tab's notes come a fretted string each, low string first.
+        std::vector<int> strings;
+        for (int s = 0; s < 6; s++)
+            if (is_fret(col.tab[s])) strings.push_back(s);
+        bool by_string = strings.size() == n.size();
+        TickSpan own = col.duration.is_set() ? at[k] : at[stop[k]];
+        if (col.duration.is_set()) own += col.duration.span();
+        for (size_t i = 0; i < n.size(); i++) {
+            int s = by_string ? strings[i] : -1;
+            bool held = s >= 0 && (col.held >> s & 1) && col.hold.is_set();
+            TickSpan end = own;
+            if (held) {
+                end = at[k];
+                end += col.hold.span();
+            }
+            if (s >= 0 && (col.tie >> s & 1) && open[s] >= 0 &&
+                all[(size_t)open[s]].end.rounded() >= plan.step_tick[k]) {
+                // Tied on: the note it is tied to sounds to this one's end.
+                PlanNote &from = all[(size_t)open[s]];
+                if (end.rounded() > from.end.rounded()) from.end = end;
+                from.ring = from.ring || (col.ring >> s & 1);
+                continue;
+            }
+            if (s >= 0) open[s] = (int)all.size();
+            all.push_back(
+                {(int)k, plan.steps[k], n[i], s, held ? 2 : 1, end, s >= 0 && (col.ring >> s & 1)});
+        }
+    }
+    // A string sounds one note at a time; a ringing note lasts until its
+    // string is played again.
+    std::vector<Tick> next_on(MAX_STRINGS, plan.step_tick.back());
+    std::vector<Tick> end_of(all.size());
+    for (size_t i = all.size(); i-- > 0;) {
+        PlanNote &p = all[i];
+        Tick start = plan.step_tick[(size_t)p.step], end = p.end.rounded();
+        if (p.string >= 0) {
+            Tick cut = next_on[(size_t)p.string];
+            if (p.ring) end = std::max(end, cut);
+            end = std::min(end, cut);
+            next_on[(size_t)p.string] = start;
+        }
+        end_of[i] = std::max(end, start);
+    }
+    // Notes of a column that end together, and are of one voice, are one event.
+    for (size_t i = 0; i < all.size(); i++) {
+        const PlanNote &p = all[i];
+        Tick start = plan.step_tick[(size_t)p.step], end = end_of[i];
+        PlannedNotes *e = nullptr;
+        for (size_t k = plan.events.size(); k-- > 0;) {
+            PlannedNotes &x = plan.events[k];
+            if (x.start != p.step) break;
+            if (x.voice == p.voice && x.tick + x.ticks == end) e = &x;
+        }
+        if (!e) {
+            size_t j = (size_t)p.step + 1;
+            while (j < steps && plan.step_tick[j] < end) j++;
+            plan.events.push_back(
+                {p.column, p.step, (int)(j - (size_t)p.step), {}, start, end - start, p.voice, {}});
+            e = &plan.events.back();
+        }
+        e->notes.push_back(p.note);
+        e->strings.push_back(p.string);
+    }
+    // By start, the first voice first, the longer of one start first.
+    std::stable_sort(plan.events.begin(), plan.events.end(),
+                     [](const PlannedNotes &a, const PlannedNotes &b) {
+                         if (a.start != b.start) return a.start < b.start;
+                         return a.voice < b.voice;
+                     });
     return plan;
 }
 

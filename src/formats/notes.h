@@ -121,16 +121,24 @@ int last_note_column(const Song &song, int first, int last);
 using ColumnNotes = std::function<std::vector<int>(int col)>;
 using ColumnBar = std::function<bool(int col)>;
 
-// The rhythm of a stretch of the song, read from its spacing as a guitarist
-// reads a tab: every column that takes time is one grid step, and the notes
-// of a column last until the next column that sounds, the next bar or the
-// stretch's end, so the empty columns after a note continue it. A bar alone
-// takes no time. The MIDI and MusicXML exports, playback and the WAV render
-// all play this one plan, so they agree on every note's start and length.
+// The rhythm of a stretch of the song. A column with a duration of its own
+// lasts that long and its notes as long (an empty one is a rest); any other
+// column that takes time is one grid step, read from its spacing as a
+// guitarist reads a tab: its notes last until the next column that sounds
+// or has a duration, the next bar or the stretch's end, so the empty
+// columns after a note continue it. A bar alone takes no time. A tied
+// string goes on sounding the note it is tied to; a held string (the
+// second voice) lasts its column's `hold`; a ringing one until its string
+// is played again; and a string stops when it is played again. The MIDI
+// and MusicXML exports, playback and the WAV render all play this one
+// plan, so they agree on every note's start and length.
 struct PlannedNotes {
-    int column;             // the song column that sounds
-    int start, length;      // in grid steps from the stretch's first step
-    std::vector<int> notes; // MIDI notes, as `notes` gave them
+    int column;               // the song column that sounds
+    int start, length;        // in steps from the stretch's first: the steps it sounds into
+    std::vector<int> notes;   // MIDI notes, as `notes` gave them
+    Tick tick = 0, ticks = 0; // its start and length at 960 a quarter
+    int voice = 1;            // 2: the column's held strings
+    std::vector<int> strings; // the string of each note (-1 unknown)
 };
 struct TempoChange {
     int step, tempo; // from step on, beats per minute
@@ -138,9 +146,19 @@ struct TempoChange {
 };
 struct NotePlan {
     std::vector<int> steps; // the song column of each step, in order
+    // Where each step starts, at 960 a quarter, and one more: where the
+    // plan ends. Positions add up exactly (a triplet's thirds make its
+    // whole) and are rounded to the tick only here.
+    std::vector<Tick> step_tick;
+    // By start, then voice: several may sound at once (a tie, a held note).
     std::vector<PlannedNotes> events;
     // Whether a bar stands before step k (the plan's measure lines).
     std::vector<bool> bar_before;
+    // Whether some column of it has a rhythm of its own (a duration, tie,
+    // held or ringing string); without, every step is one grid step.
+    bool timed = false;
+    Tick grid_ticks = 480; // a plain column: one step of the song's grid
+    Tick step_ticks(size_t k) const { return step_tick[k + 1] - step_tick[k]; }
     // The tempo changes the song's marks make, in order of step.
     std::vector<TempoChange> tempos;
 };
@@ -178,6 +196,8 @@ struct SharedPlan {
 // come more than once) are shared by their places in it; with no order,
 // each plan is of its columns as written.
 SharedPlan share_plans(const std::vector<NotePlan> &plans, const std::vector<int> &order = {});
+// What a column lasts: its own duration, or one step of the song's grid.
+TickSpan column_span(const Song &song, int col);
 
 // Last song column that holds anything the exports write (a tab cell other
 // than NO_NOTE, or a lyric or 7th-line word beginning nearest its fret), or

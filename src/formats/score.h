@@ -6,13 +6,13 @@
 #pragma once
 
 #include "formats/effects.h"
+#include "song/song.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-using Tick = int32_t;
-constexpr Tick TICKS_PER_QUARTER = 960; // divides evenly by 3, 5 and 7 of every common tuplet
+// Tick and TICKS_PER_QUARTER (960) are the song's (song/song.h).
 
 struct ScoreNote {
     int pitch = -1;    // MIDI note as it sounds, -1 when the file gives only string and fret

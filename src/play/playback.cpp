@@ -202,7 +202,7 @@ struct Board {
 
 Board board_of(const PlayPlan &p) {
     Board b;
-    if (!p.sounding.empty()) b.sounding = p.sounding_column;
+    if (!p.sounding.empty()) b.sounding = p.sounding.back().column;
     const std::vector<PlannedNotes> &events = p.plan.events;
     if (p.next_event < events.size())
         b.next = events[p.next_event].column;

@@ -11,32 +11,16 @@
 
 namespace {
 
-void voice_off(PlayVoice &v, double at, std::vector<NoteEvent> &out) {
-    for (int n : v.sounding)
-        out.push_back({at, n, false, v.sounding_column, Sound::NOTE, v.channel});
-    v.sounding.clear();
-}
-
 void notes_off(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    for (int n : p.sounding)
-        out.push_back({at, n, false, p.sounding_column, Sound::NOTE, p.channel});
+    for (const PlayPlan::Sounding &n : p.sounding)
+        out.push_back({at, n.note, false, n.column, Sound::NOTE, n.channel});
     p.sounding.clear();
-    for (PlayVoice &v : p.voices) voice_off(v, at, out);
 }
 
-// The other tracks' notes that end or start at step p.step.
-void voices_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    for (PlayVoice &v : p.voices) {
-        if (!v.sounding.empty() && v.sounding_until <= p.step) voice_off(v, at, out);
-        if (v.next_event >= v.events.size() || (size_t)v.events[v.next_event].start != p.step)
-            continue;
-        const PlannedNotes &e = v.events[v.next_event++];
-        voice_off(v, at, out);
-        v.sounding = e.notes;
-        v.sounding_column = e.column;
-        v.sounding_until = (size_t)(e.start + e.length);
-        for (int n : v.sounding) out.push_back({at, n, true, e.column, Sound::NOTE, v.channel});
-    }
+void later_add(PlayPlan &p, const NoteEvent &e) {
+    auto it = std::upper_bound(p.later.begin(), p.later.end(), e.time,
+                               [](double t, const NoteEvent &x) { return t < x.time; });
+    p.later.insert(it, e);
 }
 
 void click_at(PlayPlan &p, double at, bool accent, double now, std::vector<NoteEvent> &out) {
@@ -44,28 +28,58 @@ void click_at(PlayPlan &p, double at, bool accent, double now, std::vector<NoteE
     if (at <= now)
         out.push_back(e);
     else
-        p.later.push_back(e);
+        later_add(p, e);
+}
+
+Tick grid_ticks(const PlayPlan &p) {
+    return TICKS_PER_WHOLE / p.grid;
+}
+
+// Seconds `ticks` of the plan last at its tempo: in grid steps, so that a
+// plain tab's steps take step_seconds exactly.
+double tick_seconds(const PlayPlan &p, Tick ticks) {
+    return (double)ticks / grid_ticks(p) * step_seconds(p.tempo, p.grid);
 }
 
 // The beats of the time signature that fall in the step starting at `at`
-// (a beat lasts grid/beat_type steps, which may be more or less than one).
+// (a beat may be longer or shorter than a step).
 void step_clicks(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    if (p.step < p.plan.bar_before.size() && p.plan.bar_before[p.step]) p.bar_steps = 0;
-    const int g = p.grid, bt = p.beat_type, pos = p.bar_steps++;
+    if (p.step < p.plan.bar_before.size() && p.plan.bar_before[p.step]) p.bar_tick = 0;
+    const Tick pos = p.bar_tick, len = p.plan.step_ticks(p.step);
+    p.bar_tick += len;
     if (!p.click) return;
-    const double step = step_seconds(p.tempo, g);
-    // Beat b starts at step b*g/bt of the bar.
-    for (long b = ((long)pos * bt + g - 1) / g; b * g < (long)(pos + 1) * bt; b++)
-        click_at(p, at + ((double)b * g / bt - pos) * step, b % p.beats == 0, at, out);
+    const Tick beat = TICKS_PER_WHOLE / p.beat_type;
+    for (long b = ((long)pos + beat - 1) / beat; b * beat < (long)pos + len; b++)
+        click_at(p, at + tick_seconds(p, (Tick)(b * beat - pos)), b % p.beats == 0, at, out);
 }
 
-// Step p.step begins at `at`: what ends there stops, what starts sounds.
-void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
-    if (!p.sounding.empty() && p.sounding_until <= p.step) {
-        for (int n : p.sounding)
-            out.push_back({at, n, false, p.sounding_column, Sound::NOTE, p.channel});
-        p.sounding.clear();
+// The events of one channel that start at step p.step.
+void start_events(PlayPlan &p, const std::vector<PlannedNotes> &events, size_t &next, int channel,
+                  double at, std::vector<NoteEvent> &out) {
+    while (next < events.size() && (size_t)events[next].start == p.step) {
+        const PlannedNotes &e = events[next++];
+        for (int n : e.notes) {
+            // A note struck again stops first.
+            for (size_t i = 0; i < p.sounding.size(); i++)
+                if (p.sounding[i].note == n && p.sounding[i].channel == channel) {
+                    out.push_back({at, n, false, p.sounding[i].column, Sound::NOTE, channel});
+                    p.sounding.erase(p.sounding.begin() + (long)i);
+                    break;
+                }
+            out.push_back({at, n, true, e.column, Sound::NOTE, channel});
+            p.sounding.push_back({n, e.column, channel, e.tick + e.ticks});
+        }
     }
+}
+
+// Step p.step begins at `at`: what ends there stops, what starts sounds,
+// and what ends within it is set to stop on time.
+void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
+    const Tick now = p.plan.step_tick[p.step], end = p.plan.step_tick[p.step + 1];
+    auto ended = [&](const PlayPlan::Sounding &n) { return n.until <= now; };
+    for (const PlayPlan::Sounding &n : p.sounding)
+        if (ended(n)) out.push_back({at, n.note, false, n.column, Sound::NOTE, n.channel});
+    p.sounding.erase(std::remove_if(p.sounding.begin(), p.sounding.end(), ended), p.sounding.end());
     p.column = p.plan.steps[p.step];
     // A tempo mark of the song takes over from its step (the trainer's
     // passes keep their own).
@@ -75,18 +89,25 @@ void begin_step(PlayPlan &p, double at, std::vector<NoteEvent> &out) {
     if (t != tempos.end() && t->step == (int)p.step && p.trainer.passes == 0)
         p.tempo = std::clamp(t->tempo, TEMPO_MIN, TEMPO_MAX);
     step_clicks(p, at, out);
-    p.column_end = at + step_seconds(p.tempo, p.grid);
-    if (p.next_event < p.plan.events.size() &&
-        (size_t)p.plan.events[p.next_event].start == p.step) {
-        const PlannedNotes &e = p.plan.events[p.next_event++];
-        for (int n : p.sounding)
-            out.push_back({at, n, false, p.sounding_column, Sound::NOTE, p.channel});
-        p.sounding = e.notes;
-        p.sounding_column = e.column;
-        p.sounding_until = (size_t)(e.start + e.length);
-        for (int n : p.sounding) out.push_back({at, n, true, e.column, Sound::NOTE, p.channel});
-    }
-    voices_step(p, at, out);
+    p.column_start = at;
+    p.column_end = at + tick_seconds(p, end - now);
+    start_events(p, p.plan.events, p.next_event, p.channel, at, out);
+    for (PlayVoice &v : p.voices) start_events(p, v.events, v.next_event, v.channel, at, out);
+    for (const PlayPlan::Sounding &n : p.sounding)
+        if (n.until < end)
+            later_add(p, {at + tick_seconds(p, n.until - now), n.note, false, n.column, Sound::NOTE,
+                          n.channel});
+}
+
+// A note's end that came due within its step: it no longer sounds.
+void ended_early(PlayPlan &p, const NoteEvent &e) {
+    if (e.sound != Sound::NOTE || e.on) return;
+    for (size_t i = 0; i < p.sounding.size(); i++)
+        if (p.sounding[i].note == e.note && p.sounding[i].column == e.column &&
+            p.sounding[i].channel == e.channel) {
+            p.sounding.erase(p.sounding.begin() + (long)i);
+            return;
+        }
 }
 
 // A beat of a signature's lower number; else a quarter.
@@ -125,6 +146,9 @@ void plan_tracks(PlayPlan &p, const Song &song, int first, int last, bool loop) 
     p.plan.steps = std::move(shared.steps.steps);
     p.plan.bar_before = std::move(shared.steps.bar_before);
     p.plan.tempos = std::move(shared.steps.tempos);
+    p.plan.step_tick = std::move(shared.steps.step_tick);
+    p.plan.grid_ticks = shared.steps.grid_ticks;
+    p.plan.timed = shared.steps.timed;
     p.plan.events = lead_sounds ? std::move(shared.events[0]) : std::vector<PlannedNotes>();
     p.channel = channels[0];
     p.voices.clear();
@@ -188,8 +212,9 @@ void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, i
     p.step = 0;
     p.next_event = 0;
     p.column = first;
+    p.column_start = now;
     p.column_end = now;
-    p.bar_steps = 0;
+    p.bar_tick = 0;
     p.later.clear();
     p.finished = p.plan.steps.empty();
     p.counting_in = p.count_in && !p.finished;
@@ -212,6 +237,7 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
         if (!p.later.empty() && p.later.front().time < p.column_end) {
             if (p.later.front().time > now) break;
             out.push_back(p.later.front());
+            ended_early(p, p.later.front());
             p.later.erase(p.later.begin());
             continue;
         }
@@ -233,7 +259,7 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out) {
             p.step = 0;
             p.next_event = 0;
             for (PlayVoice &v : p.voices) v.next_event = 0;
-            p.bar_steps = 0;
+            p.bar_tick = 0;
             p.pass++;
             if (p.trainer.passes > 0) p.tempo = trainer_tempo(p.trainer, p.base_tempo, p.pass);
         }
@@ -253,5 +279,6 @@ double plan_seconds(const Song &song, bool staff, int first, int last, int tempo
     p.staff = staff;
     std::vector<NoteEvent> ignored;
     plan_start(p, song, first, last, false, tempo, 0.0, ignored);
-    return (double)p.plan.steps.size() * column_seconds(song, tempo);
+    if (p.plan.step_tick.empty()) return 0.0;
+    return (double)p.plan.step_tick.back() / grid_ticks(p) * column_seconds(song, tempo);
 }

@@ -33,9 +33,6 @@ struct PlayVoice {
     int channel = 0;
     std::vector<PlannedNotes> events;
     size_t next_event = 0;
-    std::vector<int> sounding;
-    int sounding_column = -1;
-    size_t sounding_until = 0;
 };
 
 // The speed trainer's figures, in percent of the song's tempo: a looped
@@ -73,13 +70,19 @@ struct PlayPlan {
     size_t next_event = 0;          // the plan's next event to start
     int column = -1;                // the song column sounding (or last sounded)
     double column_end = 0;          // clock time the sounding step ends
-    std::vector<int> sounding;
-    int sounding_column = -1;
-    size_t sounding_until = 0;    // the step its notes end at
-    bool finished = false;        // past the last column (never while looping)
-    bool counting_in = false;     // the count-in's bar: column_end is when the first column starts
-    int bar_steps = 0;            // grid steps since the range's start or its last bar line
-    std::vector<NoteEvent> later; // clicks of the step sounding (or the count-in) still to come
+    double column_start = 0;        // clock time the sounding step began
+    // The notes sounding, of every channel.
+    struct Sounding {
+        int note, column, channel;
+        Tick until; // the plan's tick its note ends at
+    };
+    std::vector<Sounding> sounding;
+    bool finished = false;    // past the last column (never while looping)
+    bool counting_in = false; // the count-in's bar: column_end is when the first column starts
+    Tick bar_tick = 0;        // ticks since the range's start or its last bar line
+    // Clicks and note ends of the step sounding (or the count-in) still to
+    // come, by time.
+    std::vector<NoteEvent> later;
     // Played from the tab, every track that sounds (notes.h: not muted, or
     // solo): the cursor's own in `plan` on `channel` (no events when it is
     // muted), the others in `voices`; the steps are all of theirs. `sounds`
@@ -112,6 +115,6 @@ void plan_advance(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 void plan_stop(PlayPlan &p, double now, std::vector<NoteEvent> &out);
 
 // The seconds columns first..last last at a tempo when played once from the
-// staff or the tab: a grid step for each column but the bars that sound
-// nothing.
+// staff or the tab: each column's duration (a grid step where it has none)
+// but the bars that sound nothing.
 double plan_seconds(const Song &song, bool staff, int first, int last, int tempo);

@@ -96,7 +96,7 @@ void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff
         plan_advance(plan, plan_next_time(plan), events);
         if (trainer && plan.pass > extras.passes) {
             // The loop came round once more than asked: it ends there.
-            double end = plan.column_end - step_seconds(plan.tempo, plan.grid);
+            double end = plan.column_start;
             render_to(end);
             for (const NoteEvent &e : events)
                 if (!e.on) synth_send(s, e);

@@ -2,7 +2,9 @@
 #include "song/song.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -10,7 +12,7 @@ bool text_blank(char ch) {
     return ch == ' ' || ch == '\0';
 }
 
-static_assert(sizeof(Column) == 32, "a column's bytes are its members: no padding");
+static_assert(sizeof(Column) == 44, "a column's bytes are its members: no padding");
 
 constexpr Column BLANK = blank_column();
 
@@ -20,6 +22,12 @@ void copy_parts(const Column &from, Column &to, unsigned char parts) {
         memcpy(to.tab, from.tab, sizeof to.tab);
         memcpy(to.tab_high, from.tab_high, sizeof to.tab_high);
         to.mark = from.mark; // a bar's repeat or a chord name goes with the tab
+        // and so does the rhythm the notes are written in
+        to.duration = from.duration;
+        to.hold = from.hold;
+        to.held = from.held;
+        to.tie = from.tie;
+        to.ring = from.ring;
     }
     if (parts & PART_PITCH) memcpy(to.pitch, from.pitch, sizeof to.pitch);
     if (parts & PART_LYRIC) memcpy(to.lyric, from.lyric, sizeof to.lyric);
@@ -44,6 +52,7 @@ void shift_parts(std::vector<Column> &cols, int from, int to, int by, unsigned c
 } // namespace
 
 bool column_is_blank(const Column &c) {
+    if (c.has_rhythm()) return false;
     for (short v : c.tab)
         if (v != NO_NOTE) return false;
     for (signed char v : c.tab_high)
@@ -59,6 +68,75 @@ Column column_parts(const Column &c, unsigned char parts) {
     Column only = BLANK;
     copy_parts(c, only, parts);
     return only;
+}
+
+TickSpan &TickSpan::operator+=(const TickSpan &o) {
+    num = num * o.den + o.num * den;
+    den *= o.den;
+    int64_t g = std::gcd(num < 0 ? -num : num, den);
+    if (g > 1) {
+        num /= g;
+        den /= g;
+    }
+    return *this;
+}
+
+TickSpan Duration::span() const {
+    if (!value) return {0, 1};
+    // A dot adds half of what it follows: d dots make (2^(d+1) - 1) / 2^d.
+    int64_t num = (int64_t)TICKS_PER_WHOLE * ((2 << dots) - 1) * tuplet_d;
+    int64_t den = (int64_t)value * (1 << dots) * tuplet_n;
+    int64_t g = std::gcd(num, den);
+    return {num / g, den / g};
+}
+
+bool Duration::valid() const {
+    if (value == 0) return dots == 0 && tuplet_n == 1 && tuplet_d == 1;
+    bool power = value <= 64 && (value & (value - 1)) == 0;
+    return power && dots <= 2 && tuplet_n >= 1 && tuplet_d >= 1;
+}
+
+Duration duration_of_ticks(Tick ticks) {
+    for (int v = 1; v <= 64; v *= 2)
+        for (int dots = 0; dots <= 2; dots++) {
+            Duration d{(unsigned char)v, (unsigned char)dots, 1, 1};
+            TickSpan s = d.span();
+            if (s.den == 1 && s.num == ticks) return d;
+        }
+    return {};
+}
+
+std::string duration_text(const Duration &d) {
+    if (!d.is_set()) return "-";
+    std::string s = std::to_string(d.value) + std::string(d.dots, '.');
+    if (d.tuplet()) s += " " + std::to_string(d.tuplet_n) + ":" + std::to_string(d.tuplet_d);
+    return s;
+}
+
+bool parse_duration(const std::string &value_and_dots, const std::string &tuplet, Duration &out) {
+    size_t n = 0;
+    int v = 0;
+    while (n < value_and_dots.size() && n < 2 && isdigit((unsigned char)value_and_dots[n]))
+        v = v * 10 + (value_and_dots[n++] - '0');
+    if (n == 0) return false;
+    size_t dots = value_and_dots.size() - n;
+    if (value_and_dots.find_first_not_of('.', n) != std::string::npos || dots > 2) return false;
+    Duration d{(unsigned char)v, (unsigned char)dots, 1, 1};
+    if (!tuplet.empty()) {
+        size_t colon = tuplet.find(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == tuplet.size() || colon > 3 ||
+            tuplet.size() - colon - 1 > 3 ||
+            tuplet.find_first_not_of("0123456789:") != std::string::npos ||
+            tuplet.find(':', colon + 1) != std::string::npos)
+            return false;
+        int a = std::stoi(tuplet.substr(0, colon)), b = std::stoi(tuplet.substr(colon + 1));
+        if (a < 1 || a > 255 || b < 1 || b > 255) return false;
+        d.tuplet_n = (unsigned char)a;
+        d.tuplet_d = (unsigned char)b;
+    }
+    if (!d.valid() || !d.is_set()) return false;
+    out = d;
+    return true;
 }
 
 void Touched::add(int a, int b) {

@@ -5,6 +5,7 @@
 
 #include "song/marks.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,46 @@ constexpr int MAX_STRINGS = 8;
 
 enum class ColumnKind : unsigned char { Notes, Bar, Space };
 
+// Time as the score formats count it: 960 ticks a quarter, which 3, 5 and
+// 7 divide, so the common tuplets of the common values come out whole.
+using Tick = int32_t;
+constexpr Tick TICKS_PER_QUARTER = 960;
+constexpr Tick TICKS_PER_WHOLE = 4 * TICKS_PER_QUARTER;
+
+// A length of time as an exact fraction of a tick: seven 7:4 sixteenths
+// make a quarter exactly, where each on its own is 137 1/7 ticks.
+struct TickSpan {
+    int64_t num = 0, den = 1;
+    TickSpan &operator+=(const TickSpan &o);
+    // The nearest whole tick (halves up): what a position is written as.
+    Tick rounded() const { return (Tick)((2 * num + den) / (2 * den)); }
+};
+
+// How long a column lasts as written: a value (1 whole, 2 half, 4 quarter
+// ... 64), up to two dots and a tuplet (n in the time of d; 1:1 none).
+// value 0 is no duration of its own: the column lasts one step of the
+// song's grid, as every column of a plain tab does.
+struct Duration {
+    unsigned char value = 0;
+    unsigned char dots = 0;
+    unsigned char tuplet_n = 1, tuplet_d = 1;
+    bool operator==(const Duration &) const = default;
+    bool is_set() const { return value != 0; }
+    bool tuplet() const { return tuplet_n != tuplet_d; }
+    // Exactly, and to the nearest tick.
+    TickSpan span() const;
+    Tick ticks() const { return span().rounded(); }
+    // A value, dots and tuplet a column may hold.
+    bool valid() const;
+};
+// The plain or dotted value (no tuplet, up to two dots) that lasts exactly
+// `ticks`, or a Duration that is not set.
+Duration duration_of_ticks(Tick ticks);
+// "8", "4.", "16 3:2": the words .fret and the border write for it.
+std::string duration_text(const Duration &d);
+// Reads duration_text's words (value and dots, then an optional "n:d").
+bool parse_duration(const std::string &value_and_dots, const std::string &tuplet, Duration &out);
+
 // Everything that belongs to one song column of a track.
 struct Column {
     short tab[6];   // frets by string, 0 = the low string, counted from the capo
@@ -50,7 +91,21 @@ struct Column {
     // The column's mark (marks.h), 0 for none: a repeat, an ending, a
     // section, a tempo or time change, a jump, a chord name.
     unsigned short mark;
+    // The rhythm written per column. Unset, the column lasts one grid step
+    // and an empty column continues the note before it, as a plain tab
+    // reads; set, its notes last `duration` and an empty column is a rest.
+    Duration duration;
+    // The second voice: the strings of `held` (a bit a string, 0 the low
+    // one) sound for `hold` from this column on, under the notes of the
+    // columns that follow, as a held bass under a melody.
+    Duration hold;
+    unsigned char held = 0;
+    unsigned char tie = 0;     // bit s: string s goes on from its note of the column before
+    unsigned char ring = 0;    // bit s: string s rings on until it is played again
+    unsigned char unused_ = 0; // keeps the column free of padding: columns compare bytewise
     bool operator==(const Column &) const = default;
+    // Whether anything of the rhythm above is written.
+    bool has_rhythm() const { return duration.is_set() || held || tie || ring || hold.is_set(); }
 
     const ColumnMarks &marks() const { return mark_entry(mark); }
     // False (and nothing set) when the table of marks is full.

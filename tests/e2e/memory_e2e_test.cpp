@@ -64,7 +64,7 @@ TEST(MemoryE2E, AtTheLimitTheEditorGoesOnAndAHangUpSavesTheWork) {
         t.keys({"M-q"});
     }
     ASSERT_GT(peak, 0);
-    const long limit = peak + 30 * 1024; // five steps, and some
+    const long limit = peak + 45 * 1024; // five steps of 8.4 MB, and some
     Tmux t(dir.path(), editor("ulimit -v " + std::to_string(limit) + "; "));
     ASSERT_TRUE(t.wait_for_text("long.fret")) << t.capture();
     t.keys({"Down", "Down", "Down"}); // the fret's string: the semitone shows

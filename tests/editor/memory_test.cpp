@@ -19,9 +19,9 @@
 namespace {
 
 // Blocks this large fail while `refusals` is above 0, one refusal each:
-// more than the song (2.8 MB at its longest), less than the undo step of a
-// semitone over all of it (5.6 MB) and the reserve.
-constexpr size_t LARGE = 4u << 20;
+// more than the song (4.2 MB at its longest), less than the undo step of a
+// semitone over all of it (8.4 MB) and the reserve.
+constexpr size_t LARGE = 6u << 20;
 std::atomic<long> refusals{0};
 
 void *allocate(size_t n) {

@@ -253,3 +253,43 @@ TEST_F(ExportsTest, EveryOutputReadsTheSongWithoutGrowingIt) {
     EXPECT_EQ(edited_song().size(), size);
     EXPECT_TRUE(edited_song() == before);
 }
+
+// The note plan reads the rhythm written per column: a duration lasts as
+// written and an empty column with one is a rest, a tie goes on sounding,
+// a held string lasts its hold under the next columns, and a string
+// played again stops; a column without one is a grid step as before.
+TEST(NotePlanRhythm, DurationsRestsTiesAndHeldNotes) {
+    Song s; // grid 1/8: a plain column is 480 ticks
+    auto put = [&](int col, int string, int fret) { s.edit(col)->tab[string] = (short)fret; };
+    put(0, 0, 0); // the bass, held a half
+    put(0, 4, 1); // a quarter
+    s.edit(0)->duration = {4, 0, 1, 1};
+    s.edit(0)->held = 1;
+    s.edit(0)->hold = {2, 0, 1, 1};
+    s.edit(1)->duration = {8, 0, 1, 1}; // an eighth rest
+    put(2, 4, 1);                       // a tie across a rest plays again
+    s.edit(2)->tie = 1 << 4;
+    s.edit(2)->duration = {8, 0, 1, 1};
+    put(3, 4, 3); // a plain column, then an empty one it lasts through
+    put(5, 4, 3);
+    s.edit(5)->tie = 1 << 4; // tied: column 3's note goes on
+    put(6, 0, 5);
+    NotePlan p = note_plan(s, 0, 6);
+    EXPECT_TRUE(p.timed);
+    EXPECT_EQ(p.step_tick, (std::vector<Tick>{0, 960, 1440, 1920, 2400, 2880, 3360, 3840}));
+    std::vector<std::string> got;
+    for (const PlannedNotes &e : p.events)
+        got.push_back(std::to_string(e.tick) + "+" + std::to_string(e.ticks) + " v" +
+                      std::to_string(e.voice) + " n" + std::to_string(e.notes.size()));
+    EXPECT_EQ(got, (std::vector<std::string>{"0+960 v1 n1", "0+1920 v2 n1", "1440+480 v1 n1",
+                                             "1920+1440 v1 n1", "3360+480 v1 n1"}));
+    // Without rhythm, nothing changes: every column a step, notes to the next.
+    Song plain;
+    plain.edit(0)->tab[0] = 0;
+    plain.edit(2)->tab[0] = 2;
+    NotePlan q = note_plan(plain, 0, 3);
+    EXPECT_FALSE(q.timed);
+    ASSERT_EQ(q.events.size(), 2u);
+    EXPECT_EQ(q.events[0].length, 2);
+    EXPECT_EQ(q.events[0].ticks, 960);
+}

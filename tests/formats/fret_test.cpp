@@ -88,7 +88,7 @@ TEST(FretFormatTest, FaultsAreRefusedWithTheirLine) {
     } cases[] = {
         {"", 0, "not a fretpad song"},
         {"fretpad song\n", 1, "not a fretpad song"},
-        {"fretpad song 4\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
+        {"fretpad song 5\ncolumns 0\nend\n", 1, "made by a newer fretpad"},
         {head + "end\n", 2, "unknown setting end"},
         {head + "columns 1\nend\n", 3, "fewer columns than the columns line says"},
         {head + "columns 1\n1 2 3 4 5 6 7 : - - - - -\nend\n", 3, "six frets, then a colon"},
@@ -270,3 +270,88 @@ TEST(FretFormatTest, FaultsOfATrackAreRefusedWithTheirLine) {
         EXPECT_TRUE(r.song == Song()) << "nothing half-read";
     }
 }
+
+namespace {
+
+TEST(Rhythm, DurationsCountExactlyAtNineHundredSixtyAQuarter) {
+    struct Case {
+        Duration d;
+        int64_t num, den; // ticks, exactly
+        std::string text;
+    } cases[] = {
+        {{1, 0, 1, 1}, 3840, 1, "1"},      {{4, 1, 1, 1}, 1440, 1, "4."},
+        {{8, 2, 1, 1}, 840, 1, "8.."},     {{8, 0, 3, 2}, 320, 1, "8 3:2"},
+        {{16, 0, 7, 4}, 960, 7, "16 7:4"}, {{64, 0, 1, 1}, 60, 1, "64"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.d.span().num, c.num);
+        EXPECT_EQ(c.d.span().den, c.den);
+        EXPECT_EQ(duration_text(c.d), c.text);
+        size_t space = c.text.find(' ');
+        Duration back;
+        ASSERT_TRUE(parse_duration(c.text.substr(0, space),
+                                   space == std::string::npos ? "" : c.text.substr(space + 1),
+                                   back));
+        EXPECT_EQ(back, c.d);
+    }
+    // Seven 7:4 sixteenths make a quarter exactly, each 137 1/7 ticks.
+    TickSpan sum;
+    for (int i = 0; i < 7; i++) sum += Duration{16, 0, 7, 4}.span();
+    EXPECT_EQ(sum.rounded(), 960);
+    EXPECT_EQ(sum.den, 1);
+    Duration bad;
+    for (auto [v, t] : {std::pair<std::string, std::string>{"3", ""},
+                        {"4...", ""},
+                        {"128", ""},
+                        {"8", "3:0"},
+                        {"8", "3"},
+                        {"", ""}})
+        EXPECT_FALSE(parse_duration(v, t, bad)) << v << " " << t;
+}
+
+TEST(Rhythm, AFretOfVersionThreeKeepsDurationsTiesRingAndTheHeldVoice) {
+    Song s;
+    Column *c = s.edit(0);
+    c->tab[0] = 0;
+    c->tab[3] = 2;
+    c->duration = {4, 1, 1, 1};
+    c->held = 1;
+    c->hold = {2, 0, 1, 1};
+    c = s.edit(1);
+    c->tab[3] = 2;
+    c->tie = 1 << 3;
+    c->ring = 1 << 3;
+    c->duration = {8, 0, 3, 2};
+    s.edit(2)->duration = {8, 0, 1, 1}; // a rest
+    std::string text = fret_text(s, false);
+    EXPECT_EQ(text.compare(0, 15, "fretpad song 4\n"), 0);
+    EXPECT_NE(text.find("0 - - 2 - - : - - - - - / 4. hold 2 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("- - - 2 - - : - - - - - / 8 3:2 tie 3 ring 3\n"), std::string::npos);
+    EXPECT_NE(text.find("- - - - - - : - - - - - / 8\n"), std::string::npos);
+    FretRead r = read_fret(text.data(), text.size());
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.error;
+    EXPECT_TRUE(r.song == s);
+    // A song without rhythm is written as before.
+    Song plain;
+    plain.edit(0)->tab[0] = 3;
+    EXPECT_EQ(fret_text(plain, false).compare(0, 15, "fretpad song 1\n"), 0);
+    // Faults in a rhythm are refused with their line.
+    struct Bad {
+        std::string column, why;
+    } bad[] = {
+        {"0 - - - - - : - - - - - / 3", "a duration is"},
+        {"0 - - - - - : - - - - - / 4 tie 6", "strings are numbers"},
+        {"0 - - - - - : - - - - - / - ", "a column's / stands before its rhythm"},
+        {"0 - - - - - : - - - - - / 4 hold", "a duration is"},
+    };
+    for (const Bad &b : bad) {
+        std::string f = "fretpad song 4\ntracks 1\ntrack \"\"\ncolumns 1\n" + b.column + "\nend\n";
+        FretRead x = read_fret(f.data(), f.size());
+        EXPECT_FALSE(x.ok) << b.column;
+        EXPECT_EQ(x.line, 5) << b.column;
+        EXPECT_NE(x.error.find(b.why), std::string::npos) << b.column << ": " << x.error;
+    }
+}
+
+} // namespace

@@ -7,7 +7,9 @@
 #include "support/tmux.h"
 
 #include "formats/effects.h"
+#include "formats/fret.h"
 #include "formats/guitarpro.h"
+#include "formats/musicxml.h"
 #include "formats/notes.h"
 #include "formats/textwords.h"
 #include "song/tuning.h"
@@ -94,21 +96,38 @@ TEST(GuitarPro, FretsUpTo24AreKeptAndOnesPastThemDroppedAndCounted) {
 TEST(GuitarPro, GridIsTheCoarsestOnWhichEveryOnsetLands) {
     struct Case {
         std::vector<GpBeat> beats;
-        int grid, rounded;
+        int grid;
+        bool rhythm;
     } cases[] = {
-        {{{0, {{1, 0}}}, {0, {{1, 1}}}, {-1, {{1, 2}}}}, 4, 0},
-        {{{1, {{1, 0}}}, {1, {{1, 1}}}, {-1, {{1, 2}}}, {0, {{1, 3}}}}, 8, 0},
-        {{{2, {{1, 0}}}, {2, {{1, 1}}}, {1, {{1, 2}}}, {-1, {{1, 3}}}}, 16, 0},
-        {{{3, {{1, 0}}}, {3, {{1, 1}}}, {2, {{1, 2}}}, {-1, {{1, 3}}}}, 32, 0},
-        // Eighth triplets: the second and third land between columns.
-        {{{1, {{1, 0}}, 3}, {1, {{1, 1}}, 3}, {1, {{1, 2}}, 3}, {0, {{1, 3}}}}, 32, 2},
+        {{{0, {{1, 0}}}, {0, {{1, 1}}}, {-1, {{1, 2}}}}, 4, false},
+        {{{1, {{1, 0}}}, {1, {{1, 1}}}, {-1, {{1, 2}}}, {0, {{1, 3}}}}, 8, false},
+        {{{2, {{1, 0}}}, {2, {{1, 1}}}, {1, {{1, 2}}}, {-1, {{1, 3}}}}, 16, false},
+        {{{3, {{1, 0}}}, {3, {{1, 1}}}, {2, {{1, 2}}}, {-1, {{1, 3}}}}, 32, false},
+        // Eighth triplets land between the columns of every grid: each beat
+        // keeps its own duration instead, the measure's unfilled half a rest.
+        {{{1, {{1, 0}}, 3}, {1, {{1, 1}}, 3}, {1, {{1, 2}}, 3}, {0, {{1, 3}}}}, 32, true},
     };
     for (const Case &c : cases) {
         auto r = read(gp3_file({c.beats}));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.song.settings.grid, c.grid);
-        EXPECT_EQ(r.rounded, c.rounded);
-        EXPECT_EQ(r.song.used(), c.grid + 1); // a 4/4 measure and its bar
+        EXPECT_EQ(r.rounded, 0);
+        EXPECT_EQ(r.rhythm, c.rhythm);
+        if (!c.rhythm) {
+            EXPECT_EQ(r.song.used(), c.grid + 1); // a 4/4 measure and its bar
+            continue;
+        }
+        ASSERT_EQ(r.song.used(), 6); // four beats, a half rest, the bar
+        const Duration triplet{8, 0, 3, 2};
+        for (int k = 0; k < 3; k++) EXPECT_EQ(r.song.at(k).duration, triplet);
+        EXPECT_EQ(r.song.at(3).duration, (Duration{4, 0, 1, 1}));
+        EXPECT_EQ(r.song.at(4).duration, (Duration{2, 0, 1, 1}));
+        EXPECT_FALSE(column_has_note(r.song, 4));
+        NotePlan plan = note_plan(r.song, 0, r.song.used() - 1);
+        std::vector<Tick> starts;
+        for (const PlannedNotes &e : plan.events) starts.push_back(e.tick);
+        EXPECT_EQ(starts, (std::vector<Tick>{0, 320, 640, 960}));
+        EXPECT_EQ(plan.step_tick.back(), 3840);
     }
 }
 
@@ -203,21 +222,31 @@ Reading alphatab(const std::string &node_dir, const std::string &file, int track
 // The notes of the song as "BAR TICK STRING FRET", bars counted from 0 and
 // ticks from the bar's start, a column 1/grid of a whole note at 960 ticks
 // a quarter.
+// Whether the song keeps each beat's own duration (no grid held it).
+bool timed(const Song &s) {
+    for (int c = 0; c < s.used(); c++)
+        if (s.at(c).has_rhythm()) return true;
+    return false;
+}
+
+// The first voice's notes that start, "BAR TICK STRING FRET": a tie's end
+// and the held notes of the second voice left out.
 std::vector<std::string> song_notes(const Song &s) {
     std::vector<std::string> out;
-    int col = 3840 / s.settings.grid, tick = 0, bar = 0;
+    int bar = 0;
+    TickSpan tick;
     for (int c = 0; c < s.used(); c++) {
         const Column &k = s.at(c);
         if (k.tab[0] == BAR_MARK) {
             bar++;
-            tick = 0;
+            tick = TickSpan{};
             continue;
         }
         for (int str = 0; str < 6; str++)
-            if (k.tab[str] != NO_NOTE)
-                out.push_back(std::to_string(bar) + " " + std::to_string(tick) + " " +
+            if (k.tab[str] != NO_NOTE && !(k.tie >> str & 1) && !(k.held >> str & 1))
+                out.push_back(std::to_string(bar) + " " + std::to_string(tick.rounded()) + " " +
                               std::to_string(str) + " " + std::to_string(k.tab[str]));
-        tick += col;
+        tick += column_span(s, c);
     }
     return out;
 }
@@ -275,6 +304,7 @@ struct Expected {
 // symbol.
 Expected expected_cells(const Reading &a, const Song &song) {
     Expected e;
+    const bool exact = timed(song); // each note at its own onset, not on a grid
     int col = 3840 / song.settings.grid;
     std::vector<int> counts = measure_columns(song);
     struct Grace {
@@ -297,7 +327,11 @@ Expected expected_cells(const Reading &a, const Song &song) {
         w >> bar >> tick >> str >> fret >> flags >> rank;
         if (flags.find('t') != std::string::npos) continue;
         e.compared++;
-        int at = (tick + col / 2) / col * col;
+        int at = exact ? tick : (tick + col / 2) / col * col;
+        if (exact && flags.find('g') != std::string::npos) {
+            e.graces_out++; // every beat has its column: none is free before a note
+            continue;
+        }
         if (flags.find('g') != std::string::npos) {
             graces.push_back({bar, at, str, fret, rank});
             continue;
@@ -345,13 +379,16 @@ Expected expected_cells(const Reading &a, const Song &song) {
 // columns `judged` names ("BAR TICK SYMBOL" too) or holding either symbol.
 std::vector<std::string> song_harmonics(const Song &s, const std::vector<std::string> &judged) {
     std::vector<std::string> out;
-    int col = 3840 / s.settings.grid, tick = 0, bar = 0;
+    int bar = 0;
+    TickSpan at;
     for (int c = 0; c < s.used(); c++) {
         if (s.at(c).tab[0] == BAR_MARK) {
             bar++;
-            tick = 0;
+            at = TickSpan{};
             continue;
         }
+        int tick = at.rounded();
+        at += column_span(s, c);
         std::string cell = std::to_string(bar) + " " + std::to_string(tick);
         // A symbol starts at the column's first index a word is read from.
         std::string text(s.at(c).seventh + 1, COLUMN_TEXT - 1);
@@ -362,7 +399,6 @@ std::vector<std::string> song_harmonics(const Song &s, const std::vector<std::st
             return x.compare(0, cell.size() + 1, cell + " ") == 0;
         });
         if (!sym.empty() || asked) out.push_back(cell + " " + (sym.empty() ? "none" : sym));
-        tick += col;
     }
     return out;
 }
@@ -459,12 +495,12 @@ TEST(GuitarPro, ReadsTheTestFilesAsAlphaTabDoes) {
 // Each column's start in ticks from the song's start, bars taking no time.
 std::vector<int> bar_starts(const Song &s) {
     std::vector<int> starts{0};
-    int col = 3840 / s.settings.grid, tick = 0;
+    TickSpan tick;
     for (int c = 0; c < s.used(); c++) {
         if (s.at(c).tab[0] == BAR_MARK)
-            starts.push_back(tick);
+            starts.push_back(tick.rounded());
         else
-            tick += col;
+            tick += column_span(s, c);
     }
     return starts;
 }
@@ -935,6 +971,131 @@ TEST(GuitarPro, EveryTrackIsKeptBassIncluded) {
     EXPECT_EQ(all.song.track(2).tuning, standard_tuning(4));
     EXPECT_EQ(all.song.track(2).program, 33);
     EXPECT_EQ(all.song.track(1).program, 33);
+}
+
+namespace {
+namespace rhythm {
+
+// "BAR VOICE ONSET DURATION STRING FRET PITCH" of every note alphaTab reads
+// in a score file (Guitar Pro or MusicXML), sorted.
+std::vector<std::string> score_notes(const std::string &node_dir, const std::string &path) {
+    std::istringstream in(read_command("node " + shell_quote(node_dir + "/read_score_notes.js") +
+                                       " " + shell_quote(path)));
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 5, "note ") != 0) continue;
+        std::istringstream w(line.substr(5));
+        std::string track, bar, voice, rest;
+        w >> track >> bar >> voice;
+        std::getline(w, rest);
+        out.push_back(bar + " " + voice + rest);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sixteen bars of a classical study: a melody of dotted quarters, eighths,
+// eighth triplets, a tie and rests over a bass held a half note each in
+// the second voice.
+GpSong study() {
+    GpSong s;
+    s.title = "Study";
+    s.measures.resize(16);
+    s.measures[0].beats = 4;
+    s.measures[0].beat_type = 4;
+    SongTrack t;
+    auto note = [](int string, int fret, int type = 1) {
+        SongNote n;
+        n.string = string;
+        n.fret = fret;
+        n.type = type;
+        return n;
+    };
+    auto beat = [](int duration, std::vector<SongNote> notes, bool dotted = false, int tuplet = 0) {
+        SongBeat b;
+        b.duration = duration;
+        b.notes = std::move(notes);
+        b.rest = b.notes.empty();
+        b.dotted = dotted;
+        b.tuplet = tuplet;
+        return b;
+    };
+    for (int m = 0; m < 16; m++) {
+        int f = m % 5;
+        if (m % 2 == 0)
+            // Dotted quarter, eighth; a triplet of eighths; a quarter rest.
+            t.voice1.push_back({beat(0, {note(1, f)}, true), beat(1, {note(2, f + 1)}),
+                                beat(1, {note(1, f + 2)}, false, 3),
+                                beat(1, {note(2, f)}, false, 3),
+                                beat(1, {note(3, f + 1)}, false, 3), beat(0, {})});
+        else
+            // Eighths, a quarter tied from the last of them, an eighth rest
+            // and an eighth.
+            t.voice1.push_back({beat(1, {note(2, f)}), beat(1, {note(1, f)}),
+                                beat(1, {note(2, f + 2)}), beat(1, {note(3, f)}),
+                                beat(0, {note(3, f, 2)}), beat(1, {}), beat(1, {note(1, f + 3)})});
+        t.voice2.push_back({beat(-1, {note(6, m % 3 == 0 ? 0 : 3)}), beat(-1, {note(5, 2)})});
+    }
+    s.tracks.push_back(t);
+    return s;
+}
+
+} // namespace rhythm
+} // namespace
+
+// The rhythm as written, through every step: the Guitar Pro file read, kept
+// in a .fret and reopened, exported as MusicXML and read back by alphaTab
+// has every note of both voices at the onset and with the duration alphaTab
+// reads in the file itself; the MIDI plays each at its onset.
+TEST(GuitarPro, ARhythmOfDotsTripletsRestsTiesAndAHeldBassRoundTrips) {
+    std::vector<unsigned char> bytes = song_file(rhythm::study());
+    auto r = read(bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.rhythm);
+    EXPECT_EQ(r.rounded, 0);
+    EXPECT_EQ(r.voices_left_out, 0);
+    EXPECT_EQ(r.dropped, 0);
+    // The first bar: dotted quarter, eighth, three triplet eighths, a rest.
+    EXPECT_EQ(r.song.at(0).duration, (Duration{4, 1, 1, 1}));
+    EXPECT_EQ(r.song.at(2).duration, (Duration{8, 0, 3, 2}));
+    EXPECT_FALSE(column_has_note(r.song, 5));
+    EXPECT_EQ(r.song.at(0).held, 1); // the low string's bass, held a half
+    EXPECT_EQ(r.song.at(0).hold, (Duration{2, 0, 1, 1}));
+
+    std::string text = fret_text(r.song, false);
+    EXPECT_EQ(text.compare(0, 14, "fretpad song 4"), 0);
+    FretRead back = read_fret(text.data(), text.size());
+    ASSERT_TRUE(back.ok) << back.line << ": " << back.error;
+    // What the .fret holds of the song comes back whole (the reader's bars
+    // also mark strings a six-string track has not).
+    for (int c = 0; c < r.song.used(); c++) {
+        const Column &a = back.song.at(c), &b = r.song.at(c);
+        EXPECT_TRUE(a.duration == b.duration && a.hold == b.hold && a.held == b.held &&
+                    a.tie == b.tie && a.ring == b.ring && std::equal(a.tab, a.tab + 6, b.tab))
+            << c;
+    }
+    EXPECT_EQ(fret_text(back.song, false), text);
+
+    // Every note with its onset and length in the plan, as the MIDI has them.
+    NotePlan plan = note_plan(back.song, 0, back.song.used() - 1);
+    ASSERT_FALSE(plan.events.empty());
+    EXPECT_EQ(plan.step_tick.back(), 16 * 3840);
+    const PlannedNotes &bass = plan.events[1];
+    EXPECT_EQ(bass.voice, 2);
+    EXPECT_EQ(bass.ticks, 1920);
+
+    std::string why;
+    std::string node_dir = node_dir_or_skip_reason(why);
+    if (!why.empty()) GTEST_SKIP() << why;
+    Workdir dir;
+    write_file("study.gp5", std::string(bytes.begin(), bytes.end()));
+    std::vector<unsigned char> xml = musicxml_image(back.song, nullptr, 0, 0, back.song.used() - 1);
+    write_file("study.musicxml", std::string(xml.begin(), xml.end()));
+    std::vector<std::string> want = rhythm::score_notes(node_dir, dir.file("study.gp5"));
+    std::vector<std::string> got = rhythm::score_notes(node_dir, dir.file("study.musicxml"));
+    ASSERT_EQ(want.size(), 120u); // 7 and 8 in each pair of bars, bass too
+    EXPECT_EQ(got, want);
 }
 
 // Tracks chosen by number: only they are read, in the file's order, on the

@@ -380,7 +380,7 @@ TEST_F(UndoTest, AStepHoldsTheChangeNotTheSong) {
     for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][c % 6] = (short)(c % 10);
     at(9, 5);
     run_loop(Script().key('5'));
-    EXPECT_LT(history_bytes(), 200u);
+    EXPECT_LT(history_bytes(), 250u); // a column before and after, not 432 of them
 }
 
 } // namespace
