@@ -526,7 +526,9 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
         size_t stop = 0;
         unsigned tie_out = 0;
     } carry;
-    for (auto [k0, k1] : measures) {
+    for (const auto &measure : measures) {
+        // Plain names, not a structured binding: the lambdas below take k1.
+        const size_t k0 = measure.first, k1 = measure.second;
         x.measure++;
         x.out += "    <measure number=\"" + std::to_string(x.measure) + "\">\n";
         const long m0 = to_div(at[k0]), m1 = to_div(at[k1]);
