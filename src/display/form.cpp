@@ -11,6 +11,31 @@ void form_char(short col, short row, ushort ch, ushort attr) {
     WriteCharAtt(ch, attr, 1, 0);
 }
 
+void form_field(short col, short row, short width, const std::string &text, ushort attr) {
+    for (short k = 0; k < width; k++)
+        form_char(col + k, row,
+                  k < (short)text.size() ? (unsigned char)text[(size_t)k] : (ushort)' ',
+                  k < (short)text.size() ? attr : ATTR_FORM);
+}
+
+void form_note(short col, short last, short row, const char *text) {
+    SetCursorPos(col, row, 0);
+    WriteCharAtt(' ', ATTR_FORM, (ushort)(last - col + 1), 0);
+    form_text(col, row, text, ATTR_FORM);
+}
+
+std::string form_digits(short col, short row, short width, ushort key, ushort &end) {
+    std::string digits(1, (char)key);
+    while (true) {
+        form_field(col, row, width, digits);
+        key = GetKey();
+        if (key < '0' || key > '9' || digits.size() >= 3) break;
+        digits += (char)key;
+    }
+    end = key;
+    return digits;
+}
+
 void form_frame(short left, short right, short top, short bottom, short title_col,
                 const char *title) {
     SetCursorPos(0, 0, 0);

@@ -5,6 +5,8 @@
 
 #include "console/asm.h"
 
+#include <string>
+
 struct FormMarker {
     short col;                     // column of the '>'
     short first, last;             // rows the marker takes
@@ -13,6 +15,14 @@ struct FormMarker {
 
 void form_text(short col, short row, const char *text, ushort attr);
 void form_char(short col, short row, ushort ch, ushort attr);
+// `text` in `attr` from col on, blanks in the form's colour to `width`.
+void form_field(short col, short row, short width, const std::string &text,
+                ushort attr = ATTR_YELLOW);
+// A note on a form's row: the row blanked from col to last, then `text`.
+void form_note(short col, short last, short row, const char *text);
+// The digits of a number typed on a form's value from its first digit
+// `key`, shown as they come (three at most); `end` is the key after them.
+std::string form_digits(short col, short row, short width, ushort key, ushort &end);
 
 // Backdrop over rows 0..23, the red box, its title on the box's first inner
 // row and a rule of double lines across the next.

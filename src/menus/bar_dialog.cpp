@@ -91,16 +91,11 @@ std::string value_text(const Values &v, short row) {
 void show_value(const Values &v, short row) {
     std::string text = value_text(v, row);
     if (text.size() > (size_t)VALUE_WIDTH) text = text.substr(text.size() - VALUE_WIDTH);
-    for (short k = 0; k < VALUE_WIDTH; k++)
-        form_char(VALUE_COL + k, row,
-                  k < (short)text.size() ? (unsigned char)text[(size_t)k] : (ushort)' ',
-                  k < (short)text.size() ? ATTR_YELLOW : ATTR_FORM);
+    form_field(VALUE_COL, row, VALUE_WIDTH, text);
 }
 
 void show_note(const char *text) {
-    SetCursorPos(LABEL_COL, NOTE_ROW, 0);
-    WriteCharAtt(' ', ATTR_FORM, LAST_INSIDE - LABEL_COL + 1, 0);
-    form_text(LABEL_COL, NOTE_ROW, text, ATTR_FORM);
+    form_note(LABEL_COL, LAST_INSIDE, NOTE_ROW, text);
 }
 
 const char *const HINT = "Left/Right change, digits set a number";
@@ -158,16 +153,7 @@ ushort type_number(Values &v, short row, ushort key) {
     int *to = row == CLOSE ? &v.m.repeat_close : row == TEMPO ? &v.m.tempo : &v.m.beats;
     int lo = row == CLOSE ? 2 : row == TEMPO ? TEMPO_MIN : 1;
     int hi = row == CLOSE ? REPEAT_MAX : row == TEMPO ? TEMPO_MAX : 32;
-    std::string digits(1, (char)key);
-    while (true) {
-        for (short k = 0; k < VALUE_WIDTH; k++)
-            form_char(VALUE_COL + k, row,
-                      k < (short)digits.size() ? (unsigned char)digits[(size_t)k] : (ushort)' ',
-                      k < (short)digits.size() ? ATTR_YELLOW : ATTR_FORM);
-        key = GetKey();
-        if (key < '0' || key > '9' || digits.size() >= 3) break;
-        digits += (char)key;
-    }
+    std::string digits = form_digits(VALUE_COL, row, VALUE_WIDTH, key, key);
     int n = std::stoi(digits);
     if (n == 0 || (n >= lo && n <= hi)) {
         *to = n;

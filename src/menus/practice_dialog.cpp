@@ -50,16 +50,11 @@ std::string value_text(const PracticeSettings &p, short row) {
 }
 
 void show_text(short row, const std::string &text) {
-    for (short k = 0; k < VALUE_WIDTH; k++)
-        form_char(VALUE_COL + k, row,
-                  k < (short)text.size() ? (unsigned char)text[(size_t)k] : (ushort)' ',
-                  k < (short)text.size() ? ATTR_YELLOW : ATTR_FORM);
+    form_field(VALUE_COL, row, VALUE_WIDTH, text);
 }
 
 void show_note(const char *text) {
-    SetCursorPos(LABEL_COL, NOTE_ROW, 0);
-    WriteCharAtt(' ', ATTR_FORM, LAST_INSIDE - LABEL_COL + 1, 0);
-    form_text(LABEL_COL, NOTE_ROW, text, ATTR_FORM);
+    form_note(LABEL_COL, LAST_INSIDE, NOTE_ROW, text);
 }
 
 const char *const HINT = "Left/Right change, digits set a number";
@@ -68,13 +63,7 @@ const char *const HINT = "Left/Right change, digits set a number";
 // else the value stays and the note says what the row takes.
 ushort type_number(PracticeSettings &p, short row, ushort key) {
     const Number &n = *number(row);
-    std::string digits(1, (char)key);
-    while (true) {
-        show_text(row, digits);
-        key = GetKey();
-        if (key < '0' || key > '9' || digits.size() >= 3) break;
-        digits += (char)key;
-    }
+    std::string digits = form_digits(VALUE_COL, row, VALUE_WIDTH, key, key);
     int v = std::stoi(digits);
     if (v >= n.lo && v <= n.hi) {
         p.*(n.value) = v;

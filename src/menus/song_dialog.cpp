@@ -123,10 +123,7 @@ void show_value(const DialogValues &s, short row) {
     std::string text = value_text(s, row);
     // A long title shows its end, where typing goes on.
     if (text.size() > (size_t)VALUE_WIDTH) text = text.substr(text.size() - VALUE_WIDTH);
-    for (short k = 0; k < VALUE_WIDTH; k++)
-        form_char(VALUE_COL + k, row,
-                  k < (short)text.size() ? (unsigned char)text[(size_t)k] : (ushort)' ',
-                  k < (short)text.size() ? ATTR_YELLOW : ATTR_FORM);
+    form_field(VALUE_COL, row, VALUE_WIDTH, text);
 }
 
 void show_values(const DialogValues &s) {
@@ -135,9 +132,7 @@ void show_values(const DialogValues &s) {
 
 // A line under the rows: what went wrong, or the keys to use.
 void show_note(const char *text) {
-    SetCursorPos(LABEL_COL, NOTE_ROW, 0);
-    WriteCharAtt(' ', ATTR_FORM, LAST_INSIDE - LABEL_COL + 1, 0);
-    form_text(LABEL_COL, NOTE_ROW, text, ATTR_FORM);
+    form_note(LABEL_COL, LAST_INSIDE, NOTE_ROW, text);
 }
 
 const char *const HINT = "Left/Right change, digits set a number";
@@ -183,16 +178,7 @@ ushort type_number(DialogValues &s, short row, ushort key) {
     int *to = row == CAPO ? &s.capo : row == TEMPO ? &s.song.tempo : &s.song.beats;
     int lo = row == CAPO ? 0 : row == TEMPO ? TEMPO_MIN : 1;
     int hi = row == CAPO ? CAPO_MAX : row == TEMPO ? TEMPO_MAX : BEATS_MAX;
-    std::string digits(1, (char)key);
-    while (true) {
-        for (short k = 0; k < VALUE_WIDTH; k++)
-            form_char(VALUE_COL + k, row,
-                      k < (short)digits.size() ? (unsigned char)digits[(size_t)k] : (ushort)' ',
-                      k < (short)digits.size() ? ATTR_YELLOW : ATTR_FORM);
-        key = GetKey();
-        if (key < '0' || key > '9' || digits.size() >= 3) break;
-        digits += (char)key;
-    }
+    std::string digits = form_digits(VALUE_COL, row, VALUE_WIDTH, key, key);
     int v = std::stoi(digits);
     if (v >= lo && v <= hi) {
         *to = v;

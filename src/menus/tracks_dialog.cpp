@@ -121,10 +121,7 @@ std::string value_text(const Values &v, short row) {
 }
 
 void put_text(short col, short row, const std::string &text, int width, ushort attr) {
-    for (short k = 0; k < width; k++)
-        form_char(col + k, row,
-                  k < (short)text.size() ? (unsigned char)text[(size_t)k] : (ushort)' ',
-                  k < (short)text.size() ? attr : ATTR_FORM);
+    form_field(col, row, (short)width, text, attr);
 }
 
 void show_value(const Values &v, short row) {
@@ -204,13 +201,7 @@ ushort type_number(Values &v, short row, ushort key) {
     Instrument &t = v.tracks[(size_t)v.current].instrument;
     int *to = row == CAPO ? &t.capo : &t.program;
     int hi = row == CAPO ? CAPO_MAX : 127;
-    std::string digits(1, (char)key);
-    while (true) {
-        put_text(VALUE_COL, row, digits, VALUE_WIDTH, ATTR_YELLOW);
-        key = GetKey();
-        if (key < '0' || key > '9' || digits.size() >= 3) break;
-        digits += (char)key;
-    }
+    std::string digits = form_digits(VALUE_COL, row, VALUE_WIDTH, key, key);
     int n = std::stoi(digits);
     if (n <= hi) {
         *to = n;
