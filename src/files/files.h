@@ -128,11 +128,16 @@ struct ImportReport {
     int length = 0;           // the song length Load_Input_File returns
     bool no_tab = false;      // nothing read as tab: the song is left as it was
     bool did_not_fit = false; // cut at the longest song
-    int dropped = 0;          // marks with no 7th-line symbol, frets past 21
+    int dropped = 0;          // marks with no 7th-line symbol, frets past 24
     std::string skipped;      // "Read 12 systems, skipped 3 (lines 40-57, ...)", or ""
     std::string refused;      // with no_tab: why the file was refused, or "" for no tab in it
     bool cancelled = false;   // with no_tab: the user chose to open nothing
 };
+
+// A score or Guitar Pro read in place of the edited song, in the tab view:
+// what the import says of it (cut at the longest song, marks dropped, the
+// reader's summary).
+ImportReport take_import(Song &&song, bool truncated, int dropped, std::string summary);
 
 // Why a file with no tab is refused: "No tab found in NAME.txt", or with
 // what was passed over.

@@ -107,14 +107,8 @@ ImportReport import_score(const ScoreRead &read) {
         return r;
     }
     finger_part(g, part_strings.tuning.notes, part_strings.capo);
-    g.song.format = SongFormat::IMPORT;
-    edited_song() = std::move(g.song);
-    display = DISPLAY_TAB;
-    r.length = g.truncated ? MAX_COLUMNS : edited_song().used();
-    r.did_not_fit = g.truncated;
-    r.dropped = g.dropped;
-    r.skipped = score_summary(g);
-    return r;
+    std::string summary = score_summary(g);
+    return take_import(std::move(g.song), g.truncated, g.dropped, summary);
 }
 
 const unsigned char *bytes_of(const char *data) {

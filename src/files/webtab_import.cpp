@@ -85,12 +85,18 @@ ImportReport read_guitar_pro_file(const char *data, size_t n) {
         r.refused = g.error;
         return r;
     }
-    g.song.format = SongFormat::IMPORT;
-    edited_song() = std::move(g.song);
+    std::string summary = guitar_pro_summary(g);
+    return take_import(std::move(g.song), g.truncated, g.dropped, summary);
+}
+
+ImportReport take_import(Song &&song, bool truncated, int dropped, std::string summary) {
+    ImportReport r;
+    song.format = SongFormat::IMPORT;
+    edited_song() = std::move(song);
     display = DISPLAY_TAB;
-    r.length = g.truncated ? MAX_COLUMNS : edited_song().used();
-    r.did_not_fit = g.truncated;
-    r.dropped = g.dropped;
-    r.skipped = guitar_pro_summary(g);
+    r.length = truncated ? MAX_COLUMNS : edited_song().used();
+    r.did_not_fit = truncated;
+    r.dropped = dropped;
+    r.skipped = std::move(summary);
     return r;
 }

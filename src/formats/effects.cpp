@@ -1,6 +1,7 @@
 // Symbols of top.prf and the 7th-line words made of them.
 #include "formats/effects.h"
 
+#include "formats/textwords.h"
 #include "song/song.h"
 
 #include <algorithm>
@@ -59,4 +60,34 @@ bool word_effects(const LEGEND *legend, const std::string &w, std::vector<int> &
 std::string marks_dropped_message(int n) {
     return n == 1 ? "1 mark dropped: no 7th-line symbol for it"
                   : std::to_string(n) + " marks dropped: no 7th-line symbol for them";
+}
+
+std::string symbol_of(const LEGEND *legend, Effect e) {
+    return legend ? slot_symbol(legend[e]) : "";
+}
+
+int place_effect_symbol(std::string &seventh, size_t column, const std::vector<Effect> &wanted,
+                        const LEGEND *legend) {
+    std::vector<Effect> seen;
+    bool placed = false;
+    int dropped = 0;
+    for (Effect e : wanted) {
+        if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+        seen.push_back(e);
+        std::string sym = symbol_of(legend, e);
+        size_t pos = (size_t)word_start_index((int)column);
+        bool fits = !sym.empty() && !placed;
+        if (fits) {
+            if (pos + sym.size() > seventh.size()) seventh.resize(pos + sym.size(), ' ');
+            for (size_t k = 0; k < sym.size(); k++)
+                if (seventh[pos + k] != ' ') fits = false;
+        }
+        if (!fits) {
+            dropped++;
+            continue;
+        }
+        seventh.replace(pos, sym.size(), sym);
+        placed = true;
+    }
+    return dropped;
 }

@@ -32,6 +32,13 @@ constexpr int LET_RING = NO_EFFECT + 1;
 
 // The symbol a slot holds, blanks trimmed ("" for an empty slot).
 std::string slot_symbol(const LEGEND &slot);
+// top.prf's symbol for an effect ("" without a legend or a symbol).
+std::string symbol_of(const LEGEND *legend, Effect e);
+// A reader's effects of column `column` on its 7th-line text: the first
+// in `wanted` that the legend has a symbol for and that fits, at the
+// column's word start. Returns how many it could not place.
+int place_effect_symbol(std::string &seventh, size_t column, const std::vector<Effect> &wanted,
+                        const LEGEND *legend);
 
 // The effects a 7th-line word stands for, added to `effects`: one symbol
 // of the legend (or the three characters older songs kept of a

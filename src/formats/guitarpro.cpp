@@ -825,10 +825,6 @@ void resolve_legato(std::vector<Measure> &measures) {
         if (n && n->hammer) n->effects.push_back(HAMMER_ON);
 }
 
-std::string symbol_of(const LEGEND *legend, Effect e) {
-    return legend ? slot_symbol(legend[e]) : "";
-}
-
 // Plain and dotted values, longest first, that make `ticks`.
 std::vector<Duration> rests_of(int ticks) {
     std::vector<Duration> out;
@@ -1004,26 +1000,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
         std::stable_partition(wanted.begin(), wanted.end(), [](Effect e) {
             return e == NATURAL_HARMONIC || e == ARTIFICIAL_HARMONIC;
         });
-        std::vector<Effect> seen;
-        bool placed = false;
-        for (Effect e : wanted) {
-            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
-            seen.push_back(e);
-            std::string sym = symbol_of(legend, e);
-            size_t pos = (size_t)word_start_index((int)column);
-            bool fits = !sym.empty() && !placed;
-            if (fits) {
-                if (pos + sym.size() > seventh.size()) seventh.resize(pos + sym.size(), ' ');
-                for (size_t k = 0; k < sym.size(); k++)
-                    if (seventh[pos + k] != ' ') fits = false;
-            }
-            if (!fits) {
-                out.dropped++;
-                continue;
-            }
-            seventh.replace(pos, sym.size(), sym);
-            placed = true;
-        }
+        out.dropped += place_effect_symbol(seventh, column, wanted, legend);
     };
     std::vector<std::pair<size_t, const std::string *>> sung; // column, syllable
     if (timed) {

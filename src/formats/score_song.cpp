@@ -134,10 +134,6 @@ int choose_grid(const Score &s, const ScoreTrack &tr) {
     return 32;
 }
 
-std::string symbol_of(const LEGEND *legend, Effect e) {
-    return legend ? slot_symbol(legend[e]) : "";
-}
-
 struct Layer {
     const Score &s;
     const ScoreTrack &tr;
@@ -175,26 +171,7 @@ struct Layer {
     // The effects of a beat on the 7th line: the first that top.prf has a
     // symbol for and that fits; the others are counted.
     void marks(size_t at, const std::vector<Effect> &wanted) {
-        std::vector<Effect> seen;
-        bool placed = false;
-        for (Effect e : wanted) {
-            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
-            seen.push_back(e);
-            std::string sym = symbol_of(legend, e);
-            size_t pos = (size_t)word_start_index((int)at);
-            bool fits = !sym.empty() && !placed;
-            if (fits) {
-                if (pos + sym.size() > seventh.size()) seventh.resize(pos + sym.size(), ' ');
-                for (size_t k = 0; k < sym.size(); k++)
-                    if (seventh[pos + k] != ' ') fits = false;
-            }
-            if (!fits) {
-                out.dropped++;
-                continue;
-            }
-            seventh.replace(pos, sym.size(), sym);
-            placed = true;
-        }
+        out.dropped += place_effect_symbol(seventh, at, wanted, legend);
     }
 
     // A beat's notes on the tab; the effects they want.
