@@ -8,7 +8,7 @@ process's peak resident memory and the ratio of the two. The tab reader
 cuts a system where the song is full, so its memory stays a small multiple
 of the file (it took twenty times the file before).
 
-    python3 bench/measure_webtab_memory.py build/fretpad
+    python3 bench/measure_webtab_memory.py [--quick] build/fretpad
 """
 
 import os
@@ -31,13 +31,16 @@ def peak_kib(binary, path, out):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = [a for a in sys.argv[1:] if a != "--quick"]
+    if len(args) != 1:
         sys.exit(__doc__)
-    binary = os.path.abspath(sys.argv[1])
+    # --quick (tools/bench.sh): a tenth of the size, to see that it runs.
+    scale = 10 if "--quick" in sys.argv[1:] else 1
+    binary = os.path.abspath(args[0])
     with tempfile.TemporaryDirectory() as tmp:
         cases = {
-            "one wide system": "".join(n + "|" + "-5-" * 533333 + "|\n" for n in "eBGDAE"),
-            "short lines": "e-\n" * 3200000,
+            "one wide system": "".join(n + "|" + "-5-" * (533333 // scale) + "|\n" for n in "eBGDAE"),
+            "short lines": "e-\n" * (3200000 // scale),
         }
         for name, text in cases.items():
             path = os.path.join(tmp, "wide.txt")
