@@ -1751,14 +1751,15 @@ struct Writer {
 
 WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
     std::vector<std::string> lines;
-    std::vector<std::string> tails; // words set off after a string line, by line
+    // Words set off after a string line, by line: few lines have them, so
+    // only those are kept (a file of many short lines stays small).
+    std::vector<std::pair<size_t, std::string>> tails;
     // (An empty file may come as no buffer at all: nothing to search.)
     for (size_t i = 0; i < n;) {
         const char *nl = static_cast<const char *>(memchr(data + i, '\n', n - i));
         size_t e = nl ? (size_t)(nl - data) : n;
         if (e > i || nl) {
             lines.push_back(decode_line(data + i, e - i));
-            tails.emplace_back();
             // A measure's number after the last bar ("--||[13]") is no fret,
             // nor words set off after a string ("-||     ENJOY!!").
             std::string &l = lines.back();
@@ -1768,7 +1769,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                 if (word != std::string::npos && word >= last + (l[last] == '|' ? 2 : 3) &&
                     std::any_of(l.begin() + (long)word, l.end(),
                                 [](char c) { return ascii_letter((char)c) || c == '!'; })) {
-                    tails.back() = l.substr(last + 1);
+                    tails.emplace_back(lines.size() - 1, l.substr(last + 1));
                     l.resize(last + 1);
                 }
             }
@@ -1823,7 +1824,12 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             !as_lyric[k - 2] && sl[k - 2].start < 0)
             title = section_title(lines[k - 2]);
         std::string after;
-        for (size_t row : rows) after += tails[row] + " ";
+        for (size_t row : rows) {
+            auto t = std::lower_bound(tails.begin(), tails.end(), row,
+                                      [](const auto &e, size_t line) { return e.first < line; });
+            if (t != tails.end() && t->first == row) after += t->second;
+            after += ' ';
+        }
         r.read_structure(over, after, title);
     };
     bool labels_seen = false;
