@@ -16,6 +16,7 @@ struct LilyPondOptions {
     int first = 0, last = -1;       // the song columns written (clipped to each track)
     PaperSize paper = PaperSize::A4;
     std::vector<int> tracks; // the tracks written, in order; empty: the active one
+    bool diagrams = false;   // a fret diagram over each chord name, of its column's frets
 };
 
 // The score of the song's `tracks`: a title block with the song's title and

@@ -100,6 +100,179 @@ TEST_F(LilyPondTest, RhythmRestsTiesAndBarsComeFromTheNotePlan) {
         << s;
 }
 
+// A column of a timed song: its frets low string first ('-' none, "|" a
+// bar), its duration, and its tie, ring and held strings (bits) with the
+// hold of the held ones.
+struct Timed {
+    const char *frets;
+    Duration d;
+    unsigned tie = 0, ring = 0, held = 0;
+    Duration hold = {};
+};
+
+Song timed_song(const std::vector<Timed> &cols, int beats = 4) {
+    Song s;
+    s.settings.beats = beats;
+    for (size_t i = 0; i < cols.size(); i++) {
+        Column *c = s.edit((int)i);
+        std::string f = cols[i].frets;
+        for (int k = 0; k < 6; k++)
+            c->tab[k] = f == "|"                           ? BAR_MARK
+                        : k < (int)f.size() && f[k] != '-' ? f[k] - '0'
+                                                           : NO_NOTE;
+        c->duration = cols[i].d;
+        c->tie = (unsigned char)cols[i].tie;
+        c->ring = (unsigned char)cols[i].ring;
+        c->held = (unsigned char)cols[i].held;
+        c->hold = cols[i].hold;
+    }
+    return s;
+}
+
+std::string timed_ly(const Song &song, bool diagrams = false) {
+    LilyPondOptions o;
+    o.last = last_tab_column(song);
+    o.diagrams = diagrams;
+    std::vector<unsigned char> b = lilypond_image(song, o);
+    return std::string(b.begin(), b.end());
+}
+
+struct TimedCase {
+    const char *what;
+    std::vector<Timed> cols;
+    int beats;
+    const char *measures;
+};
+
+// Songs of each rhythm a column may have, and their measures.
+std::vector<TimedCase> timed_cases() {
+    const Duration q{4, 0, 1, 1}, e{8, 0, 1, 1}, h{2, 0, 1, 1}, dq{4, 1, 1, 1}, ddq{4, 2, 1, 1},
+        t8{8, 0, 3, 2}, t4{4, 0, 3, 2}, s16{16, 0, 1, 1}, q5{16, 0, 5, 4};
+    return {
+        {"dotted values and a rest of its own",
+         {{"-----0", dq}, {"", e}, {"-----3", ddq}, {"-----5", s16}},
+         4,
+         "  <e'\\1>4. r8 <g'\\1>4.. <a'\\1>16 |\n"},
+        {"triplets grouped as each group completes",
+         {{"-----0", t8}, {"-----1", t8}, {"-----3", t8}, {"-----0", t4}, {"", t8}, {"-----5", h}},
+         4,
+         "  \\tuplet 3/2 { <e'\\1>8 <f'\\1>8 <g'\\1>8 } \\tuplet 3/2 { <e'\\1>4 r8 } <a'\\1>2 |\n"},
+        {"quintuplet sixteenths",
+         {{"-----0", q5},
+          {"-----1", q5},
+          {"-----3", q5},
+          {"-----1", q5},
+          {"-----0", q5},
+          {"-----0", h},
+          {"-----0", q}},
+         4,
+         "  \\tuplet 5/4 { <e'\\1>16 <f'\\1>16 <g'\\1>16 <f'\\1>16 <e'\\1>16 } <e'\\1>2 <e'\\1>4 "
+         "|\n"},
+        {"a tie of one string of a chord, of all, and let ring",
+         {{"3----0", h}, {"3----1", h, 1}, {"----3-", h, 0, 0x10}, {"----3-", h, 0x10}},
+         4,
+         "  <g,\\6~ e'\\1>2 <g,\\6 f'\\1>2 |\n  <d'\\2>2~ <d'\\2>2 |\n"},
+        {"a ringing string of a chord",
+         {{"3----0", h, 0, 1}, {"-----0", h, 0, 0x21}},
+         4,
+         "  <g,\\6\\laissezVibrer e'\\1>2 <e'\\1>2\\laissezVibrer |\n"},
+        {"a half note over the bar of 3/4 tied; a pickup",
+         {{"-----0", q}, {"|", {}}, {"-----1", q}, {"-----3", q}, {"-----5", h}, {"-----0", h}},
+         3,
+         "  \\partial 8*2 <e'\\1>4 |\n  <f'\\1>4 <g'\\1>4 <a'\\1>4~ |\n  <a'\\1>4 <e'\\1>2 |\n"},
+        {"a measure no time signature writes",
+         {{"-----0", t4},
+          {"|", {}},
+          {"-----1", h},
+          {"-----1", h},
+          {"|", {}},
+          {"-----0", t4},
+          {"|", {}},
+          {"-----3", e}},
+         4,
+         "  \\partial 1*1/6 \\tuplet 3/2 { <e'\\1>4 } |\n  <f'\\1>2 <f'\\1>2 |\n"
+         "  \\set Timing.measureLength = #(ly:make-moment 1/6) \\tuplet 3/2 { <e'\\1>4 } |\n"
+         "  \\time 1/8 <g'\\1>8 |\n"},
+    };
+}
+
+TEST_F(LilyPondTest, EachColumnIsWrittenInItsOwnDuration) {
+    for (const TimedCase &c : timed_cases()) {
+        std::string s = timed_ly(timed_song(c.cols, c.beats));
+        std::string head = "\\time " + std::to_string(c.beats) + "/4\n";
+        size_t from = s.find(head) + head.size(), to = s.find("  \\bar \"|.\"");
+        EXPECT_EQ(s.substr(from, to - from), c.measures) << c.what << "\n" << s;
+    }
+}
+
+// A held bass under a melody in the first measure, one voice in the
+// second.
+Song two_voice_song() {
+    const Duration q{4, 0, 1, 1}, h{2, 0, 1, 1}, w{1, 0, 1, 1};
+    return timed_song({{"0----0", q, 0, 0, 1, h},
+                       {"-----1", q},
+                       {"-----3", q},
+                       {"2----0", q, 0, 0, 1, q},
+                       {"-----0", w}});
+}
+
+// C and D with frets, a D7 on a rest.
+Song chord_song() {
+    const Duration h{2, 0, 1, 1};
+    Song song = timed_song({{"-32010", h}, {"--0232", h}, {"", h}, {"-----0", h}});
+    for (int c : {0, 1, 2}) {
+        ColumnMarks m;
+        m.chord = c == 0 ? "C" : c == 1 ? "D" : "D7";
+        song.edit(c)->set_marks(m);
+    }
+    return song;
+}
+
+TEST_F(LilyPondTest, TheSecondVoiceIsAVoiceOfItsOwn) {
+    // The held note's own value, rests filling its measure; the first
+    // voice's stems up only where the second has notes.
+    std::string s = timed_ly(two_voice_song());
+    EXPECT_NE(s.find("  << {\n"
+                     "  \\voiceOne <e'\\1>4 <f'\\1>4 <g'\\1>4 <e'\\1>4 |\n"
+                     "  \\oneVoice <e'\\1>1 |\n"
+                     "  } \\\\ {\n"
+                     "  <e,\\6>2 r4 <fis,\\6>4 |\n"
+                     "  s8*8 |\n"
+                     "  } >>\n"),
+              std::string::npos)
+        << s;
+}
+
+TEST_F(LilyPondTest, ChordDiagramsWhenAsked) {
+    // The D7 has no frets of its own: a name, no diagram.
+    Song song = chord_song();
+    EXPECT_EQ(timed_ly(song).find("fret-diagram"), std::string::npos);
+    std::string s = timed_ly(song, true);
+    EXPECT_NE(s.find("diagramsA = {\n  s2^\\markup \\fret-diagram #\"6-x;5-3;4-2;3-o;2-1;1-o;\" "
+                     "s2^\\markup \\fret-diagram #\"6-x;5-x;4-o;3-2;2-3;1-2;\" s8*8\n}\n"),
+              std::string::npos)
+        << s;
+    // Over the staff alone, not the tab.
+    EXPECT_NE(s.find("{ \\clef \"treble_8\" << \\diagramsA \\musicA >> }"), std::string::npos) << s;
+    EXPECT_NE(s.find("} { \\musicA }"), std::string::npos) << s;
+    EXPECT_NE(s.find("\\chordsA"), std::string::npos) << s;
+}
+
+TEST_F(LilyPondTest, TimedSongsEngraveWithoutAWarning) {
+    if (!have_lilypond()) GTEST_SKIP() << "lilypond is not installed";
+    std::vector<std::string> scores = {timed_ly(two_voice_song()), timed_ly(chord_song(), true)};
+    for (const TimedCase &c : timed_cases())
+        scores.push_back(timed_ly(timed_song(c.cols, c.beats)));
+    std::string files;
+    for (size_t i = 0; i < scores.size(); i++) {
+        write_file("t" + std::to_string(i) + ".ly", scores[i]);
+        files += " t" + std::to_string(i) + ".ly";
+    }
+    std::string log = read_command("lilypond --loglevel=WARN" + files + " 2>&1; echo rc=$?");
+    EXPECT_NE(log.find("rc=0"), std::string::npos) << log;
+    EXPECT_EQ(count(log, "warning:") + count(log, "error:"), 0) << log;
+}
+
 TEST_F(LilyPondTest, TitleArtistTuningCapoAndPaper) {
     TAB[0][0] = 0;
     SongSettings &set = edited_song().settings;
