@@ -79,6 +79,7 @@ std::vector<unsigned char> ly_image(const Song &song, const ExportOptions &o) {
     l.first = o.first;
     l.last = o.last;
     l.paper = o.paper;
+    l.diagrams = o.diagrams;
     if (o.all_tracks) l.tracks = all_tracks(song);
     int unwritten = 0;
     std::vector<unsigned char> bytes = lilypond_image(song, l, &unwritten);
@@ -255,6 +256,11 @@ int convert(const CmdLine &cmd) {
         fprintf(stderr, "fretpad: --utf8 is for a .pnt printout\n%s", usage_text());
         return 2;
     }
+    if (cmd.diagrams && std::string(format->extension) != ".ly" &&
+        std::string(format->extension) != ".pdf") {
+        fprintf(stderr, "fretpad: --diagrams is for a .ly or .pdf score\n%s", usage_text());
+        return 2;
+    }
     // Writing OUT would replace IN before it was ever read whole again.
     if (same_file(cmd.export_in, cmd.export_out)) {
         say(cmd.export_in + " and " + cmd.export_out + " are the same file");
@@ -360,6 +366,7 @@ int convert(const CmdLine &cmd) {
     o.warnings = &left_out;
     o.paper = cmd.paper == "letter" ? PaperSize::LETTER : PaperSize::A4;
     o.utf8 = cmd.utf8;
+    o.diagrams = cmd.diagrams;
     if (std::string(format->extension) == ".pdf") {
         // Nothing to engrave with: said before any work, with a status
         // of its own.

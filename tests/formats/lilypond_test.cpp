@@ -684,6 +684,8 @@ TEST_F(LilyPondTest, ExportWritesTheScoreAndItsPdf) {
         {"--export in.txt out.ly --paper a5", "--paper needs a4 or letter"},
         {"--export in.txt out.mid --utf8", "--utf8 is for a .pnt printout"},
         {"in.txt --paper a4", "--paper and --utf8 go with --export"},
+        {"--export in.txt out.mid --diagrams", "--diagrams is for a .ly or .pdf score"},
+        {"in.txt --diagrams", "--diagrams goes with --export"},
     };
     for (const Bad &b : bad) {
         r = fretpad(b.args);
@@ -691,6 +693,12 @@ TEST_F(LilyPondTest, ExportWritesTheScoreAndItsPdf) {
         EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
     }
     EXPECT_FALSE(file_exists("out.mid"));
+    // --diagrams: a fret diagram over each chord name.
+    write_file("chords.fret", fret_text(chord_song(), false));
+    ASSERT_EQ(fretpad("--export chords.fret plain.ly").status, 0);
+    ASSERT_EQ(fretpad("--export chords.fret frets.ly --diagrams").status, 0);
+    EXPECT_EQ(count(read_file("plain.ly"), "\\fret-diagram"), 0);
+    EXPECT_EQ(count(read_file("frets.ly"), "\\fret-diagram"), 2) << read_file("frets.ly");
 
     // Without lilypond on the PATH: said, its own status, nothing written.
     std::string path = getenv("PATH") ? getenv("PATH") : "";
