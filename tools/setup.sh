@@ -17,8 +17,10 @@ test_packages=(
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libvterm-dev libpng-dev tmux
   fluidsynth python3-mido timidity musescore3
   libxml2-utils nodejs npm clang-format
-  lilypond poppler-utils
+  lilypond poppler-utils fonts-wqy-microhei
 )
+# fonts-wqy-microhei: a font with the CJK characters, which LilyPond's
+# fonts lack (a title in Japanese engraves without a warning).
 # Installed without the packages they only recommend: LilyPond's are a TeX
 # system of some 300 MB that engraving a score does not use.
 lean_packages=(lilypond)
