@@ -7,6 +7,8 @@
 #include "song/tuning.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -67,10 +69,15 @@ struct Frac {
             d = -d;
         }
         __int128 a = n < 0 ? -n : n, b = d;
-        while (b) {
-            __int128 t = a % b;
-            a = b;
-            b = t;
+        constexpr __int128 small = INT64_MAX;
+        if (a <= small && b <= small) {
+            a = std::gcd((int64_t)a, (int64_t)b); // most times: far quicker
+        } else {
+            while (b) {
+                __int128 t = a % b;
+                a = b;
+                b = t;
+            }
         }
         if (a > 1) {
             n /= a;
