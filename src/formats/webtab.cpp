@@ -1027,11 +1027,10 @@ size_t past_measure_number(const std::string &line) {
 // "q  e  q."), a dot or two after a letter, a '+' before one that ties;
 // or numbers of the values ("4    4  8  8  8", "8."). Letters need two
 // beats at least, and a line of nothing but E's three (fewer are chord
-// names). Lower-case h, s, t and x are also techniques (a 7th line of
-// hammer-ons "h   h", the tremolo marks "t   t   t" of Tarrega's tabs), so
-// a line of lower case is rhythm only with a w, q or e among them.
-// Numbers need three and one of 8 or more: "1." and "2." over a system are
-// endings, "3   1" a fingering.
+// names), but after a measure's number one will do. Lower-case h, s, t and x are also techniques (a
+// 7th line of hammer-ons "h   h", the tremolo marks "t   t   t" of Tarrega's tabs), so a line of
+// lower case is rhythm only with a w, q or e among them. Numbers need three and one of 8 or more:
+// "1." and "2." over a system are endings, "3   1" a fingering.
 bool rhythm_marks(const std::string &line, size_t from, bool numbers, std::vector<Beat> &beats) {
     beats.clear();
     bool other_than_e = false, upper = false, plain_lower = false, tie = false;
@@ -1071,7 +1070,9 @@ bool rhythm_marks(const std::string &line, size_t from, bool numbers, std::vecto
     }
     if (tie) return false;
     if (numbers) return beats.size() >= 3 && most >= 8;
-    return beats.size() >= (other_than_e ? 2u : 3u) && (upper || plain_lower);
+    // (After a measure's number one letter will do: "16 T".)
+    size_t fewest = from > line.find_first_not_of(' ') ? 1u : other_than_e ? 2u : 3u;
+    return beats.size() >= fewest && (upper || plain_lower);
 }
 
 bool rhythm_line(const std::string &line, std::vector<Beat> &beats) {
@@ -1363,10 +1364,11 @@ struct Reader {
     // before, where the sum is a value a column holds); a note under no
     // letter lasts as the letter before it (the first letter for notes
     // before any). The spacing makes no rests here: the letters say them.
-    void timed_columns(const std::vector<Event> &events, std::vector<Beat> &beats,
-                       std::vector<std::pair<int, int>> &anchors,
-                       std::vector<std::vector<int>> &effects,
-                       std::vector<std::pair<const Event *, size_t>> &bar_columns) {
+    // Returns where the last column's slot ends.
+    int timed_columns(const std::vector<Event> &events, std::vector<Beat> &beats,
+                      std::vector<std::pair<int, int>> &anchors,
+                      std::vector<std::vector<int>> &effects,
+                      std::vector<std::pair<const Event *, size_t>> &bar_columns) {
         // Each beat to the note it stands over: within a character of the
         // fret first, then two.
         std::vector<int> note_of(beats.size(), -1);
@@ -1387,6 +1389,7 @@ struct Reader {
         }
         Duration held = beats.front().d;
         int last_note = -1; // the song column of the note before
+        int slot_end = 0;
         size_t b = 0;
         auto rest_beats_until = [&](int pos) {
             for (; b < beats.size() && beats[b].pos < pos; b++) {
@@ -1406,15 +1409,16 @@ struct Reader {
                 c->duration = held;
                 anchors.push_back({beats[b].pos, (int)tab.cols.size() - 1});
                 effects.emplace_back();
+                slot_end = std::max(slot_end, beats[b].pos + 2);
             }
             return true;
         };
         for (size_t k = 0; k < events.size(); k++) {
             const Event &e = events[k];
             int at = beat_of[k] >= 0 ? beats[(size_t)beat_of[k]].pos : e.start;
-            if (!rest_beats_until(std::min(at, e.start))) return;
+            if (!rest_beats_until(std::min(at, e.start))) return slot_end;
             Column *c = add_column();
-            if (!c) return;
+            if (!c) return slot_end;
             if (e.bar) bar_columns.push_back({&e, tab.cols.size() - 1});
             for (int s = 0; s < MAX_STRINGS; s++) c->set_fret(s, e.fret[s]);
             if (!e.bar) {
@@ -1430,8 +1434,10 @@ struct Reader {
             }
             anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
             effects.push_back(e.effects);
+            slot_end = std::max(slot_end, e.end + 2);
         }
         rest_beats_until(INT_MAX);
+        return slot_end;
     }
 
     // `rows`: the system's string lines (tab.strings of them, six but in a
@@ -1647,7 +1653,10 @@ struct Reader {
         std::vector<std::pair<const Event *, size_t>> bar_columns;
         std::vector<Beat> beats = timed_beats(over, from[0]);
         if (!beats.empty()) {
-            timed_columns(events, beats, anchors, effects, bar_columns);
+            // Filler past the last letter and note, as in a plain system:
+            // columns without a duration (text may stand over them).
+            slot_end = timed_columns(events, beats, anchors, effects, bar_columns);
+            if (!full()) rests_until((int)width);
         } else {
             for (const Event &e : events) {
                 if (!rests_until(e.start)) break;
@@ -1773,6 +1782,7 @@ std::string without_controls(std::string text) {
 struct Writer {
     const Song &song;
     int width;
+    bool rhythm = false; // a rhythm line over each system whose columns have durations
 
     bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
     // The strings of the song's track: six, or a bass's four, ...
@@ -1871,6 +1881,86 @@ struct Writer {
         for (int s = 0; s < n; s++) labels[s].resize(most, ' '), labels[s] += '|';
     }
 
+    // The rhythm line of columns first..last (their frets at `anchor`), as
+    // the reader takes it back: each column's value over its fret (W H Q E
+    // S T X, dots after it, a '+' before it where its strings are tied
+    // on), a rest's over its dashes, no letter over a bar; tuplets in
+    // brackets over them ("|--3--|"), a bracket for each n notes of an n
+    // tuplet. The system's first measure number opens the line where it
+    // fits before the first letter. Only a system with a duration written
+    // has one, its columns without one (up to its last duration) at a step
+    // of the song's grid.
+    void rhythm_lines(int first, int last, const std::vector<int> &anchor, int label_width,
+                      std::string &beats, std::string &tuplets) const {
+        // (Columns after the last duration are left without letters: read
+        // back, the filler after the rhythm line is columns without one.)
+        int timed_last = -1;
+        for (int c = first; c <= last; c++)
+            if (song.at(c).duration.is_set()) timed_last = c;
+        if (timed_last < 0) return;
+        const Duration step = duration_of_ticks(TICKS_PER_WHOLE / song_grid(song));
+        auto put_at = [](std::string &line, int at, const std::string &text) {
+            if ((int)line.size() < at + (int)text.size())
+                line.resize((size_t)at + text.size(), ' ');
+            for (size_t k = 0; k < text.size(); k++)
+                if (line[(size_t)at + k] == ' ') line[(size_t)at + k] = text[k];
+        };
+        static const char letters[] = "WHQESTX"; // 1, 2, 4, ... 64
+        int first_letter = -1;
+        // A run of tuplet columns: its first letter, its last and how many.
+        int run_from = -1, run_to = -1, run_count = 0, run_n = 0;
+        auto close_run = [&]() {
+            if (run_count == 0) return;
+            std::string bracket((size_t)(run_to - run_from + 1), '-');
+            bracket.front() = '|';
+            bracket.back() = '|';
+            std::string number = std::to_string(run_n);
+            int at = run_from;
+            if (bracket.size() < number.size() + 2) {
+                // One note alone: "|3|" centred over it, clear of its neighbours.
+                bracket = "|" + number + "|";
+                at = std::max(0, run_from - 1);
+            } else {
+                size_t mid = std::min(bracket.size() / 2, bracket.size() - 1 - number.size());
+                bracket.replace(mid, number.size(), number);
+            }
+            put_at(tuplets, at, bracket);
+            run_count = 0;
+        };
+        for (int c = first; c <= timed_last; c++) {
+            const Column &col = song.at(c);
+            if (is_bar(c) && !has_note(c)) {
+                close_run();
+                continue;
+            }
+            Duration d = col.duration.is_set() ? col.duration : step;
+            int v = 0;
+            while (v < 7 && (1 << v) != d.value) v++;
+            if (v == 7 || !d.is_set()) continue; // (no letter for it)
+            int at = anchor[(size_t)(c - first)] - (note_width(c) == 4 ? 1 : 0);
+            std::string letter(1, letters[v]);
+            letter += std::string(d.dots, '.');
+            if (col.tie && has_note(c)) put_at(beats, at - 1, "+");
+            put_at(beats, at, letter);
+            if (first_letter < 0) first_letter = at - (col.tie ? 1 : 0);
+            if (d.tuplet() && run_count && d.tuplet_n == run_n && run_count < run_n) {
+                run_to = at;
+                run_count++;
+            } else {
+                close_run();
+                if (d.tuplet()) run_from = run_to = at, run_count = 1, run_n = d.tuplet_n;
+            }
+            if (run_count == run_n) close_run();
+        }
+        close_run();
+        // The measure's number, where it fits: "12 E  E".
+        int measure = 1;
+        for (int c = 0; c < first; c++) measure += is_bar(c);
+        std::string number = std::to_string(measure);
+        if (first_letter > (int)number.size() && (int)number.size() < label_width + 1)
+            beats.replace(0, number.size(), number);
+    }
+
     void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
                     const std::vector<Placed> &lyric_words,
                     const std::string (&labels)[MAX_STRINGS]) const {
@@ -1922,6 +2012,8 @@ struct Writer {
             out += page_text_utf8(without_controls(line));
             out += '\n';
         };
+        std::string beats, tuplets;
+        if (rhythm) rhythm_lines(first, last, anchor, (int)labels[0].size(), beats, tuplets);
         std::string seventh = text_line(seventh_words, anchor, first, last);
         std::string lyric = text_line(lyric_words, anchor, first, last);
         std::string section = section_at(first);
@@ -1929,6 +2021,8 @@ struct Writer {
         std::string chords = text_line(over, anchor, first, last);
         if (!blank_line(chords)) put(chords);
         if (!blank_line(seventh)) put(seventh);
+        if (!blank_line(tuplets)) put(tuplets);
+        if (!blank_line(beats)) put(beats);
         for (int s = n - 1; s >= 0; s--) put(strings[s]);
         if (!blank_line(lyric)) put(lyric);
     }
@@ -2395,13 +2489,14 @@ int apply_web_tab(const WebTab &tab) {
     return tab.truncated ? MAX_COLUMNS : (int)tab.cols.size();
 }
 
-std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width) {
-    std::string out = Writer{song, width}.image(first, last);
+std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width,
+                                         bool rhythm) {
+    std::string out = Writer{song, width, rhythm}.image(first, last);
     return std::vector<unsigned char>(out.begin(), out.end());
 }
 
 std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int last, int width,
-                                                std::vector<int> tracks) {
+                                                std::vector<int> tracks, bool rhythm) {
     if (tracks.empty()) tracks = all_tracks(song);
     std::string out;
     for (size_t k = 0; k < tracks.size(); k++) {
@@ -2410,7 +2505,7 @@ std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int
         const std::string own = trimmed(without_controls(one.track().name));
         if (!own.empty()) name += ": " + own;
         if (k) out += '\n';
-        out += Writer{one, width}.image(first, last, k == 0, name);
+        out += Writer{one, width, rhythm}.image(first, last, k == 0, name);
     }
     return std::vector<unsigned char>(out.begin(), out.end());
 }
