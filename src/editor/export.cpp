@@ -47,8 +47,8 @@ std::vector<unsigned char> fret_image(const Song &song, const ExportOptions &o) 
 }
 
 std::vector<unsigned char> txt_image(const Song &song, const ExportOptions &o) {
-    if (o.all_tracks) return web_tab_tracks_image(song, o.first, o.last, o.width);
-    return web_tab_image(song, o.first, o.last, o.width);
+    if (o.all_tracks) return web_tab_tracks_image(song, o.first, o.last, o.width, {}, o.rhythm);
+    return web_tab_image(song, o.first, o.last, o.width, o.rhythm);
 }
 
 std::vector<unsigned char> mid_image(const Song &song, const ExportOptions &o) {
@@ -255,6 +255,10 @@ int convert(const CmdLine &cmd) {
         fprintf(stderr, "fretpad: --utf8 is for a .pnt printout\n%s", usage_text());
         return 2;
     }
+    if (cmd.rhythm && std::string(format->extension) != ".txt") {
+        fprintf(stderr, "fretpad: --rhythm is for a .txt web tab\n%s", usage_text());
+        return 2;
+    }
     // Writing OUT would replace IN before it was ever read whole again.
     if (same_file(cmd.export_in, cmd.export_out)) {
         say(cmd.export_in + " and " + cmd.export_out + " are the same file");
@@ -360,6 +364,7 @@ int convert(const CmdLine &cmd) {
     o.warnings = &left_out;
     o.paper = cmd.paper == "letter" ? PaperSize::LETTER : PaperSize::A4;
     o.utf8 = cmd.utf8;
+    o.rhythm = cmd.rhythm;
     if (std::string(format->extension) == ".pdf") {
         // Nothing to engrave with: said before any work, with a status
         // of its own.
