@@ -149,6 +149,13 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
         const Song &one = ones.back();
         end = std::max(end, last_note_column(one, first, std::min(last, one.size() - 1)));
     }
+    // On to the bar after it where that bar closes a repeat or jumps: the
+    // last measure is played out as often as it is marked.
+    for (int c = end + 1; end >= 0 && c <= last && c < song.size(); c++) {
+        if (!column_is_bar(song, c)) continue;
+        if (song_marks(song, c).structure()) end = c;
+        break;
+    }
     last = end;
     // The song as played: its repeats played out, its tempo marks kept.
     const std::vector<int> order = played_columns(song, first, last);
