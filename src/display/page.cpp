@@ -41,9 +41,8 @@ void draw_tab_cell(short v, int x, int row) {
     }
 }
 
-// The views read the song through const reads: a write through TAB[j]
-// would count the columns drawn as touched (the modified mark would then
-// compare all of them on every key) and grow the song to its page.
+// The views read the song through const reads, straight from its
+// columns: a frame draws every column of a page.
 void draw_tab_line(int line, int top_row) {
     const int first = line_columns() * line;
     clear_stray_cells(first, line_columns());
