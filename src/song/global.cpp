@@ -132,8 +132,13 @@ void reset_song_globals() {
 
 void Init_TAB() {
     Song &song = edited_song();
-    for (int c = 0; c < song.size(); c++)
-        for (short &cell : song.edit(c)->tab) cell = NO_NOTE;
+    for (int c = 0; c < song.size(); c++) {
+        Column *col = song.edit(c);
+        for (short &cell : col->tab) cell = NO_NOTE;
+        // The rhythm is the tab's too: a new song is a plain grid tab.
+        col->duration = col->hold = Duration{};
+        col->held = col->tie = col->ring = 0;
+    }
 }
 
 void clear_song_tables(int bar, bool staff) {

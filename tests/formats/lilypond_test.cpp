@@ -684,7 +684,8 @@ TEST_F(LilyPondTest, ExportWritesTheScoreAndItsPdf) {
         {"--export in.txt out.ly --paper a5", "--paper needs a4 or letter"},
         {"--export in.txt out.mid --utf8", "--utf8 is for a .pnt printout"},
         {"in.txt --paper a4", "--paper and --utf8 go with --export"},
-        {"--export in.txt out.mid --diagrams", "--diagrams is for a .ly or .pdf score"},
+        {"--export in.txt out.mid --diagrams",
+         "--diagrams is for a .musicxml score, or a .ly or .pdf"},
         {"in.txt --diagrams", "--diagrams goes with --export"},
     };
     for (const Bad &b : bad) {
