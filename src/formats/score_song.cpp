@@ -71,6 +71,14 @@ std::string clean_utf8(const std::string &s) {
         if (c < 32 || c == 127) continue;
         out += (char)c;
     }
+    // Cut at 200 bytes in the middle of a character: none of it is kept.
+    size_t lead = out.size();
+    while (lead > 0 && ((unsigned char)out[lead - 1] & 0xC0) == 0x80) lead--;
+    if (lead > 0) {
+        auto c = (unsigned char)out[lead - 1];
+        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (out.size() - (lead - 1) < len) out.resize(lead - 1);
+    }
     return out;
 }
 
@@ -465,6 +473,10 @@ struct Layer {
                     beat_at(c, b, false);
                     if (!b.lyric.empty()) lyric_at(c, b.lyric);
                 }
+            if (m < tr.bars.size())
+                for (const auto &[tick, name] : tr.bars[m].chords)
+                    chord_at(first + (size_t)std::clamp<Tick>((tick + col / 2) / col, 0, count - 1),
+                             name);
             bar_column();
         }
     }
@@ -567,6 +579,16 @@ struct Layer {
         return bars;
     }
 
+    // Chord names inside a held note stand on the column sounding there.
+    void bar_chords(size_t m, const TimedSlots &laid, size_t first) {
+        if (m >= tr.bars.size() || laid.slots.empty()) return;
+        for (const auto &[tick, name] : tr.bars[m].chords) {
+            size_t k = 0;
+            while (k + 1 < laid.slots.size() && laid.slots[k + 1].onset <= tick) k++;
+            chord_at(first + k, name);
+        }
+    }
+
     void lay_timed() {
         std::vector<TimedBar> bars = timed_bars();
         if (kind == Kind::NO_TAB) return lay_timed_part(bars);
@@ -593,6 +615,7 @@ struct Layer {
                     if (const ScoreBeat *b = bars[m].from[(size_t)sl.beat]; b && !b->chord.empty())
                         chord_at(first + k, b->chord);
             }
+            bar_chords(m, laid, first);
             first += laid.slots.size() + 1;
         }
         seventh.resize(cols.size() * COLUMN_TEXT, ' ');
@@ -601,6 +624,7 @@ struct Layer {
     // A part without tab: its notes for the fingering (or on the staff),
     // the second voice's held.
     void lay_timed_part(const std::vector<TimedBar> &bars) {
+        size_t m_index = 0;
         for (const TimedBar &tb : bars) {
             const TimedMeasure &m = tb.measure;
             TimedSlots laid = timed_slots(m);
@@ -666,6 +690,8 @@ struct Layer {
                 }
                 if (any) cols[c].hold = b.duration;
             }
+            bar_chords(m_index, laid, first);
+            m_index++;
             bar_column();
         }
         seventh.resize(cols.size() * COLUMN_TEXT, ' ');
@@ -684,6 +710,8 @@ struct Layer {
             ColumnMarks &open = mark_at(m == 0 ? first : first - 1);
             open.repeat_open = open.repeat_open || bar.repeat_open;
             open.endings |= bar.endings;
+            open.segno = open.segno || bar.segno;
+            open.coda = open.coda || bar.coda;
             if (!bar.section.empty())
                 open.section = clean_utf8(bar.section).substr(0, MARK_TEXT_BYTES);
             if (bar.tempo && bar.tempo != tempo && m > 0)
@@ -696,8 +724,15 @@ struct Layer {
             beats = bar.beats;
             beat_type = bar.beat_type;
             size_t end = m + 1 < first_column.size() ? first_column[m + 1] - 1 : cols.size() - 1;
-            if (bar.repeat_close >= 2 && end < cols.size() && cols[end].is_bar())
+            if (end >= cols.size() || !cols[end].is_bar()) continue;
+            if (bar.repeat_close >= 2)
                 mark_at(end).repeat_close = std::min(bar.repeat_close, REPEAT_MAX);
+            if (bar.fine || bar.to_coda || bar.jump != Jump::NONE) {
+                ColumnMarks &e = mark_at(end);
+                e.fine = bar.fine;
+                e.to_coda = bar.to_coda;
+                e.jump = bar.jump;
+            }
         }
     }
 
