@@ -513,7 +513,8 @@ std::vector<int> track_order(const Song &one, const std::vector<int> &order, int
     for (int c = std::max(first, 0); c <= last && c < one.size() && !timed; c++)
         timed = one.at(c).has_rhythm();
     if (!timed || !song_has_marks(one)) return order;
-    return played_columns(one, first, std::min(last, one.size() - 1));
+    last = std::min(last, one.size() - 1);
+    return played_columns(one, first, played_end(one, last_note_column(one, first, last), last));
 }
 
 std::vector<int> played_columns(const Song &song, int first, int last) {
