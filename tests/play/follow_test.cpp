@@ -348,7 +348,8 @@ TEST_F(FollowTest, TheSongsLastBarRepeatsOrJumpsAndTheCursorFollows) {
         void (*mark)(ColumnMarks &first_bar, ColumnMarks &last_bar);
         std::vector<int> played;
     } cases[] = {
-        {"a close", [](ColumnMarks &, ColumnMarks &l) { l.repeat_close = 2; },
+        {"a close",
+         [](ColumnMarks &, ColumnMarks &l) { l.repeat_close = 2; },
          {0, 1, 2, 4, 5, 6, 0, 1, 2, 4, 5, 6}},
         {"a close played three times from an open",
          [](ColumnMarks &f, ColumnMarks &l) {
