@@ -30,7 +30,7 @@ Song bench_song(const char *tuning) {
     Song song;
     for (int c = 0; c < SONG_COLUMNS; c++) {
         Column col = blank_column();
-        std::copy(TAB[c % NUM_COLUMNS], TAB[c % NUM_COLUMNS] + 6, col.tab);
+        TAB[c % NUM_COLUMNS].copy_to(col.tab);
         if (c % 10 == 9) {
             std::fill(col.tab, col.tab + 6, NO_NOTE);
             col.tab[4] = LAST_FRET;

@@ -123,6 +123,49 @@ def midi_seeds():
             "sysex": midi_file(1, 480, [b"\x00\xf0\x03\x7e\x7f\xf7" + guitar])}
 
 
+def structure_score():
+    """A score of repeats, endings, signs, jumps and chord names of every form."""
+    note = ("<note><pitch><step>A</step><octave>3</octave></pitch><duration>2</duration>"
+            "<voice>1</voice><type>half</type></note>")
+    harmonies = [
+        "<harmony><root><root-step>A</root-step></root><kind text=\"m7\">minor-seventh</kind></harmony>",
+        "<harmony><root><root-step>G</root-step></root><kind>major</kind>"
+        "<bass><bass-step>B</bass-step><bass-alter>-1</bass-alter></bass>"
+        "<frame><frame-strings>6</frame-strings><frame-frets>4</frame-frets>"
+        "<first-fret>3</first-fret><frame-note><string>1</string><fret>3</fret></frame-note>"
+        "</frame><offset>1</offset></harmony>",
+        "<harmony><root><root-step text=\"\">C</root-step></root><kind text=\"N.C.\">none</kind></harmony>",
+        "<harmony><root><root-step>F</root-step><root-alter>1</root-alter></root>"
+        "<kind text=\"m7b5\">half-diminished</kind></harmony>",
+    ]
+    measures = [
+        ('<barline location="left"><bar-style>heavy-light</bar-style><repeat direction="forward"/></barline>'
+         '<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>'
+         '<direction><direction-type><rehearsal>Verse</rehearsal></direction-type></direction>'
+         '<direction><direction-type><segno/></direction-type><sound segno="segno"/></direction>',
+         '<direction><direction-type><words>Fine</words></direction-type><sound fine="yes"/></direction>'),
+        ('<barline location="left"><ending number="1, 2" type="start">1.-2.</ending></barline>',
+         '<barline location="right"><bar-style>light-heavy</bar-style><ending number="1, 2" type="stop"/>'
+         '<repeat direction="backward" times="3"/></barline>'),
+        ('<barline location="left"><ending number="3" type="start"/></barline>'
+         '<attributes><time><beats>3+1</beats><beat-type>4</beat-type></time></attributes>'
+         '<direction><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>90'
+         '</per-minute></metronome></direction-type><sound tempo="90"/></direction>',
+         '<direction><direction-type><words>D.S. al Coda</words></direction-type>'
+         '<sound dalsegno="segno"/></direction>'
+         '<barline location="right"><ending number="3" type="discontinue"/></barline>'),
+        ('<direction><direction-type><coda/></direction-type><sound coda="coda"/></direction>',
+         '<sound dacapo="yes"/>'),
+    ]
+    body = ""
+    for i, (start, end) in enumerate(measures):
+        body += '<measure number="%d">%s%s%s%s%s</measure>' % (
+            i + 1, start, harmonies[i], note, note, end)
+    return ('<?xml version="1.0"?><score-partwise version="4.0"><part-list>'
+            '<score-part id="P1"><part-name>G</part-name></score-part></part-list>'
+            '<part id="P1">' + body + '</part></score-partwise>').encode()
+
+
 def main():
     outdir = sys.argv[1]
     rng = random.Random(13)
@@ -188,6 +231,7 @@ def main():
                     write(outdir, "musicxml_read", name, f.read())
     for name, data in midi_seeds().items():
         write(outdir, "midi_read", name, data)
+    write(outdir, "musicxml_read", "structure", structure_score())
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include "console/asm.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "display/rhythm.h"
 #include "song/global.h"
 #include "song/practice.h"
 #include "song/tuning.h"
@@ -146,7 +147,7 @@ bool fretboard_shown() {
 }
 
 int fretboard_top_row() {
-    return tab_7th_row(tab_lines_shown() - 1) + off_lyric() + 1;
+    return tab_7th_row(tab_lines_shown() - 1) + off_lyric() + 1 + rhythm_rows();
 }
 
 int fretboard_string_row(int s) {

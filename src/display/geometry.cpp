@@ -3,6 +3,7 @@
 
 #include "console/asm.h"
 #include "display/fretboard.h"
+#include "display/rhythm.h"
 #include "session/session.h"
 #include "song/global.h"
 
@@ -41,7 +42,7 @@ int tab_lines_shown() {
     // The fretboard takes the rows under the last line, a line's when
     // those are too few.
     if (fretboard_shown() && lines > 1) {
-        int spare = bottom_row(22) - (tab_7th_row(lines - 1) + off_lyric()) - 1;
+        int spare = bottom_row(22) - (tab_7th_row(lines - 1) + off_lyric()) - 1 - rhythm_rows();
         if (spare < fretboard_rows()) lines--;
     }
     return lines;

@@ -30,6 +30,10 @@ void set_border_note(const char *fmt, ...) __attribute__((format(printf, 1, 2)))
 bool draw_border_note();
 // Draws the note the last draw_border_note drew again (after a new layout).
 void redraw_border_note();
+// The column after the note drawn last when it stands on the border itself
+// (not on the row under the frame), where it covers the border until the
+// next key; 0 for none.
+int border_note_end();
 
 // The bottom border's note of a tuning that is not standard for its string
 // count: the string letters from the lowest ("DADGAD"), or nothing.

@@ -3,6 +3,7 @@
 #include "display/fretboard.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "display/rhythm.h"
 #include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
@@ -41,9 +42,8 @@ void draw_tab_cell(short v, int x, int row) {
     }
 }
 
-// The views read the song through const reads: a write through TAB[j]
-// would count the columns drawn as touched (the modified mark would then
-// compare all of them on every key) and grow the song to its page.
+// The views read the song through const reads, straight from its
+// columns: a frame draws every column of a page.
 void draw_tab_line(int line, int top_row) {
     const int first = line_columns() * line;
     clear_stray_cells(first, line_columns());
@@ -174,6 +174,10 @@ void redraw_border_note() {
     if (!note_on_screen.empty()) put_note(note_on_screen, note_own_row);
 }
 
+int border_note_end() {
+    return note_on_screen.empty() || note_own_row ? 0 : NOTE_COL + (int)note_on_screen.size();
+}
+
 std::string tuning_note(const Tuning &tuning) {
     if (tuning == standard_tuning(tuning.strings())) return "";
     std::string letters;
@@ -265,6 +269,7 @@ void scroll_staff_to(short line) {
 
 void Setup_Page() {
     HideMouse();
+    forget_rhythm_rows(); // every row is drawn anew
     // Row by row: a whole wide, tall page is more cells than one count holds.
     for (int r = 0; r < screen.rows; r++) {
         SetCursorPos(0, (ushort)r, 0);
@@ -288,6 +293,7 @@ void Print_Tab() {
     char text[16];
     cursor(0);
     HideMouse();
+    update_rhythm_row();
     const int shown = tab_lines_shown();
     const int last_row = tab_7th_row(shown - 1) + off_lyric();
     BlankCol(6, 5, (ushort)last_row, ATTR_WHITE);
@@ -310,6 +316,7 @@ void Print_Tab() {
         draw_tab_line(cur_Tab_line + i, tab_7th_row(i) + OFF_TOP_STRING);
     for (int i = 0; i < shown; i++)
         draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + off_lyric(), tab_7th_row(i) + OFF_7TH);
+    draw_rhythm_rows();
     redraw_fretboard();
     cursor(1);
     MakeMouse();

@@ -56,6 +56,7 @@ const char *usage_text() {
            "               [--tuning NAME|E,A,D,G,B,E] [--capo N] [--grid 4|8|16|32]\n"
            "               [--track N[,N...]|all] [--mute N] [--solo N] [--paper a4|letter] "
            "[--utf8]\n"
+           "               [--rhythm] [--diagrams]\n"
            "       fretpad --help | --version\n"
            "\n"
            "FILE is a song (NAME.fret, NAME.gtr) or an import (.tab, .stf, .asc, .txt,\n"
@@ -66,7 +67,9 @@ const char *usage_text() {
            "--export converts IN (any file the editor opens) to OUT, chosen by its\n"
            "extension: .fret, .gtr, .txt, .mid, .musicxml, .pnt, .wav, .ly, .pdf\n"
            "(.ly a LilyPond score of staff and tab, .pdf that score engraved by\n"
-           "lilypond on --paper a4 or letter; --utf8 writes a .pnt in UTF-8 with LF).\n"
+           "lilypond on --paper a4 or letter; --utf8 writes a .pnt in UTF-8 with LF;\n"
+           "--rhythm writes a .txt with its durations in a line over each system;\n"
+           "--diagrams gives a .musicxml's chord names the diagram of their column).\n"
            "The export keeps the song's tuning, capo, tempo and grid; --tuning (a preset:\n"
            "standard, drop-d, double-drop-d, dadgad, open-d, open-g, open-e, open-c,\n"
            "half-step-down, whole-step-down; or six notes from the lowest string up),\n"
@@ -160,6 +163,10 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
                 return usage_error("--paper needs a4 or letter");
         } else if (a == "--utf8") {
             c.utf8 = true;
+        } else if (a == "--rhythm") {
+            c.rhythm = true;
+        } else if (a == "--diagrams") {
+            c.diagrams = true;
         } else if (a == "--") {
             for (i++; i < args.size(); i++) plain.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -185,6 +192,8 @@ CmdLine parse_cmdline(const std::vector<std::string> &args) {
     if (c.has_tuning || c.capo >= 0 || c.grid >= 0)
         return usage_error("--tuning, --capo and --grid go with --export");
     if (!c.paper.empty() || c.utf8) return usage_error("--paper and --utf8 go with --export");
+    if (c.rhythm) return usage_error("--rhythm goes with --export");
+    if (c.diagrams) return usage_error("--diagrams goes with --export");
     if (!plain.empty()) c.file = plain[0];
     return c;
 }

@@ -21,6 +21,8 @@ struct CmdLine {
     bool count_in = false; // --count-in: a bar of clicks before a WAV's first column
     std::string paper;     // --paper a4|letter: the page of a .ly or .pdf ("" a4)
     bool utf8 = false;     // --utf8: a .pnt in UTF-8 with LF line ends
+    bool rhythm = false;   // --rhythm: a .txt with a rhythm line over each system
+    bool diagrams = false; // --diagrams: a .musicxml's chord names with their diagrams
     int track = 0; // --track N: a Guitar Pro file's track, from 1; 0 the first six-string one
     // --track N,M,...: two or more tracks (from 1, in order), read together
     // from a Guitar Pro 3-5 file or taken from the song; track is then 0.

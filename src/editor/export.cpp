@@ -47,8 +47,8 @@ std::vector<unsigned char> fret_image(const Song &song, const ExportOptions &o) 
 }
 
 std::vector<unsigned char> txt_image(const Song &song, const ExportOptions &o) {
-    if (o.all_tracks) return web_tab_tracks_image(song, o.first, o.last, o.width);
-    return web_tab_image(song, o.first, o.last, o.width);
+    if (o.all_tracks) return web_tab_tracks_image(song, o.first, o.last, o.width, {}, o.rhythm);
+    return web_tab_image(song, o.first, o.last, o.width, o.rhythm);
 }
 
 std::vector<unsigned char> mid_image(const Song &song, const ExportOptions &o) {
@@ -58,7 +58,7 @@ std::vector<unsigned char> mid_image(const Song &song, const ExportOptions &o) {
 std::vector<unsigned char> musicxml_file_image(const Song &song, const ExportOptions &o) {
     int unwritten = 0;
     std::vector<unsigned char> bytes =
-        musicxml_image(song, o.legend, o.tempo, o.first, o.last, &unwritten);
+        musicxml_image(song, o.legend, o.tempo, o.first, o.last, &unwritten, {}, o.diagrams);
     if (unwritten && o.warnings) o.warnings->push_back(musicxml_unwritten_message(unwritten));
     return bytes;
 }
@@ -255,6 +255,14 @@ int convert(const CmdLine &cmd) {
         fprintf(stderr, "fretpad: --utf8 is for a .pnt printout\n%s", usage_text());
         return 2;
     }
+    if (cmd.rhythm && std::string(format->extension) != ".txt") {
+        fprintf(stderr, "fretpad: --rhythm is for a .txt web tab\n%s", usage_text());
+        return 2;
+    }
+    if (cmd.diagrams && std::string(format->extension) != ".musicxml") {
+        fprintf(stderr, "fretpad: --diagrams is for a .musicxml score\n%s", usage_text());
+        return 2;
+    }
     // Writing OUT would replace IN before it was ever read whole again.
     if (same_file(cmd.export_in, cmd.export_out)) {
         say(cmd.export_in + " and " + cmd.export_out + " are the same file");
@@ -360,6 +368,8 @@ int convert(const CmdLine &cmd) {
     o.warnings = &left_out;
     o.paper = cmd.paper == "letter" ? PaperSize::LETTER : PaperSize::A4;
     o.utf8 = cmd.utf8;
+    o.rhythm = cmd.rhythm;
+    o.diagrams = cmd.diagrams;
     if (std::string(format->extension) == ".pdf") {
         // Nothing to engrave with: said before any work, with a status
         // of its own.

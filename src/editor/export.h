@@ -19,6 +19,8 @@ struct ExportOptions {
     bool all_tracks = false;         // .txt, .ly, .pdf: every track (else the active one)
     PaperSize paper = PaperSize::A4; // the page of .ly and .pdf
     bool utf8 = false;               // .pnt in UTF-8 with LF, not code page 437 with CR LF
+    bool rhythm = false;             // .txt with a rhythm line over each system
+    bool diagrams = false;           // .musicxml chord names with their diagrams
     LEGEND legend[16] = {};          // the 7th-line symbols of top.prf
     std::vector<std::string> *warnings = nullptr; // what a format had to leave out
 };

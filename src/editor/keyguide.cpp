@@ -15,12 +15,13 @@ const KeyGuideEntry KEY_GUIDE[] = {
     {"Ctrl+Z, Ctrl+Y", "undo, redo"},
     {"Alt+Q, Ctrl+F", "quit (asks first about unsaved changes)"},
     {"Tab, Shift+Tab", "to the 7th line, the lyric row and back"},
-    {"Home, End", "first and last cell of the line"},
-    {"PgUp, PgDn", "a screen of lines back and forward"},
+    // Home/End and PgUp/PgDn share a row, for the rhythm keys'.
+    {"Home, End, PgUp/Dn", "line's first, last cell; a screen of lines back, forward"},
     {"Ctrl+Home, Ctrl+End", "start of the song, its last column that holds anything"},
     {"Shift+Left/Right", "select columns (or drag along a line); Esc clears"},
     {"Alt+C, Alt+X, Alt+V", "copy, cut the selection; paste before the cursor's column"},
     {"+, -", "selection (or the whole song) a semitone up, down"},
+    {"D, < > . / L R", "D 1-64 a value; halve, double; dot; tuplet; tie; rest"},
     {"Alt+Up/Down, F3", "previous, next track (Ctrl+PgUp/PgDn too); Track dialog"},
     // The page has a row for every entry and none to spare: F2 shares F1's.
     {"F1, F2", "this key guide; the Song dialog: tuning, capo, tempo"},

@@ -97,7 +97,10 @@ short add_stff_note(short sharp) {
         p = ROW_SHARP[row_in_staff_line(r)];
     }
     if (x > session().num_chords) session().num_chords = (short)x;
-    insert_pitch(test_chords[x], p);
+    short column[SLOTS];
+    test_chords[x].copy_to(column);
+    insert_pitch(column, p);
+    test_chords[x].assign(column);
     Print_Staff();
     return 0;
 }
@@ -119,7 +122,8 @@ void remove_staff() {
     else
         p = ROW_SHARP[row_in_staff_line(r)];
 
-    short(&column)[SLOTS] = test_chords[x];
+    short column[SLOTS];
+    test_chords[x].copy_to(column);
     if (column[0] == NO_NOTE || column[0] == SPACE_MARK) {
         delete_staff_column(x);
         Print_Staff();
@@ -132,12 +136,14 @@ void remove_staff() {
         for (short &slot : column)
             if (slot == BAR_REMOVED || slot == BAR_MARK) slot = NO_NOTE;
         restore_order(column);
+        test_chords[x].assign(column);
         Print_Staff();
         return;
     }
     for (short &slot : column)
         if (slot == p) slot = NO_NOTE;
     restore_order(column);
+    test_chords[x].assign(column);
     if (red) {
         SetCursorPos(x_cor, y_cor, 0);
         WriteCharAtt(' ', 7, 1, 0);

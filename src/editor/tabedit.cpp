@@ -28,6 +28,7 @@ void add_note(short note) {
             set_tab_cell(i, s, (short)(10 * d + e));
         }
     }
+    carry_duration(i);
     if (i > session().num_chords) session().num_chords = i;
 }
 

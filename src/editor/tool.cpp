@@ -6,6 +6,7 @@
 #include "display/fretboard.h"
 #include "display/geometry.h"
 #include "display/graph.h"
+#include "display/rhythm.h"
 #include "editor/clipboard.h"
 #include "editor/export.h"
 #include "editor/keyguide.h"
@@ -183,7 +184,8 @@ bool is_semitone_key(short k) {
 // it, copy or cut it, shift it, play it, or only show the key guide.
 bool keeps_selection(short k) {
     return k == KEY_SHIFT_LEFT || k == KEY_SHIFT_RIGHT || k == KEY_ALT_C || k == KEY_ALT_X ||
-           k == KEY_F5 || k == KEY_F6 || k == KEY_F1 || is_semitone_key(k);
+           k == KEY_F5 || k == KEY_F6 || k == KEY_F1 || is_semitone_key(k) ||
+           rhythm_key_keeps_selection(k);
 }
 
 // The keys of keyboard-only editing; false for every other key.
@@ -305,6 +307,7 @@ void run_main_loop(Session &s) {
         show_modified_mark(s);
         show_selection();
         show_cursor_marks();
+        show_cursor_rhythm();
         draw_cursor_fretboard();
         SetCursorPos(x_cor, y_cor, 0);
         cursor(1);
@@ -377,6 +380,11 @@ short Get_Opt() {
             tab_cursor_down();
         }
         Print_Tab();
+    }
+
+    if (k && is_rhythm_key(k)) {
+        rhythm_key(k);
+        k = 0;
     }
 
     if (k == '3') add_stff_note(10);

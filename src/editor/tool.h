@@ -34,6 +34,18 @@ void reset_editing_state();
 // the staff view. It returns nothing: the key is used up, and no value
 // could be mistaken by the key loop for another key.
 void add_note(short note);
+// The rhythm keys, off the text rows: D and a plain value (1 2 4 8 16 32 64),
+// < halves and > doubles the value, . cycles the dots, / the tuplet (on
+// the selection, else the cursor's column), L ties the cursor's string to
+// its note of the column before, R makes the column a rest.
+bool is_rhythm_key(short k);
+// Those that act on the selection keep it.
+bool rhythm_key_keeps_selection(short k);
+void rhythm_key(short k);
+// Column col without a duration of its own takes the one carried from the
+// columns around it (song/rhythm.h), when the song has any.
+void carry_duration(int col);
+
 // Clears the fret under the cursor, or closes up its column when the cell
 // is empty; redraws the tab.
 void remove_tab();

@@ -229,7 +229,9 @@ struct Parser {
         }
         std::string tuplet;
         std::string_view next = peek_word();
-        if (next.find(':') != std::string_view::npos) tuplet = std::string(word());
+        // ("n:d" has digits round its colon; a lone ":" opens the column's text.)
+        if (next.size() > 1 && next.find(':') != std::string_view::npos)
+            tuplet = std::string(word());
         if (w.size() > 8 || !parse_duration(std::string(w), tuplet, d))
             return fail("a duration is 1, 2, 4 ... 64, up to two dots and a tuplet n:d");
         return true;

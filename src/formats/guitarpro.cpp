@@ -4,6 +4,7 @@
 #include "formats/guitarpro.h"
 
 #include "console/cp437.h"
+#include "formats/bar_marks.h"
 #include "formats/effects.h"
 #include "formats/textwords.h"
 #include "song/tuning.h"
@@ -199,6 +200,9 @@ struct Measure {
     std::vector<Beat> second;     // of the track read, second voice, rests left out
     std::vector<int> sung;        // onsets of the lyrics' track's beats that sound
     std::vector<Syllable> syllables;
+    // What the header says and the beats bring: repeats, endings, a
+    // marker; tempo changes of any track and chord names of the track read.
+    BarStructure structure;
 };
 
 struct LyricLine {
@@ -233,6 +237,8 @@ struct Reader {
     LyricLine lyric_lines[5];
     int beat_notes = 0;     // notes of the last beat read
     Duration last_duration; // of the last beat read
+    std::string last_chord; // of the last beat read, "" none
+    int last_tempo = -1;    // the tempo the last beat read sets, -1 none
 
     void read_version() {
         std::string v = in.byte_size_string(30);
@@ -279,30 +285,33 @@ struct Reader {
         if (m.beat_type != 1 && m.beat_type != 2 && m.beat_type != 4 && m.beat_type != 8 &&
             m.beat_type != 16 && m.beat_type != 32)
             throw Bad{"bad time signature in measure " + std::to_string(i + 1)};
-        if (flags & 0x04) out.repeats++;
-        if (flags & 0x08) {
-            in.s8();
-            out.repeats++;
-        }
-        if (version < 5 && (flags & 0x10)) {
-            in.u8();
-            out.repeats++;
-        }
+        BarStructure &bar = m.structure;
+        bar.repeat_open = flags & 0x04;
+        // Guitar Pro 5 counts the times the repeat is played, 3 and 4 the
+        // times it goes back.
+        if (flags & 0x08) bar.repeat_close = std::clamp(in.s8() + (version == 5 ? 0 : 1), 2, 99);
+        // An alternate ending: 3 and 4 give its number, 5 a mask of them.
+        auto ending = [&](int v) {
+            if (version == 5) return (uint32_t)v;
+            return v >= 1 && v <= ENDING_MAX ? 1u << (v - 1) : 0u;
+        };
+        if (version < 5 && (flags & 0x10)) bar.endings = ending(in.u8());
         if (flags & 0x20) {
-            in.int_byte_size_string();
-            in.skip(4);
+            bar.section = utf8_of(in.int_byte_size_string());
+            in.skip(4); // colour
         }
-        if (flags & 0x40) in.skip(2);
+        if (flags & 0x40) in.skip(2); // key signature
         if (version == 5) {
-            if (flags & 0x10) {
-                in.u8();
-                out.repeats++;
-            }
             if (flags & 0x03) in.skip(4); // beaming
-            if (!(flags & 0x10)) in.skip(1);
+            // The endings' byte, 0 without them.
+            int mask = in.u8();
+            if (flags & 0x10) bar.endings = ending(mask);
             in.u8(); // triplet feel
         }
+        // 0x80, a double bar: no mark of the song's draws one.
         m.length = WHOLE * m.beats / m.beat_type;
+        bar.beats = m.beats;
+        bar.beat_type = m.beat_type;
         m.start = i > 0 ? measures.back().start + measures.back().length : 0;
         measures.push_back(m);
     }
@@ -354,17 +363,22 @@ struct Reader {
         }
     }
 
-    void read_chord() {
-        if (version == 5) {
-            in.skip(107);
-            return;
+    // A chord diagram; its name. Guitar Pro 4 and 5 write one kind (5
+    // always), 3 a kind of its own; both versions may write the older
+    // kind of 3 as well: a name, a base fret and six frets when it is not 0.
+    std::string read_chord() {
+        if (in.u8() || version == 5) {
+            // Root, type, extension, bass and the like before the name; the
+            // tonalities, frets, barres and fingering after it.
+            size_t before = version == 3 ? 25 : 16, all = version == 3 ? 124 : 106;
+            in.skip(before);
+            std::string name = in.byte_size_string(20);
+            in.skip(all - before - 21);
+            return name;
         }
-        if (in.u8()) {
-            in.skip(version == 3 ? 124 : 106);
-            return;
-        }
-        in.int_byte_size_string();
+        std::string name = in.int_byte_size_string();
         if (in.i32() != 0) in.skip(6 * 4);
+        return name;
     }
 
     void read_beat_effects(Beat &b, int &dropped) {
@@ -402,7 +416,8 @@ struct Reader {
         }
     }
 
-    void read_mix_table() {
+    // A mix table change; the tempo it sets, or -1.
+    int read_mix_table() {
         in.s8(); // instrument
         if (version == 5) in.skip(16);
         int values[6];
@@ -421,6 +436,7 @@ struct Reader {
             in.int_byte_size_string();
             in.int_byte_size_string();
         }
+        return new_tempo;
     }
 
     void read_note_effects(Note &n, int &dropped) {
@@ -520,13 +536,15 @@ struct Reader {
             }
         }
         last_duration = dur;
-        if (flags & 0x02) read_chord();
+        last_chord.clear();
+        last_tempo = -1;
+        if (flags & 0x02) last_chord = utf8_of(read_chord());
         if (flags & 0x04) in.int_byte_size_string();
         Beat scratch;
         Beat &b = keep ? *keep : scratch;
         int dropped = 0;
         if (flags & 0x08) read_beat_effects(b, dropped);
-        if (flags & 0x10) read_mix_table();
+        if (flags & 0x10) last_tempo = read_mix_table();
         int mask = in.u8();
         int before = out.dropped;
         beat_notes = 0;
@@ -564,6 +582,10 @@ struct Reader {
                         beat.offset = offset;
                         beat.ticks = read_beat(tracks[t], mine ? &beat : nullptr, (int)m);
                         beat.duration = last_duration;
+                        BarStructure &bar = measures[m].structure;
+                        if (last_tempo >= 0) bar.tempos.push_back({beat.offset, last_tempo});
+                        if (mine && !last_chord.empty())
+                            bar.chords.push_back({beat.offset, last_chord});
                         offset += beat.ticks;
                         // Guitar Pro gives a syllable to each beat that is no rest.
                         if (sung && beat_notes > 0) measures[m].sung.push_back(beat.offset);
@@ -689,6 +711,15 @@ struct Reader {
         choose_track();
         read_measures();
         assign_lyrics();
+        // Tempo changes of every track, in the order they come.
+        for (Measure &m : measures) {
+            auto &t = m.structure.tempos;
+            std::stable_sort(t.begin(), t.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            auto &c = m.structure.chords;
+            std::stable_sort(c.begin(), c.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        }
 
         SongSettings &set = out.song.settings;
         set.title = utf8_of(title);
@@ -1102,6 +1133,12 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
         memcpy(cols[c].seventh, seventh.data() + c * COLUMN_TEXT, COLUMN_TEXT);
         memcpy(cols[c].lyric, lyric.data() + c * COLUMN_TEXT, COLUMN_TEXT);
     }
+    std::vector<BarStructure> bars;
+    for (const Measure &m : measures) bars.push_back(m.structure);
+    BarMarksPut put = put_bar_marks(cols, bars, out.song.settings.tempo, grid);
+    out.chords = put.chords;
+    out.repeats = put.repeats;
+    out.marks_full = put.full;
     out.song.insert(0, cols);
 }
 
@@ -1195,6 +1232,8 @@ GuitarProImport read_guitar_pro_tracks(const unsigned char *data, size_t n, cons
         all.dropped += one.dropped;
         all.graces_left_out += one.graces_left_out;
         all.long_measures = std::max(all.long_measures, one.long_measures);
+        all.chords += one.chords;
+        all.marks_full = all.marks_full || one.marks_full;
         all.truncated = all.truncated || one.truncated;
     }
     all.song.set_active(0);
@@ -1254,7 +1293,8 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
     if (r.voices_left_out)
         s += counted(r.voices_left_out, "second-voice note", "second-voice notes", " left out");
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
-    if (r.repeats) s += ", repeats as plain bars";
+    if (r.chords) s += counted(r.chords, "chord name", "chord names", "");
+    if (r.marks_full) s += ", marks past the most a song holds left out";
     if (r.graces_left_out)
         s += counted(r.graces_left_out, "grace note", "grace notes", " left out");
     if (r.lyrics_unfit) s += counted(r.lyrics_unfit, "syllable", "syllables", " left out");

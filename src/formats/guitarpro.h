@@ -25,9 +25,11 @@ struct GuitarProImport {
     int rounded = 0;         // beats moved to the nearest column of the grid
     bool rhythm = false;     // every beat kept with its own duration (no grid holds them)
     int voices_left_out = 0; // second-voice notes between first-voice beats no split makes
-    int dropped = 0;      // effects with no 7th-line symbol, frets past 24, notes on a taken string
-    int repeats = 0;      // repeat marks and alternate endings, kept as plain bars
-    int lyrics_unfit = 0; // syllables with no beat or no room on the lyric line
+    int dropped = 0; // effects with no 7th-line symbol, frets past 24, notes on a taken string
+    int repeats = 0; // bars with a repeat's open or close, or alternate endings
+    int chords = 0;  // chord names kept over their columns
+    bool marks_full = false;   // marks past the most a song holds, left out
+    int lyrics_unfit = 0;      // syllables with no beat or no room on the lyric line
     int graces_left_out = 0;   // grace notes with no free column before their note
     int long_measures = 0;     // measures holding more than their time signature, grown to hold it
     bool truncated = false;    // cut at the longest song
@@ -65,6 +67,6 @@ struct GuitarProTracks {
 GuitarProTracks guitar_pro_tracks(const unsigned char *data, size_t n);
 
 // The one-line summary of an import ("Track 1 "Guitar" of 3, grid 1/16,
-// 2 beats rounded, 4 effects dropped, repeats as plain bars"), or "" when
+// 2 beats rounded, 4 effects dropped, 3 chord names"), or "" when
 // nothing needs saying.
 std::string guitar_pro_summary(const GuitarProImport &r);

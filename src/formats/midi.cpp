@@ -149,7 +149,7 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
         const Song &one = ones.back();
         end = std::max(end, last_note_column(one, first, std::min(last, one.size() - 1)));
     }
-    last = end;
+    last = played_end(song, end, last);
     // The song as played: its repeats played out, its tempo marks kept.
     const std::vector<int> order = played_columns(song, first, last);
     std::vector<NotePlan> plans;

@@ -48,6 +48,253 @@ struct Note {
     int fret;
 };
 
+// A mark's text as XML character data: its control characters blanks,
+// each byte that starts no whole UTF-8 character a '?' (an XML reader
+// refuses the file for one), the markup characters escaped.
+std::string mark_text(const std::string &utf8) {
+    std::string s = blank_controls(utf8), out;
+    for (size_t i = 0; i < s.size();) {
+        auto c = (unsigned char)s[i];
+        size_t len = c < 0x80                ? 1
+                     : c >= 0xC2 && c < 0xE0 ? 2
+                     : c >= 0xE0 && c < 0xF0 ? 3
+                     : c >= 0xF0 && c < 0xF5 ? 4
+                                             : 0;
+        bool whole = len > 0 && i + len <= s.size();
+        for (size_t k = 1; whole && k < len; k++) whole = ((unsigned char)s[i + k] & 0xC0) == 0x80;
+        if (whole && len == 3) {
+            unsigned v = (c & 0x0Fu) << 12 | ((unsigned char)s[i + 1] & 0x3Fu) << 6;
+            whole = v >= 0x800 && (v < 0xD800 || v > 0xDFFF);
+        }
+        if (whole && len == 4) {
+            unsigned v = (c & 0x07u) << 18 | ((unsigned char)s[i + 1] & 0x3Fu) << 12;
+            whole = v >= 0x10000 && v <= 0x10FFFF;
+        }
+        if (!whole) {
+            out += '?';
+            i++;
+            continue;
+        }
+        out.append(s, i, len);
+        i += len;
+    }
+    return escaped(out);
+}
+
+// A note name at the front of `s` from `at`: its letter and accidentals
+// (#, b, and their signs in UTF-8), at most two. Returns the bytes it took,
+// 0 for none.
+size_t note_name_at(const std::string &s, size_t at, char &step, int &alter) {
+    if (at >= s.size() || s[at] < 'A' || s[at] > 'G') return 0;
+    step = s[at];
+    alter = 0;
+    size_t k = at + 1;
+    while (alter > -2 && alter < 2) {
+        if (s.compare(k, 1, "#") == 0) {
+            alter++;
+            k += 1;
+        } else if (s.compare(k, 1, "b") == 0) {
+            alter--;
+            k += 1;
+        } else if (s.compare(k, 3, "\xe2\x99\xaf") == 0) {
+            alter++;
+            k += 3;
+        } else if (s.compare(k, 3, "\xe2\x99\xad") == 0) {
+            alter--;
+            k += 3;
+        } else {
+            break;
+        }
+    }
+    return k - at;
+}
+
+// The MusicXML kind of a chord name's suffix ("m7b5": half-diminished):
+// the suffixes chord books print, else a guess from how the suffix begins.
+// The suffix itself goes in the kind's text, so a reader shows it as typed.
+const char *chord_kind(const std::string &suffix) {
+    static const std::pair<const char *, const char *> kinds[] = {
+        {"", "major"},
+        {"M", "major"},
+        {"maj", "major"},
+        {"m", "minor"},
+        {"min", "minor"},
+        {"-", "minor"},
+        {"aug", "augmented"},
+        {"+", "augmented"},
+        {"dim", "diminished"},
+        {"\xc2\xb0", "diminished"},
+        {"7", "dominant"},
+        {"maj7", "major-seventh"},
+        {"M7", "major-seventh"},
+        {"m7", "minor-seventh"},
+        {"min7", "minor-seventh"},
+        {"-7", "minor-seventh"},
+        {"dim7", "diminished-seventh"},
+        {"\xc2\xb0"
+         "7",
+         "diminished-seventh"},
+        {"aug7", "augmented-seventh"},
+        {"+7", "augmented-seventh"},
+        {"7#5", "augmented-seventh"},
+        {"m7b5", "half-diminished"},
+        {"m7-5", "half-diminished"},
+        {"\xc3\xb8", "half-diminished"},
+        {"\xc3\xb8"
+         "7",
+         "half-diminished"},
+        {"m(maj7)", "major-minor"},
+        {"mMaj7", "major-minor"},
+        {"mM7", "major-minor"},
+        {"6", "major-sixth"},
+        {"m6", "minor-sixth"},
+        {"9", "dominant-ninth"},
+        {"maj9", "major-ninth"},
+        {"m9", "minor-ninth"},
+        {"11", "dominant-11th"},
+        {"maj11", "major-11th"},
+        {"m11", "minor-11th"},
+        {"13", "dominant-13th"},
+        {"maj13", "major-13th"},
+        {"m13", "minor-13th"},
+        {"sus2", "suspended-second"},
+        {"sus4", "suspended-fourth"},
+        {"sus", "suspended-fourth"},
+        {"5", "power"},
+    };
+    for (const auto &[text, kind] : kinds)
+        if (suffix == text) return kind;
+    // The quality it begins with, then the extension after it (7, 9, 11,
+    // 13): "maj9#11" a major ninth, "m11b5" a minor 11th.
+    auto starts = [&](const char *p) { return suffix.rfind(p, 0) == 0; };
+    auto extension = [&](size_t at) {
+        for (const char *e : {"13", "11", "9", "7", "6"})
+            if (suffix.compare(at, strlen(e), e) == 0) return std::string(e);
+        return std::string();
+    };
+    if (starts("maj") || starts("M")) {
+        std::string e = extension(starts("maj") ? 3 : 1);
+        return e == "13"   ? "major-13th"
+               : e == "11" ? "major-11th"
+               : e == "9"  ? "major-ninth"
+               : e == "7"  ? "major-seventh"
+                           : "major";
+    }
+    if (starts("dim") || starts("\xc2\xb0"))
+        return extension(starts("dim") ? 3 : 2) == "7" ? "diminished-seventh" : "diminished";
+    if (starts("aug") || starts("+"))
+        return extension(starts("aug") ? 3 : 1).empty() ? "augmented" : "augmented-seventh";
+    if (starts("m") || starts("-")) {
+        std::string e = extension(starts("min") ? 3 : 1);
+        return e == "13"   ? "minor-13th"
+               : e == "11" ? "minor-11th"
+               : e == "9"  ? "minor-ninth"
+               : e == "7"  ? "minor-seventh"
+               : e == "6"  ? "minor-sixth"
+                           : "minor";
+    }
+    if (starts("sus2")) return "suspended-second";
+    if (starts("sus")) return "suspended-fourth";
+    std::string e = extension(0);
+    if (!e.empty())
+        return e == "13"   ? "dominant-13th"
+               : e == "11" ? "dominant-11th"
+               : e == "9"  ? "dominant-ninth"
+               : e == "7"  ? "dominant"
+                           : "major-sixth";
+    if (starts("5")) return "power";
+    return "major"; // add9, (b9) ...: a major triad with what the text says
+}
+
+// A chord name as a <harmony>: its root, kind (the suffix as its text) and
+// a bass after a slash; `frame` goes in after them. A name that starts
+// with no note ("N.C.") is kept as the kind's text over an unprinted root.
+std::string harmony_xml(const std::string &name, const std::string &frame) {
+    auto alter_xml = [](const char *tag, int alter) {
+        return alter ? std::string("<") + tag + ">" + std::to_string(alter) + "</" + tag + ">"
+                     : std::string();
+    };
+    std::string out =
+        std::string("      <harmony") + (frame.empty() ? "" : " print-frame=\"yes\"") + ">\n";
+    char step = 'C', bass_step = 'C';
+    int alter = 0, bass_alter = 0;
+    size_t root = note_name_at(name, 0, step, alter);
+    if (!root) {
+        out += "        <root><root-step text=\"\">C</root-step></root>\n"
+               "        <kind text=\"" +
+               mark_text(name) + "\">none</kind>\n";
+    } else {
+        // The bass: a note name alone after the last slash ("G/B", not "C6/9").
+        size_t end = name.size();
+        size_t slash = name.rfind('/');
+        bool bass = false;
+        if (slash != std::string::npos && slash >= root) {
+            size_t n = note_name_at(name, slash + 1, bass_step, bass_alter);
+            if (n && slash + 1 + n == name.size()) {
+                bass = true;
+                end = slash;
+            }
+        }
+        std::string suffix = name.substr(root, end - root);
+        out += std::string("        <root><root-step>") + step + "</root-step>" +
+               alter_xml("root-alter", alter) + "</root>\n        <kind text=\"" +
+               mark_text(suffix) + "\">" + chord_kind(suffix) + "</kind>\n";
+        if (bass)
+            out += std::string("        <bass><bass-step>") + bass_step + "</bass-step>" +
+                   alter_xml("bass-alter", bass_alter) + "</bass>\n";
+    }
+    out += frame;
+    out += "      </harmony>\n";
+    return out;
+}
+
+// A chord diagram of the notes a track's column frets: its strings (1 the
+// highest, as MusicXML counts them), the frets shown from the lowest one
+// pressed (four at least), each string's fret, 0 an open one. Empty with
+// no fretted note.
+std::string frame_xml(const Track &t, const Column &col) {
+    if (t.percussion) return "";
+    int lo = 0, hi = 0;
+    std::string notes;
+    for (int s = t.strings() - 1; s >= 0; s--) {
+        short f = col.fret(s);
+        if (!is_fret(f)) continue;
+        notes += "          <frame-note><string>" + std::to_string(t.strings() - s) +
+                 "</string><fret>" + std::to_string(f) + "</fret></frame-note>\n";
+        if (f > 0) lo = lo ? std::min(lo, (int)f) : f;
+        hi = std::max(hi, (int)f);
+    }
+    if (notes.empty()) return "";
+    if (hi <= 4 || lo == 0) lo = 1;
+    std::string out = "        <frame>\n          <frame-strings>" + std::to_string(t.strings()) +
+                      "</frame-strings>\n          <frame-frets>" +
+                      std::to_string(std::max(4, hi - lo + 1)) + "</frame-frets>\n";
+    if (lo > 1) out += "          <first-fret>" + std::to_string(lo) + "</first-fret>\n";
+    return out + notes + "        </frame>\n";
+}
+
+// "1, 2, 4": the ending numbers as MusicXML lists them.
+std::string ending_numbers(uint32_t endings) {
+    std::string out;
+    for (int i = 0; i < ENDING_MAX; i++)
+        if (endings >> i & 1) out += (out.empty() ? "" : ", ") + std::to_string(i + 1);
+    return out;
+}
+
+// A direction over the staff: its types, then the sound it makes.
+std::string direction_xml(const std::string &types, const std::string &sound) {
+    return "      <direction placement=\"above\">\n" + types +
+           (sound.empty() ? "" : "        <sound " + sound + "/>\n") + "      </direction>\n";
+}
+
+std::string words_xml(const std::string &text) {
+    return "        <direction-type><words>" + mark_text(text) + "</words></direction-type>\n";
+}
+
+// A section name shorter than this is a rehearsal mark (boxed, "Verse");
+// a longer text a plain instruction over the staff.
+constexpr size_t REHEARSAL_BYTES = 24;
+
 // The notes of column c on the track's strings (a drum track: its drums,
 // each note's "fret" the drum's MIDI note).
 std::vector<Note> column_notes(const Song &song, int c) {
@@ -132,28 +379,34 @@ struct Writer {
     long beats = 0; // the measure length in force, in divisions
     int grid = 8;   // a column is 1/grid of a whole note
     long div = 2;   // divisions a quarter: a grid column, and every duration, a whole number
-    long full = 0;  // divisions of a measure of the song's time
+    long full = 0;  // divisions of a measure of the time in force
     int sig_beats = 4, sig_type = 4;
+    std::string time_written; // the last <time> written
 
     void attributes(long length, int tempo) {
         bool first = measure == 1;
-        if (!first && length == beats) return;
-        beats = length;
-        out += "      <attributes>\n";
-        if (first)
-            out += "        <divisions>" + std::to_string(div) +
-                   "</divisions>\n        <key><fifths>0</fifths></key>\n";
+        std::string time;
         if (length == full) {
-            out += "        <time><beats>" + std::to_string(sig_beats) + "</beats><beat-type>" +
+            time = "        <time><beats>" + std::to_string(sig_beats) + "</beats><beat-type>" +
                    std::to_string(sig_type) + "</beat-type></time>\n";
         } else {
             // In grid columns, or the finest value that counts it.
             int type = grid;
             while (type < 64 && (length * type) % (4 * div) != 0) type *= 2;
-            out += "        <time><beats>" +
+            time = "        <time><beats>" +
                    std::to_string(std::max(1L, (length * type + 2 * div) / (4 * div))) +
                    "</beats><beat-type>" + std::to_string(type) + "</beat-type></time>\n";
         }
+        // A time change of the song's marks may keep the measure's length
+        // (6/8 after 3/4): the time is written again when it differs.
+        if (!first && length == beats && time == time_written) return;
+        beats = length;
+        time_written = time;
+        out += "      <attributes>\n";
+        if (first)
+            out += "        <divisions>" + std::to_string(div) +
+                   "</divisions>\n        <key><fifths>0</fifths></key>\n";
+        out += time;
         const Instrument &set = song.track();
         if (first && set.percussion) {
             out += "        <clef><sign>percussion</sign></clef>\n";
@@ -316,10 +569,19 @@ std::string musicxml_unwritten_message(int n) {
 
 namespace {
 
+// What a part is written with besides its track: the song whose bars
+// hold the structure (every part writes its repeats and endings, the first
+// its directions), and whether chord names get their diagrams.
+struct PartOptions {
+    const Song *whole = nullptr;
+    bool structured = false; // the song holds marks
+    bool diagrams = false;
+};
+
 // The part of a one-track song, columns first..last (the track holds them
 // all), appended to `into`; how many 7th-line words it could not write.
 int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int last,
-               const std::string &id, bool with_tempo, std::string &into) {
+               const std::string &id, bool with_tempo, const PartOptions &opt, std::string &into) {
     // The 7th line's effects (and the words that make none) and what each
     // column sounds.
     TabSound sound(song, legend, first, last);
@@ -372,15 +634,45 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
     }
     x.full = full_columns * column_div;
 
-    // The measures, as runs of the plan's steps: between bars, cut to
-    // full measures where no bar comes. Frets typed into a bar's column
-    // start the measure after it.
-    std::vector<std::pair<size_t, size_t>> measures; // steps first .. end
+    // The structure between step k-1 and step k (marks[steps]: after the
+    // last), from the song's bars.
+    std::vector<ColumnMarks> marks(opt.structured ? steps + 1 : 0);
+    for (size_t k = 0; k < marks.size(); k++)
+        marks[k] = marks_between(*opt.whole, k == 0 ? first : plan.steps[k - 1] + 1,
+                                 k == steps ? last : plan.steps[k]);
+    static const ColumnMarks no_marks;
+    auto marks_at = [&](size_t k) -> const ColumnMarks & {
+        return k < marks.size() ? marks[k] : no_marks;
+    };
+    auto time_fits = [&](const ColumnMarks &m) {
+        return m.beats > 0 && m.beat_type > 0 && m.beats * x.grid % m.beat_type == 0 &&
+               m.beats * x.grid / m.beat_type > 0;
+    };
+
+    // The measures, as runs of the plan's steps: between bars and marks,
+    // cut to full measures of the time in force where no bar comes. Frets
+    // typed into a bar's column start the measure after it.
+    struct Run {
+        size_t first, end; // steps
+        long full;         // the time in force: its measure in divisions, its signature
+        int beats, beat_type;
+    };
+    std::vector<Run> measures;
+    Run time{0, 0, x.full, x.sig_beats, x.sig_type};
     for (size_t k = 0; k < steps; k++) {
-        bool cut = measures.empty() || plan.bar_before[k] ||
-                   to_div(at[k]) - to_div(at[measures.back().first]) >= x.full;
-        if (cut) measures.push_back({k, k});
-        measures.back().second = k + 1;
+        const ColumnMarks &m = marks_at(k);
+        bool cut = measures.empty() || plan.bar_before[k] || m.structure() ||
+                   to_div(at[k]) - to_div(at[measures.back().first]) >= time.full;
+        if (cut) {
+            if (time_fits(m)) {
+                time.full = m.beats * x.grid / m.beat_type * column_div;
+                time.beats = m.beats;
+                time.beat_type = m.beat_type;
+            }
+            time.first = time.end = k;
+            measures.push_back(time);
+        }
+        measures.back().end = k + 1;
     }
 
     // Lyric words and 7th-line symbols go to the note column they stand
@@ -526,13 +818,91 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
         size_t stop = 0;
         unsigned tie_out = 0;
     } carry;
-    for (const auto &measure : measures) {
+    // The endings each measure is of: those its bar marks, or the ones of
+    // the measure before when a long stretch was cut into measures there.
+    const size_t nm = measures.size();
+    auto starts_at_bar = [&](size_t k) {
+        return k == 0 || plan.bar_before[k] || marks_at(k).structure();
+    };
+    std::vector<uint32_t> ending(nm, 0);
+    std::vector<bool> ending_starts(nm, false), ending_ends(nm, false);
+    for (size_t i = 0; i < nm && opt.structured; i++) {
+        size_t k0 = measures[i].first;
+        ending[i] = starts_at_bar(k0) ? marks_at(k0).endings : ending[i - 1];
+        ending_starts[i] =
+            ending[i] && (i == 0 || ending[i - 1] != ending[i] || marks_at(k0).repeat_open ||
+                          (k0 > 0 && marks_at(k0).repeat_close));
+    }
+    for (size_t i = 0; i < nm; i++)
+        ending_ends[i] =
+            ending[i] && (i + 1 == nm || ending_starts[i + 1] || ending[i + 1] != ending[i]);
+    // The chord names of the steps from..to, before the note written at
+    // `pos`: each with how much later its own step comes. A name over a
+    // column that takes no time goes to the next step.
+    auto harmonies = [&](size_t from, size_t to, long pos) {
+        for (size_t j = from; j < to; j++) {
+            int c0 = j == 0 ? first : plan.steps[j - 1] + 1;
+            for (int c = std::max(c0, 0); c <= plan.steps[j]; c++) {
+                const Column &col = song.at(c);
+                if (!col.mark || col.marks().chord.empty()) continue;
+                std::string frame;
+                if (opt.diagrams) {
+                    frame = frame_xml(song.track(), col);
+                    if (frame.empty()) frame = frame_xml(song.track(), song.at(plan.steps[j]));
+                }
+                std::string h = harmony_xml(col.marks().chord, frame);
+                long off = to_div(at[j]) - pos;
+                if (off > 0)
+                    h.insert(h.rfind("      </harmony>"),
+                             "        <offset>" + std::to_string(off) + "</offset>\n");
+                x.out += h;
+            }
+        }
+    };
+    const int first_tempo = marks_at(0).tempo ? marks_at(0).tempo : tempo;
+    for (size_t mi = 0; mi < nm; mi++) {
         // Plain names, not a structured binding: the lambdas below take k1.
-        const size_t k0 = measure.first, k1 = measure.second;
+        const size_t k0 = measures[mi].first, k1 = measures[mi].end;
         x.measure++;
         x.out += "    <measure number=\"" + std::to_string(x.measure) + "\">\n";
+        const ColumnMarks &open = marks_at(k0), &close = marks_at(k1);
+        const bool opens_repeat = starts_at_bar(k0) && open.repeat_open;
+        if (opens_repeat || ending_starts[mi]) {
+            x.out += "      <barline location=\"left\">\n";
+            if (opens_repeat) x.out += "        <bar-style>heavy-light</bar-style>\n";
+            if (ending_starts[mi])
+                x.out += "        <ending number=\"" + ending_numbers(ending[mi]) +
+                         "\" type=\"start\">" + endings_text(ending[mi]) + "</ending>\n";
+            if (opens_repeat) x.out += "        <repeat direction=\"forward\"/>\n";
+            x.out += "      </barline>\n";
+        }
         const long m0 = to_div(at[k0]), m1 = to_div(at[k1]);
-        x.attributes(m1 - m0, tempo);
+        x.full = measures[mi].full;
+        x.sig_beats = measures[mi].beats;
+        x.sig_type = measures[mi].beat_type;
+        x.attributes(m1 - m0, first_tempo);
+        if (with_tempo && starts_at_bar(k0)) {
+            if (k0 > 0 && open.tempo)
+                x.out += direction_xml(
+                    "        "
+                    "<direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
+                        std::to_string(open.tempo) + "</per-minute></metronome></direction-type>\n",
+                    "tempo=\"" + std::to_string(open.tempo) + "\"");
+            const std::string &section = open.section;
+            if (!section.empty())
+                x.out +=
+                    direction_xml(section.size() < REHEARSAL_BYTES
+                                      ? "        <direction-type><rehearsal>" + mark_text(section) +
+                                            "</rehearsal></direction-type>\n"
+                                      : words_xml(section),
+                                  "");
+            if (open.segno)
+                x.out += direction_xml("        <direction-type><segno/></direction-type>\n",
+                                       "segno=\"segno\"");
+            if (open.coda)
+                x.out += direction_xml("        <direction-type><coda/></direction-type>\n",
+                                       "coda=\"coda\"");
+        }
         size_t k = k0;
         // Writes `notes` of column c from `from` to its stop; tied in when
         // carried from the measure before.
@@ -561,6 +931,7 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
         };
         if (carry.column >= 0) {
             int c = carry.column;
+            harmonies(k0, std::min(carry.stop, k1), m0);
             k = write_chord(c, voice_notes(c, 1), m0, carry.stop, true, 0, carry.tie_out);
         }
         while (k < k1) {
@@ -568,6 +939,7 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
             const Column &col = song.at(c);
             std::vector<Note> notes = voice_notes(c, 1);
             if (notes.empty()) {
+                harmonies(k, k + 1, to_div(at[k]));
                 long len = to_div(at[k + 1]) - to_div(at[k]);
                 std::vector<Written> w = pieces_of(len, col.duration);
                 for (size_t i = 0; i < w.size(); i++)
@@ -583,6 +955,7 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
                     if ((next.tie >> n.string & 1) && is_fret(next.tab[n.string]))
                         tie_out |= 1u << n.string;
             }
+            harmonies(k, std::min(to, k1), to_div(at[k]));
             k = write_chord(c, notes, to_div(at[k]), to, false, col.tie & strings_of(notes),
                             tie_out);
         }
@@ -615,6 +988,38 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
         }
         if (second)
             for (auto [n, dot] : note_pieces(m1 - t, x.div)) x.rest(plain(n, dot), 2, "");
+        // What ends the measure: Fine, To Coda, a jump, then its bar line.
+        if (with_tempo && k1 > 0) {
+            if (close.fine) x.out += direction_xml(words_xml("Fine"), "fine=\"yes\"");
+            if (close.to_coda) x.out += direction_xml(words_xml("To Coda"), "tocoda=\"coda\"");
+            if (close.jump != Jump::NONE) {
+                bool segno = close.jump == Jump::DAL_SEGNO ||
+                             close.jump == Jump::DAL_SEGNO_AL_FINE ||
+                             close.jump == Jump::DAL_SEGNO_AL_CODA;
+                x.out += direction_xml(words_xml(jump_text(close.jump)),
+                                       segno ? "dalsegno=\"segno\"" : "dacapo=\"yes\"");
+            }
+        }
+        // A section begins after a double bar, unless a repeat's ends there.
+        bool double_bar = mi + 1 < nm && !close.repeat_close &&
+                          starts_at_bar(measures[mi + 1].first) && !close.section.empty();
+        if (close.repeat_close || ending_ends[mi] || double_bar) {
+            x.out += "      <barline location=\"right\">\n";
+            if (close.repeat_close)
+                x.out += "        <bar-style>light-heavy</bar-style>\n";
+            else if (double_bar)
+                x.out += "        <bar-style>light-light</bar-style>\n";
+            if (ending_ends[mi])
+                x.out += "        <ending number=\"" + ending_numbers(ending[mi]) + "\" type=\"" +
+                         (close.repeat_close ? "stop" : "discontinue") + "\"/>\n";
+            if (close.repeat_close) {
+                x.out += "        <repeat direction=\"backward\"";
+                if (close.repeat_close > 2)
+                    x.out += " times=\"" + std::to_string(close.repeat_close) + "\"";
+                x.out += "/>\n";
+            }
+            x.out += "      </barline>\n";
+        }
         x.out += "    </measure>\n";
     }
     x.out += "  </part>\n";
@@ -660,7 +1065,7 @@ std::string score_part(const Song &one, const std::string &id, int channel, bool
 
 std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
                                           int first, int last, int *unwritten_out,
-                                          std::vector<int> tracks) {
+                                          std::vector<int> tracks, bool diagrams) {
     if (tracks.empty()) tracks = all_tracks(song);
     tempo = tempo_or_song(song, tempo);
     // Every part holds the same columns, so their measures agree.
@@ -691,8 +1096,12 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
     }
     out += "  </part-list>\n";
     int unwritten = 0;
+    PartOptions opt;
+    opt.whole = &song;
+    opt.structured = song_has_marks(song);
+    opt.diagrams = diagrams;
     for (size_t k = 0; k < ones.size(); k++) {
-        unwritten += write_part(ones[k], legend, tempo, first, last, part_id(k), k == 0, out);
+        unwritten += write_part(ones[k], legend, tempo, first, last, part_id(k), k == 0, opt, out);
         ones[k] = Song(); // its columns are written
     }
     out += "</score-partwise>\n";

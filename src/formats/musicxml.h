@@ -34,6 +34,20 @@
 // tie), ghost and dead noteheads. `unwritten`, when given, gets how many
 // words could not be written: no symbol of the legend, no note to carry
 // them, or a link with no note on either side.
+//
+// The song's structure (song_marks) is written as notation programs read
+// it: repeats as heavy bar lines with repeat signs (a count above two as
+// the backward repeat's times), alternate endings as brackets over the
+// measures of each (type stop where a repeat closes the ending, else
+// discontinue), a section as a rehearsal mark (a long text as words) over
+// a double bar, segno and coda signs, Fine, To Coda and the D.C. and D.S.
+// jumps as words with the <sound> that plays them, a tempo mark as a
+// metronome direction and a time mark as the measures' <time>. A measure
+// also ends where a mark stands inside a stretch. Every part has the bar
+// lines; the first the directions. A column's chord name is a <harmony>
+// (root, kind with the name's suffix as its text, bass after a slash)
+// before the note it stands over, with an <offset> over a note held on;
+// `diagrams` adds a <frame> of the column's frets.
 constexpr int MUSICXML_MEASURE_COLUMNS = 8;
 
 // What the exports say of `n` such words.
@@ -41,4 +55,4 @@ std::string musicxml_unwritten_message(int n);
 
 std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend, int tempo,
                                           int first, int last, int *unwritten = nullptr,
-                                          std::vector<int> tracks = {});
+                                          std::vector<int> tracks = {}, bool diagrams = false);

@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -79,6 +80,12 @@ std::string attr(const xmlNode *n, const char *name) {
             return trim(s);
         }
     return "";
+}
+
+bool has_attr(const xmlNode *n, const char *name) {
+    for (xmlAttr *a = n ? n->properties : nullptr; a; a = a->next)
+        if (strcmp((const char *)a->name, name) == 0) return true;
+    return false;
 }
 
 bool to_double(const std::string &s, double &v) {
@@ -612,19 +619,58 @@ class PartReader {
     }
     bool ended_here_ = false;
 
+    // A direction's signs and jumps: the segno and coda signs, and what
+    // its <sound> or its words say ("D.S. al Coda", "Fine", "To Coda").
+    // Whether it held any, so its words are no section name.
+    bool signs(const xmlNode *d, const xmlNode *snd, size_t m) {
+        ScoreBar &bar = bars_[m];
+        bool any = false;
+        std::string words;
+        each(d, "direction-type", [&](xmlNode *dt) {
+            if (child(dt, "segno")) any = bar.segno = true;
+            if (child(dt, "coda")) any = bar.coda = true;
+            each(dt, "words", [&](xmlNode *w) { words += (words.empty() ? "" : " ") + text(w); });
+        });
+        std::string w;
+        for (char c : words) w += (char)tolower((unsigned char)c);
+        auto begins = [&](const char *p) { return w.rfind(p, 0) == 0; };
+        bool capo = begins("d.c.") || begins("da capo") || has_attr(snd, "dacapo");
+        bool segno = begins("d.s.") || begins("dal segno") || has_attr(snd, "dalsegno");
+        if (capo || segno) {
+            bool fine = w.find("fine") != std::string::npos;
+            bool coda = w.find("coda") != std::string::npos;
+            bar.jump = segno ? (fine   ? Jump::DAL_SEGNO_AL_FINE
+                                : coda ? Jump::DAL_SEGNO_AL_CODA
+                                       : Jump::DAL_SEGNO)
+                             : (fine   ? Jump::DA_CAPO_AL_FINE
+                                : coda ? Jump::DA_CAPO_AL_CODA
+                                       : Jump::DA_CAPO);
+            any = true;
+        } else if (w == "fine" || has_attr(snd, "fine")) {
+            any = bar.fine = true;
+        } else if (w == "to coda" || has_attr(snd, "tocoda")) {
+            any = bar.to_coda = true;
+        }
+        if (has_attr(snd, "segno")) any = bar.segno = true;
+        if (has_attr(snd, "coda")) any = bar.coda = true;
+        return any;
+    }
+
     void direction(const xmlNode *d, size_t m) {
+        const xmlNode *snd = child(d, "sound");
+        bool sign = signs(d, snd, m);
         each(d, "direction-type", [&](xmlNode *dt) {
             if (!set_[m].section) {
                 std::string s = child_text(dt, "rehearsal");
-                if (s.empty()) s = child_text(dt, "words");
+                if (s.empty() && !sign) s = child_text(dt, "words");
                 if (!s.empty()) {
                     set_[m].section = true;
                     bars_[m].section = s;
                 }
             }
-            if (xmlNode *mt = child(dt, "metronome"); mt && !child(d, "sound")) metronome(mt, m);
+            if (xmlNode *mt = child(dt, "metronome"); mt && !snd) metronome(mt, m);
         });
-        if (xmlNode *s = child(d, "sound")) sound(s, m);
+        if (snd) sound(snd, m);
     }
 
     void set_tempo(double bpm, size_t m) {
@@ -653,20 +699,27 @@ class PartReader {
         std::string name;
     };
 
+    // A chord name from a <harmony>: its root as written (the root-step's
+    // text where it has one: "" for a name that starts with no note, as
+    // "N.C."), the kind's text or the usual suffix of the kind, a bass
+    // after a slash. "" for a harmony with no root (a Roman numeral).
     std::string chord_name(const xmlNode *h) {
         xmlNode *root = child(h, "root");
-        if (!root) return "";
-        std::string name = child_text(root, "root-step");
+        if (!root) {
+            left_.add("chord names without a root");
+            return "";
+        }
+        xmlNode *step = child(root, "root-step");
+        std::string name = has_attr(step, "text") ? attr(step, "text") : text(step);
         int alter = int_or(child_text(root, "root-alter"), -2, 2, 0);
         for (int i = 0; i < alter; i++) name += "#";
         for (int i = 0; i > alter; i--) name += "b";
         xmlNode *k = child(h, "kind");
         std::string kind = text(k), shown = attr(k, "text");
-        bool has_text = false;
-        for (xmlAttr *a = k ? k->properties : nullptr; a; a = a->next)
-            if (strcmp((const char *)a->name, "text") == 0) has_text = true;
-        if (has_text) {
+        if (has_attr(k, "text")) {
             name += shown;
+        } else if (kind == "none") {
+            name = "N.C.";
         } else {
             static const std::pair<const char *, const char *> kinds[] = {
                 {"major", ""},
@@ -836,6 +889,7 @@ class PartReader {
             } else if (is(e, "direction")) {
                 direction(e, m);
             } else if (is(e, "sound")) {
+                signs(e, e, m);
                 sound(e, m);
             } else if (is(e, "harmony")) {
                 int64_t off = 0;
@@ -865,6 +919,22 @@ class PartReader {
         // A chord name goes over the first beat at or after its place,
         // of the lowest voice where two start together.
         for (const Pending &c : chords) {
+            // Inside a note held on (a chord change under a long note):
+            // kept at its place, as no beat starts there.
+            bool inside = false;
+            for (auto &voice : voices)
+                for (ScoreBeat &b : voice)
+                    if (!b.grace && b.start < c.at && c.at < b.start + b.length && !b.notes.empty())
+                        inside = true;
+            if (inside) {
+                bool starts = false;
+                for (auto &voice : voices)
+                    for (ScoreBeat &b : voice) starts = starts || (!b.grace && b.start == c.at);
+                if (!starts) {
+                    track_.bars[m].chords.push_back({c.at, c.name});
+                    continue;
+                }
+            }
             ScoreBeat *best = nullptr;
             for (auto &voice : voices)
                 for (ScoreBeat &b : voice)

@@ -18,9 +18,14 @@
 // `left`. A grace note takes no time: its beat has the written length of
 // its type. The first verse of the lyrics is kept, a syllable that a word
 // goes on from ending in "-" ("Hal-" "le-" "lu-" "jah"); other verses are
-// counted. A <harmony> names the chord of the first beat at or after it.
+// counted. A <harmony> names the chord of the first beat at or after it
+// (a root-step's text as its root; a harmony inside a held note is kept at
+// its place in the bar, no beat starting there).
 // A bar's section is its first rehearsal mark, else its first <words>
-// direction; its tempo the first <sound tempo> (or metronome) in it.
+// direction that names no jump; its tempo the first <sound tempo> (or
+// metronome) in it. The segno and coda signs, Fine, To Coda and the D.C.
+// and D.S. jumps come from <segno>, <coda>, the <sound> attributes and
+// words such as "D.S. al Coda".
 #pragma once
 
 #include "formats/score.h"

@@ -479,6 +479,27 @@ int last_ending(const std::vector<Measure> &m, size_t start) {
     return most;
 }
 
+// The last measure of the ending that starts at measure i: the measures
+// after it that name no ending, up to the repeat's close, when the close
+// comes before another ending or repeat; else measure i alone.
+size_t ending_end(const std::vector<Measure> &m, size_t i) {
+    for (size_t j = i; j < m.size(); j++) {
+        if (m[j].close.repeat_close) return j;
+        if (j + 1 >= m.size() || m[j + 1].open.endings || m[j + 1].open.repeat_open) break;
+    }
+    return i;
+}
+
+// The times the repeat closing at measure i or after it (before another
+// opens) is played, 0 when none closes.
+int close_ahead(const std::vector<Measure> &m, size_t i) {
+    for (size_t j = i; j < m.size(); j++) {
+        if (j > i && m[j].open.repeat_open) return 0;
+        if (m[j].close.repeat_close) return m[j].close.repeat_close;
+    }
+    return 0;
+}
+
 bool plain_stretch(const Song &song, int first, int last) {
     for (int c = first; c <= last; c++)
         if (song_marks(song, c).structure()) return false;
@@ -514,6 +535,8 @@ std::vector<int> played_columns(const Song &song, int first, int last) {
     int pass = 1;           // its pass, from 1
     bool returning = false; // just gone back to `start`
     bool leaving = false;   // past a repeat's close, its later endings to come
+    bool opened = false;    // the repeat under way has an open
+    size_t ending_to = n;   // the last measure of the ending being played, n none
     Jump jumped = Jump::NONE;
     for (size_t i = 0; i < n && order.size() < cap;) {
         const Measure &here = m[i];
@@ -521,14 +544,17 @@ std::vector<int> played_columns(const Song &song, int first, int last) {
             start = i;
             pass = 1;
             leaving = false;
+            opened = true;
         }
         returning = false;
-        if (here.open.endings) {
+        // An ending outside any repeat is a plain measure.
+        if (here.open.endings && (opened || leaving || close_ahead(m, i) > 0)) {
             int p = jumped != Jump::NONE ? last_ending(m, start) : pass;
             if (p < 1 || p > ENDING_MAX || !(here.open.endings >> (p - 1) & 1)) {
-                i++;
+                i = ending_end(m, i) + 1; // the whole ending passed over
                 continue;
             }
+            ending_to = ending_end(m, i);
         } else if (leaving) {
             leaving = false;
             pass = 1;
@@ -553,7 +579,16 @@ std::vector<int> played_columns(const Song &song, int first, int last) {
                 continue;
             }
             leaving = true;
+            opened = false;
             start = i + 1;
+        } else if (i == ending_to && i + 1 < n && m[i + 1].open.endings && jumped == Jump::NONE &&
+                   pass < std::max(last_ending(m, start), close_ahead(m, i))) {
+            // An ending that another follows goes back as a close would.
+            ending_to = n;
+            pass++;
+            i = start;
+            returning = true;
+            continue;
         }
         if (end.jump != Jump::NONE && !jump_taken[i]) {
             jump_taken[i] = true;
@@ -572,6 +607,16 @@ std::vector<int> played_columns(const Song &song, int first, int last) {
         i++;
     }
     return order;
+}
+
+int played_end(const Song &song, int end, int last) {
+    for (int c = end + 1; end >= 0 && c <= std::min(last, song.size() - 1); c++) {
+        if (!column_is_bar(song, c)) continue;
+        ColumnMarks m = song_marks(song, c);
+        if (m.repeat_close || m.jump != Jump::NONE) return c;
+        break;
+    }
+    return end;
 }
 
 NotePlan played_plan(const Song &song, int first, int last, const ColumnNotes &notes,

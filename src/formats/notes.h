@@ -173,12 +173,19 @@ NotePlan note_plan(const Song &song, const std::vector<int> &order,
 
 // The order columns first..last are played in: the repeats played out
 // (a repeat's close goes back to its open, or to the stretch's start or
-// the last repeat left), each alternate ending on its pass, and the jumps
+// the last repeat left), each alternate ending on its pass (an ending runs
+// on over the measures after it up to the repeat's close, one that another
+// ending follows goes back as a close would, and one outside any repeat is
+// played as it stands), and the jumps
 // taken once each (D.C. to the stretch's start, D.S. to the segno; after a
 // jump no repeat is taken again, each repeat's last ending is played, al
 // Fine stops at Fine and al Coda leaves at To Coda for the coda). A
 // stretch without marks is its columns in order.
 std::vector<int> played_columns(const Song &song, int first, int last);
+// Where playing out columns up to `last` ends when the last that sounds is
+// `end`: there, or at the bar after it (up to `last`) when that bar closes
+// a repeat or jumps, so that the repeat is still taken.
+int played_end(const Song &song, int end, int last);
 // note_plan over played_columns: what the MIDI export, the WAV render and
 // playback play.
 NotePlan played_plan(const Song &song, int first, int last, const ColumnNotes &notes = nullptr,

@@ -39,6 +39,9 @@ struct ScoreBeat {
 // One track's part of one bar: its voices, the first the main one.
 struct ScoreTrackBar {
     std::vector<std::vector<ScoreBeat>> voices;
+    // Chord names standing inside a held note, where no beat starts: each
+    // with its place from the bar's start.
+    std::vector<std::pair<Tick, std::string>> chords;
     bool operator==(const ScoreTrackBar &) const = default;
 };
 
@@ -47,9 +50,12 @@ struct ScoreBar {
     int beats = 4, beat_type = 4; // its time signature
     int tempo = 0;                // a tempo that starts here (quarters a minute), 0 none
     bool repeat_open = false;
-    int repeat_close = 0; // times played in all, 0: no repeat ends here
-    uint32_t endings = 0; // alternate endings, bit 0 the first
-    std::string section;  // a section or marker name
+    int repeat_close = 0;               // times played in all, 0: no repeat ends here
+    uint32_t endings = 0;               // alternate endings, bit 0 the first
+    std::string section;                // a section or marker name
+    bool segno = false, coda = false;   // signs at its start
+    bool fine = false, to_coda = false; // at its end: where al Fine stops, al Coda leaves
+    Jump jump = Jump::NONE;             // the jump its end makes (D.C., D.S. ...)
     Tick length() const { return (Tick)(4 * TICKS_PER_QUARTER * (int64_t)beats / beat_type); }
     bool operator==(const ScoreBar &) const = default;
 };

@@ -68,6 +68,14 @@ std::string clean_utf8(const std::string &s) {
         if (c < 32 || c == 127) continue;
         out += (char)c;
     }
+    // Cut at 200 bytes in the middle of a character: none of it is kept.
+    size_t lead = out.size();
+    while (lead > 0 && ((unsigned char)out[lead - 1] & 0xC0) == 0x80) lead--;
+    if (lead > 0) {
+        auto c = (unsigned char)out[lead - 1];
+        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (out.size() - (lead - 1) < len) out.resize(lead - 1);
+    }
     return out;
 }
 
@@ -157,6 +165,8 @@ struct Layer {
         ColumnMarks &open = mark_at(m == 0 ? first : first - 1);
         open.repeat_open = open.repeat_open || bar.repeat_open;
         open.endings |= bar.endings;
+        open.segno = open.segno || bar.segno;
+        open.coda = open.coda || bar.coda;
         if (!bar.section.empty()) open.section = clean_utf8(bar.section).substr(0, MARK_TEXT_BYTES);
         if (bar.tempo && bar.tempo != tempo && m > 0) open.tempo = std::clamp(bar.tempo, 20, 400);
         if (bar.tempo) tempo = bar.tempo;
@@ -304,6 +314,15 @@ struct Layer {
                         if (!text.empty()) sung.push_back({c, text});
                     }
                 }
+            if (m < tr.bars.size())
+                for (const auto &[tick, name] : tr.bars[m].chords) {
+                    int at = (int)std::clamp<Tick>((tick + col / 2) / col, 0, count - 1);
+                    ColumnMarks &cm = mark_at(first + (size_t)at);
+                    if (cm.chord.empty()) {
+                        cm.chord = clean_utf8(name).substr(0, MARK_TEXT_BYTES);
+                        out.chords++;
+                    }
+                }
             Column barcol = blank_column();
             for (short &v : barcol.tab) v = BAR_MARK;
             // A staff song's bars stand in both tables, as a staff file's do.
@@ -312,6 +331,12 @@ struct Layer {
             cols.push_back(barcol);
             if (bar.repeat_close >= 2)
                 mark_at(cols.size() - 1).repeat_close = std::min(bar.repeat_close, REPEAT_MAX);
+            if (bar.fine || bar.to_coda || bar.jump != Jump::NONE) {
+                ColumnMarks &end = mark_at(cols.size() - 1);
+                end.fine = bar.fine;
+                end.to_coda = bar.to_coda;
+                end.jump = bar.jump;
+            }
         }
         seventh.resize(cols.size() * COLUMN_TEXT, ' ');
         if (out.staff && for_tab) out.sounding.resize(cols.size());

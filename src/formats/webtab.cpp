@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -969,6 +970,174 @@ std::string section_title(const std::string &line) {
     return "";
 }
 
+// ---- rhythm lines -------------------------------------------------------
+
+// One duration a rhythm line writes over a system: where its letter (or
+// number) stands on the page, its value, and whether a '+' before it ties
+// the note on from the one before.
+struct Beat {
+    int pos;
+    Duration d;
+    bool tie = false;
+};
+
+// The value of a duration letter: W whole, H half, Q quarter, E eighth, S
+// 16th, T 32nd, X 64th, in either case; 0 for another character.
+int letter_value(char c) {
+    switch (c | 32) {
+    case 'w':
+        return 1;
+    case 'h':
+        return 2;
+    case 'q':
+        return 4;
+    case 'e':
+        return 8;
+    case 's':
+        return 16;
+    case 't':
+        return 32;
+    case 'x':
+        return 64;
+    default:
+        return 0;
+    }
+}
+
+// Where the music of a line over a system starts, past a measure's number
+// ("1 ", "13 ", "(8) ", "13-S S", "56|--3--|"), or at its first mark.
+size_t past_measure_number(const std::string &line) {
+    size_t p = line.find_first_not_of(' ');
+    if (p == std::string::npos) return p;
+    size_t q = p + (line[p] == '(');
+    size_t d = q;
+    while (d < line.size() && isdigit((unsigned char)line[d])) d++;
+    if (d == q) return p;
+    if (line[p] == '(') {
+        if (d >= line.size() || line[d] != ')') return p;
+        d++;
+    }
+    if (d < line.size() && (line[d] == ' ' || line[d] == '-')) return d + 1;
+    if (d < line.size() && line[d] == '|') return d;
+    return p;
+}
+
+// A rhythm line over a system, as the archives write it: duration letters
+// at the frets they time ("1    Q    E  E", "S. T E", "+Q", "E SSSSSS",
+// "q  e  q."), a dot or two after a letter, a '+' before one that ties;
+// or numbers of the values ("4    4  8  8  8", "8."). Letters need two
+// beats at least, and a line of nothing but E's three (fewer are chord
+// names), but after a measure's number one will do. Lower-case h, s, t and x are also techniques (a
+// 7th line of hammer-ons "h   h", the tremolo marks "t   t   t" of Tarrega's tabs), so a line of
+// lower case is rhythm only with a w, q or e among them. Numbers need three and one of 8 or more:
+// "1." and "2." over a system are endings, "3   1" a fingering.
+bool rhythm_marks(const std::string &line, size_t from, bool numbers, std::vector<Beat> &beats) {
+    beats.clear();
+    bool other_than_e = false, upper = false, plain_lower = false, tie = false;
+    int most = 0;
+    for (size_t p = from; p < line.size();) {
+        char c = line[p];
+        if (c == ' ' || c == '+') {
+            if (tie) return false; // a '+' goes right before its value
+            tie = c == '+';
+            p++;
+            continue;
+        }
+        int v = 0;
+        size_t at = p;
+        if (numbers) {
+            // A number stands alone: "8", "16", "4."
+            if (!isdigit((unsigned char)c) || (p > from && line[p - 1] != ' ' && !tie))
+                return false;
+            while (p < line.size() && isdigit((unsigned char)line[p]) && v <= 64)
+                v = v * 10 + (line[p++] - '0');
+            if (v == 0 || v > 64 || (v & (v - 1)) != 0) return false;
+        } else {
+            v = letter_value(c);
+            if (!v) return false;
+            p++;
+            other_than_e |= (c | 32) != 'e';
+            upper |= c >= 'A' && c <= 'Z';
+            plain_lower |= c == 'w' || c == 'q' || c == 'e';
+        }
+        unsigned char dots = 0;
+        while (p < line.size() && line[p] == '.') dots++, p++;
+        if (dots > 2) return false;
+        if (numbers && p < line.size() && line[p] != ' ') return false;
+        beats.push_back({(int)at, Duration{(unsigned char)v, dots, 1, 1}, tie});
+        tie = false;
+        most = std::max(most, v);
+    }
+    if (tie) return false;
+    if (numbers) return beats.size() >= 3 && most >= 8;
+    // (After a measure's number one letter will do: "16 T".)
+    size_t fewest = from > line.find_first_not_of(' ') ? 1u : other_than_e ? 2u : 3u;
+    return beats.size() >= fewest && (upper || plain_lower);
+}
+
+bool rhythm_line(const std::string &line, std::vector<Beat> &beats) {
+    size_t from = past_measure_number(line);
+    if (from == std::string::npos) return false;
+    if (rhythm_marks(line, from, false, beats) ||
+        rhythm_marks(line, line.find_first_not_of(' '), true, beats))
+        return true;
+    beats.clear();
+    return false;
+}
+
+// A line of tuplet brackets over a rhythm line: "|-3-|", "|--3--|",
+// "--3--", "__3__", "[3]", "|----6----|", a measure's number before them
+// ("5 |---3---|"). Each gives its span on the page and its number.
+struct Tuplet {
+    int from, to, n;
+};
+
+bool tuplet_line(const std::string &line, std::vector<Tuplet> &out) {
+    out.clear();
+    size_t from = past_measure_number(line);
+    if (from == std::string::npos) return false;
+    for (size_t p = from; (p = line.find_first_not_of(' ', p)) != std::string::npos;) {
+        size_t e = line.find(' ', p);
+        if (e == std::string::npos) e = line.size();
+        int n = 0, digits = 0;
+        bool drawn = false; // a bracket's line or end beside the number
+        for (size_t k = p; k < e; k++) {
+            char c = line[k];
+            if (isdigit((unsigned char)c)) {
+                if (digits && !isdigit((unsigned char)line[k - 1])) return false; // two numbers
+                n = n * 10 + (c - '0');
+                digits++;
+            } else if (strchr("|-_[]", c)) {
+                drawn = true;
+            } else {
+                return false;
+            }
+        }
+        if (!drawn || digits == 0 || digits > 2 || n < 3) return false;
+        out.push_back({(int)p, (int)e - 1, n});
+        p = e;
+    }
+    return !out.empty();
+}
+
+// The tuplet a bracket's number makes: n notes in the time of the largest
+// power of two below n (3:2, 5:4, 6:4, 7:4).
+Duration in_tuplet(Duration d, int n) {
+    int in = 1;
+    while (in * 2 < n) in *= 2;
+    d.tuplet_n = (unsigned char)n;
+    d.tuplet_d = (unsigned char)in;
+    return d;
+}
+
+// What stands right over a system: a rhythm line (and tuplet brackets
+// over it), and over those the line read for the 7th line.
+struct Over {
+    const std::string *seventh = nullptr;
+    const std::string *rhythm = nullptr;
+    const std::string *tuplets = nullptr;
+};
+
 struct Event {
     int start, end; // positions in the content, end inclusive
     bool bar;
@@ -1173,10 +1342,109 @@ struct Reader {
                  [&](ColumnMarks &m) { m.section = title.substr(0, MARK_TEXT_BYTES); });
     }
 
+    // The beats of the rhythm line over a system, in the system's content
+    // positions (`from`: where its content starts on the page), each in the
+    // tuplet a bracket over it draws; none without a rhythm line.
+    static std::vector<Beat> timed_beats(const Over &over, int from) {
+        std::vector<Beat> beats;
+        if (!over.rhythm || !rhythm_line(*over.rhythm, beats)) return {};
+        std::vector<Tuplet> tuplets;
+        if (over.tuplets && tuplet_line(*over.tuplets, tuplets))
+            for (Beat &b : beats)
+                for (const Tuplet &t : tuplets)
+                    if (b.pos >= t.from - 1 && b.pos <= t.to + 1) b.d = in_tuplet(b.d, t.n);
+        for (Beat &b : beats) b.pos -= from;
+        return beats;
+    }
+
+    // A system's columns as its rhythm line times them: each letter over a
+    // note (a fret's characters, or one beside them) gives that note's
+    // column its duration, a '+' a tie of its strings; a letter over no
+    // note is a rest of its value (one with a '+' lengthens the note
+    // before, where the sum is a value a column holds); a note under no
+    // letter lasts as the letter before it (the first letter for notes
+    // before any). The spacing makes no rests here: the letters say them.
+    // Returns where the last column's slot ends.
+    int timed_columns(const std::vector<Event> &events, std::vector<Beat> &beats,
+                      std::vector<std::pair<int, int>> &anchors,
+                      std::vector<std::vector<int>> &effects,
+                      std::vector<std::pair<const Event *, size_t>> &bar_columns) {
+        // Each beat to the note it stands over: within a character of the
+        // fret first, then two.
+        std::vector<int> note_of(beats.size(), -1);
+        std::vector<int> beat_of(events.size(), -1);
+        for (int reach = 1; reach <= 2; reach++) {
+            size_t e = 0;
+            for (size_t b = 0; b < beats.size(); b++) {
+                if (note_of[b] >= 0) continue;
+                int q = beats[b].pos;
+                while (e < events.size() && events[e].end + reach < q) e++;
+                for (size_t k = e; k < events.size() && events[k].start - reach <= q; k++)
+                    if (!events[k].bar && beat_of[k] < 0) {
+                        beat_of[k] = (int)b;
+                        note_of[b] = (int)k;
+                        break;
+                    }
+            }
+        }
+        Duration held = beats.front().d;
+        int last_note = -1; // the song column of the note before
+        int slot_end = 0;
+        size_t b = 0;
+        auto rest_beats_until = [&](int pos) {
+            for (; b < beats.size() && beats[b].pos < pos; b++) {
+                if (note_of[b] >= 0) continue;
+                held = beats[b].d;
+                if (beats[b].tie && last_note >= 0) {
+                    Duration &d = tab.cols[(size_t)last_note].duration;
+                    if (!d.tuplet() && !held.tuplet())
+                        if (Duration sum = duration_of_ticks(d.ticks() + held.ticks());
+                            sum.is_set()) {
+                            d = sum;
+                            continue;
+                        }
+                }
+                Column *c = add_column();
+                if (!c) return false;
+                c->duration = held;
+                anchors.push_back({beats[b].pos, (int)tab.cols.size() - 1});
+                effects.emplace_back();
+                slot_end = std::max(slot_end, beats[b].pos + 2);
+            }
+            return true;
+        };
+        for (size_t k = 0; k < events.size(); k++) {
+            const Event &e = events[k];
+            int at = beat_of[k] >= 0 ? beats[(size_t)beat_of[k]].pos : e.start;
+            if (!rest_beats_until(std::min(at, e.start))) return slot_end;
+            Column *c = add_column();
+            if (!c) return slot_end;
+            if (e.bar) bar_columns.push_back({&e, tab.cols.size() - 1});
+            for (int s = 0; s < MAX_STRINGS; s++) c->set_fret(s, e.fret[s]);
+            if (!e.bar) {
+                if (beat_of[k] >= 0) {
+                    const Beat &beat = beats[(size_t)beat_of[k]];
+                    held = beat.d;
+                    if (beat.tie)
+                        for (int s = 0; s < tab.strings; s++)
+                            if (is_fret(e.fret[s])) c->tie |= (unsigned char)(1 << s);
+                }
+                c->duration = held;
+                last_note = (int)tab.cols.size() - 1;
+            }
+            anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
+            effects.push_back(e.effects);
+            slot_end = std::max(slot_end, e.end + 2);
+        }
+        rest_beats_until(INT_MAX);
+        return slot_end;
+    }
+
     // `rows`: the system's string lines (tab.strings of them, six but in a
     // tab of other tracks), high e first.
-    void read_system(const std::string *const *rows, const int *starts,
-                     const std::string *above_line, const std::string *below_line) {
+    void read_system(const std::string *const *rows, const int *starts, const Over &over,
+                     const std::string *below_line) {
+        const std::string *above_line = over.seventh;
         auto lines = [rows](int i) -> const std::string & { return *rows[i]; };
         const int n = tab.strings;
         // content[i]: string line i from the top (high e first).
@@ -1383,19 +1651,27 @@ struct Reader {
             return true;
         };
         std::vector<std::pair<const Event *, size_t>> bar_columns;
-        for (const Event &e : events) {
-            if (!rests_until(e.start)) break;
-            Column *c = add_column();
-            if (!c) break;
-            if (e.bar) bar_columns.push_back({&e, tab.cols.size() - 1});
-            // (A six-string bar keeps strings 6 and 7 empty, as ever.)
-            for (int k = 0; k < MAX_STRINGS; k++) c->set_fret(k, e.fret[k]);
-            int origin = std::max(e.start - 1, slot_end);
-            anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
-            effects.push_back(e.effects);
-            slot_end = std::max(e.end + 2, origin + 3);
+        std::vector<Beat> beats = timed_beats(over, from[0]);
+        if (!beats.empty()) {
+            // Filler past the last letter and note, as in a plain system:
+            // columns without a duration (text may stand over them).
+            slot_end = timed_columns(events, beats, anchors, effects, bar_columns);
+            if (!full()) rests_until((int)width);
+        } else {
+            for (const Event &e : events) {
+                if (!rests_until(e.start)) break;
+                Column *c = add_column();
+                if (!c) break;
+                if (e.bar) bar_columns.push_back({&e, tab.cols.size() - 1});
+                // (A six-string bar keeps strings 6 and 7 empty, as ever.)
+                for (int k = 0; k < MAX_STRINGS; k++) c->set_fret(k, e.fret[k]);
+                int origin = std::max(e.start - 1, slot_end);
+                anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
+                effects.push_back(e.effects);
+                slot_end = std::max(e.end + 2, origin + 3);
+            }
+            if (!full()) rests_until((int)width);
         }
-        if (!full()) rests_until((int)width);
         // (A system cut is one the song cannot hold whole.)
         if (cut) tab.truncated = true;
 
@@ -1506,6 +1782,7 @@ std::string without_controls(std::string text) {
 struct Writer {
     const Song &song;
     int width;
+    bool rhythm = false; // a rhythm line over each system whose columns have durations
 
     bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
     // The strings of the song's track: six, or a bass's four, ...
@@ -1604,6 +1881,86 @@ struct Writer {
         for (int s = 0; s < n; s++) labels[s].resize(most, ' '), labels[s] += '|';
     }
 
+    // The rhythm line of columns first..last (their frets at `anchor`), as
+    // the reader takes it back: each column's value over its fret (W H Q E
+    // S T X, dots after it, a '+' before it where its strings are tied
+    // on), a rest's over its dashes, no letter over a bar; tuplets in
+    // brackets over them ("|--3--|"), a bracket for each n notes of an n
+    // tuplet. The system's first measure number opens the line where it
+    // fits before the first letter. Only a system with a duration written
+    // has one, its columns without one (up to its last duration) at a step
+    // of the song's grid.
+    void rhythm_lines(int first, int last, const std::vector<int> &anchor, int label_width,
+                      std::string &beats, std::string &tuplets) const {
+        // (Columns after the last duration are left without letters: read
+        // back, the filler after the rhythm line is columns without one.)
+        int timed_last = -1;
+        for (int c = first; c <= last; c++)
+            if (song.at(c).duration.is_set()) timed_last = c;
+        if (timed_last < 0) return;
+        const Duration step = duration_of_ticks(TICKS_PER_WHOLE / song_grid(song));
+        auto put_at = [](std::string &line, int at, const std::string &text) {
+            if ((int)line.size() < at + (int)text.size())
+                line.resize((size_t)at + text.size(), ' ');
+            for (size_t k = 0; k < text.size(); k++)
+                if (line[(size_t)at + k] == ' ') line[(size_t)at + k] = text[k];
+        };
+        static const char letters[] = "WHQESTX"; // 1, 2, 4, ... 64
+        int first_letter = -1;
+        // A run of tuplet columns: its first letter, its last and how many.
+        int run_from = -1, run_to = -1, run_count = 0, run_n = 0;
+        auto close_run = [&]() {
+            if (run_count == 0) return;
+            std::string bracket((size_t)(run_to - run_from + 1), '-');
+            bracket.front() = '|';
+            bracket.back() = '|';
+            std::string number = std::to_string(run_n);
+            int at = run_from;
+            if (bracket.size() < number.size() + 2) {
+                // One note alone: "|3|" centred over it, clear of its neighbours.
+                bracket = "|" + number + "|";
+                at = std::max(0, run_from - 1);
+            } else {
+                size_t mid = std::min(bracket.size() / 2, bracket.size() - 1 - number.size());
+                bracket.replace(mid, number.size(), number);
+            }
+            put_at(tuplets, at, bracket);
+            run_count = 0;
+        };
+        for (int c = first; c <= timed_last; c++) {
+            const Column &col = song.at(c);
+            if (is_bar(c) && !has_note(c)) {
+                close_run();
+                continue;
+            }
+            Duration d = col.duration.is_set() ? col.duration : step;
+            int v = 0;
+            while (v < 7 && (1 << v) != d.value) v++;
+            if (v == 7 || !d.is_set()) continue; // (no letter for it)
+            int at = anchor[(size_t)(c - first)] - (note_width(c) == 4 ? 1 : 0);
+            std::string letter(1, letters[v]);
+            letter += std::string(d.dots, '.');
+            if (col.tie && has_note(c)) put_at(beats, at - 1, "+");
+            put_at(beats, at, letter);
+            if (first_letter < 0) first_letter = at - (col.tie ? 1 : 0);
+            if (d.tuplet() && run_count && d.tuplet_n == run_n && run_count < run_n) {
+                run_to = at;
+                run_count++;
+            } else {
+                close_run();
+                if (d.tuplet()) run_from = run_to = at, run_count = 1, run_n = d.tuplet_n;
+            }
+            if (run_count == run_n) close_run();
+        }
+        close_run();
+        // The measure's number, where it fits: "12 E  E".
+        int measure = 1;
+        for (int c = 0; c < first; c++) measure += is_bar(c);
+        std::string number = std::to_string(measure);
+        if (first_letter > (int)number.size() && (int)number.size() < label_width + 1)
+            beats.replace(0, number.size(), number);
+    }
+
     void put_system(std::string &out, int first, int last, const std::vector<Placed> &seventh_words,
                     const std::vector<Placed> &lyric_words,
                     const std::string (&labels)[MAX_STRINGS]) const {
@@ -1655,6 +2012,8 @@ struct Writer {
             out += page_text_utf8(without_controls(line));
             out += '\n';
         };
+        std::string beats, tuplets;
+        if (rhythm) rhythm_lines(first, last, anchor, (int)labels[0].size(), beats, tuplets);
         std::string seventh = text_line(seventh_words, anchor, first, last);
         std::string lyric = text_line(lyric_words, anchor, first, last);
         std::string section = section_at(first);
@@ -1662,6 +2021,8 @@ struct Writer {
         std::string chords = text_line(over, anchor, first, last);
         if (!blank_line(chords)) put(chords);
         if (!blank_line(seventh)) put(seventh);
+        if (!blank_line(tuplets)) put(tuplets);
+        if (!blank_line(beats)) put(beats);
         for (int s = n - 1; s >= 0; s--) put(strings[s]);
         if (!blank_line(lyric)) put(lyric);
     }
@@ -1816,6 +2177,13 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
         for (int touching = 0; k > 0 && touching < 3; touching++, k--) {
             const std::string &l = lines[k - 1];
             if (blank_line(l) || read[k - 1] || as_lyric[k - 1] || sl[k - 1].start >= 0) break;
+            // (A rhythm line and its tuplets are no chord names: "E  E  E".)
+            std::vector<Beat> beats;
+            std::vector<Tuplet> tuplets;
+            if (rhythm_line(l, beats) || tuplet_line(l, tuplets)) {
+                touching--;
+                continue;
+            }
             title = section_title(l);
             if (!title.empty()) break;
             if (!over && chord_line(l, names)) over = &l;
@@ -1831,6 +2199,29 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             after += ' ';
         }
         r.read_structure(over, after, title);
+    };
+    // What stands over the system whose first line is `at`: a rhythm line
+    // right over it (tuplet brackets over that), and the line over those
+    // read for its 7th line. Only lines no system or lyric has taken.
+    // (Over a block of other strings, any line but a blank one, as ever.)
+    auto over_at = [&](size_t at, bool unclaimed = true) {
+        Over o;
+        auto free = [&](size_t k) {
+            return !blank_line(lines[k]) &&
+                   (!unclaimed || (k != used_as_lyric && !read[k] && !as_lyric[k]));
+        };
+        if (at == 0 || !free(at - 1)) return o;
+        size_t k = at - 1;
+        std::vector<Beat> beats;
+        std::vector<Tuplet> tuplets;
+        if (rhythm_line(lines[k], beats)) {
+            o.rhythm = &lines[k];
+            if (k > 0 && free(k - 1) && tuplet_line(lines[k - 1], tuplets)) o.tuplets = &lines[--k];
+            if (k > 0 && free(k - 1)) o.seventh = &lines[k - 1];
+        } else {
+            o.seventh = &lines[k];
+        }
+        return o;
     };
     bool labels_seen = false;
     size_t i = 0;
@@ -1868,9 +2259,8 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             if (labelled && worded >= 2) continue;
             int starts[6];
             for (int k = 0; k < 6; k++) starts[k] = sl[at + k].start;
-            const std::string *above = nullptr, *below = nullptr;
-            if (at > 0 && at - 1 != used_as_lyric && !read[at - 1] && !blank_line(lines[at - 1]))
-                above = &lines[at - 1];
+            const Over over = over_at(at);
+            const std::string *below = nullptr;
             if (at + 6 == to && to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0) {
                 below = &lines[to];
                 used_as_lyric = to;
@@ -1882,7 +2272,7 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
             }
             const std::string *rows[6];
             for (int k = 0; k < 6; k++) rows[k] = &lines[at + (size_t)k];
-            r.read_system(rows, starts, above, below);
+            r.read_system(rows, starts, over, below);
             r.tab.systems++;
             std::fill(read.begin() + (long)at, read.begin() + (long)at + 6, true);
             structure(at, {at, at + 1, at + 2, at + 3, at + 4, at + 5});
@@ -1916,12 +2306,11 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                     read[k] = true;
                     r.tab.dropped += noted[k], r.tab.noted += noted[k];
                 }
-                const std::string *above = nullptr, *below = nullptr;
-                if (i > 0 && i - 1 != used_as_lyric && !read[i - 1] && !blank_line(lines[i - 1]))
-                    above = &lines[i - 1];
+                const Over over = over_at(i);
+                const std::string *below = nullptr;
                 if (f < lines.size() && !blank_line(lines[f]) && sl[f].start < 0)
                     below = &lines[f], used_as_lyric = f, as_lyric[f] = true;
-                r.read_system(six, starts, above, below);
+                r.read_system(six, starts, over, below);
                 r.tab.systems++;
                 std::vector<size_t> rows;
                 for (size_t k = i; k < f; k++)
@@ -1991,11 +2380,11 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                     named = true;
                     r.tab.labels_tuning = labelled_strings(&sl[from], size, r.tab.tuning);
                 }
-                const std::string *above = nullptr, *below = nullptr;
-                if (from > 0 && !blank_line(lines[from - 1])) above = &lines[from - 1];
+                const Over over = over_at(from, false);
+                const std::string *below = nullptr;
                 if (to < lines.size() && !blank_line(lines[to]) && sl[to].start < 0)
                     below = &lines[to], as_lyric[to] = true;
-                r.read_system(rows, starts, above, below);
+                r.read_system(rows, starts, over, below);
                 r.tab.systems++;
                 std::fill(read.begin() + (long)from, read.begin() + (long)to, true);
                 std::vector<size_t> row_lines;
@@ -2100,13 +2489,14 @@ int apply_web_tab(const WebTab &tab) {
     return tab.truncated ? MAX_COLUMNS : (int)tab.cols.size();
 }
 
-std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width) {
-    std::string out = Writer{song, width}.image(first, last);
+std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width,
+                                         bool rhythm) {
+    std::string out = Writer{song, width, rhythm}.image(first, last);
     return std::vector<unsigned char>(out.begin(), out.end());
 }
 
 std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int last, int width,
-                                                std::vector<int> tracks) {
+                                                std::vector<int> tracks, bool rhythm) {
     if (tracks.empty()) tracks = all_tracks(song);
     std::string out;
     for (size_t k = 0; k < tracks.size(); k++) {
@@ -2115,7 +2505,7 @@ std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int
         const std::string own = trimmed(without_controls(one.track().name));
         if (!own.empty()) name += ": " + own;
         if (k) out += '\n';
-        out += Writer{one, width}.image(first, last, k == 0, name);
+        out += Writer{one, width, rhythm}.image(first, last, k == 0, name);
     }
     return std::vector<unsigned char>(out.begin(), out.end());
 }

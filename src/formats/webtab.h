@@ -65,12 +65,15 @@ int apply_web_tab(const WebTab &tab);
 // characters (the window's width where there is one), a line for each of
 // the track's strings labelled with its tuning, after a header of what the
 // song states beyond the default (title, artist, tuning, capo, tempo) that
-// read_web_tab takes back.
-std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width = 80);
+// read_web_tab takes back. With `rhythm`, each system whose columns have
+// durations gets a rhythm line over it ("Q   E  E  +Q", tuplets in
+// brackets over that) that read_web_tab reads back as those durations.
+std::vector<unsigned char> web_tab_image(const Song &song, int first, int last, int width = 80,
+                                         bool rhythm = false);
 // Each of `tracks` (empty: every track) so, one after another, each under
 // a line of its number and name ("Track 2: Bass") with its own tuning and
 // capo lines; the song's title, artist and tempo once at the top.
 std::vector<unsigned char> web_tab_tracks_image(const Song &song, int first, int last, int width,
-                                                std::vector<int> tracks = {});
+                                                std::vector<int> tracks = {}, bool rhythm = false);
 // The same of the edited song.
 std::vector<unsigned char> web_tab_image(int first, int last);

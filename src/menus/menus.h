@@ -41,7 +41,8 @@ int run_pulldown(const PullDown &m);
 // File: new, open, save, print (the printout dialog), exit.
 void Print_File(Session &s);
 // Display: the tab or the staff view, the cursor back to the top left; or
-// Frets, which turns the fretboard view round off, while playing, always.
+// Frets, which turns the fretboard view round off, while playing, always;
+// or Rhythm, the rhythm row: in tall windows, always, off.
 void Print_Display();
 // Tools: staff to tab, transpose, solo or chord mode, finger.
 void Print_Tools();

@@ -15,12 +15,12 @@
 namespace {
 
 const char *const FILE_ITEMS[] = {"new", "open", "save", "print", "exit"};
-const char *const DISPLAY_ITEMS[] = {"Tab", "Staff", "Frets"};
+const char *const DISPLAY_ITEMS[] = {"Tab", "Staff", "Frets", "Rhythm"};
 const char *const TOOLS_ITEMS[] = {"Staff-->Tab", "Transpose", "Solo-Mode", "Chord-Mode", "Finger"};
 const char *const PREF_ITEMS[] = {"Transpose", "7th Line"};
 
 const PullDown FILE_MENU{4, 1, 14, 7, 5, FILE_ITEMS, 5, true, false};
-const PullDown DISPLAY_MENU{10, 1, 18, 6, 11, DISPLAY_ITEMS, 3, false, false};
+const PullDown DISPLAY_MENU{10, 1, 18, 7, 11, DISPLAY_ITEMS, 4, false, false};
 const PullDown TOOLS_MENU{20, 1, 33, 7, 21, TOOLS_ITEMS, 5, true, false};
 const PullDown PREF_MENU{28, 1, 42, 4, 29, PREF_ITEMS, 2, true, true};
 
@@ -88,6 +88,16 @@ void Print_Display() {
         else
             set_border_note("%s", said[practice.fretboard]);
         fit_cursor_to_page(); // its rows may take a tab line's
+    } else if (sel == 4) {
+        // Rhythm: in windows taller than 25 rows, always, off, and round again.
+        static const char *const said[] = {"Rhythm row: off", "Rhythm row: in windows over 25 rows",
+                                           "Rhythm row: always (songs with durations)"};
+        practice.rhythm_row = (practice.rhythm_row + 1) % 3;
+        if (!save_practice(practice))
+            set_border_note("%s (practice.prf could not be written)", said[practice.rhythm_row]);
+        else
+            set_border_note("%s", said[practice.rhythm_row]);
+        fit_cursor_to_page(); // the fretboard goes a row lower under it
     } else if (sel != 0) {
         display = sel == 1 ? DISPLAY_TAB : DISPLAY_STAFF;
         x_cor = 9;

@@ -70,7 +70,7 @@ void render_columns(Synth *s, const Song &song, const LEGEND *legend, bool staff
         }
     }
     if (last_sound < first) return;
-    if (!trainer) last = last_sound;
+    if (!trainer) last = staff ? last_sound : played_end(song, last_sound, last);
     PlayPlan plan;
     plan.staff = staff;
     plan.legend = legend;

@@ -109,7 +109,7 @@ void clear_stray_cells(int first, int count) {
 void mark_bar(int col, bool staff_view) {
     if (!valid_column(col)) return;
     if (!staff_view) {
-        for (short &cell : TAB[col]) cell = BAR_MARK;
+        for (auto cell : TAB[col]) cell = BAR_MARK;
         for (int s = 6; s < edited_song().track().strings(); s++) set_tab_cell(col, s, BAR_MARK);
         return;
     }

@@ -42,22 +42,53 @@ short open_pitch(int s) {
     return (short)open_string_pitch(edited_song().track(), s);
 }
 
-TabCells &TabTable::operator[](long col) const {
-    return column_for(col).tab;
+namespace {
+const Column &column_read(long col) {
+    static const Column blank = blank_column();
+    return col >= 0 && col < MAX_COLUMNS ? edited_song().at((int)col) : blank;
 }
-PitchCells &PitchTable::operator[](long col) const {
-    return column_for(col).pitch;
+} // namespace
+
+template <CellTable T> short CellRef<T>::get() const {
+    const Column &c = column_read(col);
+    if (k < 0 || k >= ColumnCells<T>::N) return NO_NOTE;
+    return T == CellTable::Tab ? c.tab[k] : c.pitch[k];
 }
-char &TextRow::operator[](long index) const {
+template <CellTable T> void CellRef<T>::set(short v) const {
+    if (k < 0 || k >= ColumnCells<T>::N) return;
+    Column &c = column_for(col);
+    (T == CellTable::Tab ? c.tab : c.pitch)[k] = v;
+}
+template <CellTable T> void ColumnCells<T>::copy_to(short *out) const {
+    const Column &c = column_read(col);
+    memcpy(out, T == CellTable::Tab ? c.tab : c.pitch, sizeof(short) * N);
+}
+template <CellTable T> void ColumnCells<T>::assign(const short *in) const {
+    Column &c = column_for(col);
+    memcpy(T == CellTable::Tab ? c.tab : c.pitch, in, sizeof(short) * N);
+}
+template struct CellRef<CellTable::Tab>;
+template struct CellRef<CellTable::Pitch>;
+template struct ColumnCells<CellTable::Tab>;
+template struct ColumnCells<CellTable::Pitch>;
+
+CharRef::operator char() const {
+    return row->get(index);
+}
+const CharRef &CharRef::operator=(char v) const {
+    row->set(index, v);
+    return *this;
+}
+void TextRow::set(long index, char v) const {
     Column &c = column_for(index < 0 ? -1 : index / COLUMN_TEXT);
     long k = index < 0 ? 0 : index % COLUMN_TEXT;
-    return lyric ? c.lyric[k] : c.seventh[k];
+    (lyric ? c.lyric : c.seventh)[k] = v;
 }
 
-TableIter<TabTable, TabCells> TabTable::end() const {
+TableIter<TabTable, TabColumn> TabTable::end() const {
     return {this, song_columns()};
 }
-TableIter<PitchTable, PitchCells> PitchTable::end() const {
+TableIter<PitchTable, PitchColumn> PitchTable::end() const {
     return {this, song_columns()};
 }
 
@@ -75,7 +106,7 @@ std::string TextRow::run(long first, long n) const {
 }
 
 void TextRow::put(long first, const std::string &text) const {
-    for (size_t k = 0; k < text.size(); k++) (*this)[first + (long)k] = text[k];
+    for (size_t k = 0; k < text.size(); k++) set(first + (long)k, text[k]);
 }
 
 int song_columns() {
@@ -101,8 +132,13 @@ void reset_song_globals() {
 
 void Init_TAB() {
     Song &song = edited_song();
-    for (int c = 0; c < song.size(); c++)
-        for (short &cell : song.edit(c)->tab) cell = NO_NOTE;
+    for (int c = 0; c < song.size(); c++) {
+        Column *col = song.edit(c);
+        for (short &cell : col->tab) cell = NO_NOTE;
+        // The rhythm is the tab's too: a new song is a plain grid tab.
+        col->duration = col->hold = Duration{};
+        col->held = col->tie = col->ring = 0;
+    }
 }
 
 void clear_song_tables(int bar, bool staff) {

@@ -6,6 +6,7 @@
 #include "song/song.h"
 
 #include <string>
+#include <vector>
 
 constexpr short CHORD_MODE = 0;
 constexpr short SOLO_MODE = 10;
@@ -52,37 +53,93 @@ Song &edited_song();
 void set_edited_song(Song *song);
 
 // TAB[c][s]: the fret of string s in column c. test_chords[c][v]: pitch
-// slot v. Lyric[i], _7th[i]: text character i, three to a column. Writing
-// a column past the end makes the song that long; a column outside
-// 0..MAX_COLUMNS-1 reads blank and takes no writes.
+// slot v. Lyric[i], _7th[i]: text character i, three to a column. Reading
+// a cell never changes the song (past its end it reads blank); writing a
+// column past the end makes the song that long; a column outside
+// 0..MAX_COLUMNS-1 reads blank and takes no writes. The cells are handed
+// out as small references that read through Song::at and write through
+// Song::edit, so that the one table syntax serves both.
 using TabCells = short[6];
 using PitchCells = short[5];
-// Walks a table's cells column by column over the whole song.
+enum class CellTable : unsigned char { Tab, Pitch };
+template <CellTable T> struct CellRef {
+    long col;
+    int k;
+    short get() const;
+    void set(short v) const;
+    operator short() const { return get(); }
+    const CellRef &operator=(short v) const {
+        set(v);
+        return *this;
+    }
+    const CellRef &operator=(const CellRef &o) const {
+        set(o.get());
+        return *this;
+    }
+};
+// One column's cells of a table: indexed, walked, or copied to and from.
+template <CellTable T> struct ColumnCells {
+    static constexpr int N = T == CellTable::Tab ? 6 : 5;
+    long col;
+    CellRef<T> operator[](int k) const { return {col, k}; }
+    struct Iter {
+        long col;
+        int k;
+        CellRef<T> operator*() const { return {col, k}; }
+        Iter &operator++() {
+            k++;
+            return *this;
+        }
+        bool operator!=(const Iter &o) const { return k != o.k; }
+    };
+    Iter begin() const { return {col, 0}; }
+    Iter end() const { return {col, N}; }
+    // The cells as they stand, and all of them written at once.
+    void copy_to(short *out) const;
+    std::vector<short> values() const {
+        short v[N];
+        copy_to(v);
+        return {v, v + N};
+    }
+    void assign(const short *in) const;
+};
+// Walks a table's columns over the whole song.
 template <class Table, class Cells> struct TableIter {
     const Table *table;
     long col;
-    Cells &operator*() const { return (*table)[col]; }
+    Cells operator*() const { return (*table)[col]; }
     TableIter &operator++() {
         col++;
         return *this;
     }
     bool operator!=(const TableIter &o) const { return col != o.col; }
 };
+using TabColumn = ColumnCells<CellTable::Tab>;
+using PitchColumn = ColumnCells<CellTable::Pitch>;
 struct TabTable {
-    TabCells &operator[](long col) const;
-    TableIter<TabTable, TabCells> begin() const { return {this, 0}; }
-    TableIter<TabTable, TabCells> end() const;
+    TabColumn operator[](long col) const { return {col}; }
+    TableIter<TabTable, TabColumn> begin() const { return {this, 0}; }
+    TableIter<TabTable, TabColumn> end() const;
 };
 struct PitchTable {
-    PitchCells &operator[](long col) const;
-    TableIter<PitchTable, PitchCells> begin() const { return {this, 0}; }
-    TableIter<PitchTable, PitchCells> end() const;
+    PitchColumn operator[](long col) const { return {col}; }
+    TableIter<PitchTable, PitchColumn> begin() const { return {this, 0}; }
+    TableIter<PitchTable, PitchColumn> end() const;
+};
+struct TextRow;
+struct CharRef {
+    const TextRow *row;
+    long index;
+    operator char() const;
+    const CharRef &operator=(char v) const;
+    const CharRef &operator=(const CharRef &o) const { return *this = (char)o; }
 };
 struct TextRow {
     bool lyric;
-    char &operator[](long index) const;
-    // Character `index` without growing the song (blank past its end).
+    CharRef operator[](long index) const { return {this, index}; }
+    // Character `index` (blank past the song's end).
     char get(long index) const;
+    void set(long index, char v) const;
     // Characters first .. first+n-1 as a string, and written from a string.
     std::string run(long first, long n) const;
     void put(long first, const std::string &text) const;

@@ -18,12 +18,13 @@ const std::vector<PrefField> &fields() {
         {"trainer_step", 1, 50},
         {"trainer_passes", 1, 99},
         {"trainer_target", 10, 200},
+        {"rhythm_row", 0, 2},
     };
     return f;
 }
 
 std::vector<int> values_of(const PracticeSettings &p) {
-    return {p.click, p.count_in, p.fretboard, p.start, p.step, p.passes, p.target};
+    return {p.click, p.count_in, p.fretboard, p.start, p.step, p.passes, p.target, p.rhythm_row};
 }
 
 PracticeSettings settings_of(const std::vector<int> &v) {
@@ -35,6 +36,7 @@ PracticeSettings settings_of(const std::vector<int> &v) {
     p.step = v[4];
     p.passes = v[5];
     p.target = v[6];
+    p.rhythm_row = v[7];
     return p;
 }
 

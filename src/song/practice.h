@@ -9,6 +9,10 @@
 
 // When the page shows the fretboard view (display/fretboard.h).
 enum { FRETBOARD_OFF, FRETBOARD_PLAYING, FRETBOARD_ALWAYS };
+// When the tab view shows its rhythm row (display/rhythm.h): never, in a
+// window taller than the page of 25 rows, or always; only ever for a song
+// with durations.
+enum { RHYTHM_ROW_OFF, RHYTHM_ROW_TALL, RHYTHM_ROW_ALWAYS };
 
 struct PracticeSettings {
     bool click = false;            // a click on every beat while playing, the bar's first accented
@@ -21,6 +25,7 @@ struct PracticeSettings {
     int step = 10;
     int passes = 2;
     int target = 100;
+    int rhythm_row = RHYTHM_ROW_TALL; // when the tab view shows its rhythm row
     bool operator==(const PracticeSettings &) const = default;
 };
 

@@ -439,6 +439,29 @@ ColumnMarks song_marks(const Song &song, int col) {
     return {};
 }
 
+ColumnMarks marks_between(const Song &song, int from, int to) {
+    ColumnMarks out;
+    for (int c = std::max(from, 0); c <= to && c < song.size(); c++) {
+        ColumnMarks m = song_marks(song, c);
+        if (!m.structure()) continue;
+        out.repeat_open = out.repeat_open || m.repeat_open;
+        out.repeat_close = std::max(out.repeat_close, m.repeat_close);
+        out.endings |= m.endings;
+        if (out.section.empty()) out.section = m.section;
+        if (m.tempo) out.tempo = m.tempo;
+        if (m.beats > 0 && m.beat_type > 0) {
+            out.beats = m.beats;
+            out.beat_type = m.beat_type;
+        }
+        out.segno = out.segno || m.segno;
+        out.coda = out.coda || m.coda;
+        out.fine = out.fine || m.fine;
+        out.to_coda = out.to_coda || m.to_coda;
+        if (out.jump == Jump::NONE) out.jump = m.jump;
+    }
+    return out;
+}
+
 bool song_has_marks(const Song &song) {
     for (const Track &t : song.tracks())
         for (int c = 0, n = t.used(); c < n; c++)

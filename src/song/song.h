@@ -386,6 +386,10 @@ class Track : public Instrument {
 // the chord name left out. Tracks share the bars, and the Bar dialog marks
 // every track's bar alike; a track whose bar lacks it still plays it.
 ColumnMarks song_marks(const class Song &song, int col);
+// The structure of columns from..to as one (chord names left out): what
+// ends and what starts at the place between two steps of the exports (a
+// bar takes no step, so its marks and those of the column after it meet).
+ColumnMarks marks_between(const class Song &song, int from, int to);
 // Whether any column of any track holds a mark.
 bool song_has_marks(const class Song &song);
 

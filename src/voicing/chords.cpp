@@ -73,7 +73,7 @@ void Create_All_Chords(int cnt, short first) {
 
 short GetTestChord(int v, short fs, short cc) {
     if (!valid_column(v) || fs < 0 || fs > 5 || cc < 0 || cc > 4) return 0;
-    const short *p = test_chords[v];
+    const short *p = edited_song().at(v).pitch;
     short *T = chord.test[cc];
     short &L = chord.low_fret[cc];
     short &H = chord.high_fret[cc];

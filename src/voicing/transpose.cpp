@@ -85,7 +85,9 @@ void tab_to_pitches(int i) {
     const Column col = edited_song().at(i);
     short cells[MAX_STRINGS];
     for (int s = 0; s < MAX_STRINGS; s++) cells[s] = s < strings ? col.fret(s) : NO_NOTE;
-    int n = column_pitches(cells, strings, test_chords[i]);
+    short pitch[5];
+    int n = column_pitches(cells, strings, pitch);
+    test_chords[i].assign(pitch);
     if (n == 0) return;
     // A chord of six notes or more keeps its tab column. The other fretted
     // columns are marked so that one the search finds no fingering for

@@ -187,7 +187,7 @@ TEST_F(TabViewTest, DeleteOnTextRowsChangesNothing) {
 
 TEST_F(TabViewTest, SpaceThenDeleteRestoresTheSong) {
     for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][c % 6] = (short)(c % 20);
-    for (short &cell : TAB[431]) cell = NO_NOTE;
+    for (auto cell : TAB[431]) cell = NO_NOTE;
     const Song before = edited_song();
     at(30, 8, 3);
     run_loop(Script().key('S'));

@@ -54,7 +54,7 @@ void riff_column(int c, int string, short fret, const char *lyric, const char *s
 
 void bar_column(int c) {
     mark_bar(c, false);
-    for (short &p : test_chords[c]) p = BAR_MARK;
+    for (auto p : test_chords[c]) p = BAR_MARK;
 }
 
 // The pitches of a tab column, lowest first.

@@ -108,7 +108,7 @@ TEST_F(KeyLoopTest, SpaceInTheTabViewDeletesLikeDelete) {
 }
 
 TEST_F(KeyLoopTest, BackspaceTakesTheBarOutThenDeletes) {
-    for (short &c : TAB[4]) c = BAR_MARK;
+    for (auto c : TAB[4]) c = BAR_MARK;
     move({21, 7, 0}, Script().key(8));
     EXPECT_EQ(TAB[4][0], BAR_REMOVED);
     EXPECT_EQ(TAB[4][3], NO_NOTE);
@@ -267,7 +267,7 @@ TEST_F(KeyLoopTest, ChordNamesAndBarsAreKeptOnTheirColumns) {
     EXPECT_EQ(edited_song().at(3).mark, 0) << "an empty name takes it away";
 
     // Column 4 a bar; the dialog on it from column 6: open yes, close x3.
-    for (short &v : TAB[4]) v = BAR_MARK;
+    for (auto v : TAB[4]) v = BAR_MARK;
     move({27, 9, 0}, Script().key('b').key(KEY_RIGHT).key(KEY_DOWN).key('3').key(KEY_ENTER));
     EXPECT_TRUE(edited_song().at(4).marks().repeat_open);
     EXPECT_EQ(edited_song().at(4).marks().repeat_close, 3);

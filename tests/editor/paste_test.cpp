@@ -318,8 +318,7 @@ TEST_F(PasteTest, AMusicXmlScoreOpensAtTheCursorOnTheSongsStrings) {
         EXPECT_EQ(sounds(2, 40), c.notes);
         if (c.low_string == 40 && c.text == tab) {
             for (int k = 0; k < 3; k++)
-                EXPECT_EQ(std::vector<short>(TAB[2 + k], TAB[2 + k] + 6),
-                          std::vector<short>(frets[k], frets[k] + 6));
+                EXPECT_EQ(TAB[2 + k].values(), std::vector<short>(frets[k], frets[k] + 6));
         }
         EXPECT_NE(screen_text(24).find("Pasted MusicXML"), std::string::npos) << screen_text(24);
     }

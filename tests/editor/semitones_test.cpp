@@ -41,7 +41,7 @@ void set_song(const std::vector<Frets> &cols) {
 }
 
 Frets frets(int c) {
-    return {TAB[c], TAB[c] + 6};
+    return TAB[c].values();
 }
 
 std::vector<int> pitches(const short *tab) {
@@ -124,12 +124,12 @@ TEST_F(SemitonesTest, AChordWhoseOpenStringsPassTheNutIsFingeredByTheSearch) {
     // A C chord down: open G and high E have no free string the hand
     // reaches beside the frets that stayed.
     set_song({{X, 3, 2, 0, 1, 0}});
-    std::vector<int> want = pitches(TAB[0]);
+    std::vector<int> want = pitches(edited_song().at(0).tab);
     for (int &p : want) p--;
     press('-');
     ASSERT_FALSE(refused()) << screen_text(23);
-    EXPECT_EQ(pitches(TAB[0]), want);
-    EXPECT_TRUE(within_reach(TAB[0]));
+    EXPECT_EQ(pitches(edited_song().at(0).tab), want);
+    EXPECT_TRUE(within_reach(edited_song().at(0).tab));
 }
 
 // A random song of chords, single notes, bars and spaces, with staff
@@ -143,10 +143,10 @@ std::vector<Column> random_song(std::mt19937 &rng) {
         switch (pick(10)) {
         case 0:
             mark_bar(c, false);
-            for (short &p : test_chords[c]) p = BAR_MARK;
+            for (auto p : test_chords[c]) p = BAR_MARK;
             continue;
         case 1:
-            for (short &cell : TAB[c]) cell = SPACE_MARK;
+            for (auto cell : TAB[c]) cell = SPACE_MARK;
             continue;
         default:
             break;
@@ -159,8 +159,11 @@ std::vector<Column> random_song(std::mt19937 &rng) {
         }
         if (pick(4) == 0) {
             int n = 1 + pick(5);
-            for (int k = 0; k < n; k++) test_chords[c][k] = (short)(1 + pick(44));
-            std::sort(test_chords[c], test_chords[c] + n);
+            short slots[5];
+            test_chords[c].copy_to(slots);
+            for (int k = 0; k < n; k++) slots[k] = (short)(1 + pick(44));
+            std::sort(slots, slots + n);
+            test_chords[c].assign(slots);
         }
     }
     return read_columns(0, NUM_COLUMNS);
@@ -187,7 +190,7 @@ TEST_F(SemitonesTest, UpThenDownGivesTheTabBackWheneverNoNoteChangedString) {
                 const short *was = typed[c].tab;
                 std::vector<int> want = pitches(was);
                 for (int &p : want) p += step;
-                ASSERT_EQ(pitches(TAB[c]), want) << "column " << c;
+                ASSERT_EQ(pitches(edited_song().at(c).tab), want) << "column " << c;
                 bool off_neck = false;
                 for (int s = 0; s < 6; s++)
                     if (is_fret(was[s]) && (was[s] + step < 0 || was[s] + step > KEY_LAST_FRET))

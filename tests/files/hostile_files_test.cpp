@@ -49,7 +49,7 @@ class HostileFileTest : public EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         start_editor();
-        for (short &v : TAB[3]) v = 7; // a song to keep
+        for (auto v : TAB[3]) v = 7; // a song to keep
         strcpy(session().fil_name, "song.gtr");
     }
 };

@@ -56,7 +56,7 @@ class ImportTest : public EditorTest {
 // --- Numeric lists -------------------------------------------------------------
 
 TEST_F(ImportTest, TabListFillsColumnsInStringOrder) {
-    for (short &v : TAB[2]) v = 9; // the old song's: an import is a new song
+    for (auto v : TAB[2]) v = 9; // the old song's: an import is a new song
     display = DISPLAY_STAFF;
     EXPECT_EQ(import_text(import_tab_list, "3 2 0 0 0 75\r\n75 3 2 0 1 0\r\n"), 2);
     EXPECT_EQ(display, DISPLAY_TAB);
@@ -67,8 +67,7 @@ TEST_F(ImportTest, TabListFillsColumnsInStringOrder) {
 TEST_F(ImportTest, StaffListFillsPitchColumns) {
     EXPECT_EQ(import_text(import_staff_list, "3 7 10 15 19\n"), 1);
     EXPECT_EQ(display, DISPLAY_STAFF);
-    EXPECT_EQ(std::vector<short>(test_chords[0], test_chords[0] + 5),
-              (std::vector<short>{3, 7, 10, 15, 19}));
+    EXPECT_EQ(test_chords[0].values(), (std::vector<short>{3, 7, 10, 15, 19}));
     EXPECT_EQ(test_chords[1][0], NO_NOTE);
 }
 
@@ -97,8 +96,8 @@ TEST_F(ImportTest, NumericListsEndAtTheirLastNumber) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        for (auto &col : TAB)
-            for (short &v : col) v = 9;
+        for (auto col : TAB)
+            for (auto v : col) v = 9;
         int result = -1;
         RunResult r = run_with(Script(), [&] { result = import_text(import_tab_list, c.text); });
         EXPECT_FALSE(r.script_ran_out) << "no message";
@@ -293,7 +292,7 @@ TEST_F(ImportTest, AsciiTabLongerThanTheLongestSongStopsAtItsEnd) {
 }
 
 TEST_F(ImportTest, AnImportIsANewSongWithNothingOfTheOldOne) {
-    for (short &v : TAB[20]) v = 5;
+    for (auto v : TAB[20]) v = 5;
     test_chords[3][0] = 12;
     Lyric[9] = 'a';
     std::string text = block({"--0---", "--0---", "--0---", "--0---", "--0---", "--0---"});

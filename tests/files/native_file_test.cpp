@@ -149,7 +149,7 @@ TEST_F(NativeFileTest, ALongSongGoesToAFretAndComesBackWhole) {
         TAB[c][c % 6] = (short)(c % 22);
         if (c % 50 == 0) Lyric.put(3 * c, "la");
         if (c % 64 == 0)
-            for (short &v : TAB[c]) v = BAR_MARK;
+            for (auto v : TAB[c]) v = BAR_MARK;
     }
     const Song typed = edited_song();
     strcpy(session().fil_name, "LONG.gtr");

@@ -39,7 +39,7 @@ void fill_song(int seed) {
 void fit_for_gtr(short view) {
     for (int c = 0; c < NUM_COLUMNS; c++) {
         if (view == DISPLAY_TAB) {
-            for (short &p : test_chords[c]) p = NO_NOTE;
+            for (auto p : test_chords[c]) p = NO_NOTE;
         } else {
             bool bar = test_chords[c][0] == BAR_MARK;
             for (int s = 0; s < 6; s++) TAB[c][s] = bar && s < 5 ? BAR_MARK : NO_NOTE;

@@ -126,7 +126,7 @@ TEST_F(ExportCliTest, ALongWebTabGoesToAFretAndBackUnchanged) {
     edited_song() = Song();
     for (int c = 0; c < 5000; c++) {
         if (c % 9 == 0) {
-            for (short &v : TAB[c]) v = BAR_MARK;
+            for (auto v : TAB[c]) v = BAR_MARK;
             continue;
         }
         TAB[c][c % 6] = (short)(c % 13);

@@ -122,10 +122,10 @@ TEST_F(ExportsTest, AWordBelongsToTheNoteItStandsOverOrTheNearest) {
 }
 
 TEST_F(ExportsTest, FretsInABarsColumnAndLettersBeyondAsciiReachMidiAndMusicXml) {
-    for (short &v : TAB[0]) v = BAR_MARK; // a new song's first column
-    TAB[0][5] = 5;                        // typed into it
+    for (auto v : TAB[0]) v = BAR_MARK; // a new song's first column
+    TAB[0][5] = 5;                      // typed into it
     TAB[1][5] = 7;
-    for (short &v : TAB[2]) v = BAR_MARK;
+    for (auto v : TAB[2]) v = BAR_MARK;
     TAB[3][5] = 9;
     Lyric.put(fret_text_index(0), std::string("a\xa4o", 3)); // "año" in the page's code page
     Lyric.put(fret_text_index(3), "\x81"

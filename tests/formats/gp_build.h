@@ -162,6 +162,8 @@ struct SongBeat {
     bool rest = false, dotted = false;
     int tuplet = 0;
     bool chord = false;
+    std::string chord_name = "Am"; // a Guitar Pro 3 chord's, or any chord's with chord_named
+    bool chord_named = false;      // the diagram's kind of 4 and 5 (of 3 too) with the name
     std::string text;
     int stroke = 0;                               // strokes down and up
     int slap = 0;                                 // tap, slap or pop, plus one
@@ -266,10 +268,9 @@ inline std::vector<unsigned char> song_file(const GpSong &s) {
             f.u8(0);
         }
         if (v == 5) {
-            if (h.alternate) f.u8(h.alternate);
             if (flags & 0x03) zeros(4); // beaming
-            if (!h.alternate) f.u8(0);
-            f.u8(0); // triplet feel
+            f.u8(h.alternate);          // the endings, 0 for none
+            f.u8(0);                    // triplet feel
         }
     }
     if (v == 5) f.u8(0);
@@ -381,13 +382,18 @@ inline std::vector<unsigned char> song_file(const GpSong &s) {
         f.u8(b.duration);
         if (b.tuplet) f.i32(b.tuplet);
         if (b.chord) {
-            if (v == 3) {
+            if (v == 3 && !b.chord_named) {
                 f.u8(0);
-                f.text("Am");
+                f.text(b.chord_name);
                 f.i32(0);
             } else {
+                // Root, type and the like before the name, the frets,
+                // barres and fingering after it.
+                int before = v == 3 ? 25 : 16, all = v == 3 ? 124 : 106;
                 f.u8(1);
-                zeros(106);
+                zeros(before);
+                f.field(b.chord_named ? b.chord_name : "", 20);
+                zeros(all - before - 21);
             }
         }
         if (!b.text.empty()) f.text(b.text);

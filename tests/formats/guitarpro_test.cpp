@@ -528,6 +528,18 @@ TEST(GuitarPro, MuseScorePlaysTheMusicXmlExportAsAlphaTabReadsTheFile) {
             table += name + ": refused: " + r.error + "\n";
             continue;
         }
+        // MuseScore plays repeats and endings out (and an ending outside a
+        // repeat as it reads it); the played order of those files is
+        // compared with alphaTab's MIDI in gp_structure_test.
+        bool repeats = false;
+        for (int c = 0; c < r.song.size() && !repeats; c++) {
+            const ColumnMarks &m = song_marks(r.song, c);
+            repeats = m.repeat_open || m.repeat_close || m.endings;
+        }
+        if (repeats) {
+            table += name + ": repeats, played order compared with alphaTab's MIDI\n";
+            continue;
+        }
         Reading a = alphatab(node_dir, path, r.track);
         ASSERT_GT(a.tracks.size(), (size_t)r.track);
         std::istringstream t(a.tracks[(size_t)r.track]);

@@ -70,10 +70,10 @@ TEST_F(LilyPondTest, RhythmRestsTiesAndBarsComeFromTheNotePlan) {
     TAB[1][5] = 3;
     TAB[3][5] = 5;
     TAB[8][5] = 7;
-    for (short &v : TAB[11]) v = BAR_MARK;
+    for (auto v : TAB[11]) v = BAR_MARK;
     TAB[12][0] = 0;
     TAB[12][5] = 0;
-    for (short &v : TAB[13]) v = BAR_MARK;
+    for (auto v : TAB[13]) v = BAR_MARK;
     TAB[13][3] = 2;
     EXPECT_EQ(measures(ly()), "  r8 <g'\\1>4 <a'\\1>2~ <a'\\1>8 |\n"
                               "  \\time 3/8 <b'\\1>4. |\n"
@@ -82,7 +82,7 @@ TEST_F(LilyPondTest, RhythmRestsTiesAndBarsComeFromTheNotePlan) {
     // A shorter first measure is a pickup; a note crossing a cut is tied.
     Init_TAB();
     TAB[0][5] = 1;
-    for (short &v : TAB[1]) v = BAR_MARK;
+    for (auto v : TAB[1]) v = BAR_MARK;
     TAB[8][5] = 3;
     TAB[12][5] = 5;
     EXPECT_EQ(measures(ly()), "  \\partial 8*1 <f'\\1>8 |\n"
@@ -186,7 +186,7 @@ TEST_F(LilyPondTest, SeventhLineSymbolsBecomeMarks) {
     EXPECT_NE(ly().find("<e'\\3>8)^\"H\""), std::string::npos);
     Init_TAB();
     TAB[0][3] = 7;
-    for (short &v : TAB[1]) v = BAR_MARK; // ends the note: column 2 is a rest
+    for (auto v : TAB[1]) v = BAR_MARK; // ends the note: column 2 is a rest
     TAB[3][3] = 9;
     int unwritten = -1;
     _7th.put(0, std::string(TEXT_CHARS, ' '));
@@ -342,10 +342,10 @@ void everything_song() {
         _7th.put(fret_text_index(c), m);
         c += 3; // a note, a note held two steps
     }
-    for (short &v : TAB[c]) v = BAR_MARK;
+    for (auto v : TAB[c]) v = BAR_MARK;
     TAB[c + 3][5] = 12; // a rest, then a note tied over a cut
     c += 14;
-    for (short &v : TAB[c]) v = BAR_MARK;
+    for (auto v : TAB[c]) v = BAR_MARK;
     Lyric.put(fret_text_index(0), "Hel- lo wor- ld");
     Lyric.put(fret_text_index(9), "\x81"
                                   "ber  alles");
@@ -477,7 +477,7 @@ TEST_F(LilyPondTest, ALongSongBreaksIntoSystemsAndPages) {
     if (!have_lilypond() || !have_program("pdfinfo")) GTEST_SKIP() << "no lilypond or pdfinfo";
     for (int c = 0; c < 1600; c++) {
         if (c % 9 == 8) {
-            for (short &v : TAB[c]) v = BAR_MARK;
+            for (auto v : TAB[c]) v = BAR_MARK;
             continue;
         }
         TAB[c][c % 6] = (short)(c % 13);
@@ -542,7 +542,7 @@ TEST_F(LilyPondTest, ExportWritesTheScoreAndItsPdf) {
 
 TEST_F(LilyPondTest, TheUtf8PrintoutIsTheSheetInUtf8WithLf) {
     TAB[0][5] = 3;
-    for (short &v : TAB[1]) v = BAR_MARK;
+    for (auto v : TAB[1]) v = BAR_MARK;
     TAB[2][5] = 5;
     Lyric.put(fret_text_index(0), "a\xa4o");
     LEGEND1 sets[5] = {};

@@ -43,16 +43,16 @@ void make_song() {
     Lyric.put(0, std::string(TEXT_CHARS, ' '));
     _7th.put(0, std::string(TEXT_CHARS, ' '));
     auto bar = [](int c) {
-        for (short &v : TAB[c]) v = BAR_MARK;
+        for (auto v : TAB[c]) v = BAR_MARK;
     };
     bar(0);
     const short g[6] = {3, 2, 0, 0, 0, 3};
-    std::copy(g, g + 6, TAB[1]);
+    TAB[1].assign(g);
     TAB[3][5] = 12;
     bar(4);
     TAB[5][1] = 5;
     Lyric.put(15, std::string("la", 2));
-    for (short &v : TAB[6]) v = SPACE_MARK;
+    for (auto v : TAB[6]) v = SPACE_MARK;
     TAB[7][2] = 2;
     TAB[7][3] = 2;
     _7th[15] = 'h'; // from the 12th fret before the bar
@@ -84,7 +84,7 @@ void make_water_song() {
     for (int c = 0; c < NUM_COLUMNS; c++) TAB[c][0] = SPACE_MARK;
     const int bars[] = {5, 11};
     for (int c : bars)
-        for (short &v : TAB[c]) v = BAR_MARK;
+        for (auto v : TAB[c]) v = BAR_MARK;
     for (int c = 0; c < 11; c++)
         if (c != 5) TAB[c][0] = (short)(c % 4);
     const char *words[] = {"The", "water", "is", "wide"};
@@ -162,7 +162,7 @@ void make_held_note_song() {
     Lyric.put(0, std::string(TEXT_CHARS, ' '));
     _7th.put(0, std::string(TEXT_CHARS, ' '));
     TAB[0][0] = 3;
-    for (short &v : TAB[2]) v = BAR_MARK;
+    for (auto v : TAB[2]) v = BAR_MARK;
     TAB[3][1] = 2;
 }
 
@@ -428,7 +428,7 @@ void make_long_song() {
     edited_song() = Song();
     for (int c = 0; c < 5000; c++) {
         if (c % 9 == 8) {
-            for (short &v : TAB[c]) v = BAR_MARK;
+            for (auto v : TAB[c]) v = BAR_MARK;
             continue;
         }
         TAB[c][c % 6] = (short)(c % 13);

@@ -169,6 +169,23 @@ TEST(SongStructure, RepeatsEndingsAndJumpsAsMusiciansPlayThem) {
         EXPECT_EQ(b.played(), (V{0, 1, 0, 2, 0, 3, 4}));
     }
     {
+        // |: 0 | 1.,3. 1 | 2. 2 | 3 :|x4 | 4, as Guitar Pro writes endings:
+        // an ending another follows goes back as a close would, and one
+        // runs on over the measures after it up to the close.
+        Bars b(5);
+        b.at(-1).repeat_open = true;
+        b.at(0).endings = 5;
+        b.at(1).endings = 2;
+        b.at(3).repeat_close = 4;
+        EXPECT_EQ(b.played(), (V{0, 1, 0, 2, 3, 0, 1, 0, 4}));
+    }
+    {
+        // 0 | 3. 1 | 2: an ending outside any repeat is played as it stands.
+        Bars b(3);
+        b.at(0).endings = 4;
+        EXPECT_EQ(b.played(), (V{0, 1, 2}));
+    }
+    {
         // 0 :| 1 | 2 :| |: 3 :| : a close goes back to the repeat left last,
         // or to its open.
         Bars b(4);

@@ -62,7 +62,8 @@ struct Snapshot {
     std::vector<short> tab;
     std::string lyric, seventh;
     Snapshot() : lyric(Lyric.run(0, TEXT_CHARS)), seventh(_7th.run(0, TEXT_CHARS)) {
-        for (int c = 0; c < NUM_COLUMNS; c++) tab.insert(tab.end(), TAB[c], TAB[c] + 6);
+        for (int c = 0; c < NUM_COLUMNS; c++)
+            for (short v : TAB[c].values()) tab.push_back(v);
     }
     bool operator==(const Snapshot &) const = default;
 };
@@ -363,7 +364,7 @@ void make_song(int bar_every) {
     const char *words[] = {"la", "di", "da", "oh", "my"};
     for (int c = 0; c < 200; c++) {
         if (bar_every && c % bar_every == 0) {
-            for (short &v : TAB[c]) v = BAR_MARK;
+            for (auto v : TAB[c]) v = BAR_MARK;
             continue;
         }
         if (c % 7 == 3) continue; // a rest
@@ -460,8 +461,8 @@ TEST_F(WebTabTest, FretsInABarsColumnAndLettersBeyondAsciiAreWritten) {
     Init_TAB();
     Lyric.put(0, std::string(TEXT_CHARS, ' '));
     _7th.put(0, std::string(TEXT_CHARS, ' '));
-    for (short &v : TAB[0]) v = BAR_MARK; // a new song's first column
-    TAB[0][5] = 5;                        // typed into it
+    for (auto v : TAB[0]) v = BAR_MARK; // a new song's first column
+    TAB[0][5] = 5;                      // typed into it
     TAB[1][5] = 7;
     TAB[2][5] = 9;
     Lyric.put(fret_text_index(0), std::string("a\xa4o", 3)); // "año" in the page's code page

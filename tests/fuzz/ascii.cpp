@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (len < 0 || len > MAX_COLUMNS) abort();
     // Every cell is a fret of 0 to 29, a bar or empty.
-    for (auto &col : TAB)
+    for (auto col : TAB)
         for (short v : col)
             if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 29)) abort();
     return 0;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int len = apply_web_tab(tab);
     if (len < 0 || len > MAX_COLUMNS) abort();
     // Every cell is a fret of 0 to 24, a bar or empty.
-    for (auto &col : TAB)
+    for (auto col : TAB)
         for (short v : col)
             if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > LAST_FRET)) abort();
     // The export, at a width the input picks, is UTF-8 text (ASCII but for

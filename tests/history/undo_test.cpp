@@ -114,7 +114,7 @@ std::vector<Edit> edits() {
         {"Alt+M", [] { at(24, 8); }, Script().key(KEY_ALT_M)},
         {"Backspace on a bar",
          [] {
-             for (short &v : TAB[6]) v = BAR_MARK;
+             for (auto v : TAB[6]) v = BAR_MARK;
              at(27, 7);
          },
          Script().key(8)},

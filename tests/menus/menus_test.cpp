@@ -39,12 +39,13 @@ TEST_F(MenusTest, PullDownsWrapExceptDisplay) {
     run_loop(Script().key(KEY_ALT_F).key(13).key(KEY_UP).key(KEY_DOWN));
     EXPECT_EQ(item_attr(5, 2), 36) << "Down on exit wraps to new";
     EXPECT_EQ(item_attr(5, 6), 112);
-    run_loop(Script().key(KEY_ALT_D).key(13).key(KEY_DOWN).key(KEY_DOWN).key(KEY_DOWN));
-    EXPECT_EQ(item_attr(11, 4), 36) << "Down on Frets stays";
-    EXPECT_EQ(item_attr(11, 3), 112);
+    run_loop(Script().key(KEY_ALT_D).key(13).repeat(KEY_DOWN, 4));
+    EXPECT_EQ(item_attr(11, 5), 36) << "Down on Rhythm stays";
+    EXPECT_EQ(item_attr(11, 4), 112);
     EXPECT_EQ(screen_text(10, 1, 9), "╔═══════╗");
     EXPECT_EQ(screen_text(11, 3, 5), "Staff");
     EXPECT_EQ(screen_text(11, 4, 5), "Frets");
+    EXPECT_EQ(screen_text(11, 5, 6), "Rhythm");
 }
 
 TEST_F(MenusTest, ClicksOutsideTheItemAreaChooseNothing) {
@@ -54,7 +55,7 @@ TEST_F(MenusTest, ClicksOutsideTheItemAreaChooseNothing) {
     } cases[] = {{KEY_ALT_F, 4, 3, 4},
                  {KEY_ALT_F, 14, 3, 4},
                  {KEY_ALT_F, 8, 7, 4},
-                 {KEY_ALT_D, 12, 5, 10},
+                 {KEY_ALT_D, 12, 6, 10},
                  {KEY_ALT_T, 25, 7, 20}};
     for (const Case &c : cases) {
         start_editor();

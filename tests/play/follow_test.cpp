@@ -126,7 +126,7 @@ TEST_F(FollowTest, TheCursorFollowsTheSoundingColumnAndAKeyStopsIt) {
 
 TEST_F(FollowTest, TheCursorPassesOverABarThatTakesNoTime) {
     for (int c : {21, 23})
-        for (short &v : TAB[c]) v = BAR_MARK;
+        for (auto v : TAB[c]) v = BAR_MARK;
     Print_Tab();
     cursor_at(20, 5);
     fake.keys[at_column(3.5)] = 'x';

@@ -145,8 +145,8 @@ TEST(PlayPlan, LengthCountsAnEighthForEveryColumnButTheSilentBars) {
     Init_TAB();
     display = DISPLAY_TAB;
     TAB[0][0] = 3;
-    for (short &v : TAB[1]) v = BAR_MARK;
-    for (short &v : TAB[2]) v = BAR_MARK;
+    for (auto v : TAB[1]) v = BAR_MARK;
+    for (auto v : TAB[2]) v = BAR_MARK;
     TAB[2][4] = 5; // frets typed into a bar's column
     EXPECT_DOUBLE_EQ(plan_seconds(edited_song(), false, 3, 2, 120), 0);
     EXPECT_DOUBLE_EQ(plan_seconds(edited_song(), false, 0, 7, 120), 7 * 0.25);

@@ -122,7 +122,22 @@ TEST_F(SongTest, ReadingNeverGrowsATrackAndTracksCompareAsValues) {
     EXPECT_EQ(std::as_const(song).track().size(), NUM_COLUMNS);
     set_edited_song(&song);
     EXPECT_EQ(Lyric.get(3 * 5000), ' ');
+    // The editor's tables read as plainly, through every form they take.
+    EXPECT_EQ(TAB[5000][0], NO_NOTE);
+    EXPECT_EQ(test_chords[6000][4], NO_NOTE);
+    EXPECT_EQ(Lyric[3 * 7000], ' ');
+    EXPECT_EQ(_7th[3 * 8000 + 2], ' ');
+    EXPECT_EQ(TAB[9000].values(), std::vector<short>(6, NO_NOTE));
+    for (short cell : TAB[9500]) EXPECT_EQ(cell, NO_NOTE);
     EXPECT_EQ(song.size(), NUM_COLUMNS);
+    EXPECT_TRUE(song.take_touched().lo < 0) << "a read touched the song";
+    TAB[5000][2] = 7;
+    EXPECT_EQ(song.size(), 5001) << "a write makes the song that long";
+    EXPECT_EQ(song.at(5000).tab[2], 7);
+    TAB[-1][0] = 3;
+    TAB[MAX_COLUMNS][0] = 3;
+    EXPECT_EQ(TAB[-1][0], NO_NOTE) << "outside the song: no write, a blank read";
+    EXPECT_EQ(song.size(), 5001);
     set_edited_song(nullptr);
 
     Song other = song;

@@ -211,8 +211,8 @@ TEST_F(ChordBookTest, PositionsOfUpToFiveNotes) {
     int playable = 0, as_in_book = 0;
     for (const Position &p : positions) {
         Init_TAB();
-        for (auto &col : test_chords)
-            for (short &cell : col) cell = NO_NOTE;
+        for (auto col : test_chords)
+            for (auto cell : col) cell = NO_NOTE;
         for (size_t i = 0; i < p.pitches.size(); i++) test_chords[0][i] = p.pitches[i];
         auto r = run_with(Script().key(13), [] { Transpose(1); });
         ASSERT_FALSE(r.script_ran_out) << p.name;

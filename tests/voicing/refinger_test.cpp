@@ -20,8 +20,8 @@ class RefingerTest : public EditorTest {
         EditorTest::SetUp();
         start_editor();
     }
-    static std::vector<short> tab(int col) { return {TAB[col], TAB[col] + 6}; }
-    static std::vector<short> pitches(int col) { return {test_chords[col], test_chords[col] + 5}; }
+    static std::vector<short> tab(int col) { return TAB[col].values(); }
+    static std::vector<short> pitches(int col) { return test_chords[col].values(); }
 };
 
 // Tools/Transpose, then keys enough to answer the messages it may show
@@ -205,10 +205,9 @@ TEST_F(RefingerTest, TransposeFollowsTheTabAloneAndTwiceChangesNothing) {
 
         // The same tab over an empty pitch table: what the staff held
         // before has no say.
-        for (int c = 0; c < NUM_COLUMNS; c++)
-            std::memcpy(TAB[c], typed.cols[c].tab, sizeof(TabCells));
-        for (auto &col : test_chords)
-            for (short &cell : col) cell = NO_NOTE;
+        for (int c = 0; c < NUM_COLUMNS; c++) TAB[c].assign(typed.cols[c].tab);
+        for (auto col : test_chords)
+            for (auto cell : col) cell = NO_NOTE;
         run_loop(t);
         ASSERT_TRUE(Tables::now() == once) << "the result depends on the old pitch table";
 

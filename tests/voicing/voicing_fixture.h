@@ -13,8 +13,8 @@ class VoicingTest : public EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         Init_TAB();
-        for (auto &col : test_chords)
-            for (short &cell : col) cell = NO_NOTE;
+        for (auto col : test_chords)
+            for (auto cell : col) cell = NO_NOTE;
         Get_Pref();
     }
 
@@ -31,10 +31,8 @@ class VoicingTest : public EditorTest {
         for (; s < 6; s++) TAB[col][s] = NO_NOTE;
     }
 
-    static std::vector<short> tab_column(int col) { return {TAB[col], TAB[col] + 6}; }
-    static std::vector<short> pitch_column(int col) {
-        return {test_chords[col], test_chords[col] + 5};
-    }
+    static std::vector<short> tab_column(int col) { return TAB[col].values(); }
+    static std::vector<short> pitch_column(int col) { return test_chords[col].values(); }
 };
 
 constexpr short X = NO_NOTE;
