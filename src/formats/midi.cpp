@@ -155,7 +155,8 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
     std::vector<NotePlan> plans;
     for (const Song &one : ones) {
         TabSound sound(one, legend, first, last);
-        plans.push_back(note_plan(one, order, [&](int c) { return sound.notes(c); }));
+        plans.push_back(note_plan(one, track_order(one, order, first, last),
+                                  [&](int c) { return sound.notes(c); }));
     }
     SharedPlan shared = share_plans(plans, order);
     unsigned tempo_at = 0;

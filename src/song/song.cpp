@@ -426,10 +426,16 @@ bool Song::operator==(const Song &o) const {
     return settings == o.settings && tracks_ == o.tracks_;
 }
 
-ColumnMarks song_marks(const Song &song, int col) {
-    for (const Track &t : song.tracks()) {
+ColumnMarks song_marks(const Song &song, int track, int col) {
+    if (track < 0 || track >= song.track_count() || col < 0) return {};
+    const Track &own = song.track(track);
+    const bool bar = own.at(col).is_bar();
+    for (int i = -1; i < song.track_count(); i++) {
+        if (i == track) continue;
+        const Track &t = i < 0 ? own : song.track(i);
         // Most columns have no mark: passed without a look at the table.
-        if (col < 0 || col >= t.size() || !t.at(col).mark) continue;
+        if (col >= t.size() || !t.at(col).mark) continue;
+        if (i >= 0 && t.at(col).is_bar() != bar) continue;
         const ColumnMarks &m = t.at(col).marks();
         if (!m.structure()) continue;
         ColumnMarks out = m;
@@ -439,10 +445,15 @@ ColumnMarks song_marks(const Song &song, int col) {
     return {};
 }
 
-ColumnMarks marks_between(const Song &song, int from, int to) {
+ColumnMarks song_marks(const Song &song, int col) {
+    return song_marks(song, song.active(), col);
+}
+
+ColumnMarks marks_between(const Song &song, int track, int from, int to) {
     ColumnMarks out;
-    for (int c = std::max(from, 0); c <= to && c < song.size(); c++) {
-        ColumnMarks m = song_marks(song, c);
+    if (track < 0 || track >= song.track_count()) return out;
+    for (int c = std::max(from, 0); c <= to && c < song.track(track).size(); c++) {
+        ColumnMarks m = song_marks(song, track, c);
         if (!m.structure()) continue;
         out.repeat_open = out.repeat_open || m.repeat_open;
         out.repeat_close = std::max(out.repeat_close, m.repeat_close);

@@ -381,15 +381,21 @@ class Track : public Instrument {
     mutable int unsure_from_ = -1;
 };
 
-// The structure at column col of the song (a repeat, an ending, a section,
-// a tempo or time change, a jump): the first track's that has any there,
-// the chord name left out. Tracks share the bars, and the Bar dialog marks
-// every track's bar alike; a track whose bar lacks it still plays it.
+// The structure at column col of track `track` (a repeat, an ending, a
+// section, a tempo or time change, a jump), the chord name left out: the
+// track's own, else another track's where that track's column col is the
+// same kind of column (a bar where this one has a bar). Tracks laid on one
+// grid share their columns, and a track whose bar lacks a mark still plays
+// it; tracks laid each beat by its own duration have their bars at columns
+// of their own, and each keeps the structure on its own bars (the readers
+// and the Bar dialog mark every track).
+ColumnMarks song_marks(const class Song &song, int track, int col);
+// The same for the active track.
 ColumnMarks song_marks(const class Song &song, int col);
 // The structure of columns from..to as one (chord names left out): what
 // ends and what starts at the place between two steps of the exports (a
 // bar takes no step, so its marks and those of the column after it meet).
-ColumnMarks marks_between(const class Song &song, int from, int to);
+ColumnMarks marks_between(const class Song &song, int track, int from, int to);
 // Whether any column of any track holds a mark.
 bool song_has_marks(const class Song &song);
 

@@ -242,7 +242,8 @@ TEST(SongStructure, MarksNameTheirEndingsAndMoveWithTheirColumns) {
     EXPECT_EQ(mark_number(a), mark_number(a));
     EXPECT_EQ(mark_number(ColumnMarks{}), 0);
     Song song = structured_song();
-    Track other;
+    Track other; // its bar where the song's is
+    for (short &v : other.edit(6)->tab) v = BAR_MARK;
     other.edit(6)->set_marks(song.at(6).marks());
     song.add_track(other);
     song.track(0).edit(6)->mark = 0;
