@@ -670,6 +670,67 @@ struct Reader {
                       "; fretpad takes 0 to 12"};
     }
 
+    // Guitar Pro 5's signs and jumps: for each, in this order, the bar
+    // (from 1) it stands at, or -1. Double codas and second segnos have no
+    // mark in a song: they are counted as left out.
+    static constexpr int DIRECTIONS = 19;
+    void put_directions(const int (&at)[DIRECTIONS]) {
+        enum Kind { SEGNO, CODA, FINE, TO_CODA, JUMP, NONE };
+        struct Direction {
+            Kind kind;
+            Jump jump;
+        };
+        static const Direction table[DIRECTIONS] = {
+            {CODA, Jump::NONE},
+            {NONE, Jump::NONE}, // double coda
+            {SEGNO, Jump::NONE},
+            {NONE, Jump::NONE}, // segno segno
+            {FINE, Jump::NONE},
+            {JUMP, Jump::DA_CAPO},
+            {JUMP, Jump::DA_CAPO_AL_CODA},
+            {NONE, Jump::NONE}, // D.C. al double coda
+            {JUMP, Jump::DA_CAPO_AL_FINE},
+            {JUMP, Jump::DAL_SEGNO},
+            {JUMP, Jump::DAL_SEGNO_AL_CODA},
+            {NONE, Jump::NONE}, // D.S. al double coda
+            {JUMP, Jump::DAL_SEGNO_AL_FINE},
+            {NONE, Jump::NONE}, // D.S.S. and its al Coda, al double coda, al Fine
+            {NONE, Jump::NONE},
+            {NONE, Jump::NONE},
+            {NONE, Jump::NONE},
+            {TO_CODA, Jump::NONE},
+            {NONE, Jump::NONE}, // to the double coda
+        };
+        for (int k = 0; k < DIRECTIONS; k++) {
+            if (at[k] < 1 || at[k] > (int)measures.size()) continue; // none, or no such bar
+            BarStructure &bar = measures[(size_t)at[k] - 1].structure;
+            switch (table[k].kind) {
+            case SEGNO:
+                bar.segno = true;
+                break;
+            case CODA:
+                bar.coda = true;
+                break;
+            case FINE:
+                bar.fine = true;
+                break;
+            case TO_CODA:
+                bar.to_coda = true;
+                break;
+            case JUMP:
+                if (bar.jump == Jump::NONE) {
+                    bar.jump = table[k].jump;
+                    break;
+                }
+                out.directions_left_out++; // a bar ends with one jump
+                break;
+            case NONE:
+                out.directions_left_out++;
+                break;
+            }
+        }
+    }
+
     // Everything up to the measures: the score's information, the
     // measure headers and the tracks.
     void read_head(const unsigned char *data, size_t n) {
@@ -696,13 +757,18 @@ struct Reader {
             programs[c] = in.i32(); // the channel's instrument, then volume and the rest
             in.skip(8);
         }
-        if (version == 5) in.skip(19 * 2 + 4); // directions, reverb
+        int directions[DIRECTIONS] = {};
+        if (version == 5) {
+            for (int &d : directions) d = in.i16();
+            in.skip(4); // reverb
+        }
         int measure_count = in.count(MAX_COLUMNS, 1, "measure");
         int track_count = in.count(MAX_TRACKS, 1, "track");
         if (measure_count == 0 || track_count == 0) throw Bad{"no measures or no tracks"};
         if ((size_t)measure_count * (size_t)track_count > in.left() / 4)
             throw Bad{"the file ends early"};
         for (int i = 0; i < measure_count; i++) read_header(i);
+        if (version == 5) put_directions(directions);
         for (int t = 0; t < track_count; t++) read_track(t);
         if (version == 5) in.skip(gp50 ? 2 : 1);
     }
@@ -1172,6 +1238,8 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
     if (r.chords) s += counted(r.chords, "chord name", "chord names", "");
     if (r.marks_full) s += ", marks past the most a song holds left out";
+    if (r.directions_left_out)
+        s += counted(r.directions_left_out, "sign or jump", "signs and jumps", " left out");
     if (r.graces_left_out)
         s += counted(r.graces_left_out, "grace note", "grace notes", " left out");
     if (r.lyrics_unfit) s += counted(r.lyrics_unfit, "syllable", "syllables", " left out");

@@ -303,7 +303,7 @@ struct Layout {
         for (size_t k = 0; k <= n; k++) {
             int from = k == 0 ? first : steps[k - 1] + 1;
             int to = k == n ? last : steps[k];
-            marks[k] = marks_between(song, from, to);
+            marks[k] = marks_between(song, song.active(), from, to);
         }
         std::vector<int> tempo_at(n + 1, 0);
         for (const TempoChange &t : shared.steps.tempos)

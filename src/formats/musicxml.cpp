@@ -574,6 +574,7 @@ namespace {
 // its directions), and whether chord names get their diagrams.
 struct PartOptions {
     const Song *whole = nullptr;
+    int track = 0;           // the part's track of the whole song
     bool structured = false; // the song holds marks
     bool diagrams = false;
 };
@@ -638,7 +639,7 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
     // last), from the song's bars.
     std::vector<ColumnMarks> marks(opt.structured ? steps + 1 : 0);
     for (size_t k = 0; k < marks.size(); k++)
-        marks[k] = marks_between(*opt.whole, k == 0 ? first : plan.steps[k - 1] + 1,
+        marks[k] = marks_between(*opt.whole, opt.track, k == 0 ? first : plan.steps[k - 1] + 1,
                                  k == steps ? last : plan.steps[k]);
     static const ColumnMarks no_marks;
     auto marks_at = [&](size_t k) -> const ColumnMarks & {
@@ -1101,6 +1102,7 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
     opt.structured = song_has_marks(song);
     opt.diagrams = diagrams;
     for (size_t k = 0; k < ones.size(); k++) {
+        opt.track = tracks[k];
         unwritten += write_part(ones[k], legend, tempo, first, last, part_id(k), k == 0, opt, out);
         ones[k] = Song(); // its columns are written
     }

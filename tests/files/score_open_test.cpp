@@ -396,12 +396,13 @@ TEST_F(ScoreFilesTest, TheMusicXmlExportOfTheOpenedTrackReadsBackInAlphaTab) {
     say("tab tracks", tab_tracks);
     say("fingered parts", fingered);
     // Every track, every voice: what the page cannot hold (third voices,
-    // grace notes, second-voice notes between the first's beats) is missed.
-    // Against the export's own measures (a pickup written short) 77.5 % come
-    // back at their onset and pitch, 95.0 % of the tab tracks' notes.
+    // grace notes, second-voice notes between the first's beats) is missed;
+    // 89.7 % come back at their onset and pitch, 97.8 % of the tab tracks'.
+    // (Each track's structure stands on its own bars: a track laid by its
+    // own durations has its bars at columns of its own.)
     long laid = over_all.notes - over_all.voice - over_all.grace;
-    EXPECT_GE((double)over_all.onset_pitch, 0.85 * (double)laid);
-    EXPECT_GE((double)tab_tracks.onset_pitch, 0.94 * (double)tab_tracks.notes);
+    EXPECT_GE((double)over_all.onset_pitch, 0.97 * (double)laid);
+    EXPECT_GE((double)tab_tracks.onset_pitch, 0.97 * (double)tab_tracks.notes);
     EXPECT_EQ(tab_tracks.place, 0) << "a tab note came back on another string or fret";
     EXPECT_EQ(fingered.place, 0) << "a fingered note came back without a string and fret";
 }
