@@ -268,6 +268,10 @@ void set_view_value(ViewName name, short value) {
 }
 
 void Init_test_chords() {
+    // A line in view past the new song's page (a long song's) is not the
+    // new song's: it starts at its top.
+    if (line_columns() * (display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line) >= NUM_COLUMNS)
+        cur_Tab_line = cur_Sta_line = (short)0;
     x_cor = 9;
     y_cor = 5;
     // The opening bar, in the first column of the line in view: where the

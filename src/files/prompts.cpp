@@ -210,8 +210,10 @@ void Create_new_song() {
     set_song_name(n.base);
     Init_test_chords();
     Init_TAB();
-    history_mark_saved();  // a new song has nothing unsaved, yet File/new can be undone
-    remember_song_files(); // a file that appears under the name later is another's
+    Init_song();
+    session().cursor.track = 0; // the new song's one track
+    history_mark_saved();       // a new song has nothing unsaved, yet File/new can be undone
+    remember_song_files();      // a file that appears under the name later is another's
 }
 
 void Save_new_song() {
