@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+// The session global, as for the view accessors below: the page's layout
+// asks it of every drawing call.
 int tab_strings() {
     return std::clamp(session().song.track().strings(), MIN_STRINGS, MAX_STRINGS);
 }
@@ -225,6 +227,8 @@ SongPos song_pos(ScreenCell c, const View &view) {
     return pos;
 }
 
+// The session global: x_cor, y_cor and the line accessors are read by name
+// all over the editor, as the program always named them.
 short view_value(ViewName name) {
     const Session &s = session();
     switch (name) {

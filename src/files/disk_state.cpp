@@ -70,8 +70,8 @@ void remember_file(const std::string &path) {
     seen()[key_of(path)] = Seen{state_of(path), true};
 }
 
-void remember_song_files() {
-    std::string base = session().fil_name;
+void remember_song_files(const char *song_file) {
+    std::string base = song_file;
     for (const char *ext : {".gtr", ".fret"}) {
         size_t n = strlen(ext);
         if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) {

@@ -36,7 +36,7 @@ bool Ask_overwrite_other(const std::string &path);
 // when a song is opened or named (its NAME.gtr and NAME.fret, there or not:
 // remember_song_files) and as this session's own when a song file is opened
 // from or saved to (remember_file).
-void remember_song_files();
+void remember_song_files(const char *song_file);
 void remember_file(const std::string &path);
 // What a save to `path` would write over: nothing that matters (no file, or
 // this session's own as it left it), a file that changed on disk since this
@@ -54,9 +54,9 @@ enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
 // With `only` (".gtr", ".tab", ".stf", ".asc" or ".txt") just that file is read.
 int Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);
 
-void Create_new_song();
-void Save_new_song();
-void Load_new_song();
+void Create_new_song(Session &s);
+void Save_new_song(Session &s);
+void Load_new_song(Session &s);
 
 // Before the song is left (quit, new, open): when it holds unsaved changes,
 // asks in the prompt box whether to save them. y saves (asking for a name
