@@ -12,9 +12,21 @@ bool track_has_durations(const Track &track) {
 }
 
 bool song_has_durations(const Song &song) {
-    for (const Track &t : song.tracks())
-        if (track_has_durations(t)) return true;
-    return false;
+    // Asked on every key by the border and the rhythm row: each track's
+    // answer kept with the version of its columns it was found for.
+    static std::vector<std::pair<uint64_t, bool>> known;
+    bool any = false;
+    for (int i = 0; i < song.track_count(); i++) {
+        const Track &t = song.track(i);
+        if (known.size() <= (size_t)i) known.resize((size_t)i + 1, {0, false});
+        auto &[version, has] = known[(size_t)i];
+        if (version != t.version()) {
+            version = t.version();
+            has = track_has_durations(t);
+        }
+        any = any || has;
+    }
+    return any;
 }
 
 Duration grid_duration(const Song &song) {

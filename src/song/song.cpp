@@ -2,6 +2,7 @@
 #include "song/song.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <numeric>
@@ -174,6 +175,12 @@ void Touched::add(const Touched &t) {
 
 Track::Track() {
     cols_.assign(NUM_COLUMNS, BLANK);
+    changed();
+}
+
+void Track::changed() {
+    static std::atomic<uint64_t> last{0};
+    version_ = ++last;
 }
 
 Track &Track::operator=(const Track &o) {
@@ -190,6 +197,7 @@ Track &Track::operator=(Track &&o) {
     unsure_from_ = o.unsure_from_;
     touched_.add(0, std::max(old, size()));
     touched_.moved = true;
+    changed();
     return *this;
 }
 
@@ -203,6 +211,7 @@ Column *Track::edit(int col) {
     if (col >= size()) cols_.resize(col + 1, BLANK);
     Column *c = &cols_.write(col);
     touched_.add(col, col + 1);
+    changed();
     // A column before the last used one cannot change where the song ends.
     if (col >= used_ - 1) unsure_from_ = std::max(unsure_from_, col);
     return c;
@@ -235,6 +244,7 @@ int Track::extent() const {
 
 // A move that is the first change since take_touched is kept as one.
 void Track::note_shift(int at, int count, unsigned char parts) {
+    changed();
     bool first = touched_.lo < 0;
     // Columns written before an erase of them, and nothing else.
     bool looked =
@@ -294,6 +304,7 @@ void Track::erase(int first, int count, unsigned char parts) {
 void Track::replace(int first, int count, const std::vector<Column> &cols) {
     if (first < 0 || count < 0) return;
     if (first + count > size()) cols_.resize(first + count, BLANK);
+    changed();
     if ((int)cols.size() == count) {
         cols_.overwrite(first, cols.data(), count);
         touched_.add(first, first + count);
@@ -316,6 +327,7 @@ std::vector<Column> Track::slice(int first, int count) const {
 }
 
 void Track::clear() {
+    changed();
     int old = size();
     cols_.assign(NUM_COLUMNS, BLANK);
     touched_.add(0, std::max(old, NUM_COLUMNS));

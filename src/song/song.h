@@ -367,6 +367,11 @@ class Track : public Instrument {
 
     Touched take_touched();
     const Touched &touched() const { return touched_; }
+    // A number that changes with every write to the columns, unique over
+    // the program's run (a copy shares it while its columns are the
+    // same): what a view may key a look over the whole track on, so that
+    // it is not made again on every key.
+    uint64_t version() const { return version_; }
 
     // Same instrument and columns (trailing blank columns do not count).
     bool operator==(const Track &o) const;
@@ -375,6 +380,8 @@ class Track : public Instrument {
   private:
     void forget_used();
     void note_shift(int at, int count, unsigned char parts);
+    void changed();
+    uint64_t version_ = 0;
     ColumnStore cols_;
     Touched touched_;
     mutable int used_ = 0;
