@@ -735,7 +735,7 @@ struct Reader {
         kept_track.program = tr.program;
         if (tr.percussion) {
             // A drum track's "strings" are none: its notes are kept on six
-            // cells for playback, fret = the drum's note less DRUM_BASE.
+            // cells for playback, each the drum's note (song.h drum_cell).
             kept_track.program = 0;
         } else {
             kept_track.tuning.count = tr.strings;
@@ -873,6 +873,12 @@ std::vector<Duration> rests_of(int ticks) {
     return out;
 }
 
+// The cell of a note's fret: on a drum track the drum's note as drum
+// tracks hold it.
+short note_cell(const GuitarProImport &out, int fret) {
+    return out.song.track().percussion ? drum_cell(fret) : (short)fret;
+}
+
 // The columns of the measures with each beat's own duration: a column a
 // beat of the first voice (rests too, and a rest for what a measure leaves
 // unfilled), the second voice's notes held from the column they start on.
@@ -967,7 +973,7 @@ void timed_columns(const std::vector<Measure> &measures, GuitarProImport &out,
                     if (!sl.tail) out.dropped++;
                     continue;
                 }
-                c.set_fret(n.string, (short)fret);
+                c.set_fret(n.string, note_cell(out, fret));
                 last_fret[n.string] = fret;
                 if (tied) {
                     c.tie |= (unsigned char)(1u << n.string);
@@ -991,7 +997,7 @@ void timed_columns(const std::vector<Measure> &measures, GuitarProImport &out,
                 if (n.string < 0 || n.string >= ::MAX_STRINGS) continue;
                 int fret = n.tied ? last_fret[n.string] : n.fret;
                 if (fret < 0 || fret > most || c.fret(n.string) != NO_NOTE) continue;
-                c.set_fret(n.string, (short)fret);
+                c.set_fret(n.string, note_cell(out, fret));
                 last_fret[n.string] = fret;
                 c.held |= (unsigned char)(1u << n.string);
                 if (n.tied) c.tie |= (unsigned char)(1u << n.string);
@@ -1000,9 +1006,7 @@ void timed_columns(const std::vector<Measure> &measures, GuitarProImport &out,
             }
             if (any) c.hold = b->duration;
         }
-        Column bar = blank_column();
-        for (int k = 0; k < ::MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
-        cols.push_back(bar);
+        cols.push_back(barred_column(::MAX_STRINGS));
     }
 }
 
@@ -1067,7 +1071,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                         out.dropped++;
                         continue;
                     }
-                    c.set_fret(n.string, (short)n.fret);
+                    c.set_fret(n.string, note_cell(out, n.fret));
                     sounds = true;
                     for (Effect e : n.effects) wanted.push_back(e);
                 }
@@ -1075,9 +1079,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                     for (Effect e : b.effects) wanted.push_back(e);
                 mark(first + (size_t)at, wanted);
             }
-            Column bar = blank_column();
-            for (int k = 0; k < ::MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
-            cols.push_back(bar);
+            cols.push_back(barred_column(::MAX_STRINGS));
         }
     }
     seventh.resize(cols.size() * COLUMN_TEXT, ' ');
@@ -1106,7 +1108,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                     out.graces_left_out++;
                     continue;
                 }
-                cols[at].set_fret(n.string, (short)n.grace_fret);
+                cols[at].set_fret(n.string, note_cell(out, n.grace_fret));
                 if (n.grace_dead) wanted.push_back(PERCUSSIVE);
                 if (n.grace_transition == 1) wanted.push_back(SLIDE);
                 if (n.grace_transition == 2) out.dropped++; // a bend into the note

@@ -323,8 +323,7 @@ struct Layer {
                         out.chords++;
                     }
                 }
-            Column barcol = blank_column();
-            for (short &v : barcol.tab) v = BAR_MARK;
+            Column barcol = barred_column(6);
             // A staff song's bars stand in both tables, as a staff file's do.
             if (out.staff && !for_tab)
                 for (short &v : barcol.pitch) v = BAR_MARK;

@@ -129,6 +129,7 @@ struct Bars {
         for (int m = 0; m < n; m++) {
             song.edit(2 * m)->tab[0] = (short)m;
             for (short &v : song.edit(2 * m + 1)->tab) v = BAR_MARK;
+            song.edit(2 * m + 1)->set_kind(ColumnKind::Bar);
         }
     }
     ColumnMarks &at(int bar) {
