@@ -1006,7 +1006,7 @@ void timed_columns(const std::vector<Measure> &measures, GuitarProImport &out,
             }
             if (any) c.hold = b->duration;
         }
-        cols.push_back(barred_column(::MAX_STRINGS));
+        cols.push_back(barred_column(out.song.track().strings()));
     }
 }
 
@@ -1079,7 +1079,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                     for (Effect e : b.effects) wanted.push_back(e);
                 mark(first + (size_t)at, wanted);
             }
-            cols.push_back(barred_column(::MAX_STRINGS));
+            cols.push_back(barred_column(out.song.track().strings()));
         }
     }
     seventh.resize(cols.size() * COLUMN_TEXT, ' ');
