@@ -1,6 +1,7 @@
-// The MusicXML and MIDI readers: every MusicXML file of the shared scores
+// The MusicXML and MIDI imports: every MusicXML file of the shared scores
 // (../shared/scores beside the source tree, or $FRETPAD_SCORES) read in
-// turn, per kilobyte, and the largest alone; MIDI files made here (a
+// turn and every track laid on the song, per kilobyte, and the largest
+// alone; MIDI files made here (a
 // type-1 file of 16 tracks of eighth notes, with running status) per
 // kilobyte. bench/score_read_alphatab.js times alphaTab on the same
 // MusicXML files for the side-by-side figures.
@@ -8,6 +9,7 @@
 //     build-rel/bench_score_read
 #include "formats/midi_read.h"
 #include "formats/musicxml_read.h"
+#include "formats/score_song.h"
 
 #include "bench_files.h"
 
@@ -29,8 +31,11 @@ const std::vector<BenchFile> &scores() {
     return all;
 }
 
-ScoreRead read(const std::string &bytes) {
-    return read_musicxml(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+// The import: the file read, and every track laid on the song.
+ScoreImport read(const std::string &bytes) {
+    return score_song(
+        read_musicxml(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()), nullptr,
+        std::vector<int>{});
 }
 
 void per_kb(benchmark::State &state, size_t bytes) {
@@ -96,8 +101,9 @@ void BM_MidiRead(benchmark::State &state) {
     std::string bytes = midi_of(16, (int)state.range(0));
     state.SetLabel(std::to_string(bytes.size() / 1024) + " KB");
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            read_midi(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()));
+        benchmark::DoNotOptimize(score_song(
+            read_midi(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()), nullptr,
+            std::vector<int>{}));
     per_kb(state, bytes.size());
 }
 

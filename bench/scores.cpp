@@ -1,6 +1,7 @@
 // The Guitar Pro 6 and 7/8 readers on the shared test files (../shared/scores
 // beside the source tree, or $FRETPAD_SCORES): every file of a kind read in
-// turn, per kilobyte, the largest alone, and the longest track laid on the song.
+// turn and laid on the song (every track, as File/open lays them), per
+// kilobyte, the largest alone, and the longest score's tracks laid alone.
 // bench/alphatab_scores.js times alphaTab on the same files. Does nothing
 // where the files are absent.
 //
@@ -32,6 +33,11 @@ ScoreRead read(const BenchFile &f, bool gpx) {
     return gpx ? read_gpx(p, f.bytes.size()) : read_gp7(p, f.bytes.size());
 }
 
+// The import: the file read, and every track laid on the song.
+ScoreImport import(const BenchFile &f, bool gpx) {
+    return score_song(read(f, gpx), nullptr, std::vector<int>{});
+}
+
 void BM_ReadEveryFile(benchmark::State &state) {
     bool gpx = state.range(0);
     if (files(gpx).empty()) {
@@ -42,7 +48,7 @@ void BM_ReadEveryFile(benchmark::State &state) {
     size_t bytes = 0;
     for (const BenchFile &f : files(gpx)) bytes += f.bytes.size();
     for (auto _ : state)
-        for (const BenchFile &f : files(gpx)) benchmark::DoNotOptimize(read(f, gpx));
+        for (const BenchFile &f : files(gpx)) benchmark::DoNotOptimize(import(f, gpx));
     state.SetBytesProcessed((int64_t)(bytes * state.iterations()));
     state.counters["us_per_KB"] =
         benchmark::Counter((double)bytes / 1024.0, benchmark::Counter::kIsIterationInvariantRate |
@@ -58,11 +64,11 @@ void BM_ReadLargestFile(benchmark::State &state) {
     }
     const BenchFile &f = files(gpx).front();
     state.SetLabel(f.name + ", " + std::to_string(f.bytes.size()) + " bytes");
-    for (auto _ : state) benchmark::DoNotOptimize(read(f, gpx));
+    for (auto _ : state) benchmark::DoNotOptimize(import(f, gpx));
 }
 BENCHMARK(BM_ReadLargestFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The file whose first track holds the most beats, laid on the song.
+// The file whose tracks hold the most beats, every track laid on the song.
 void BM_LayLongestTrackOnTheSong(benchmark::State &state) {
     if (files(false).empty()) {
         state.SkipWithError("no ../shared/scores here");
@@ -75,8 +81,9 @@ void BM_LayLongestTrackOnTheSong(benchmark::State &state) {
         ScoreRead r = read(f, false);
         size_t beats = 0;
         if (r.ok)
-            for (const ScoreTrackBar &b : r.score.tracks[0].bars)
-                for (const auto &v : b.voices) beats += v.size();
+            for (const ScoreTrack &t : r.score.tracks)
+                for (const ScoreTrackBar &b : t.bars)
+                    for (const auto &v : b.voices) beats += v.size();
         if (beats > most) {
             most = beats;
             longest = r;
@@ -84,7 +91,7 @@ void BM_LayLongestTrackOnTheSong(benchmark::State &state) {
         }
     }
     state.SetLabel(name + ", " + std::to_string(most) + " beats");
-    for (auto _ : state) benchmark::DoNotOptimize(score_song(longest, nullptr));
+    for (auto _ : state) benchmark::DoNotOptimize(score_song(longest, nullptr, std::vector<int>{}));
 }
 BENCHMARK(BM_LayLongestTrackOnTheSong)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 // Plain files of a bounded size: opening without blocking, checking, reading whole.
 #include "console/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,19 +50,32 @@ FileCheck read_whole_file(const std::string &path, size_t max_bytes,
     FileCheck why;
     int fd = open_regular_file(path.c_str(), O_RDONLY, max_bytes, why);
     if (fd < 0) return why;
-    bytes.clear();
-    unsigned char buf[16384];
-    while (true) {
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || bytes.size() + (size_t)got > max_bytes) {
-            close(fd);
-            bytes.clear();
-            return FileCheck::REFUSED;
+    // Read straight into the vector, sized for the file as it is now and
+    // grown should it grow while read; one byte over the limit tells a file
+    // too large.
+    struct stat st;
+    size_t room = fstat(fd, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size + 1 : 16384;
+    size_t have = 0;
+    try {
+        bytes.resize(std::min(room, max_bytes + 1));
+        while (true) {
+            if (have == bytes.size()) bytes.resize(std::min(2 * have, max_bytes + 1));
+            ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 || have + (size_t)got > max_bytes) {
+                close(fd);
+                bytes.clear();
+                return FileCheck::REFUSED;
+            }
+            if (got == 0) break;
+            have += (size_t)got;
         }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), buf, buf + got);
+    } catch (...) {
+        close(fd);
+        bytes.clear();
+        throw;
     }
     close(fd);
+    bytes.resize(have);
     return FileCheck::OK;
 }

@@ -4,6 +4,7 @@
 #include "console/asm.h"
 #include "display/fretboard.h"
 #include "display/rhythm.h"
+#include "display/structure_rows.h"
 #include "session/session.h"
 #include "song/global.h"
 
@@ -19,11 +20,13 @@ int off_lyric() {
     return off_low_string() + 1;
 }
 int tab_line_rows() {
-    return std::max(TAB_LINE_ROWS, off_lyric() + 2);
+    return std::max(TAB_LINE_ROWS, off_lyric() + 2) + structure_rows();
 }
 
 int tab_7th_row(int i) {
-    return TAB_UPPER_7TH_ROW + tab_line_rows() * i;
+    // The rows over each line take the row over the first that is always
+    // free, then push the lines down.
+    return TAB_UPPER_7TH_ROW + std::max(structure_rows() - 1, 0) + tab_line_rows() * i;
 }
 
 namespace {
@@ -38,7 +41,7 @@ int tab_lines_shown() {
     // Room below the last line's lyric: its gap row, the file name's row
     // and the bottom border, then the screen's last row.
     int last_lyric = screen.rows - 5;
-    int lines = std::max((last_lyric - TAB_UPPER_7TH_ROW - off_lyric()) / tab_line_rows() + 1, 1);
+    int lines = std::max((last_lyric - tab_7th_row(0) - off_lyric()) / tab_line_rows() + 1, 1);
     // The fretboard takes the rows under the last line, a line's when
     // those are too few.
     if (fretboard_shown() && lines > 1) {

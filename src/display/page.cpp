@@ -4,6 +4,7 @@
 #include "display/geometry.h"
 #include "display/graph.h"
 #include "display/rhythm.h"
+#include "display/structure_rows.h"
 #include "session/session.h"
 #include "song/columns.h"
 #include "song/global.h"
@@ -291,6 +292,12 @@ void Setup_Page() {
 
 void Print_Tab() {
     char text[16];
+    if (update_structure_rows()) {
+        // The lines moved: the whole page anew, the cursor on its line.
+        fit_cursor_to_page();
+        Setup_Page();
+        return;
+    }
     cursor(0);
     HideMouse();
     update_rhythm_row();
@@ -298,7 +305,7 @@ void Print_Tab() {
     const int last_row = tab_7th_row(shown - 1) + off_lyric();
     BlankCol(6, 5, (ushort)last_row, ATTR_WHITE);
     BlankCol((ushort)line_end_col(), 5, (ushort)last_row, ATTR_WHITE);
-    if (cur_Tab_line == 0) PutMeasure(20, 6, 5);
+    if (cur_Tab_line == 0) PutMeasure(20, 6, (short)(tab_7th_row(0) + OFF_TOP_STRING));
     const int status_row = bottom_row(23);
     SetCursorPos(9, status_row, 0);
     snprintf(text, sizeof text, "Line: %d", cur_Tab_line + 1);
@@ -317,6 +324,7 @@ void Print_Tab() {
     for (int i = 0; i < shown; i++)
         draw_text_rows(cur_Tab_line + i, tab_7th_row(i) + off_lyric(), tab_7th_row(i) + OFF_7TH);
     draw_rhythm_rows();
+    draw_structure_rows();
     redraw_fretboard();
     cursor(1);
     MakeMouse();

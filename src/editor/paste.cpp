@@ -154,14 +154,19 @@ void paste_score(const std::string &text) {
     const Instrument &set = edited_song().track();
     const Instrument &own = g.song.track();
     bool same_strings = own.tuning == set.tuning && own.capo == set.capo;
-    if (!g.staff && !same_strings) {
+    if (g.parts.empty() && !same_strings) {
         // Its sounding notes, from the strings it was written for.
-        g.sounding.assign((size_t)g.song.used(), {});
-        for (int c = 0; c < g.song.used(); c++)
-            for (int s = 0; s < 6; s++)
-                if (is_fret(g.song.at(c).tab[s]))
-                    g.sounding[(size_t)c].push_back(sounding_note(own, s, g.song.at(c).tab[s]));
-        g.staff = true;
+        ScorePart part;
+        part.columns.assign((size_t)g.song.used(), {});
+        for (int c = 0; c < g.song.used(); c++) {
+            const Column &col = g.song.at(c);
+            for (int s = 0; s < own.strings(); s++)
+                if (is_fret(col.fret(s)))
+                    part.columns[(size_t)c].push_back({sounding_note(own, s, col.fret(s)),
+                                                       (col.held >> s & 1) != 0,
+                                                       (col.tie >> s & 1) != 0});
+        }
+        g.parts.push_back(std::move(part));
     }
     finger_part(g, set.tuning.notes, set.capo);
     std::vector<Column> cols;

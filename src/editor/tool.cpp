@@ -58,14 +58,15 @@ void practice_key() {
 // Up and Down step over the rows between two lines' strings; past the top
 // or bottom string shown they scroll by one line.
 void tab_cursor_up() {
-    if (y_cor > TAB_UPPER_TOP_ROW) {
+    const int top = tab_7th_row(0) + OFF_TOP_STRING; // the structure rows may push it down
+    if (y_cor > top) {
         y_cor--;
         int line = shown_tab_index(y_cor);
         if (line >= 1 && row_in_tab_line(y_cor) <= OFF_7TH)
             y_cor = (short)(tab_7th_row(line - 1) + off_low_string());
         return;
     }
-    y_cor = TAB_UPPER_TOP_ROW;
+    y_cor = (short)top;
     if (cur_Tab_line > 0) {
         cur_Tab_line--;
         y_cor = (short)(tab_7th_row(0) + off_low_string());

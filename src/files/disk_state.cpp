@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,19 +21,21 @@ struct DiskState {
     bool exists = false;
     off_t size = 0;
     long long mtime_s = 0, mtime_ns = 0;
-    // FNV-1a of the bytes; 0 for a file that is not a readable song-sized
-    // regular file (size and time still tell a change there).
-    uint64_t hash = 0;
+    // A hash of the bytes; 0 for a file that is not a readable song-sized
+    // regular file (size and time still tell a change there). Compared only
+    // within the session: the library's string hash, words at a time.
+    size_t hash = 0;
     bool operator==(const DiskState &) const = default;
 };
 
-uint64_t fnv1a(const std::vector<unsigned char> &bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char b : bytes) h = (h ^ b) * 0x100000001b3ull;
-    return h;
+size_t hash_of(const unsigned char *bytes, size_t n) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char *>(bytes), n));
 }
 
-DiskState state_of(const std::string &path) {
+// The file's size and time, and the hash of `bytes` when they are known to
+// be what it holds (0 when not: then the file is read for them).
+DiskState state_of(const std::string &path, const std::vector<unsigned char> *bytes = nullptr) {
     DiskState d;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return d;
@@ -39,10 +43,17 @@ DiskState state_of(const std::string &path) {
     d.size = st.st_size;
     d.mtime_s = st.st_mtim.tv_sec;
     d.mtime_ns = st.st_mtim.tv_nsec;
-    std::vector<unsigned char> bytes;
+    if (bytes) {
+        if (S_ISREG(st.st_mode) && (off_t)bytes->size() == st.st_size)
+            d.hash = hash_of(bytes->data(), bytes->size());
+        else
+            bytes = nullptr; // not what was written after all: read it
+    }
+    std::vector<unsigned char> read;
     // A FIFO or device is not read: read_whole_file refuses it unopened.
-    if (S_ISREG(st.st_mode) && read_whole_file(path, FRET_FILE_LIMIT, bytes) == FileCheck::OK)
-        d.hash = fnv1a(bytes);
+    if (!bytes && S_ISREG(st.st_mode) &&
+        read_whole_file(path, FRET_FILE_LIMIT, read) == FileCheck::OK)
+        d.hash = hash_of(read.data(), read.size());
     return d;
 }
 
@@ -70,7 +81,11 @@ void remember_file(const std::string &path) {
     seen()[key_of(path)] = Seen{state_of(path), true};
 }
 
-void remember_song_files() {
+void remember_written(const std::string &path, const std::vector<unsigned char> &bytes) {
+    seen()[key_of(path)] = Seen{state_of(path, &bytes), true};
+}
+
+void remember_song_files(const char *ours) {
     std::string base = session().fil_name;
     for (const char *ext : {".gtr", ".fret"}) {
         size_t n = strlen(ext);
@@ -79,10 +94,18 @@ void remember_song_files() {
             break;
         }
     }
-    if (base.empty()) return;
-    // Both kinds: a save may turn NAME.gtr into NAME.fret.
-    for (const char *ext : {".gtr", ".fret"})
-        seen()[key_of(base + ext)] = Seen{state_of(base + ext)};
+    std::string own = ours ? key_of(ours) : std::string();
+    bool found = false;
+    // Both kinds: a save may turn NAME.gtr into NAME.fret. The file opened
+    // is among them as a rule, and is read once.
+    if (!base.empty())
+        for (const char *ext : {".gtr", ".fret"}) {
+            std::string key = key_of(base + ext);
+            bool mine = ours && key == own;
+            found = found || mine;
+            seen()[key] = Seen{state_of(base + ext), mine};
+        }
+    if (ours && !found) remember_file(ours);
 }
 
 DiskCheck disk_check(const std::string &path) {

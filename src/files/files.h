@@ -36,8 +36,12 @@ bool Ask_overwrite_other(const std::string &path);
 // when a song is opened or named (its NAME.gtr and NAME.fret, there or not:
 // remember_song_files) and as this session's own when a song file is opened
 // from or saved to (remember_file).
-void remember_song_files();
+// `ours`: the file a song was opened from, remembered as this session's
+// with them (as remember_file does, without a second read).
+void remember_song_files(const char *ours = nullptr);
 void remember_file(const std::string &path);
+// The same for a file just written with `bytes`, without reading it back.
+void remember_written(const std::string &path, const std::vector<unsigned char> &bytes);
 // What a save to `path` would write over: nothing that matters (no file, or
 // this session's own as it left it), a file that changed on disk since this
 // session saw it, or a file there that this session neither opened nor saved.

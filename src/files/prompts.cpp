@@ -250,10 +250,10 @@ void Load_new_song() {
         return;
     }
     set_song_name(n.base);
-    remember_song_files();
+    // The file it came from is this session's to save.
+    remember_song_files(kind == Loaded::SONG ? session().fil_name : nullptr);
     if (kind == Loaded::SONG) {
         // Another song starts its own history.
-        remember_file(session().fil_name); // the file it came from is this session's to save
         history_reset();
     } else {
         // An import is one step of this one, and unchanged until edited.
@@ -361,7 +361,6 @@ bool Open_start_file(Session &s, const std::string &arg, std::string &why) {
     }
     // The song keeps the path it came from: File/save writes there.
     snprintf(s.fil_name, sizeof s.fil_name, "%s%s", base.c_str(), song_extension());
-    remember_song_files();
-    if (kind == Loaded::SONG) remember_file(s.fil_name);
+    remember_song_files(kind == Loaded::SONG ? s.fil_name : nullptr);
     return true;
 }

@@ -18,9 +18,12 @@
 
 Instrument part_strings;
 
-void finger_part(ScoreImport &g, const short tuning[6], int capo) {
-    if (!g.ok || !g.staff) return;
-    Instrument &set = g.song.track();
+namespace {
+
+// One part's notes on the strings `open` (MIDI notes, the capo counted).
+void finger_one(ScoreImport &g, ScorePart &part, const short tuning[6], int capo) {
+    Track &set = g.song.track(part.song_track);
+    set.tuning.count = 6;
     std::copy(tuning, tuning + 6, set.tuning.notes);
     set.capo = capo;
     std::vector<int> open(6);
@@ -28,17 +31,33 @@ void finger_part(ScoreImport &g, const short tuning[6], int capo) {
     const int lowest = *std::min_element(open.begin(), open.end());
     const PassageLimits limits = search_limits();
     const int highest = *std::max_element(open.begin(), open.end()) + limits.top_fret;
+    auto in_range = [&](int p) {
+        if (p < lowest || p > highest) {
+            while (p < lowest) p += 12;
+            while (p > highest) p -= 12;
+            g.moved++;
+        }
+        return p;
+    };
     // Each column's notes within the guitar's range, an octave's move at a
-    // time; a note moved onto one the column has already sounds in it.
-    std::vector<std::vector<int>> columns(g.sounding.size());
-    for (size_t c = 0; c < g.sounding.size(); c++) {
+    // time; a note moved onto one the column has already sounds in it. A
+    // tied note keeps the string of the note it goes on from, when the
+    // column before has it; else it is played again.
+    const size_t n = part.columns.size();
+    std::vector<std::vector<int>> columns(n), held(n), tied(n), tied_held(n);
+    size_t before = SIZE_MAX; // the last column with notes
+    for (size_t c = 0; c < n; c++) {
         std::vector<int> &col = columns[c];
-        for (int p : g.sounding[c]) {
-            if (p < lowest || p > highest) {
-                while (p < lowest) p += 12;
-                while (p > highest) p -= 12;
-                g.moved++;
+        for (const PartNote &note : part.columns[c]) {
+            int p = in_range(note.pitch);
+            bool goes_on = note.tied && before != SIZE_MAX &&
+                           std::find(columns[before].begin(), columns[before].end(), p) !=
+                               columns[before].end();
+            if (goes_on) {
+                (note.held ? tied_held : tied)[c].push_back(p);
+                continue;
             }
+            if (note.held) held[c].push_back(p);
             if (std::find(col.begin(), col.end(), p) == col.end()) col.push_back(p);
         }
         // More notes than strings: the lowest and the highest five stay.
@@ -47,27 +66,72 @@ void finger_part(ScoreImport &g, const short tuning[6], int capo) {
             g.unplaced += (int)col.size() - 6;
             col.erase(col.begin() + 1, col.end() - 5);
         }
+        // What the next column's ties find: what sounds here, tied on too.
+        for (int p : tied[c]) col.push_back(p);
+        for (int p : tied_held[c]) col.push_back(p);
+        if (!col.empty()) before = c;
+        std::sort(col.begin(), col.end());
+        col.erase(std::unique(col.begin(), col.end()), col.end());
     }
-    PassageFingering f = finger_passage(columns, open, read_passage_weights().weights, limits);
-    for (size_t c = 0; c < columns.size(); c++) {
+    // The fingering takes the notes struck.
+    std::vector<std::vector<int>> struck(n);
+    for (size_t c = 0; c < n; c++)
+        for (int p : columns[c])
+            if (std::find(tied[c].begin(), tied[c].end(), p) == tied[c].end() &&
+                std::find(tied_held[c].begin(), tied_held[c].end(), p) == tied_held[c].end())
+                struck[c].push_back(p);
+    PassageFingering f = finger_passage(struck, open, read_passage_weights().weights, limits);
+    std::vector<std::pair<int, int>> sounding(6, {-1, -1}); // pitch and fret by string
+    for (size_t c = 0; c < n; c++) {
         if (columns[c].empty()) continue;
-        Column *e = g.song.edit((int)c);
-        for (short &t : e->tab) t = NO_NOTE;
+        Column *e = set.edit((int)c);
+        for (int s = 0; s < MAX_STRINGS; s++) e->set_fret(s, NO_NOTE);
+        e->held = e->tie = 0;
+        std::vector<std::pair<int, int>> now(6, {-1, -1});
         for (const NotePlace &np : f.notes[c]) {
             if (np.string < 0 || np.string > 5 || np.fret < 0 || np.fret > limits.top_fret) {
                 g.unplaced++;
                 continue;
             }
             e->tab[np.string] = (short)np.fret;
+            int p = open[(size_t)np.string] + np.fret;
+            now[(size_t)np.string] = {p, np.fret};
+            if (std::find(held[c].begin(), held[c].end(), p) != held[c].end())
+                e->held |= (unsigned char)(1u << np.string);
         }
+        for (bool h : {false, true})
+            for (int p : h ? tied_held[c] : tied[c]) {
+                int s = 0;
+                while (s < 6 && sounding[(size_t)s].first != p) s++;
+                if (s == 6 || e->tab[s] != NO_NOTE) {
+                    g.unplaced++;
+                    continue;
+                }
+                e->tab[s] = (short)sounding[(size_t)s].second;
+                e->tie |= (unsigned char)(1u << s);
+                if (h) e->held |= (unsigned char)(1u << s);
+                now[(size_t)s] = sounding[(size_t)s];
+            }
+        if (!e->held) e->hold = Duration{};
+        sounding = now;
     }
-    g.sounding.clear();
+    part.columns.clear();
+    g.fingered++;
+}
+
+} // namespace
+
+void finger_part(ScoreImport &g, const short tuning[6], int capo) {
+    if (!g.ok) return;
+    for (ScorePart &part : g.parts) finger_one(g, part, tuning, capo);
+    g.parts.clear();
     g.staff = false;
-    g.fingered = true;
 }
 
 namespace {
 
+// The tracks of a score File/open lays: what the chooser picked, --track
+// or --track N,M,..., or all the song holds.
 ImportReport import_score(const ScoreRead &read) {
     ImportReport r;
     if (!read.ok) {
@@ -76,31 +140,28 @@ ImportReport import_score(const ScoreRead &read) {
         r.refused = read.error;
         return r;
     }
-    if (!guitar_pro_track_set.empty()) {
-        // Several tracks stand together in a song read from Guitar Pro 3-5.
-        r.no_tab = true;
-        r.refused = "several tracks are read of a .gp5, .gp4 or .gp3; --track N reads one";
-        return r;
-    }
-    int track = guitar_pro_track;
-    if (track == 0 && guitar_pro_chooser) {
-        // The tracks the tab can take: six strings, or none to be fingered.
-        std::vector<GuitarProTrack> open;
+    std::vector<int> keep = guitar_pro_track_set;
+    if (guitar_pro_track > 0) keep = {guitar_pro_track};
+    if (keep.empty() && !guitar_pro_all_tracks && guitar_pro_chooser) {
+        // All the tracks the song can hold first, then each of them.
+        std::vector<GuitarProTrack> rows{{ALL_GUITAR_PRO_TRACKS, "All tracks", 0, false}};
         for (const GuitarProTrack &t : score_tracks(read.score))
-            if (t.six_string() || (!t.percussion && t.strings == 0)) open.push_back(t);
-        if (open.size() > 1) {
-            std::vector<int> picked = guitar_pro_chooser(open, false);
-            track = picked.empty() ? 0 : picked.front();
-            if (track == 0) {
+            if (t.percussion || t.strings == 0 ||
+                (t.strings >= MIN_STRINGS && t.strings <= MAX_STRINGS))
+                rows.push_back(t);
+        if (rows.size() > 2) {
+            std::vector<int> picked = guitar_pro_chooser(rows, true);
+            if (picked.empty()) {
                 r.no_tab = true;
                 r.cancelled = true;
                 return r;
             }
+            if (picked.front() != ALL_GUITAR_PRO_TRACKS) keep = picked;
         }
     }
     LEGEND slots[16];
     read_top_symbols(slots);
-    ScoreImport g = score_song(read, slots, track, true);
+    ScoreImport g = score_song(read, slots, keep, true);
     if (!g.ok) {
         r.no_tab = true;
         r.refused = g.error;

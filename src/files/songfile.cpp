@@ -184,7 +184,7 @@ bool save_file(const char *name) {
     }
     std::string why;
     if (write_whole_file(path, bytes, &why)) {
-        remember_file(path);
+        remember_written(path, bytes);
         edited_song().format = fret ? SongFormat::FRET : SongFormat::GTR;
         if (fret) snprintf(session().fil_name, sizeof session().fil_name, "%s", path.c_str());
         history_mark_saved();

@@ -41,11 +41,13 @@ BarMarksPut put_bar_marks(std::vector<Column> &cols, const std::vector<BarStruct
         };
         // Opening marks: on the bar before, or the first column of all.
         size_t open_at = m == 0 ? first : first - 1;
-        if (bar.repeat_open || bar.endings || !bar.section.empty() ||
+        if (bar.repeat_open || bar.endings || !bar.section.empty() || bar.segno || bar.coda ||
             (m > 0 && (bar.beats != beats || bar.beat_type != beat_type))) {
             ColumnMarks &open = at(open_at);
             open.repeat_open = open.repeat_open || bar.repeat_open;
             open.endings |= bar.endings;
+            open.segno = open.segno || bar.segno;
+            open.coda = open.coda || bar.coda;
             if (!bar.section.empty()) open.section = utf8_cut(bar.section, MARK_TEXT_BYTES);
             if (m > 0 && (bar.beats != beats || bar.beat_type != beat_type)) {
                 open.beats = bar.beats;
@@ -68,6 +70,10 @@ BarMarksPut put_bar_marks(std::vector<Column> &cols, const std::vector<BarStruct
             put.chords++;
         }
         if (bar.repeat_close >= 2) at(end).repeat_close = std::min(bar.repeat_close, REPEAT_MAX);
+        ColumnMarks &close = at(end);
+        close.fine = close.fine || bar.fine;
+        close.to_coda = close.to_coda || bar.to_coda;
+        if (bar.jump != Jump::NONE) close.jump = bar.jump;
         if (bar.repeat_open || bar.repeat_close || bar.endings) put.repeats++;
         first = end + 1;
     }
@@ -78,6 +84,11 @@ BarMarksPut put_bar_marks(std::vector<Column> &cols, const std::vector<BarStruct
         m.repeat_open = m.repeat_open || add.repeat_open;
         if (add.repeat_close) m.repeat_close = add.repeat_close;
         m.endings |= add.endings;
+        m.segno = m.segno || add.segno;
+        m.coda = m.coda || add.coda;
+        m.fine = m.fine || add.fine;
+        m.to_coda = m.to_coda || add.to_coda;
+        if (add.jump != Jump::NONE) m.jump = add.jump;
         if (!add.section.empty()) m.section = add.section;
         if (add.tempo) m.tempo = add.tempo;
         if (add.beats) {

@@ -20,6 +20,9 @@ struct BarStructure {
     std::string section;  // UTF-8
     int beats = 0;        // the bar's time signature
     int beat_type = 0;
+    // Signs at the bar's start, and what its end does (song/marks.h).
+    bool segno = false, coda = false, fine = false, to_coda = false;
+    Jump jump = Jump::NONE;
     // Tempo changes (beats a minute) and chord names (UTF-8) by their
     // onset from the bar's start, 960 a quarter, in order.
     std::vector<std::pair<Tick, int>> tempos;

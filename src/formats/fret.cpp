@@ -179,6 +179,11 @@ struct Parser {
     // Whether the next line is a column's mark line ("@ ..."): then it is
     // the current line, past the @; else nothing is taken.
     bool peek_mark() {
+        // Most columns have none: a line that starts with anything but a
+        // space, a comment or an @ is not one, seen without reading it.
+        if (!rest.empty() && rest[0] != '@' && rest[0] != ' ' && rest[0] != '\t' &&
+            rest[0] != '#' && rest[0] != '\r' && rest[0] != '\n')
+            return false;
         std::string_view keep_rest = rest, keep_cur = cur;
         int keep_line = line;
         if (next_line() && cur[0] == '@') {
@@ -288,15 +293,27 @@ struct Parser {
     bool cell(short &out, bool &mark) {
         std::string_view w = word();
         mark = true;
-        if (w == "-")
-            out = NO_NOTE;
-        else if (w == "|")
-            out = BAR_MARK;
-        else if (w == "s")
-            out = SPACE_MARK;
-        else if (w == "r")
-            out = BAR_REMOVED;
-        else {
+        if (w.size() == 1 && !(w[0] >= '0' && w[0] <= '9')) {
+            // The marks are one character each; a song holds more of them
+            // than of any number.
+            switch (w[0]) {
+            case '-':
+                out = NO_NOTE;
+                return true;
+            case '|':
+                out = BAR_MARK;
+                return true;
+            case 's':
+                out = SPACE_MARK;
+                return true;
+            case 'r':
+                out = BAR_REMOVED;
+                return true;
+            default:
+                return fail("a cell is -, |, s, r or a number");
+            }
+        }
+        {
             mark = false;
             long v;
             if (!integer(w, -32768, 32767, v))
@@ -362,6 +379,15 @@ struct Parser {
     // Exactly COLUMN_TEXT page characters.
     bool page_text(char *out) {
         if (!open_quote()) return false;
+        // Three plain characters and the quote, as most texts are: what
+        // the character by character reading below would give.
+        auto plain = [](char c) { return c >= 32 && c < 127 && c != '"' && c != '\\'; };
+        if (cur.size() > (size_t)COLUMN_TEXT && cur[COLUMN_TEXT] == '"' &&
+            std::all_of(cur.begin(), cur.begin() + COLUMN_TEXT, plain)) {
+            memcpy(out, cur.data(), COLUMN_TEXT);
+            cur.remove_prefix(COLUMN_TEXT + 1);
+            return true;
+        }
         int n = 0;
         char32_t cp;
         bool escaped;
@@ -866,7 +892,8 @@ FretRead read_fret(const char *data, size_t n) {
         int strings = track.strings();
         for (long c = 0; c < count; c++) {
             if (!p.next_line()) return failed("the file ends before its last column");
-            if (p.cur == "end") return failed("fewer columns than the columns line says");
+            if (p.cur.size() == 3 && p.cur == "end")
+                return failed("fewer columns than the columns line says");
             Column col = blank_column();
             ColumnKind drum_kind = ColumnKind::Notes;
             for (int k = 0; k < strings; k++) {
@@ -896,7 +923,8 @@ FretRead read_fret(const char *data, size_t n) {
             } else {
                 col.set_kind(drum_kind);
             }
-            if (p.word() != ":")
+            std::string_view colon = p.word();
+            if (colon.size() != 1 || colon[0] != ':')
                 return failed(strings == 6 ? "six frets, then a colon"
                                            : "a fret for every string, then a colon");
             for (short &v : col.pitch)
@@ -906,7 +934,9 @@ FretRead read_fret(const char *data, size_t n) {
                 if (!p.rhythm(col, strings)) return failed("");
             }
             if (!p.at_end()) {
-                if (p.word() != ":") return failed("five pitches, then a colon and the texts");
+                colon = p.word();
+                if (colon.size() != 1 || colon[0] != ':')
+                    return failed("five pitches, then a colon and the texts");
                 if (!p.page_text(col.seventh) || !p.page_text(col.lyric)) return failed("");
                 if (!p.at_end()) return failed("a column ends after its lyric");
             }

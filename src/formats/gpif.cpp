@@ -360,7 +360,7 @@ struct Reader {
         if (child(n, "Vibrato")) note.effects.push_back(VIBRATO);
         if (has("PalmMuted")) note.effects.push_back(PALM_MUTE);
         if (child(n, "Trill")) note.effects.push_back(TRILL);
-        if (child(n, "LetRing")) count("let ring", "let ring");
+        if (child(n, "LetRing")) note.let_ring = true;
         if (has("Tapped") || has("LeftHandTapped")) count("tap", "taps");
         if (child(n, "Accent")) count("accent", "accents");
         hopo = has("HopoOrigin");

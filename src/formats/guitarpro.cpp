@@ -7,6 +7,7 @@
 #include "formats/bar_marks.h"
 #include "formats/effects.h"
 #include "formats/textwords.h"
+#include "formats/timed_layout.h"
 #include "song/tuning.h"
 
 #include <algorithm>
@@ -669,6 +670,67 @@ struct Reader {
                       "; fretpad takes 0 to 12"};
     }
 
+    // Guitar Pro 5's signs and jumps: for each, in this order, the bar
+    // (from 1) it stands at, or -1. Double codas and second segnos have no
+    // mark in a song: they are counted as left out.
+    static constexpr int DIRECTIONS = 19;
+    void put_directions(const int (&at)[DIRECTIONS]) {
+        enum Kind { SEGNO, CODA, FINE, TO_CODA, JUMP, NONE };
+        struct Direction {
+            Kind kind;
+            Jump jump;
+        };
+        static const Direction table[DIRECTIONS] = {
+            {CODA, Jump::NONE},
+            {NONE, Jump::NONE}, // double coda
+            {SEGNO, Jump::NONE},
+            {NONE, Jump::NONE}, // segno segno
+            {FINE, Jump::NONE},
+            {JUMP, Jump::DA_CAPO},
+            {JUMP, Jump::DA_CAPO_AL_CODA},
+            {NONE, Jump::NONE}, // D.C. al double coda
+            {JUMP, Jump::DA_CAPO_AL_FINE},
+            {JUMP, Jump::DAL_SEGNO},
+            {JUMP, Jump::DAL_SEGNO_AL_CODA},
+            {NONE, Jump::NONE}, // D.S. al double coda
+            {JUMP, Jump::DAL_SEGNO_AL_FINE},
+            {NONE, Jump::NONE}, // D.S.S. and its al Coda, al double coda, al Fine
+            {NONE, Jump::NONE},
+            {NONE, Jump::NONE},
+            {NONE, Jump::NONE},
+            {TO_CODA, Jump::NONE},
+            {NONE, Jump::NONE}, // to the double coda
+        };
+        for (int k = 0; k < DIRECTIONS; k++) {
+            if (at[k] < 1 || at[k] > (int)measures.size()) continue; // none, or no such bar
+            BarStructure &bar = measures[(size_t)at[k] - 1].structure;
+            switch (table[k].kind) {
+            case SEGNO:
+                bar.segno = true;
+                break;
+            case CODA:
+                bar.coda = true;
+                break;
+            case FINE:
+                bar.fine = true;
+                break;
+            case TO_CODA:
+                bar.to_coda = true;
+                break;
+            case JUMP:
+                if (bar.jump == Jump::NONE) {
+                    bar.jump = table[k].jump;
+                    break;
+                }
+                out.directions_left_out++; // a bar ends with one jump
+                break;
+            case NONE:
+                out.directions_left_out++;
+                break;
+            }
+        }
+    }
+
     // Everything up to the measures: the score's information, the
     // measure headers and the tracks.
     void read_head(const unsigned char *data, size_t n) {
@@ -695,13 +757,18 @@ struct Reader {
             programs[c] = in.i32(); // the channel's instrument, then volume and the rest
             in.skip(8);
         }
-        if (version == 5) in.skip(19 * 2 + 4); // directions, reverb
+        int directions[DIRECTIONS] = {};
+        if (version == 5) {
+            for (int &d : directions) d = in.i16();
+            in.skip(4); // reverb
+        }
         int measure_count = in.count(MAX_COLUMNS, 1, "measure");
         int track_count = in.count(MAX_TRACKS, 1, "track");
         if (measure_count == 0 || track_count == 0) throw Bad{"no measures or no tracks"};
         if ((size_t)measure_count * (size_t)track_count > in.left() / 4)
             throw Bad{"the file ends early"};
         for (int i = 0; i < measure_count; i++) read_header(i);
+        if (version == 5) put_directions(directions);
         for (int t = 0; t < track_count; t++) read_track(t);
         if (version == 5) in.skip(gp50 ? 2 : 1);
     }
@@ -856,19 +923,21 @@ void resolve_legato(std::vector<Measure> &measures) {
         if (n && n->hammer) n->effects.push_back(HAMMER_ON);
 }
 
-// Plain and dotted values, longest first, that make `ticks`.
-std::vector<Duration> rests_of(int ticks) {
-    std::vector<Duration> out;
-    while (ticks > 0) {
-        Duration d;
-        for (int v = 1; v <= 64 && !d.is_set(); v *= 2)
-            for (int dots = 2; dots >= 0 && !d.is_set(); dots--) {
-                Duration t{(unsigned char)v, (unsigned char)dots, 1, 1};
-                if (t.ticks() <= ticks && t.span().den == 1) d = t;
-            }
-        if (!d.is_set()) break; // under a 64th: nothing writes it
-        out.push_back(d);
-        ticks -= d.ticks();
+// The measures as the timed layout (timed_layout.h) takes them.
+std::vector<TimedMeasure> timed_measures(const std::vector<Measure> &measures) {
+    auto beat_of = [](const Beat &b) {
+        TimedBeat t{b.offset, b.ticks, b.duration, {}, b.effects};
+        for (const Note &n : b.notes)
+            t.notes.push_back({n.string, n.fret, n.tied, n.let_ring, n.effects});
+        return t;
+    };
+    std::vector<TimedMeasure> out;
+    for (const Measure &m : measures) {
+        TimedMeasure t{m.length, m.filled, {}, {}, {}};
+        for (const Beat &b : m.all_beats) t.beats.push_back(beat_of(b));
+        for (const Beat &b : m.second) t.second.push_back(beat_of(b));
+        for (const Syllable &y : m.syllables) t.syllables.push_back({y.offset, y.text});
+        out.push_back(std::move(t));
     }
     return out;
 }
@@ -877,137 +946,6 @@ std::vector<Duration> rests_of(int ticks) {
 // tracks hold it.
 short note_cell(const GuitarProImport &out, int fret) {
     return out.song.track().percussion ? drum_cell(fret) : (short)fret;
-}
-
-// The columns of the measures with each beat's own duration: a column a
-// beat of the first voice (rests too, and a rest for what a measure leaves
-// unfilled), the second voice's notes held from the column they start on.
-// A second-voice beat between two beats of the first splits the one it
-// falls in, tied, when plain values make both parts; else it is left out.
-template <class Mark>
-void timed_columns(const std::vector<Measure> &measures, GuitarProImport &out,
-                   std::vector<Column> &cols, std::string &seventh,
-                   std::vector<std::pair<size_t, const std::string *>> &sung, Mark &mark) {
-    struct Slot {
-        int onset, ticks;
-        Duration duration;
-        const Beat *beat; // null: a rest
-        bool tail;        // the second part of a split beat: its notes tied on
-    };
-    int last_fret[::MAX_STRINGS];
-    std::fill(std::begin(last_fret), std::end(last_fret), -1);
-    const int most = out.song.track().percussion ? 127 : FRET_MAX;
-    for (const Measure &m : measures) {
-        std::vector<Slot> slots;
-        int filled = 0;
-        for (const Beat &b : m.all_beats) {
-            slots.push_back({b.offset, b.ticks, b.duration, &b, false});
-            filled = b.offset + b.ticks;
-        }
-        // An unfinished tuplet is finished with rests of its own kind
-        // first: what is left then is plain values.
-        const Beat *last = m.all_beats.empty() ? nullptr : &m.all_beats.back();
-        while (last && last->duration.tuplet() && last->ticks > 0 &&
-               (m.length - filled) % (WHOLE / 64) != 0 && m.length - filled >= last->ticks) {
-            slots.push_back({filled, last->ticks, last->duration, nullptr, false});
-            filled += last->ticks;
-        }
-        for (const Duration &d : rests_of(m.length - filled)) {
-            slots.push_back({filled, d.ticks(), d, nullptr, false});
-            filled += d.ticks();
-        }
-        // Where the second voice's beats start.
-        std::vector<std::pair<size_t, const Beat *>> held;
-        for (const Beat &b : m.second) {
-            size_t k = 0;
-            while (k < slots.size() && slots[k].onset + slots[k].ticks <= b.offset) k++;
-            bool fits = k < slots.size() && slots[k].onset <= b.offset;
-            if (fits && slots[k].onset < b.offset) {
-                Slot &s = slots[k];
-                Duration a = duration_of_ticks(b.offset - s.onset),
-                         z = duration_of_ticks(s.onset + s.ticks - b.offset);
-                fits = !s.duration.tuplet() && a.is_set() && z.is_set();
-                if (fits) {
-                    Slot tail{b.offset, z.ticks(), z, s.beat, true};
-                    s.ticks = a.ticks();
-                    s.duration = a;
-                    slots.insert(slots.begin() + (long)k + 1, tail);
-                    for (auto &h : held)
-                        if (h.first > k) h.first++;
-                    k++;
-                }
-            }
-            if (!fits) {
-                out.voices_left_out += (int)b.notes.size();
-                out.dropped -= (int)b.notes.size(); // counted as left out instead
-                continue;
-            }
-            held.push_back({k, &b});
-        }
-        size_t first = cols.size();
-        if (first + slots.size() + 1 > (size_t)MAX_COLUMNS) {
-            out.truncated = true;
-            return;
-        }
-        if (m.filled > m.length) out.long_measures++;
-        cols.resize(first + slots.size(), blank_column());
-        seventh.resize(cols.size() * COLUMN_TEXT, ' ');
-        for (const Syllable &y : m.syllables) {
-            size_t k = 0;
-            while (k + 1 < slots.size() && slots[k + 1].onset <= y.offset) k++;
-            sung.push_back({first + k, &y.text});
-        }
-        for (size_t k = 0; k < slots.size(); k++) {
-            const Slot &sl = slots[k];
-            Column &c = cols[first + k];
-            c.duration = sl.duration;
-            if (!sl.beat) continue;
-            std::vector<Effect> wanted;
-            bool sounds = false;
-            for (const Note &n : sl.beat->notes) {
-                bool tied = n.tied || sl.tail;
-                int fret =
-                    tied && n.tied ? last_fret[std::clamp(n.string, 0, ::MAX_STRINGS - 1)] : n.fret;
-                if (fret < 0 || fret > most || n.string < 0 || n.string >= ::MAX_STRINGS ||
-                    c.fret(n.string) != NO_NOTE) {
-                    if (!sl.tail) out.dropped++;
-                    continue;
-                }
-                c.set_fret(n.string, note_cell(out, fret));
-                last_fret[n.string] = fret;
-                if (tied) {
-                    c.tie |= (unsigned char)(1u << n.string);
-                    continue;
-                }
-                if (n.let_ring) {
-                    c.ring |= (unsigned char)(1u << n.string);
-                    out.dropped--;
-                }
-                sounds = true;
-                for (Effect e : n.effects) wanted.push_back(e);
-            }
-            if (sounds && !sl.tail)
-                for (Effect e : sl.beat->effects) wanted.push_back(e);
-            if (!sl.tail) mark(first + k, wanted);
-        }
-        for (auto [k, b] : held) {
-            Column &c = cols[first + k];
-            bool any = false;
-            for (const Note &n : b->notes) {
-                if (n.string < 0 || n.string >= ::MAX_STRINGS) continue;
-                int fret = n.tied ? last_fret[n.string] : n.fret;
-                if (fret < 0 || fret > most || c.fret(n.string) != NO_NOTE) continue;
-                c.set_fret(n.string, note_cell(out, fret));
-                last_fret[n.string] = fret;
-                c.held |= (unsigned char)(1u << n.string);
-                if (n.tied) c.tie |= (unsigned char)(1u << n.string);
-                out.dropped--; // kept after all
-                any = true;
-            }
-            if (any) c.hold = b->duration;
-        }
-        cols.push_back(barred_column(out.song.track().strings()));
-    }
 }
 
 void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarProImport &out,
@@ -1038,8 +976,15 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
         out.dropped += place_effect_symbol(seventh, column, wanted, legend);
     };
     std::vector<std::pair<size_t, const std::string *>> sung; // column, syllable
+    std::vector<TimedMeasure> timed_of;                       // the syllables of `sung` stand in it
     if (timed) {
-        timed_columns(measures, out, cols, seventh, sung, mark);
+        timed_of = timed_measures(measures);
+        TimedCounts counts;
+        timed_columns(timed_of, out.song.track().percussion, counts, cols, seventh, sung, mark);
+        out.dropped += counts.dropped;
+        out.voices_left_out += counts.voices_left_out;
+        out.long_measures += counts.long_measures;
+        out.truncated = out.truncated || counts.truncated;
     } else {
         for (size_t i = 0; i < measures.size(); i++) {
             const Measure &m = measures[i];
@@ -1297,6 +1242,8 @@ std::string guitar_pro_summary(const GuitarProImport &r) {
     if (r.dropped) s += counted(r.dropped, "mark", "marks", " dropped");
     if (r.chords) s += counted(r.chords, "chord name", "chord names", "");
     if (r.marks_full) s += ", marks past the most a song holds left out";
+    if (r.directions_left_out)
+        s += counted(r.directions_left_out, "sign or jump", "signs and jumps", " left out");
     if (r.graces_left_out)
         s += counted(r.graces_left_out, "grace note", "grace notes", " left out");
     if (r.lyrics_unfit) s += counted(r.lyrics_unfit, "syllable", "syllables", " left out");

@@ -28,9 +28,10 @@ struct GuitarProImport {
     int dropped = 0; // effects with no 7th-line symbol, frets past 24, notes on a taken string
     int repeats = 0; // bars with a repeat's open or close, or alternate endings
     int chords = 0;  // chord names kept over their columns
-    bool marks_full = false;   // marks past the most a song holds, left out
-    int lyrics_unfit = 0;      // syllables with no beat or no room on the lyric line
-    int graces_left_out = 0;   // grace notes with no free column before their note
+    bool marks_full = false;     // marks past the most a song holds, left out
+    int directions_left_out = 0; // double codas, second segnos, a second jump on a bar
+    int lyrics_unfit = 0;        // syllables with no beat or no room on the lyric line
+    int graces_left_out = 0;     // grace notes with no free column before their note
     int long_measures = 0;     // measures holding more than their time signature, grown to hold it
     bool truncated = false;    // cut at the longest song
     std::string tempo_note;    // a tempo the song could not take, or ""

@@ -121,32 +121,6 @@ const char *drum_name(int note) {
     return note >= 35 && note <= 81 ? names[note - 35] : nullptr;
 }
 
-// The marks of columns from..to as one: what ends and what starts at the
-// place between two steps (a bar alone takes no step, so its marks and
-// those of the column after it meet there).
-ColumnMarks marks_between(const Song &song, int from, int to) {
-    ColumnMarks out;
-    for (int c = std::max(from, 0); c <= to && c < song.size(); c++) {
-        ColumnMarks m = song_marks(song, c);
-        if (!m.structure()) continue;
-        out.repeat_open |= m.repeat_open;
-        out.repeat_close = std::max(out.repeat_close, m.repeat_close);
-        out.endings |= m.endings;
-        if (out.section.empty()) out.section = m.section;
-        if (m.tempo) out.tempo = m.tempo;
-        if (m.beats > 0 && m.beat_type > 0) {
-            out.beats = m.beats;
-            out.beat_type = m.beat_type;
-        }
-        out.segno |= m.segno;
-        out.coda |= m.coda;
-        out.fine |= m.fine;
-        out.to_coda |= m.to_coda;
-        if (out.jump == Jump::NONE) out.jump = m.jump;
-    }
-    return out;
-}
-
 // What every track's measures share: the steps of the tracks' plans on one
 // timeline, the measures cut from them, and what each measure starts with
 // (repeat bar lines, endings, tempo, time) written alike into every track.
@@ -180,7 +154,7 @@ struct Layout {
         for (size_t k = 0; k <= n; k++) {
             int from = k == 0 ? first : steps[k - 1] + 1;
             int to = k == n ? last : steps[k];
-            at[k] = marks_between(song, from, to);
+            at[k] = marks_between(song, song.active(), from, to);
         }
         std::vector<int> tempo_at(n + 1, 0);
         for (const TempoChange &t : shared.steps.tempos)

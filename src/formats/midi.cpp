@@ -149,13 +149,15 @@ std::vector<unsigned char> midi_file_image(const Song &song, const LEGEND *legen
         const Song &one = ones.back();
         end = std::max(end, last_note_column(one, first, std::min(last, one.size() - 1)));
     }
+    const int asked_last = last;
     last = played_end(song, end, last);
     // The song as played: its repeats played out, its tempo marks kept.
     const std::vector<int> order = played_columns(song, first, last);
     std::vector<NotePlan> plans;
     for (const Song &one : ones) {
         TabSound sound(one, legend, first, last);
-        plans.push_back(note_plan(one, order, [&](int c) { return sound.notes(c); }));
+        plans.push_back(note_plan(one, track_order(one, order, first, asked_last),
+                                  [&](int c) { return sound.notes(c); }));
     }
     SharedPlan shared = share_plans(plans, order);
     unsigned tempo_at = 0;

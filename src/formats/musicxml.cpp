@@ -273,32 +273,6 @@ std::string frame_xml(const Track &t, const Column &col) {
     return out + notes + "        </frame>\n";
 }
 
-// The song's structure between two steps, as one: the marks of every
-// column from `from` to `to` (the bars between, and the column of the step
-// after), what ends the measure before and what starts the one after.
-ColumnMarks marks_between(const Song &song, int from, int to) {
-    ColumnMarks out;
-    for (int c = std::max(from, 0); c <= to && c < song.size(); c++) {
-        ColumnMarks m = song_marks(song, c);
-        if (!m.structure()) continue;
-        out.repeat_open = out.repeat_open || m.repeat_open;
-        out.repeat_close = std::max(out.repeat_close, m.repeat_close);
-        out.endings |= m.endings;
-        if (out.section.empty()) out.section = m.section;
-        if (m.tempo) out.tempo = m.tempo;
-        if (m.beats > 0 && m.beat_type > 0) {
-            out.beats = m.beats;
-            out.beat_type = m.beat_type;
-        }
-        out.segno = out.segno || m.segno;
-        out.coda = out.coda || m.coda;
-        out.fine = out.fine || m.fine;
-        out.to_coda = out.to_coda || m.to_coda;
-        if (out.jump == Jump::NONE) out.jump = m.jump;
-    }
-    return out;
-}
-
 // "1, 2, 4": the ending numbers as MusicXML lists them.
 std::string ending_numbers(uint32_t endings) {
     std::string out;
@@ -601,6 +575,7 @@ namespace {
 // its directions), and whether chord names get their diagrams.
 struct PartOptions {
     const Song *whole = nullptr;
+    int track = 0;           // the part's track of the whole song
     bool structured = false; // the song holds marks
     bool diagrams = false;
 };
@@ -665,7 +640,7 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
     // last), from the song's bars.
     std::vector<ColumnMarks> marks(opt.structured ? steps + 1 : 0);
     for (size_t k = 0; k < marks.size(); k++)
-        marks[k] = marks_between(*opt.whole, k == 0 ? first : plan.steps[k - 1] + 1,
+        marks[k] = marks_between(*opt.whole, opt.track, k == 0 ? first : plan.steps[k - 1] + 1,
                                  k == steps ? last : plan.steps[k]);
     static const ColumnMarks no_marks;
     auto marks_at = [&](size_t k) -> const ColumnMarks & {
@@ -1128,6 +1103,7 @@ std::vector<unsigned char> musicxml_image(const Song &song, const LEGEND *legend
     opt.structured = song_has_marks(song);
     opt.diagrams = diagrams;
     for (size_t k = 0; k < ones.size(); k++) {
+        opt.track = tracks[k];
         unwritten += write_part(ones[k], legend, tempo, first, last, part_id(k), k == 0, opt, out);
         ones[k] = Song(); // its columns are written
     }

@@ -775,6 +775,7 @@ class PartReader {
                 std::string type = attr(t, "type");
                 if (type == "stop") stop = true;
                 if (type == "start") start = true;
+                if (type == "let-ring") note.let_ring = true;
             });
         });
         auto same = [&](const std::pair<int, int> &o) {

@@ -508,6 +508,15 @@ bool plain_stretch(const Song &song, int first, int last) {
 
 } // namespace
 
+std::vector<int> track_order(const Song &one, const std::vector<int> &order, int first, int last) {
+    bool timed = false;
+    for (int c = std::max(first, 0); c <= last && c < one.size() && !timed; c++)
+        timed = one.at(c).has_rhythm();
+    if (!timed || !song_has_marks(one)) return order;
+    last = std::min(last, one.size() - 1);
+    return played_columns(one, first, played_end(one, last_note_column(one, first, last), last));
+}
+
 std::vector<int> played_columns(const Song &song, int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, song.size() - 1);

@@ -177,6 +177,12 @@ NotePlan note_plan(const Song &song, const std::vector<int> &order,
 // Fine stops at Fine and al Coda leaves at To Coda for the coda). A
 // stretch without marks is its columns in order.
 std::vector<int> played_columns(const Song &song, int first, int last);
+// The played order of one track (a one-track song, track_song) in a song
+// played in `order`: the song's order where the track's columns stand with
+// the others' (tracks on one grid), its own where it is laid by durations
+// of its own and marks its own bars, so its repeats fall on its own bars.
+// `last` as the caller was asked for, before played_end.
+std::vector<int> track_order(const Song &one, const std::vector<int> &order, int first, int last);
 // Where playing out columns up to `last` ends when the last that sounds is
 // `end`: there, or at the bar after it (up to `last`) when that bar closes
 // a repeat or jumps, so that the repeat is still taken.

@@ -21,6 +21,7 @@ struct ScoreNote {
     bool tie = false;  // goes on from the same string's (or pitch's) note of the beat before
     bool dead = false; // muted, no pitch
     bool ghost = false;
+    bool let_ring = false;       // rings on until the string is played again
     std::vector<Effect> effects; // 7th-line effects of this note
     bool operator==(const ScoreNote &) const = default;
 };

@@ -904,6 +904,20 @@ bool chord_name(const std::string &w) {
     return i == w.size();
 }
 
+// Whether a string line ends, at `last`, with a repeat's close (":|",
+// ":||") and nothing after it but a count ("x3", "3x", "(x3)").
+bool closes_with_count(const std::string &l, size_t last) {
+    size_t b = last;
+    while (b > 0 && l[b] == '|') b--;
+    if (l[last] != '|' || l[b] != ':') return false;
+    std::string rest = l.substr(last + 1);
+    size_t where = 0;
+    if (!repeat_count_at(rest, where)) return false;
+    std::string token = rest.substr(where);
+    while (!token.empty() && token.back() == ' ') token.pop_back();
+    return token.size() <= 6 && token.find(' ') == std::string::npos;
+}
+
 // A line over a system holding only chord names and a repeat's count (or
 // either alone): the names with where each starts.
 bool chord_line(const std::string &line, std::vector<std::pair<int, std::string>> &names) {
@@ -2133,6 +2147,10 @@ WebTab read_web_tab(const char *data, size_t n, const LEGEND *legend) {
                     std::any_of(l.begin() + (long)word, l.end(),
                                 [](char c) { return ascii_letter((char)c) || c == '!'; })) {
                     tails.emplace_back(lines.size() - 1, l.substr(last + 1));
+                    l.resize(last + 1);
+                } else if (word != std::string::npos && closes_with_count(l, last)) {
+                    // ":|x3": the count of the repeat closing there, no fret.
+                    tails.emplace_back(lines.size() - 1, " " + l.substr(last + 1));
                     l.resize(last + 1);
                 }
             }

@@ -44,6 +44,14 @@ constexpr size_t LARGEST_STEP = sizeof(Step) + 2 * sizeof(Column) * MAX_COLUMNS 
                                 sizeof(SettingsChange) + 8 * 4096;
 static_assert(LARGEST_STEP < HISTORY_MAX_BYTES / 4, "a step must fit the history's bound");
 
+// The shadow's track becomes the song's, which the step has just been
+// taken from or put on: a copy that shares the song's columns, so the two
+// hold one copy of them between them until the next action writes some.
+void follow(Track &shadow, const Track &song) {
+    shadow = song;
+    shadow.take_touched();
+}
+
 // Does a move step again (forward) or takes it back, on one track.
 void replay_shift(Track &track, const Step &s, bool forward) {
     if ((s.shift > 0) == forward)
@@ -250,7 +258,6 @@ void History::end(Song &song, const Place &here) {
     s.before = action_start_;
     s.after = here;
     if (action_start_.name != here.name) s.names.reset(new Names{action_start_.name, here.name});
-    std::vector<Column> now = s.shift ? std::vector<Column>{} : s.new_cols();
     undo_steps_.push_back(std::move(s));
     Step &kept = undo_steps_.back();
     try {
@@ -258,10 +265,8 @@ void History::end(Song &song, const Place &here) {
             shadow_.set_tracks(kept.settings->tracks_after);
             shadow_.take_layout_changed();
             shadow_.set_active(song.active());
-        } else if (kept.shift)
-            replay_shift(shadow_.track(kept.track), kept, true);
-        else if (kept.was || kept.now())
-            shadow_.track(kept.track).replace(kept.first, kept.was, now);
+        } else if (kept.shift || kept.was || kept.now())
+            follow(shadow_.track(kept.track), song.track(kept.track));
     } catch (...) {
         undo_steps_.pop_back();
         throw;
@@ -323,12 +328,12 @@ std::optional<History::Move> History::replay(Song &song, std::deque<Step> &from,
         tracks_since_saved_ = true;
     } else if (s.shift) {
         replay_shift(song.track(s.track), s, !undo);
-        replay_shift(shadow_.track(s.track), s, !undo);
+        follow(shadow_.track(s.track), song.track(s.track));
     } else if (s.was || s.now()) {
         const std::vector<Column> put = undo ? s.old_cols() : s.new_cols();
         int present = undo ? s.now() : s.was;
         song.track(s.track).replace(s.first, present, put);
-        shadow_.track(s.track).replace(s.first, present, put);
+        follow(shadow_.track(s.track), song.track(s.track));
     }
     if (s.settings)
         song.settings = shadow_.settings = undo ? s.settings->before : s.settings->after;

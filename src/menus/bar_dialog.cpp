@@ -200,6 +200,25 @@ ushort typed(Values &v, ushort key, short row) {
 
 } // namespace
 
+namespace {
+
+// Bars counted from the song's start: 0 the start (column 0, a bar there
+// or not), n the nth bar column after it.
+int bar_number(const Track &track, int col) {
+    int n = 0;
+    for (int c = 1; c <= col && c < track.size(); c++) n += track.at(c).is_bar();
+    return n;
+}
+// The column of bar `number` in a track, -1 where it has not so many.
+int bar_of_number(const Track &track, int number) {
+    if (number == 0) return 0;
+    for (int c = 1, n = 0; c < track.size(); c++)
+        if (track.at(c).is_bar() && ++n == number) return c;
+    return -1;
+}
+
+} // namespace
+
 int bar_dialog_column(const Song &song, int col) {
     for (int c = std::min(col, song.size() - 1); c >= 0; c--)
         if (song.at(c).is_bar()) return c;
@@ -245,15 +264,19 @@ void Bar_Dialog() {
         }
         break;
     }
-    // The bar is the song's: every track's bar in this column carries it,
-    // each keeping its own chord name. The key loop makes it one undo step.
+    // The bar is the song's: every track's bar of the same number carries
+    // it (in this column where the tracks share their columns; at a column
+    // of its own in a track laid by its own durations), each keeping its own
+    // chord name. The key loop makes it one undo step.
+    const int number = bar_number(song.track(), col);
     for (int t = 0; t < song.track_count(); t++) {
         Track &track = song.track(t);
-        if (t != song.active() && !track.at(col).is_bar()) continue;
+        const int at = t == song.active() ? col : bar_of_number(track, number);
+        if (at < 0) continue;
         ColumnMarks m = v.m;
-        m.chord = track.at(col).marks().chord;
-        if (track.at(col).marks() == m) continue;
-        Column *c = track.edit(col);
+        m.chord = track.at(at).marks().chord;
+        if (track.at(at).marks() == m) continue;
+        Column *c = track.edit(at);
         if (c && !c->set_marks(m)) {
             show_note("The song holds as many different marks as it can");
             return;

@@ -139,7 +139,8 @@ void plan_tracks(PlayPlan &p, const Song &song, int first, int last, bool loop) 
     for (int t : order) {
         Song one = track_song(song, t);
         TabSound sound(one, p.legend, first, last);
-        plans.push_back(note_plan(one, columns, [&](int c) { return sound.notes(c); }));
+        plans.push_back(note_plan(one, loop ? columns : track_order(one, columns, first, last),
+                                  [&](int c) { return sound.notes(c); }));
     }
     SharedPlan shared = share_plans(plans, columns);
     std::vector<int> channels = track_channels(song, order);

@@ -39,15 +39,27 @@ bool parts_blank(const Column &c, unsigned char parts) {
     return column_is_blank(column_parts(c, parts));
 }
 
+// The bytes of a column that belong to the parts: what a move of them
+// takes along.
+struct PartsMask {
+    unsigned char bytes[sizeof(Column)];
+    explicit PartsMask(unsigned char parts) {
+        Column none, all;
+        memset(static_cast<void *>(&none), 0, sizeof none);
+        memset(static_cast<void *>(&all), 0xff, sizeof all);
+        copy_parts(all, none, parts);
+        memcpy(bytes, &none, sizeof bytes);
+    }
+};
+
 // The parts of columns from..to-1 move on (by > 0) or back (by < 0) by
-// `by` columns; what the move leaves behind is the caller's to fill. In the
-// vector itself: no column is made or copied whole.
-void shift_parts(std::vector<Column> &cols, int from, int to, int by, unsigned char parts) {
-    if (by > 0)
-        for (int j = to - 1; j >= from; j--)
-            copy_parts(cols[(size_t)j], cols[(size_t)(j + by)], parts);
-    else
-        for (int j = from; j < to; j++) copy_parts(cols[(size_t)j], cols[(size_t)(j + by)], parts);
+// `by` columns; what the move leaves behind is the caller's to fill.
+void shift_parts(ColumnStore &cols, int from, int to, int by, unsigned char parts) {
+    static const PartsMask masks[PART_ALL + 1] = {
+        PartsMask(0),  PartsMask(1),  PartsMask(2),  PartsMask(3), PartsMask(4),  PartsMask(5),
+        PartsMask(6),  PartsMask(7),  PartsMask(8),  PartsMask(9), PartsMask(10), PartsMask(11),
+        PartsMask(12), PartsMask(13), PartsMask(14), PartsMask(15)};
+    cols.move_bytes(from, to, by, masks[parts & PART_ALL].bytes);
 }
 
 } // namespace
@@ -161,7 +173,9 @@ void Touched::add(const Touched &t) {
     moved = moved || t.moved;
 }
 
-Track::Track() : cols_(NUM_COLUMNS, BLANK) {}
+Track::Track() {
+    cols_.assign(NUM_COLUMNS, BLANK);
+}
 
 Track &Track::operator=(const Track &o) {
     if (this != &o) *this = Track(o);
@@ -182,16 +196,17 @@ Track &Track::operator=(Track &&o) {
 
 const Column &Track::at(int col) const {
     if (col < 0 || col >= size()) return BLANK;
-    return cols_[(size_t)col];
+    return cols_[col];
 }
 
 Column *Track::edit(int col) {
     if (col < 0 || col >= MAX_COLUMNS) return nullptr;
-    if (col >= size()) cols_.resize((size_t)col + 1, BLANK);
+    if (col >= size()) cols_.resize(col + 1, BLANK);
+    Column *c = &cols_.write(col);
     touched_.add(col, col + 1);
     // A column before the last used one cannot change where the song ends.
     if (col >= used_ - 1) unsure_from_ = std::max(unsure_from_, col);
-    return &cols_[(size_t)col];
+    return c;
 }
 
 void Track::forget_used() {
@@ -203,7 +218,7 @@ int Track::used() const {
     if (unsure_from_ >= 0) {
         // Past both the old end and every column written since, all is blank.
         int c = std::min(std::max(unsure_from_ + 1, used_), size());
-        while (c > 0 && column_is_blank(cols_[(size_t)c - 1])) c--;
+        while (c > 0 && column_is_blank(cols_[c - 1])) c--;
         used_ = c;
         unsure_from_ = -1;
     }
@@ -243,22 +258,22 @@ bool Track::insert(int at, const std::vector<Column> &cols, unsigned char parts)
         // page of fixed length; the track grows by the others.
         int n = size(), drop = 0;
         if (at < n)
-            while (drop < k && drop < n - at && parts_blank(cols_[(size_t)(n - 1 - drop)], parts))
-                drop++;
+            while (drop < k && drop < n - at && parts_blank(cols_[n - 1 - drop], parts)) drop++;
         int grown = at < n ? n + k - drop : at + k;
         if (grown > MAX_COLUMNS) return false;
-        if (grown > n) cols_.resize((size_t)grown, BLANK);
+        if (grown > n) cols_.resize(grown, BLANK);
         if (at < n) shift_parts(cols_, at, grown - k, k, parts);
-        for (int i = 0; i < k; i++) copy_parts(cols[(size_t)i], cols_[(size_t)(at + i)], parts);
+        for (int i = 0; i < k; i++) copy_parts(cols[(size_t)i], cols_.write(at + i), parts);
         note_shift(at, k, parts);
         return true;
     }
     int end = std::max(used(), at);
     if ((long long)end + (long long)k > MAX_COLUMNS) return false;
-    if (at > size()) cols_.resize((size_t)at, BLANK);
-    cols_.insert(cols_.begin() + at, cols.begin(), cols.end());
+    if (at > size()) cols_.resize(at, BLANK);
+    cols_.replace(at, 0, cols.data(), k);
     // Blank columns the insert pushed past the page are not the song's.
-    while (size() > NUM_COLUMNS && size() > end + k) cols_.pop_back();
+    int keep = std::max(NUM_COLUMNS, end + k);
+    if (size() > keep) cols_.resize(keep, BLANK);
     note_shift(at, k, parts);
     return true;
 }
@@ -269,9 +284,9 @@ void Track::erase(int first, int count, unsigned char parts) {
     if (parts != PART_ALL) {
         int n = size();
         shift_parts(cols_, first + count, n, -count, parts);
-        for (int j = n - count; j < n; j++) copy_parts(BLANK, cols_[(size_t)j], parts);
+        for (int j = n - count; j < n; j++) copy_parts(BLANK, cols_.write(j), parts);
     } else {
-        cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
+        cols_.replace(first, count, nullptr, 0);
         if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
     }
     note_shift(first, -count, parts);
@@ -279,17 +294,14 @@ void Track::erase(int first, int count, unsigned char parts) {
 
 void Track::replace(int first, int count, const std::vector<Column> &cols) {
     if (first < 0 || count < 0) return;
-    if (first + count > size()) cols_.resize((size_t)(first + count), BLANK);
+    if (first + count > size()) cols_.resize(first + count, BLANK);
     if ((int)cols.size() == count) {
-        std::copy(cols.begin(), cols.end(), cols_.begin() + first);
+        cols_.overwrite(first, cols.data(), count);
         touched_.add(first, first + count);
         if (first + count >= used_) unsure_from_ = std::max(unsure_from_, first + count - 1);
         return;
     }
-    // Room first: running out of memory then changes nothing.
-    cols_.reserve(std::max(cols_.size() - (size_t)count + cols.size(), (size_t)NUM_COLUMNS));
-    cols_.erase(cols_.begin() + first, cols_.begin() + first + count);
-    cols_.insert(cols_.begin() + first, cols.begin(), cols.end());
+    cols_.replace(first, count, cols.data(), (int)cols.size());
     if (size() < NUM_COLUMNS) cols_.resize(NUM_COLUMNS, BLANK);
     touched_.add(first, size());
     touched_.moved = true;
@@ -323,9 +335,7 @@ bool Track::same_columns(const Track &o, int lo, int hi) const {
     lo = std::max(lo, 0);
     // Both hold lo..common-1; past that, one of them is blank.
     int common = std::min({hi, size(), o.size()});
-    if (lo < common && memcmp(&cols_[(size_t)lo], &o.cols_[(size_t)lo],
-                              sizeof(Column) * (size_t)(common - lo)) != 0)
-        return false;
+    if (lo < common && cols_.first_difference(o.cols_, lo, common) != common) return false;
     for (int c = std::max(lo, common); c < hi && c < std::max(size(), o.size()); c++)
         if (!(at(c) == o.at(c))) return false;
     return true;
@@ -417,10 +427,16 @@ bool Song::operator==(const Song &o) const {
     return settings == o.settings && tracks_ == o.tracks_;
 }
 
-ColumnMarks song_marks(const Song &song, int col) {
-    for (const Track &t : song.tracks()) {
+ColumnMarks song_marks(const Song &song, int track, int col) {
+    if (track < 0 || track >= song.track_count() || col < 0) return {};
+    const Track &own = song.track(track);
+    const bool bar = own.at(col).is_bar();
+    for (int i = -1; i < song.track_count(); i++) {
+        if (i == track) continue;
+        const Track &t = i < 0 ? own : song.track(i);
         // Most columns have no mark: passed without a look at the table.
-        if (col < 0 || col >= t.size() || !t.at(col).mark) continue;
+        if (col >= t.size() || !t.at(col).mark) continue;
+        if (i >= 0 && t.at(col).is_bar() != bar) continue;
         const ColumnMarks &m = t.at(col).marks();
         if (!m.structure()) continue;
         ColumnMarks out = m;
@@ -428,6 +444,34 @@ ColumnMarks song_marks(const Song &song, int col) {
         return out;
     }
     return {};
+}
+
+ColumnMarks song_marks(const Song &song, int col) {
+    return song_marks(song, song.active(), col);
+}
+
+ColumnMarks marks_between(const Song &song, int track, int from, int to) {
+    ColumnMarks out;
+    if (track < 0 || track >= song.track_count()) return out;
+    for (int c = std::max(from, 0); c <= to && c < song.track(track).size(); c++) {
+        ColumnMarks m = song_marks(song, track, c);
+        if (!m.structure()) continue;
+        out.repeat_open = out.repeat_open || m.repeat_open;
+        out.repeat_close = std::max(out.repeat_close, m.repeat_close);
+        out.endings |= m.endings;
+        if (out.section.empty()) out.section = m.section;
+        if (m.tempo) out.tempo = m.tempo;
+        if (m.beats > 0 && m.beat_type > 0) {
+            out.beats = m.beats;
+            out.beat_type = m.beat_type;
+        }
+        out.segno = out.segno || m.segno;
+        out.coda = out.coda || m.coda;
+        out.fine = out.fine || m.fine;
+        out.to_coda = out.to_coda || m.to_coda;
+        if (out.jump == Jump::NONE) out.jump = m.jump;
+    }
+    return out;
 }
 
 bool song_has_marks(const Song &song) {

@@ -6,6 +6,7 @@
 #include "song/marks.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,86 @@ struct Column {
     bool is_staff_bar() const { return pitch[0] == BAR_MARK; }
 };
 
+// The columns of a track, held in chunks of a few hundred: a column put in
+// or taken out moves only the columns of its own chunk, so it costs the same
+// at any song length, and a copy of a track (the history's shadow, the saved
+// song, an undo step's tracks) shares the chunks until either writes to one.
+// Reading column i finds its chunk from the one read last, so a walk along
+// the song costs what an array's does.
+class ColumnStore {
+  public:
+    // Columns a chunk holds at most: a move shifts at most this many, and a
+    // write to a shared chunk copies it (22 kB).
+    static constexpr int CHUNK = 512;
+
+    ColumnStore() = default;
+    ColumnStore(const ColumnStore &) = default;
+    ColumnStore &operator=(const ColumnStore &) = default;
+    // What is moved from is left empty.
+    ColumnStore(ColumnStore &&o) noexcept { *this = std::move(o); }
+    ColumnStore &operator=(ColumnStore &&o) noexcept;
+
+    int size() const { return size_; }
+    // Column i, 0 <= i < size().
+    const Column &operator[](int i) const {
+        int h = find(i);
+        return chunks_[(size_t)h]->cols()[i - starts_[(size_t)h]];
+    }
+    // Column i for writing: its chunk becomes this store's own.
+    Column &write(int i);
+
+    // n columns of `fill`; or as many as now, or fewer or more by the
+    // columns at the end.
+    void assign(int n, const Column &fill);
+    void resize(int n, const Column &fill);
+    // Columns first..first+count-1 (all held; count may be 0) give way to
+    // the k columns of cols, which are not the store's own: a put in, a
+    // take out or both. Everything is allocated before anything changes, so
+    // that running out of memory leaves the store as it was.
+    void replace(int first, int count, const Column *cols, int k);
+    // The same k columns written over columns first..first+k-1.
+    void overwrite(int first, const Column *cols, int k);
+
+    // The bytes set in `mask` (a byte for each byte of a Column) of columns
+    // from..to-1 move by `by` columns (on when > 0, back when < 0); the
+    // other bytes of the columns they land on stay, and the columns the move
+    // leaves keep what they held. 0 <= from+by and to+by <= size().
+    void move_bytes(int from, int to, int by, const unsigned char *mask);
+
+    // The first of columns lo..hi-1 (both hold them) whose bytes differ,
+    // hi when none.
+    int first_difference(const ColumnStore &o, int lo, int hi) const;
+
+  private:
+    // Raw bytes, so that a new chunk costs nothing before its columns are
+    // copied in (a column is trivially copyable).
+    struct Chunk {
+        alignas(Column) unsigned char bytes[CHUNK * sizeof(Column)];
+        Column *cols() { return reinterpret_cast<Column *>(bytes); }
+        const Column *cols() const { return reinterpret_cast<const Column *>(bytes); }
+    };
+    using ChunkPtr = std::shared_ptr<Chunk>;
+
+    int find(int i) const {
+        int h = hint_;
+        if (starts_[(size_t)h] <= i && i < starts_[(size_t)h + 1]) return h;
+        return search(i);
+    }
+    int search(int i) const;
+    static ChunkPtr new_chunk();
+    int count(int h) const { return starts_[(size_t)h + 1] - starts_[(size_t)h]; }
+    int chunks() const { return (int)chunks_.size(); }
+    Column *own(int h);
+    void splice(int first, int last, std::vector<ChunkPtr> &with, const std::vector<int> &counts);
+    void merge_small(int h);
+
+    std::vector<ChunkPtr> chunks_;
+    // starts_[h]: the first column of chunk h; one entry more, size_.
+    std::vector<int> starts_ = {0};
+    int size_ = 0;
+    mutable int hint_ = 0;
+};
+
 // The parts of a column that Track::insert and erase move: all of it (cut
 // and paste), or what S and Delete move in one view, the rest staying put.
 enum ColumnParts : unsigned char {
@@ -292,7 +373,7 @@ class Track : public Instrument {
 
     // Columns held: never fewer than NUM_COLUMNS. Columns past the end are
     // blank; writing one makes the track that long. at() never grows it.
-    int size() const { return (int)cols_.size(); }
+    int size() const { return cols_.size(); }
     const Column &at(int col) const;
     // Column col for writing, the track grown to hold it; nullptr outside
     // 0..MAX_COLUMNS-1.
@@ -328,17 +409,27 @@ class Track : public Instrument {
   private:
     void forget_used();
     void note_shift(int at, int count, unsigned char parts);
-    std::vector<Column> cols_;
+    ColumnStore cols_;
     Touched touched_;
     mutable int used_ = 0;
     mutable int unsure_from_ = -1;
 };
 
-// The structure at column col of the song (a repeat, an ending, a section,
-// a tempo or time change, a jump): the first track's that has any there,
-// the chord name left out. Tracks share the bars, and the Bar dialog marks
-// every track's bar alike; a track whose bar lacks it still plays it.
+// The structure at column col of track `track` (a repeat, an ending, a
+// section, a tempo or time change, a jump), the chord name left out: the
+// track's own, else another track's where that track's column col is the
+// same kind of column (a bar where this one has a bar). Tracks laid on one
+// grid share their columns, and a track whose bar lacks a mark still plays
+// it; tracks laid each beat by its own duration have their bars at columns
+// of their own, and each keeps the structure on its own bars (the readers
+// and the Bar dialog mark every track).
+ColumnMarks song_marks(const class Song &song, int track, int col);
+// The same for the active track.
 ColumnMarks song_marks(const class Song &song, int col);
+// The structure of columns from..to as one (chord names left out): what
+// ends and what starts at the place between two steps of the exports (a
+// bar takes no step, so its marks and those of the column after it meet).
+ColumnMarks marks_between(const class Song &song, int track, int from, int to);
 // Whether any column of any track holds a mark.
 bool song_has_marks(const class Song &song);
 

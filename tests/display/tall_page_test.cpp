@@ -216,3 +216,85 @@ TEST_F(TallPageTest, TheSecondLinesLyricUndoAfterAShrinkAndAPastedName) {
     EXPECT_STREQ(name, "ab");
     EXPECT_EQ(next, 'z');
 }
+
+namespace {
+
+// Columns 0-2 | 4-6 | 8-10 | 12-14 |, the bars at 3, 7, 11 and 15:
+// |: Verse at 3, the first ending at 7, the close and the second ending
+// at 11, D.C. at 15; Am over column 0 and G/B over 4.
+void mark_structure() {
+    Song &song = edited_song();
+    for (int c : {3, 7, 11, 15}) {
+        for (short &v : song.edit(c)->tab) v = BAR_MARK;
+        song.edit(c)->set_kind(ColumnKind::Bar);
+    }
+    auto marks = [&](int c, void (*set)(ColumnMarks &)) {
+        ColumnMarks m = song.at(c).marks();
+        set(m);
+        song.edit(c)->set_marks(m);
+    };
+    marks(3, [](ColumnMarks &m) {
+        m.repeat_open = true;
+        m.section = "Verse";
+    });
+    marks(7, [](ColumnMarks &m) { m.endings = 1; });
+    marks(11, [](ColumnMarks &m) {
+        m.repeat_close = 2;
+        m.endings = 2;
+    });
+    marks(15, [](ColumnMarks &m) { m.jump = Jump::DA_CAPO; });
+    marks(0, [](ColumnMarks &m) { m.chord = "Am"; });
+    marks(4, [](ColumnMarks &m) { m.chord = "G/B"; });
+    song.edit(1)->duration.value = 8; // a rhythm row under each line
+    song.take_touched();
+}
+
+} // namespace
+
+// A taller page shows the structure over each line: a row of ending
+// brackets, sections and jumps at their bars, a row of chord names over
+// their columns; the lines make room for them under the rhythm row.
+TEST_F(TallPageTest, EndingsSectionsAndChordNamesStandOverTheirLines) {
+    mark_structure();
+    run_at(43, Script());
+    ASSERT_EQ(tab_7th_row(0), 5) << "two rows over the first line";
+    ASSERT_EQ(tab_7th_row(1), 16);
+    // Bar glyphs of columns 3, 7, 11 and 15 at x 18, 30, 42 and 54.
+    EXPECT_EQ(screen_text(7, 3, 48), "           Verse       ┌1.─────────┌2.─────D.C. ");
+    EXPECT_EQ(screen_text(7, 4, 17), " Am          G/B ");
+    EXPECT_EQ(screen_text(9, 6, 1), "0") << "the top string under the 7th line";
+    // The rhythm row under the first line, the second line's rows after it.
+    const int rhythm = tab_7th_row(0) + OFF_LYRIC + 1;
+    EXPECT_EQ(screen_text(cell_cursor_col(1), rhythm, 1), "e") << "an eighth's rest";
+    EXPECT_EQ(rhythm, tab_7th_row(1) - 3);
+    EXPECT_EQ(screen_text(5, tab_7th_row(1) - 2, 70), std::string(70, ' '))
+        << "nothing marked over the second line";
+    // Keys and presses go by the lines where they stand now.
+    y_cor = (short)(tab_7th_row(0) + OFF_TOP_STRING);
+    x_cor = (short)cell_cursor_col(0);
+    run_at(43, Script().key(KEY_UP));
+    EXPECT_EQ(cursor_song_column(), 0);
+    EXPECT_EQ(cursor_string(), 5) << "Up from the top string stays on it";
+    run_at(43, Script().key('7'));
+    EXPECT_EQ(TAB[0][5], 7);
+    run_at(43, Script().click(cell_cursor_col(2), tab_7th_row(1) + OFF_TOP_STRING).key('4'));
+    EXPECT_EQ(TAB[LINE_COLUMNS + 2][5], 4);
+}
+
+// At 25 rows, and where the rows would leave one line, the page is as
+// without them.
+TEST_F(TallPageTest, TheStructureRowsTakeNoRoomThePageLacks) {
+    mark_structure();
+    struct Case {
+        int rows, seventh_row, lines;
+    } cases[] = {{25, 4, 2}, {26, 4, 2}, {28, 5, 2}, {34, 5, 2}, {43, 5, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        run_at(c.rows, Script());
+        EXPECT_EQ(tab_7th_row(0), c.seventh_row);
+        EXPECT_EQ(tab_lines_shown(), c.lines);
+        if (c.rows == 25) {
+            EXPECT_EQ(screen_text(5, 3, 70), std::string(70, ' '));
+        }
+    }
+}

@@ -280,4 +280,22 @@ TEST_F(KeyLoopTest, ChordNamesAndBarsAreKeptOnTheirColumns) {
     EXPECT_TRUE(edited_song().at(4).marks().repeat_open);
 }
 
+// A track laid by its own durations has its bars at columns of its own:
+// the Bar dialog marks the bar of the same number there.
+TEST_F(KeyLoopTest, TheBarDialogMarksEachTracksOwnBar) {
+    Track eighths;
+    for (int c = 0; c < 8; c++) eighths.edit(c)->tab[0] = 3;
+    for (short &v : eighths.edit(8)->tab) v = BAR_MARK;
+    for (short &v : eighths.edit(17)->tab) v = BAR_MARK;
+    for (int c : {8, 17}) eighths.edit(c)->set_kind(ColumnKind::Bar);
+    ASSERT_TRUE(edited_song().add_track(eighths));
+    for (auto v : TAB[4]) v = BAR_MARK;
+    for (auto v : TAB[9]) v = BAR_MARK;
+    // The second bar of the first track (column 9), from column 10.
+    move({39, 9, 0}, Script().key('b').key(KEY_DOWN).key('2').key(KEY_ENTER));
+    EXPECT_EQ(edited_song().at(9).marks().repeat_close, 2);
+    EXPECT_EQ(edited_song().track(1).at(17).marks().repeat_close, 2) << "its own second bar";
+    EXPECT_EQ(edited_song().track(1).at(9).mark, 0);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // for the guitar, and the MusicXML export of each opened track read back by
 // alphaTab note by note.
 #include "support/harness.h"
+#include "support/python.h"
 #include "support/tmux.h"
 
 #include "display/geometry.h"
@@ -60,26 +61,26 @@ ScoreRead read_score_file(const std::string &name, const std::string &bytes) {
     return read_musicxml(p, bytes.size());
 }
 
-// A score's track as File/open lays it: its tab, or its pitches fingered
-// on the standard tuning.
-ScoreImport opened(const ScoreRead &read, std::vector<std::vector<int>> *sounding = nullptr) {
+// A score's tracks as File/open lays them: their tab, or their pitches
+// fingered on the standard tuning.
+ScoreImport opened(const ScoreRead &read, std::vector<ScorePart> *parts = nullptr) {
     LEGEND legend[16];
     read_top_symbols(legend);
-    ScoreImport g = score_song(read, legend, 0, true);
-    if (sounding) *sounding = g.sounding;
+    ScoreImport g = score_song(read, legend, std::vector<int>{}, true);
+    if (parts) *parts = g.parts;
     Instrument standard;
     finger_part(g, standard.tuning.notes, standard.capo);
     return g;
 }
 
-// The sounding notes of each column that has any, in order.
+// The sounding notes of each column of the active track that has any, in order.
 std::vector<std::vector<int>> sounded(const Song &song) {
     std::vector<std::vector<int>> out;
     for (int c = 0; c < song.used(); c++) {
         std::vector<int> notes;
-        for (int s = 0; s < 6; s++)
-            if (is_fret(song.at(c).tab[s]))
-                notes.push_back(sounding_note(song.track(), s, song.at(c).tab[s]));
+        for (int s = 0; s < song.track().strings(); s++)
+            if (is_fret(song.at(c).fret(s)))
+                notes.push_back(sounding_note(song.track(), s, song.at(c).fret(s)));
         std::sort(notes.begin(), notes.end());
         if (!notes.empty()) out.push_back(notes);
     }
@@ -126,37 +127,42 @@ TEST_F(ScoreFilesTest, EveryFileOpensThroughFileOpen) {
     EXPECT_GE(opened_files, (int)files.size() - 1);
 }
 
-// A part without tab comes back fingered: each note on a string and fret,
-// an octave's move from its pitch at most when out of the guitar's range, or
-// counted as left out.
+// Every part without tab comes back fingered: each note on a string and
+// fret, an octave's move from its pitch at most when out of the guitar's
+// range, or counted as left out.
 void expect_fingered(const std::string &what, const ScoreRead &read, long &notes, long &moved,
                      bool may_have_tab = false) {
     SCOPED_TRACE(what);
     ASSERT_TRUE(read.ok) << read.error;
-    std::vector<std::vector<int>> sounding;
-    ScoreImport g = opened(read, &sounding);
+    std::vector<ScorePart> parts;
+    ScoreImport g = opened(read, &parts);
     ASSERT_TRUE(g.ok) << g.error;
-    if (may_have_tab && !g.fingered) return; // a guitar part, in tab already
-    ASSERT_TRUE(g.fingered);
+    if (may_have_tab && !g.fingered) return; // guitar parts, in tab already
+    ASSERT_GT(g.fingered, 0);
+    EXPECT_EQ(g.fingered, (int)parts.size());
     EXPECT_NE(score_summary(g).find("fingered for the guitar"), std::string::npos);
     Instrument standard;
     int missing = 0;
-    for (size_t c = 0; c < sounding.size(); c++) {
-        if (sounding[c].empty()) continue;
-        std::set<int> classes, wanted;
-        for (int s = 0; s < 6; s++) {
-            short f = g.song.at((int)c).tab[s];
-            if (f == NO_NOTE) continue;
-            ASSERT_TRUE(is_fret(f)) << "column " << c;
-            classes.insert(sounding_note(standard, s, f) % 12);
+    for (const ScorePart &part : parts) {
+        const Track &t = g.song.track(part.song_track);
+        EXPECT_EQ(t.strings(), 6);
+        for (size_t c = 0; c < part.columns.size(); c++) {
+            if (part.columns[c].empty()) continue;
+            std::set<int> classes, wanted;
+            for (int s = 0; s < 6; s++) {
+                short f = t.at((int)c).tab[s];
+                if (f == NO_NOTE) continue;
+                ASSERT_TRUE(is_fret(f)) << "column " << c;
+                classes.insert(sounding_note(standard, s, f) % 12);
+            }
+            for (const PartNote &n : part.columns[c]) {
+                wanted.insert(n.pitch % 12);
+                if (!classes.count(n.pitch % 12)) missing++;
+            }
+            EXPECT_TRUE(std::includes(wanted.begin(), wanted.end(), classes.begin(), classes.end()))
+                << "column " << c << " sounds a note the part does not have";
+            notes += (long)part.columns[c].size();
         }
-        for (int p : sounding[c]) {
-            wanted.insert(p % 12);
-            if (!classes.count(p % 12)) missing++;
-        }
-        EXPECT_TRUE(std::includes(wanted.begin(), wanted.end(), classes.begin(), classes.end()))
-            << "column " << c << " sounds a note the part does not have";
-        notes += (long)sounding[c].size();
     }
     EXPECT_LE(missing, g.unplaced) << "a note neither placed nor counted";
     moved += g.moved;
@@ -175,11 +181,17 @@ TEST_F(ScoreFilesTest, PianoVocalAndMidiPartsComeBackFingered) {
         // A MIDI file of every tab score: every track a part without tab.
         if (rel.find("scores/gp7-") != std::string::npos && read.ok) {
             ScoreImport tab = opened(read);
-            if (!tab.ok || sounded(tab.song).empty()) continue; // a track of rests
+            if (!tab.ok) continue;
+            std::vector<int> tracks;
+            for (int t = 0; t < tab.song.track_count(); t++)
+                if (!tab.song.track(t).percussion && !sounded(track_song(tab.song, t)).empty())
+                    tracks.push_back(t);
+            if (tracks.empty()) continue; // tracks of rests
+            int last = last_tracks_column(tab.song, tracks);
             LEGEND legend[16];
             read_top_symbols(legend);
             std::vector<unsigned char> mid =
-                midi_file_image(tab.song, legend, 120, 0, last_tab_column(tab.song));
+                midi_file_image(tab.song, legend, 120, 0, last, tracks);
             expect_fingered(rel + " as MIDI", read_midi(mid.data(), mid.size()), notes, moved);
             parts++;
         }
@@ -237,15 +249,18 @@ TEST_F(ScoreFilesTest, TheMusicXmlExportOfTheOpenedTrackReadsBackInAlphaTab) {
         o.g = opened(o.read);
         ASSERT_TRUE(o.g.ok) << rel << ": " << o.g.error;
         std::string out = dir.file(std::to_string(all.size()) + ".musicxml");
-        std::vector<unsigned char> x =
-            musicxml_image(o.g.song, legend, o.g.song.settings.tempo, 0, last_tab_column(o.g.song));
+        const Song &song = o.g.song;
+        std::vector<unsigned char> x = musicxml_image(song, legend, song.settings.tempo, 0,
+                                                      last_tracks_column(song, all_tracks(song)));
         write_file(out, std::string(x.begin(), x.end()));
         cmd += " " + shell_quote(out);
         all.push_back(std::move(o));
     }
     ASSERT_GT(all.size(), 130u);
-    // alphaTab's notes of each export, ties joined, at their onset in the song.
-    std::vector<std::vector<Note>> back(all.size());
+    // alphaTab's notes of each export by track, ties joined, at their onset
+    // in the song.
+    std::vector<std::vector<std::vector<Note>>> back(all.size());
+    std::vector<std::vector<long>> their_bars(all.size()); // where alphaTab's bars start
     {
         std::istringstream in(read_command(cmd));
         std::string line;
@@ -262,100 +277,232 @@ TEST_F(ScoreFilesTest, TheMusicXmlExportOfTheOpenedTrackReadsBackInAlphaTab) {
                 long i, ticks;
                 w >> i >> ticks;
                 bar_start.push_back(bar_start.back() + ticks);
+                their_bars[(size_t)file] = bar_start;
             } else if (what == "note" && file >= 0) {
-                long bar, voice, onset, length;
+                long track, bar, voice, onset, length;
                 Note n;
                 int tie;
-                w >> bar >> voice >> onset >> length >> n.string >> n.fret >> n.pitch >> tie;
+                w >> track >> bar >> voice >> onset >> length >> n.string >> n.fret >> n.pitch >>
+                    tie;
+                if (track < 0 || track > 64 || bar < 0 || bar >= (long)bar_start.size()) continue;
+                auto &tracks = back[(size_t)file];
+                if (tracks.size() <= (size_t)track) tracks.resize((size_t)track + 1);
                 n.onset = bar_start[(size_t)bar] + onset;
                 n.length = length;
-                tie_on(back[(size_t)file], n, tie);
+                tie_on(tracks[(size_t)track], n, tie);
             }
         }
         ASSERT_EQ(file + 1, (long)all.size()) << "alphaTab stopped before the last file";
     }
     Tally over_all, tab_tracks, fingered;
     std::string lines;
+    const bool misses = getenv("FRETPAD_SCORE_MISSES") != nullptr;
     for (size_t f = 0; f < all.size(); f++) {
         const Score &s = all[f].read.score;
         const ScoreImport &g = all[f].g;
-        const ScoreTrack &tr = s.tracks[(size_t)g.track];
-        std::map<std::pair<long, int>, Note> theirs;
-        std::map<int, long> by_class; // onset*12+class of the fingered part's notes
-        for (const Note &n : back[f]) theirs[{n.onset, n.pitch}] = n;
-        Tally t;
-        long start = 0;
-        for (size_t b = 0; b < s.bars.size() && b < tr.bars.size(); b++) {
-            for (size_t v = 0; v < tr.bars[b].voices.size(); v++) {
-                std::vector<Note> voice;
-                for (const ScoreBeat &beat : tr.bars[b].voices[v])
-                    for (const ScoreNote &n : beat.notes) {
-                        if (n.pitch < 0) continue;
-                        if (beat.grace || v > 0) {
-                            if (!n.tie) (beat.grace ? t.grace : t.voice)++;
-                            if (!n.tie) t.notes++;
-                            continue;
-                        }
-                        tie_on(voice, {start + beat.start, beat.length, n.pitch, n.string, n.fret},
-                               n.tie);
-                    }
-                for (const Note &n : voice) {
-                    t.notes++;
-                    auto it = theirs.find({n.onset, n.pitch});
-                    // A fingered part's note may come back an octave moved.
-                    if (it == theirs.end() && g.fingered)
-                        for (const Note &o : back[f])
-                            if (o.onset == n.onset && (o.pitch - n.pitch) % 12 == 0) {
-                                it = theirs.find({o.onset, o.pitch});
-                                break;
+        for (size_t k = 0; k < g.laid.size(); k++) {
+            const ScoreTrack &tr = s.tracks[(size_t)g.laid[k]];
+            if (tr.percussion) continue;
+            const bool was_fingered = tr.tuning.empty();
+            std::vector<Note> none;
+            const std::vector<Note> &their = k < back[f].size() ? back[f][k] : none;
+            std::multimap<std::pair<long, int>, size_t> theirs; // onset, pitch -> note
+            for (size_t i = 0; i < their.size(); i++)
+                theirs.insert({{their[i].onset, their[i].pitch}, i});
+            std::vector<bool> taken(their.size(), false);
+            // The score's notes, each voice's ties joined.
+            Tally t;
+            std::vector<std::vector<Note>> voices;
+            // A bar the export writes shorter (a pickup) starts where
+            // alphaTab has it, when the bars are the same.
+            const std::vector<long> &bars = their_bars[f];
+            const bool same_bars = bars.size() == s.bars.size() + 1;
+            long start = 0;
+            for (size_t b = 0; b < s.bars.size() && b < tr.bars.size(); b++) {
+                const auto &vs = tr.bars[b].voices;
+                if (voices.size() < vs.size()) voices.resize(vs.size());
+                for (size_t v = 0; v < vs.size(); v++)
+                    for (const ScoreBeat &beat : vs[v])
+                        for (const ScoreNote &n : beat.notes) {
+                            if (n.pitch < 0) continue;
+                            if (beat.grace) {
+                                t.grace++;
+                                t.notes++;
+                                continue;
                             }
-                    if (it == theirs.end()) {
-                        t.onset++;
+                            tie_on(voices[v],
+                                   {start + beat.start, beat.length, n.pitch, n.string, n.fret},
+                                   n.tie);
+                        }
+                start = same_bars ? bars[b + 1] : start + s.bars[b].length();
+            }
+            for (size_t v = 0; v < voices.size(); v++)
+                for (const Note &n : voices[v]) {
+                    t.notes++;
+                    long found = -1;
+                    for (auto [it, end] = theirs.equal_range({n.onset, n.pitch});
+                         it != end && found < 0; ++it)
+                        if (!taken[it->second]) found = (long)it->second;
+                    // A fingered part's note may come back an octave moved.
+                    for (size_t i = 0; found < 0 && was_fingered && i < their.size(); i++)
+                        if (!taken[i] && their[i].onset == n.onset &&
+                            (their[i].pitch - n.pitch) % 12 == 0)
+                            found = (long)i;
+                    if (found < 0) {
+                        (v > 0 ? t.voice : t.onset)++;
+                        if (misses)
+                            printf("miss %s track %d voice %zu onset %ld pitch %d length %ld\n",
+                                   all[f].rel.c_str(), g.laid[k] + 1, v, n.onset, n.pitch,
+                                   n.length);
                         continue;
                     }
+                    taken[(size_t)found] = true;
+                    const Note &o = their[(size_t)found];
                     t.onset_pitch++;
-                    bool length = it->second.length == n.length;
-                    bool place = n.string < 0
-                                     ? it->second.string >= 0 && it->second.fret >= 0
-                                     : it->second.string == n.string && it->second.fret == n.fret;
+                    bool length = o.length == n.length;
+                    bool place = was_fingered || n.string < 0
+                                     ? o.string >= 0 && o.fret >= 0
+                                     : o.string == n.string && o.fret == n.fret;
                     if (!length) t.length++;
+                    if (misses && (!length || !place))
+                        printf("miss %s track %d voice %zu onset %ld pitch %d length %ld, back "
+                               "%ld string %d/%d fret %d/%d\n",
+                               all[f].rel.c_str(), g.laid[k] + 1, v, n.onset, n.pitch, n.length,
+                               o.length, n.string, o.string, n.fret, o.fret);
                     if (!place) t.place++;
                     if (length && place) t.same++;
                 }
-            }
-            start += s.bars[b].length();
+            over_all.add(t);
+            (was_fingered ? fingered : tab_tracks).add(t);
+            char line[240];
+            snprintf(line, sizeof line, "%-48s %2zu %6ld %6.1f%% %6.1f%%\n", all[f].rel.c_str(),
+                     (size_t)g.laid[k] + 1, t.notes,
+                     t.notes ? 100.0 * (double)t.same / (double)t.notes : 100.0,
+                     t.notes ? 100.0 * (double)t.onset_pitch / (double)t.notes : 100.0);
+            lines += line;
         }
-        over_all.add(t);
-        (g.fingered ? fingered : tab_tracks).add(t);
-        char line[200];
-        snprintf(line, sizeof line, "%-52s %6ld %6.1f%% %6.1f%%\n", all[f].rel.c_str(), t.notes,
-                 t.notes ? 100.0 * (double)t.same / (double)t.notes : 100.0,
-                 t.notes ? 100.0 * (double)t.onset_pitch / (double)t.notes : 100.0);
-        lines += line;
     }
     auto say = [](const char *what, const Tally &t) {
-        printf("%s: %ld notes, %.1f%% with onset, duration, pitch and place, %.1f%% with onset "
-               "and pitch; misses: other voices %ld, grace notes %ld, onset or pitch %ld, "
-               "duration %ld, string and fret %ld\n",
+        printf("%s: %ld notes, %.2f%% with onset, duration, pitch and place, %.2f%% with onset "
+               "and pitch; misses: not back in the first voice %ld, in other voices %ld, grace "
+               "notes %ld, duration %ld, string and fret %ld\n",
                what, t.notes, 100.0 * (double)t.same / (double)std::max(t.notes, 1L),
-               100.0 * (double)t.onset_pitch / (double)std::max(t.notes, 1L), t.voice, t.grace,
-               t.onset, t.length, t.place);
+               100.0 * (double)t.onset_pitch / (double)std::max(t.notes, 1L), t.onset, t.voice,
+               t.grace, t.length, t.place);
     };
     if (getenv("FRETPAD_SCORE_FIGURES"))
-        printf("%-52s %6s %7s %7s\n%s", "file (the track opened)", "notes", "whole", "onset",
-               lines.c_str());
+        printf("%-48s %2s %6s %7s %7s\n%s", "file", "tr", "notes", "whole", "onset", lines.c_str());
     say("over all", over_all);
     say("tab tracks", tab_tracks);
     say("fingered parts", fingered);
-    // What the page cannot hold yet (further voices, grace notes, onsets
-    // rounded to the grid, a note's own length where a rest follows it) is
-    // missed; 86.9 % come back at their onset and pitch, and of those all
-    // but 22 tab notes on their string and fret.
+    // Every track, every voice: what the page cannot hold (third voices,
+    // grace notes, second-voice notes between the first's beats) is missed;
+    // 89.7 % come back at their onset and pitch, 97.8 % of the tab tracks'.
+    // (Each track's structure stands on its own bars: a track laid by its
+    // own durations has its bars at columns of its own.)
     long laid = over_all.notes - over_all.voice - over_all.grace;
-    EXPECT_GE((double)over_all.onset_pitch, 0.85 * (double)laid);
-    EXPECT_GE((double)(tab_tracks.onset_pitch - tab_tracks.place),
-              0.98 * (double)tab_tracks.onset_pitch);
+    EXPECT_GE((double)over_all.onset_pitch, 0.97 * (double)laid);
+    EXPECT_GE((double)tab_tracks.onset_pitch, 0.97 * (double)tab_tracks.notes);
+    EXPECT_EQ(tab_tracks.place, 0) << "a tab note came back on another string or fret";
     EXPECT_EQ(fingered.place, 0) << "a fingered note came back without a string and fret";
+}
+
+// --- MIDI files opened as mido reads them -----------------------------------
+
+// "TICK PITCH-CLASS" of every note the opened song strikes, all tracks
+// together: a fingered part's notes may sound an octave moved.
+std::multiset<std::string> struck(const Song &song) {
+    std::multiset<std::string> out;
+    for (int t = 0; t < song.track_count(); t++) {
+        Song one = track_song(song, t);
+        NotePlan plan = note_plan(one, 0, std::max(0, one.used() - 1));
+        for (const PlannedNotes &e : plan.events)
+            for (int p : e.notes) out.insert(std::to_string(e.tick) + " " + std::to_string(p % 12));
+    }
+    return out;
+}
+
+std::multiset<std::string> mido_struck(const std::string &dir, const std::string &midi) {
+    std::multiset<std::string> out;
+    for (const std::string &line : midi_moments(dir, midi)) {
+        std::istringstream w(line);
+        std::string tick;
+        int p;
+        if (!(w >> tick)) continue;
+        while (w >> p) out.insert(tick + " " + std::to_string(p % 12));
+    }
+    return out;
+}
+
+// fretpad's MIDI of each Guitar Pro file and alphaTab's of the same file
+// open with the notes mido reads in them, at their onsets.
+TEST_F(EditorTest, MidiFilesOfTheGuitarProFilesOpenWithTheNotesMidoReads) {
+    std::string gp = shared_material("gp");
+    if (gp.empty()) GTEST_SKIP() << "no shared Guitar Pro files";
+    if (!have_mido()) GTEST_SKIP() << "mido is not installed";
+    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
+    bool alphatab = system("command -v node >/dev/null 2>&1") == 0 &&
+                    file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json");
+    std::vector<std::string> names;
+    if (DIR *d = opendir(gp.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string ext = extension(e->d_name);
+            if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string cmd = "node " + shell_quote(node_dir + "/write_midi.js") + " 1";
+    for (size_t i = 0; i < names.size(); i++) {
+        read_command(FRETPAD_BINARY + std::string(" --export ") + shell_quote(gp + "/" + names[i]) +
+                     " " + shell_quote(dir.file("f" + std::to_string(i) + ".mid")) +
+                     " --track all 2>&1");
+        cmd += " " + shell_quote(gp + "/" + names[i]) + " " +
+               shell_quote(dir.file("a" + std::to_string(i) + ".mid"));
+    }
+    if (alphatab) read_command(cmd + " 2>&1");
+    long want = 0, got = 0;
+    int files = 0;
+    for (const char *who : {"f", "a"})
+        for (size_t i = 0; i < names.size(); i++) {
+            std::string mid = dir.file(who + std::to_string(i) + ".mid");
+            if (!file_exists(mid)) continue; // no notes to write, or no alphaTab
+            SCOPED_TRACE(std::string(who) + " " + names[i]);
+            std::string bytes = read_file(mid);
+            ScoreRead r =
+                read_midi(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+            std::multiset<std::string> theirs = mido_struck(dir.path(), mid);
+            if (!r.ok) {
+                EXPECT_TRUE(theirs.empty()) << r.error;
+                continue;
+            }
+            ScoreImport g = opened(r);
+            ASSERT_TRUE(g.ok) << g.error;
+            std::multiset<std::string> ours = struck(g.song);
+            std::vector<std::string> both;
+            std::set_intersection(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
+                                  std::back_inserter(both));
+            if (getenv("FRETPAD_SCORE_MISSES")) {
+                std::vector<std::string> lost, extra;
+                std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
+                                    std::back_inserter(lost));
+                std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                                    std::back_inserter(extra));
+                for (const std::string &m : lost)
+                    printf("lost %s %s\n", names[i].c_str(), m.c_str());
+                for (const std::string &m : extra)
+                    printf("extra %s %s\n", names[i].c_str(), m.c_str());
+            }
+            want += (long)theirs.size();
+            got += (long)both.size();
+            files++;
+        }
+    printf("MIDI files opened: %d, %ld of %ld notes at mido's onset and pitch (%.2f%%)\n", files,
+           got, want, 100.0 * (double)got / (double)std::max(want, 1L));
+    EXPECT_GE(files, 60);
+    // Missed: the notes of a strum, each string 20 ticks after the one
+    // before, past the second voice.
+    EXPECT_GE((double)got, 0.97 * (double)want);
 }
 
 // --- MIDI through the command line ------------------------------------------

@@ -192,6 +192,9 @@ struct GpSong {
     std::string version = "5.10";
     std::string title = "Song", artist = "Band";
     int tempo = 120;
+    // Guitar Pro 5's signs and jumps in the file's order (coda, double
+    // coda, segno, ...): the bar each stands at, from 1; -1 none.
+    std::vector<int> directions = std::vector<int>(19, -1);
     std::vector<SongMeasure> measures;
     std::vector<SongTrack> tracks;
 };
@@ -243,8 +246,8 @@ inline std::vector<unsigned char> song_file(const GpSong &s) {
         for (int k = 0; k < 8; k++) f.u8(k < 2 ? 13 : 0);
     }
     if (v == 5) {
-        for (int i = 0; i < 19; i++) i16(0xFFFF); // directions
-        f.i32(0);                                 // reverb
+        for (int i = 0; i < 19; i++) i16(i < (int)s.directions.size() ? s.directions[i] : -1);
+        f.i32(0); // reverb
     }
     f.i32((int)s.measures.size());
     f.i32((int)s.tracks.size());

@@ -5,6 +5,7 @@
 // played out in the MIDI export as alphaTab's MIDI generator plays them.
 #include "formats/gp_build.h"
 #include "support/harness.h"
+#include "support/python.h"
 #include "support/tmux.h"
 
 #include "formats/guitarpro.h"
@@ -462,4 +463,133 @@ TEST(GuitarProStructure, AgreesWithAlphaTabAndPlaysTheRepeatsAsItsMidiDoes) {
                  "names; "
               << repeating << " carry repeats or endings, " << played_alike
               << " of them play in alphaTab's MIDI order\n";
+}
+
+namespace {
+
+// The signs and jumps of a song's bars as alphaTab names them: "bar 2
+// TargetSegno", "bar 9 JumpDalSegno", the signs of a bar's start first.
+std::vector<std::string> direction_lines(const Song &song) {
+    std::vector<std::string> out;
+    const Track &t = song.track(0);
+    std::vector<int> bar_cols;
+    for (int c = 0; c < t.used(); c++)
+        if (t.at(c).is_bar()) bar_cols.push_back(c);
+    static const char *const jump_names[] = {"",
+                                             "JumpDaCapo",
+                                             "JumpDalSegno",
+                                             "JumpDaCapoAlFine",
+                                             "JumpDaCapoAlCoda",
+                                             "JumpDalSegnoAlFine",
+                                             "JumpDalSegnoAlCoda"};
+    for (size_t m = 0; m < bar_cols.size(); m++) {
+        const ColumnMarks open = song_marks(song, m == 0 ? 0 : bar_cols[m - 1]);
+        const ColumnMarks close = song_marks(song, bar_cols[m]);
+        auto add = [&](const char *name) {
+            out.push_back("bar " + std::to_string(m) + " " + name);
+        };
+        if (open.coda) add("TargetCoda");
+        if (open.segno) add("TargetSegno");
+        if (close.fine) add("TargetFine");
+        if (close.jump != Jump::NONE) add(jump_names[(int)close.jump]);
+        if (close.to_coda) add("JumpDaCoda");
+    }
+    return out;
+}
+
+// The bars played, in order, as played_columns plays them out.
+std::vector<int> played_bars(const Song &song) {
+    std::vector<int> bar_of(song.used(), 0), bars;
+    for (int c = 0, b = 0; c < song.used(); c++) {
+        bar_of[c] = b;
+        if (song.track(0).at(c).is_bar()) b++;
+    }
+    for (int c : played_columns(song, 0, song.used() - 1))
+        if (c == 0 || song.track(0).at(c - 1).is_bar()) bars.push_back(bar_of[c]);
+    return bars;
+}
+
+// Slots of GpSong::directions.
+enum { CODA = 0, SEGNO = 2, FINE = 4, DA_CAPO = 5, DC_AL_FINE = 8, DS_AL_CODA = 10, TO_CODA = 17 };
+
+// Five bars of a note each, played with the signs and jumps given.
+GpSong directed(const std::vector<std::pair<int, int>> &slots) {
+    GpSong s;
+    s.measures.resize(5);
+    s.measures[0].beats = 4;
+    s.measures[0].beat_type = 4;
+    SongTrack lead;
+    for (int m = 0; m < 5; m++) lead.voice1.push_back({beat(-2, {at(1, m + 1)})});
+    s.tracks = {lead};
+    for (auto [slot, bar] : slots) s.directions[(size_t)slot] = bar;
+    return s;
+}
+
+} // namespace
+
+// Guitar Pro 5's signs and jumps (its test file has each of the 19 on a bar
+// of its own): those a song holds on the bars alphaTab reads them on, the
+// double codas and second segnos counted as left out.
+TEST(GuitarProStructure, DirectionsAreTheSignsAndJumpsAlphaTabReads) {
+    std::string path = shared_material("gp/guitarpro5-directions.gp5");
+    if (path.empty()) GTEST_SKIP() << "../shared/gp is absent";
+    std::string data = read_file(path);
+    std::vector<unsigned char> bytes(data.begin(), data.end());
+    GuitarProImport r = read_all(bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> ours = direction_lines(r.song);
+    EXPECT_EQ(ours, (std::vector<std::string>{"bar 0 TargetCoda", "bar 2 TargetSegno",
+                                              "bar 4 TargetFine", "bar 5 JumpDaCapo",
+                                              "bar 6 JumpDaCapoAlCoda", "bar 8 JumpDaCapoAlFine",
+                                              "bar 9 JumpDalSegno", "bar 11 JumpDalSegnoAlCoda",
+                                              "bar 15 JumpDalSegnoAlFine", "bar 17 JumpDaCoda"}));
+    EXPECT_EQ(r.directions_left_out, 9);
+    EXPECT_NE(guitar_pro_summary(r).find(", 9 signs and jumps left out"), std::string::npos);
+    std::string node_dir = node_dir_or_empty();
+    if (node_dir.empty()) GTEST_SKIP() << "node or alphaTab is not installed";
+    std::istringstream theirs(read_command("node " + shell_quote(node_dir + "/directions.js") +
+                                           " " + shell_quote(path) + " 2>&1"));
+    std::vector<std::string> kept;
+    int all = 0;
+    for (std::string line; std::getline(theirs, line); all++)
+        if (std::find(ours.begin(), ours.end(), line) != ours.end()) kept.push_back(line);
+    EXPECT_EQ(kept, ours);
+    EXPECT_EQ(all, 19);
+}
+
+// Built songs: the jumps played out as alphaTab's MIDI generator plays
+// them, and bar numbers no bar has passed over.
+TEST(GuitarProStructure, DirectionsArePlayedOutAndBadBarsAreSkipped) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int, int>> slots; // slot, bar from 1
+        std::vector<int> played;
+    } cases[] = {
+        {"D.S. al Coda",
+         {{SEGNO, 2}, {TO_CODA, 3}, {DS_AL_CODA, 4}, {CODA, 5}},
+         {0, 1, 2, 3, 1, 2, 4}},
+        {"D.C. al Fine", {{FINE, 2}, {DC_AL_FINE, 4}}, {0, 1, 2, 3, 0, 1}},
+        {"D.C.", {{DA_CAPO, 3}}, {0, 1, 2, 0, 1, 2, 3, 4}},
+        {"no such bars", {{SEGNO, 0}, {DA_CAPO, 6}, {FINE, -7}, {CODA, 32767}}, {0, 1, 2, 3, 4}},
+    };
+    std::string node_dir = node_dir_or_empty();
+    Workdir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = song_file(directed(c.slots));
+        GuitarProImport r = read_all(bytes);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(played_bars(r.song), c.played);
+        EXPECT_EQ(r.directions_left_out, 0);
+        if (node_dir.empty() || !have_mido()) continue;
+        std::string gp = dir.file("d.gp5"), theirs = dir.file("theirs.mid"),
+                    ours = dir.file("ours.mid");
+        write_file(gp, std::string(bytes.begin(), bytes.end()));
+        std::vector<unsigned char> image =
+            midi_file_image(r.song, nullptr, 0, 0, r.song.size() - 1);
+        write_file(ours, std::string(image.begin(), image.end()));
+        read_command("node " + shell_quote(node_dir + "/write_midi.js") + " 1 " + shell_quote(gp) +
+                     " " + shell_quote(theirs) + " 2>&1");
+        EXPECT_EQ(midi_notes_started(dir.path(), ours), midi_notes_started(dir.path(), theirs));
+    }
 }

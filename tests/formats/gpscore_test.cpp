@@ -6,6 +6,7 @@
 #include "support/tmux.h"
 
 #include "files/files.h"
+#include "formats/fret.h"
 #include "formats/gpscore.h"
 #include "formats/score_song.h"
 
@@ -286,12 +287,13 @@ TEST(GuitarProScore, ReadsTheGpifOfEitherContainer) {
     EXPECT_EQ(b0[0].notes[1].effects, std::vector<Effect>{PALM_MUTE});
     EXPECT_EQ(b0[1].notes[0].effects, std::vector<Effect>{HAMMER_ON});
     EXPECT_TRUE(b0[2].notes[0].tie);
+    EXPECT_TRUE(b0[2].notes[0].let_ring);
     const auto &b1 = t.bars[1].voices.at(0);
     EXPECT_EQ(b1[0].length, 320); // a triplet eighth
     EXPECT_EQ(b1[1].start, 320);
     EXPECT_EQ(b1[0].notes[0].pitch, 49); // the file's own pitch
     EXPECT_TRUE(b1[1].notes[0].dead);
-    EXPECT_EQ(seven.left, std::vector<std::string>{"1 let ring"});
+    EXPECT_TRUE(seven.left.empty()) << "let ring is kept";
 }
 
 // A track without a tuning makes its string-and-fret notes pitchless: they
@@ -461,13 +463,14 @@ TEST(ScoreSong, BeatsGoToTheirColumnsOnTheCoarsestGrid) {
     tied.tie = true;
     ScoreRead r = one_track({{sung, beat(960, 480, {tab(2, 5, {HAMMER_ON})}),
                               beat(1440, 480, {tied}), beat(1920, 1920, {tab(1, 25)})},
-                             {beat(0, 320, {tab(1, 2)}), beat(320, 320, {tab(1, 4)})}},
+                             {beat(0, 480, {tab(1, 2)}), beat(480, 3360, {tab(1, 4)})}},
                             STANDARD);
     r.score.bars[0].repeat_open = true;
     ScoreImport g = score_song(r, legend);
     ASSERT_TRUE(g.ok) << g.error;
     const Song &s = g.song;
-    EXPECT_EQ(s.settings.grid, 8) << "a triplet is rounded, not a reason for a finer grid";
+    EXPECT_EQ(s.settings.grid, 8) << "every note lasts to the next onset: a grid keeps them";
+    EXPECT_FALSE(g.rhythm);
     // Bar 1: 8 columns and a bar; bar 2 likewise.
     EXPECT_EQ(s.used(), 18);
     EXPECT_EQ(s.at(0).tab[0], 3);
@@ -480,43 +483,136 @@ TEST(ScoreSong, BeatsGoToTheirColumnsOnTheCoarsestGrid) {
     EXPECT_EQ(s.at(4).tab[1], NO_NOTE) << "fret 25 is past the song's frets";
     EXPECT_EQ(s.at(8).tab[0], BAR_MARK);
     EXPECT_EQ(s.at(9).tab[1], 2);
-    EXPECT_EQ(s.at(10).tab[1], 4) << "onset 320 rounds to column 1";
-    EXPECT_EQ(g.rounded, 1);
+    EXPECT_EQ(s.at(10).tab[1], 4);
+    EXPECT_FALSE(s.at(10).duration.is_set()) << "a grid song's columns last a step";
     EXPECT_EQ(g.dropped, 1);
     EXPECT_EQ(g.chords, 1);
     EXPECT_EQ(g.repeats, 1);
     // The chord name and the repeat are kept as the columns' marks.
     EXPECT_EQ(s.at(0).marks().chord, "G");
     EXPECT_TRUE(s.at(0).marks().repeat_open);
-    EXPECT_EQ(score_summary(g), "Guitar Pro 7, track 1 \"Lead\", grid 1/8, 1 beat rounded, "
-                                "1 mark dropped");
+    EXPECT_EQ(score_summary(g), "Guitar Pro 7, track 1 \"Lead\", grid 1/8, 1 mark dropped");
 }
 
-TEST(ScoreSong, TracksOfOtherStringsAreRefusedAsGuitarProFilesAre) {
-    ScoreRead r = one_track({{beat(0, 960, {tab(0, 1)})}}, {28, 33, 38, 43});
+TEST(ScoreSong, TracksOfOtherStringCountsAreRefusedWhenAskedForAndLeftOutElse) {
+    ScoreRead r = one_track({{beat(0, 3840, {tab(0, 1)})}}, {40, 45, 50});
     ScoreTrack drums;
     drums.name = "Drums";
     drums.percussion = true;
     drums.bars.resize(1);
     r.score.tracks.push_back(drums);
+    const char *three = "track 1 \"Lead\" has 3 strings; tracks of 4 to 8 strings are read";
     struct Case {
-        int track;
+        std::vector<int> keep;
         const char *error;
     } cases[] = {
-        {0, "track 1 \"Lead\" has 4 strings; only six-string tracks are read"},
-        {1, "track 1 \"Lead\" has 4 strings; only six-string tracks are read"},
-        {2, "track 2 \"Drums\" is a percussion track"},
-        {3, "there is no track 3 (the file has 2)"},
+        {{1}, three},
+        {{2, 1}, three},
+        {{3}, "there is no track 3 (the file has 2)"},
+        {{0}, "there is no track 0 (the file has 2)"},
     };
     for (const Case &c : cases) {
-        ScoreImport g = score_song(r, nullptr, c.track);
+        ScoreImport g = score_song(r, nullptr, c.keep);
         EXPECT_FALSE(g.ok);
         EXPECT_EQ(g.error, c.error);
         EXPECT_EQ(g.song.used(), 0);
     }
+    EXPECT_EQ(score_song(r, nullptr).error, three) << "no track but drums to choose";
+    // All: the drums alone, the other track counted.
+    ScoreImport all = score_song(r, nullptr, std::vector<int>{});
+    ASSERT_TRUE(all.ok) << all.error;
+    EXPECT_EQ(all.song.track_count(), 1);
+    EXPECT_TRUE(all.song.track().percussion);
+    EXPECT_EQ(all.other_strings, 1);
+    EXPECT_NE(score_summary(all).find("1 track of other strings left out"), std::string::npos)
+        << score_summary(all);
     ScoreRead low = one_track({{beat(0, 960, {tab(0, 1)})}}, {20, 45, 50, 55, 59, 64});
     EXPECT_EQ(score_song(low, nullptr).error,
               "track 1 \"Lead\" tunes a string to G#0, outside B0 to E5");
+}
+
+// Every beat with its own duration, on every track: a triplet, a dotted
+// note, a rest, a tie over the bar and a held bass on a guitar, a bass of
+// four strings, a seven-string guitar and drums.
+TEST(ScoreSong, EachBeatKeepsItsDurationOnEveryTrack) {
+    ScoreNote tied = tab(5, 3);
+    tied.tie = true;
+    ScoreNote ring = tab(4, 1);
+    ring.let_ring = true;
+    ScoreRead r = one_track(
+        {{beat(0, 320, {tab(5, 0)}), beat(320, 320, {tab(5, 1)}), beat(640, 320, {ring}),
+          beat(960, 1440, {tab(5, 2)}), beat(2400, 480, {}), beat(2880, 960, {tab(5, 3)})},
+         {beat(0, 960, {tied}), beat(960, 2880, {})}},
+        STANDARD);
+    r.score.tracks[0].bars[0].voices.push_back({beat(0, 1920, {tab(0, 0)})}); // the bass
+    auto track = [&](const char *name, std::vector<int> tuning, bool percussion,
+                     std::vector<ScoreBeat> bar) {
+        ScoreTrack t;
+        t.name = name;
+        t.tuning = std::move(tuning);
+        t.percussion = percussion;
+        t.bars.resize(2);
+        t.bars[0].voices.push_back(std::move(bar));
+        r.score.tracks.push_back(std::move(t));
+    };
+    track("Bass", {28, 33, 38, 43}, false,
+          {beat(0, 1920, {tab(0, 5)}), beat(1920, 1920, {tab(3, 2)})});
+    track("Seven", {35, 40, 45, 50, 55, 59, 64}, false, {beat(0, 3840, {tab(6, 12)})});
+    ScoreNote kick = pitch(36), snare = pitch(38);
+    track("Drums", {}, true, {beat(0, 960, {kick, snare}), beat(960, 2880, {kick})});
+    ScoreImport g = score_song(r, nullptr, std::vector<int>{});
+    ASSERT_TRUE(g.ok) << g.error;
+    ASSERT_EQ(g.song.track_count(), 4);
+    EXPECT_TRUE(g.rhythm);
+    EXPECT_EQ(g.percussion_tracks, 1);
+    EXPECT_EQ(g.song.active(), 0);
+    const Track &lead = g.song.track(0);
+    auto d = [](int value, int dots = 0, int n = 1, int den = 1) {
+        return Duration{(unsigned char)value, (unsigned char)dots, (unsigned char)n,
+                        (unsigned char)den};
+    };
+    struct Want {
+        int col;
+        Duration duration;
+        int string, fret; // -1: a rest
+    } want[] = {{0, d(8, 0, 3, 2), 5, 0}, {1, d(8, 0, 3, 2), 5, 1}, {2, d(8, 0, 3, 2), 4, 1},
+                {3, d(4, 1), 5, 2},       {4, d(8), -1, -1},        {5, d(4), 5, 3},
+                {7, d(4), 5, 3},          {8, d(2, 1), -1, -1}};
+    for (const Want &w : want) {
+        SCOPED_TRACE(w.col);
+        const Column &c = lead.at(w.col);
+        EXPECT_EQ(c.duration, w.duration);
+        for (int s = 0; s < 6; s++)
+            if (s != 0 || w.col != 0) {
+                EXPECT_EQ(c.tab[s], s == w.string ? w.fret : NO_NOTE);
+            }
+    }
+    EXPECT_EQ(lead.at(0).tab[0], 0) << "the bass under the triplets";
+    EXPECT_EQ(lead.at(0).held, 1);
+    EXPECT_EQ(lead.at(0).hold, d(2));
+    EXPECT_EQ(lead.at(2).ring, 1 << 4);
+    EXPECT_TRUE(lead.at(6).is_bar());
+    EXPECT_EQ(lead.at(7).tie, 1 << 5) << "tied on over the bar";
+    EXPECT_TRUE(lead.at(9).is_bar());
+    const Track &bass = g.song.track(1);
+    EXPECT_EQ(bass.strings(), 4);
+    EXPECT_EQ(bass.tuning[0], 28);
+    EXPECT_EQ(bass.at(0).tab[0], 5);
+    EXPECT_EQ(bass.at(1).tab[3], 2);
+    EXPECT_EQ(bass.at(1).duration, d(2));
+    EXPECT_TRUE(bass.at(2).is_bar());
+    EXPECT_EQ(bass.at(3).duration, d(1)) << "an empty bar is a whole rest";
+    const Track &seven = g.song.track(2);
+    EXPECT_EQ(seven.strings(), 7);
+    EXPECT_EQ(seven.at(0).fret(6), 12);
+    EXPECT_EQ(seven.at(0).duration, d(1));
+    const Track &drums = g.song.track(3);
+    EXPECT_TRUE(drums.percussion);
+    EXPECT_EQ(drums.at(0).tab[0], 36) << "a drum track's frets are its drums";
+    EXPECT_EQ(drums.at(0).tab[1], 38);
+    EXPECT_EQ(drums.at(1).duration, d(2, 1));
+    EXPECT_EQ(score_summary(g), "Guitar Pro 7, 4 tracks of 4, 1 drum track, grid 1/32, "
+                                "durations as written");
 }
 
 TEST(ScoreSong, APartWithoutTabGoesOnTheStaffForTheVoicingSearch) {
@@ -569,8 +665,9 @@ class ScoreOpenTest : public EditorTest {
     std::string path, bytes;
 };
 
-TEST_F(ScoreOpenTest, FileOpenListsTheSixStringTracksAndOpensTheOneChosen) {
-    run_loop(join(open_song(), Script().key(KEY_DOWN).key(13)));
+TEST_F(ScoreOpenTest, FileOpenListsTheTracksAndOpensTheOnesChosen) {
+    // Down past "All tracks" and the first.
+    run_loop(join(open_song(), Script().key(KEY_DOWN).key(KEY_DOWN).key(13)));
     // A summary longer than the room left of the mode has the row under the frame.
     EXPECT_NE(screen_text(24).find("Guitar Pro 7, track 2 \"Green\" of 4"), std::string::npos)
         << screen_text(24);
@@ -579,6 +676,14 @@ TEST_F(ScoreOpenTest, FileOpenListsTheSixStringTracksAndOpensTheOneChosen) {
     EXPECT_TRUE(same_columns(edited_song(), want.song));
     EXPECT_STREQ(session().fil_name, "COLORS.fret")
         << "named after the file that holds it whole (grid 1/4)";
+
+    fresh_state();
+    start_editor();
+    run_loop(join(open_song(), Script().key(13))); // "All tracks"
+    EXPECT_EQ(edited_song().track_count(), 4);
+    EXPECT_NE((screen_text(23) + screen_text(24)).find("4 tracks of 4"), std::string::npos)
+        << screen_text(23) << "\n"
+        << screen_text(24);
 
     fresh_state();
     start_editor();
@@ -596,13 +701,16 @@ TEST_F(ScoreOpenTest, ExportTakesTheTrackAskedOrSaysWhyNot) {
     Exit none = fretpad("--export COLORS.gp none.fret --track 9");
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "fretpad: COLORS.gp: there is no track 9 (the file has 4)\n");
-    // Not the first track quietly: several are read from Guitar Pro 3-5 alone.
-    Exit several = fretpad("--export COLORS.gp none.fret --track 1,3");
-    EXPECT_EQ(several.status, 1);
-    EXPECT_NE(several.err.find("several tracks are read of a .gp5, .gp4 or .gp3"),
-              std::string::npos)
-        << several.err;
     EXPECT_FALSE(file_exists("none.fret"));
+    Exit several = fretpad("--export COLORS.gp two.fret --track 3,1");
+    EXPECT_EQ(several.status, 0) << several.err;
+    EXPECT_NE(several.err.find("2 tracks of 4"), std::string::npos) << several.err;
+    std::string text = read_file("two.fret");
+    FretRead two = read_fret(text.data(), text.size());
+    ASSERT_TRUE(two.ok) << two.error;
+    ASSERT_EQ(two.song.track_count(), 2);
+    EXPECT_EQ(two.song.track(0).name, "Red");
+    EXPECT_EQ(two.song.track(1).name, "Yellow");
 }
 
 } // namespace

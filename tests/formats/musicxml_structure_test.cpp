@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -601,3 +603,137 @@ TEST_F(OutsideReaders, DiagramsAreAskedForOnTheCommandLine) {
 }
 
 } // namespace
+
+namespace {
+
+// bar_structure.js's bars of each file named: "INDEX BEATS/TYPE OPEN CLOSE
+// ENDINGS", the section left out.
+std::map<std::string, std::vector<std::string>>
+alphatab_bars(const std::string &node, const std::vector<std::string> &files) {
+    std::string cmd = "node " + shell_quote(node + "/bar_structure.js");
+    for (const std::string &f : files) cmd += " " + shell_quote(f);
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(read_command(cmd + " 2>&1"));
+    std::string file;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream w(line);
+        std::string key, index, time, open, close, endings;
+        w >> key;
+        if (key == "file") file = line.substr(5);
+        if (key == "error") out[file].push_back(line);
+        if (key != "bar") continue;
+        w >> index >> time >> open >> close >> endings;
+        out[file].push_back(index + " " + time + " " + open + " " + close + " " + endings);
+    }
+    return out;
+}
+
+bool has_repeats(const std::vector<std::string> &bars) {
+    for (const std::string &b : bars) {
+        std::istringstream w(b);
+        std::string index, time;
+        int open = 0, close = 0, endings = 0;
+        w >> index >> time >> open >> close >> endings;
+        if (open || close || endings) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Every Guitar Pro test file with repeats or endings, exported by
+// `fretpad --export` to MusicXML: alphaTab reads the export with the
+// original's repeats and endings and plays it as it plays the original;
+// MuseScore 3 plays the repeats out in alphaTab's order but where the
+// files lean on Guitar Pro's own reading of endings (the table).
+TEST_F(OutsideReaders, TheTestFilesRepeatsSurviveTheExportInAlphaTabAndMuseScore) {
+    std::string node = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
+    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    if (!file_exists(node + "/node_modules/@coderline/alphatab/package.json"))
+        GTEST_SKIP() << "alphaTab is not installed (npm ci in tests/formats/node)";
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "../shared/gp is absent";
+    std::vector<std::string> all;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 3, ".gp") == 0)
+                all.push_back(folder + "/" + name);
+        }
+        closedir(d);
+    }
+    std::sort(all.begin(), all.end());
+    std::map<std::string, std::vector<std::string>> original = alphatab_bars(node, all);
+    // What the export adds to the bars, and where MuseScore plays otherwise.
+    struct Known {
+        const char *file;
+        std::vector<std::string> extra_bars;
+        const char *musescore; // why MuseScore plays otherwise, nullptr: it does not
+    } known[] = {
+        // Its second bar holds four beats in 3/4: MusicXML writes the
+        // fourth as a bar of 1/4, inside the same ending.
+        {"guitarpro5-alternate-endings-section-error.gp5",
+         {"2 1/4 0 0 4"},
+         "an ending outside any repeat: alphaTab and fretpad play it as it stands, MuseScore "
+         "leaves it out"},
+        // Endings 1 and 3, then 2 running on to the close: Guitar Pro goes
+        // back at the end of an ending another follows, MusicXML and
+        // MuseScore only at a backward repeat, and there is none there.
+        {"guitarpro5-repeat-close-alternate-endings.gp5",
+         {},
+         "a first ending with no backward repeat after it: MuseScore does not go back"},
+    };
+    std::vector<std::string> files, exports;
+    for (const std::string &f : all)
+        if (has_repeats(original[f])) files.push_back(f);
+    ASSERT_FALSE(files.empty());
+    for (const std::string &f : files) {
+        std::string x = dir.file(f.substr(f.rfind('/') + 1) + ".musicxml");
+        Exit r = fretpad("--export " + shell_quote(f) + " " + shell_quote(x));
+        EXPECT_EQ(r.status, 0) << f << ": " << r.err;
+        exports.push_back(x);
+    }
+    std::map<std::string, std::vector<std::string>> exported = alphatab_bars(node, exports);
+    // alphaTab's MIDI of each original and each export.
+    std::string cmd = "node " + shell_quote(node + "/write_midi.js") + " 1";
+    for (size_t i = 0; i < files.size(); i++)
+        cmd += " " + shell_quote(files[i]) + " " + shell_quote(exports[i] + ".at.mid") + " " +
+               shell_quote(exports[i]) + " " + shell_quote(exports[i] + ".atx.mid");
+    read_command(cmd + " 2>&1");
+    const bool musescore = system("command -v mscore3 >/dev/null 2>&1") == 0;
+    const bool mido = have_mido();
+    int same_bars = 0, played_alike = 0, musescore_alike = 0;
+    std::string differences;
+    for (size_t i = 0; i < files.size(); i++) {
+        const std::string name = files[i].substr(files[i].rfind('/') + 1);
+        SCOPED_TRACE(name);
+        const Known *k = nullptr;
+        for (const Known &c : known)
+            if (name == c.file) k = &c;
+        std::vector<std::string> want = original[files[i]];
+        if (k) want.insert(want.end(), k->extra_bars.begin(), k->extra_bars.end());
+        EXPECT_EQ(exported[exports[i]], want);
+        same_bars += exported[exports[i]] == want;
+        if (!mido) continue;
+        std::string theirs = midi_notes_started(dir.path(), exports[i] + ".at.mid");
+        EXPECT_EQ(midi_notes_started(dir.path(), exports[i] + ".atx.mid"), theirs);
+        played_alike += midi_notes_started(dir.path(), exports[i] + ".atx.mid") == theirs;
+        if (!musescore) continue;
+        std::string mid = exports[i] + ".ms.mid";
+        read_command("QT_QPA_PLATFORM=offscreen mscore3 -o " + shell_quote(mid) + " " +
+                     shell_quote(exports[i]) + " 2>&1");
+        std::string ms = midi_notes_started(dir.path(), mid);
+        if (k && k->musescore) {
+            if (ms != theirs)
+                differences += "  " + name + ": " + k->musescore + "\n    alphaTab: " + theirs +
+                               "\n    MuseScore: " + ms + "\n";
+            continue;
+        }
+        EXPECT_EQ(ms, theirs);
+        musescore_alike += ms == theirs;
+    }
+    std::cout << files.size() << " files with repeats or endings: alphaTab reads " << same_bars
+              << " exports with their repeats and endings and plays " << played_alike
+              << " as the original; MuseScore plays " << musescore_alike << " in alphaTab's order\n"
+              << differences;
+}

@@ -2,6 +2,8 @@
 // plays the repeats, endings and jumps out, and the marks move with their
 // columns.
 #include "formats/fret.h"
+#include "formats/midi.h"
+#include "formats/midi_read.h"
 #include "formats/notes.h"
 #include "structure_song.h"
 
@@ -118,6 +120,49 @@ TEST(SongStructure, TracksSharePlayedStepsAndTheTempo) {
         }
         EXPECT_EQ(starts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
         EXPECT_EQ(columns, (std::vector<int>{0, 1, 3, 0, 1, 5, 7}));
+    }
+}
+
+// Tracks laid each by its own durations have their bars at columns of
+// their own: each plays its repeat on its own bars, and the MIDI file
+// sounds both twice, together.
+TEST(SongStructure, TracksOfTheirOwnLayoutRepeatOnTheirOwnBars) {
+    Song song;
+    Track bass;
+    auto lay = [](Track &t, int notes, int value) {
+        for (int k = 0; k < notes; k++) {
+            Column *c = t.edit(k);
+            c->tab[0] = (short)k;
+            c->duration = Duration{(unsigned char)value, 0, 1, 1};
+        }
+        for (short &v : t.edit(notes)->tab) v = BAR_MARK;
+        t.edit(notes)->set_kind(ColumnKind::Bar);
+        ColumnMarks close;
+        close.repeat_close = 2;
+        t.edit(notes)->set_marks(close);
+    };
+    lay(song.track(), 4, 4); // four quarters, its bar at column 4
+    lay(bass, 8, 8);         // eight eighths, its bar at column 8
+    song.add_track(bass);
+    std::vector<unsigned char> bytes = midi_file_image(song, nullptr, 120, 0, 8);
+    ScoreRead back = read_midi(bytes.data(), bytes.size());
+    ASSERT_TRUE(back.ok) << back.error;
+    ASSERT_EQ(back.score.tracks.size(), 2u);
+    for (size_t t = 0; t < 2; t++) {
+        SCOPED_TRACE(t);
+        std::vector<Tick> onsets;
+        Tick bar_start = 0;
+        for (size_t b = 0; b < back.score.bars.size(); b++) {
+            for (const auto &voice : back.score.tracks[t].bars[b].voices)
+                for (const ScoreBeat &beat : voice)
+                    if (!beat.notes.empty()) onsets.push_back(bar_start + beat.start);
+            bar_start += back.score.bars[b].length();
+        }
+        std::vector<Tick> want;
+        Tick step = t == 0 ? 960 : 480;
+        for (int pass = 0; pass < 2; pass++)
+            for (Tick at = 0; at < 3840; at += step) want.push_back(pass * 3840 + at);
+        EXPECT_EQ(onsets, want);
     }
 }
 
@@ -243,7 +288,9 @@ TEST(SongStructure, MarksNameTheirEndingsAndMoveWithTheirColumns) {
     EXPECT_EQ(mark_number(a), mark_number(a));
     EXPECT_EQ(mark_number(ColumnMarks{}), 0);
     Song song = structured_song();
-    Track other;
+    Track other; // its bar where the song's is
+    for (short &v : other.edit(6)->tab) v = BAR_MARK;
+    other.edit(6)->set_kind(ColumnKind::Bar);
     other.edit(6)->set_marks(song.at(6).marks());
     song.add_track(other);
     song.track(0).edit(6)->mark = 0;

@@ -1,6 +1,7 @@
 // The structure a web tab is written with: repeat signs and counts, section
 // titles and chord lines, read into the columns' marks and written back.
 #include "support/harness.h"
+#include "support/tmux.h"
 
 #include "formats/webtab.h"
 #include "song/marks.h"
@@ -54,6 +55,14 @@ TEST_F(WebTabStructureTest, RepeatSignsCountsSectionsAndChordLinesAreKept) {
          "D|---|:-------:|---|\n"
          "A|---|:-------:|---|\n"
          "E|---|:-------:|---|\n",
+         "1:open 4:close3"},
+        {":|x3 on the top string, the count right after the close",
+         "e|-0-|:-3--0-:|x3\n"
+         "B|---|:-------:|\n"
+         "G|---|:-------:|\n"
+         "D|---|:-------:|\n"
+         "A|---|:-------:|\n"
+         "E|---|:-------:|\n",
          "1:open 4:close3"},
         {"||* and *|| on the middle strings, 2x after the system",
          "e|-0-||--3-||-1-|\n"
@@ -198,3 +207,36 @@ TEST_F(WebTabStructureTest, TheArchivesRepeatsSectionsAndChordLinesAreCounted) {
 }
 
 } // namespace
+
+// A tabber's web tab with `|:` ... `:|x3`, chord lines and section titles,
+// through `fretpad --export` to a web tab again: the same marks, written
+// as tabbers write them.
+TEST_F(WebTabStructureTest, ATabbersRepeatsChordsAndSectionsRoundTripThroughTheProgram) {
+    const std::string tab = "[Verse]\n"
+                            "  Am          G/B\n"
+                            "e|-0--0--|:-3--0--:|x3\n"
+                            "B|-1--1--|:-0--1--:|\n"
+                            "G|-2--2--|:-0--2--:|\n"
+                            "D|-2--2--|:-0--2--:|\n"
+                            "A|-0--0--|:-2--0--:|\n"
+                            "E|-------|:-3-----:|\n"
+                            "\n"
+                            "[Chorus]\n"
+                            "  C       F\n"
+                            "e|-0--0--|-1--1--|\n"
+                            "B|-1--1--|-1--1--|\n"
+                            "G|-0--0--|-2--2--|\n"
+                            "D|-2--2--|-3--3--|\n"
+                            "A|-3--3--|-3--3--|\n"
+                            "E|-------|-1--1--|\n";
+    write_file(dir.file("in.txt"), tab);
+    Exit r = fretpad("--export " + dir.file("in.txt") + " " + dir.file("out.txt"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = read_file(dir.file("out.txt"));
+    const std::string want = "0:section=Verse 0:chord=Am 2:open 4:chord=G/B 5:close3 "
+                             "5:section=Chorus 6:chord=C 9:chord=F";
+    EXPECT_EQ(read_marks(tab), want);
+    EXPECT_EQ(read_marks(out), want) << out;
+    for (const char *part : {"[Verse]\n", "[Chorus]\n", "|:", ":|", "x3", "Am", "G/B"})
+        EXPECT_NE(out.find(part), std::string::npos) << part << " in\n" << out;
+}

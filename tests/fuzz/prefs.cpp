@@ -33,8 +33,8 @@ void small_song() {
     Init_TAB();
     Init_test_chords();
     const short g[5] = {3, 10, 15, 19, 22}, c[5] = {8, 12, 15, 20, 24};
-    memcpy(test_chords[0], g, sizeof g);
-    memcpy(test_chords[1], c, sizeof c);
+    test_chords[0].assign(g);
+    test_chords[1].assign(c);
 }
 
 } // namespace

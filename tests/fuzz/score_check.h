@@ -18,20 +18,33 @@ inline void check_laid_song(const ScoreRead &r) {
     const char *syms[15] = {"b1/2", "b",  "pb", "ub", "r",  "~",  "/", "h",
                             "p",    "()", "pm", "tr", "<>", "ah", "x"};
     for (int i = 0; i < 15; i++) strncpy(legend[i].aid, syms[i], 5);
-    for (int track : {0, 2}) {
-        ScoreImport g = score_song(r, legend, track);
+    for (int track : {0, 2, -1}) {
+        // -1: every track, as File/open lays them.
+        ScoreImport g =
+            track < 0 ? score_song(r, legend, std::vector<int>{}) : score_song(r, legend, track);
         if (!g.ok) {
             if (g.error.empty() || g.song.used() != 0) abort();
             continue;
         }
-        if (g.song.used() > MAX_COLUMNS || !valid_grid(g.song.settings.grid)) abort();
-        for (int c = 0; c < g.song.used(); c++) {
-            for (short v : g.song.at(c).tab)
-                if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > LAST_FRET)) abort();
-            for (short v : g.song.at(c).pitch)
-                if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 35)) abort();
-            for (char ch : g.song.at(c).lyric)
-                if ((unsigned char)ch < 32 || ch == 127) abort();
+        if (!valid_grid(g.song.settings.grid)) abort();
+        for (int t = 0; t < g.song.track_count(); t++) {
+            const Track &tr = g.song.track(t);
+            if (tr.used() > MAX_COLUMNS || tr.strings() < MIN_STRINGS || tr.strings() > MAX_STRINGS)
+                abort();
+            const short most = tr.percussion ? 127 : LAST_FRET;
+            for (int c = 0; c < tr.used(); c++) {
+                const Column &col = tr.at(c);
+                for (int s = 0; s < MAX_STRINGS; s++) {
+                    short v = col.fret(s);
+                    if (s >= tr.strings() && v != NO_NOTE && v != BAR_MARK) abort();
+                    if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > most)) abort();
+                }
+                for (short v : col.pitch)
+                    if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 35)) abort();
+                for (char ch : col.lyric)
+                    if ((unsigned char)ch < 32 || ch == 127) abort();
+                if (!col.duration.valid() || !col.hold.valid()) abort();
+            }
         }
         score_summary(g);
     }

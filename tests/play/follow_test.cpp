@@ -339,3 +339,55 @@ TEST_F(FollowTest, F6TrainsOnTheSelectionFasterPassByPassAndTheBorderSaysSo) {
     EXPECT_EQ(edited_song().settings.tempo, DEFAULT_TEMPO) << "the song's tempo stays";
     practice = PracticeSettings();
 }
+
+// A repeat or a jump on the song's last bar is taken, and the cursor
+// walks the columns in the order they are played.
+TEST_F(FollowTest, TheSongsLastBarRepeatsOrJumpsAndTheCursorFollows) {
+    struct Case {
+        const char *what;
+        void (*mark)(ColumnMarks &first_bar, ColumnMarks &last_bar);
+        std::vector<int> played;
+    } cases[] = {
+        {"a close",
+         [](ColumnMarks &, ColumnMarks &l) { l.repeat_close = 2; },
+         {0, 1, 2, 4, 5, 6, 0, 1, 2, 4, 5, 6}},
+        {"a close played three times from an open",
+         [](ColumnMarks &f, ColumnMarks &l) {
+             f.repeat_open = true;
+             l.repeat_close = 3;
+         },
+         {0, 1, 2, 4, 5, 6, 4, 5, 6, 4, 5, 6}},
+        {"D.C. al Fine",
+         [](ColumnMarks &f, ColumnMarks &l) {
+             f.fine = true;
+             l.jump = Jump::DA_CAPO_AL_FINE;
+         },
+         {0, 1, 2, 4, 5, 6, 0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake = Fake();
+        Song &song = edited_song();
+        for (int col = 0; col < song.size(); col++) {
+            Column *k = song.edit(col);
+            for (short &v : k->tab) v = NO_NOTE;
+            k->set_marks({});
+        }
+        for (int col : {0, 1, 2, 4, 5, 6}) song.edit(col)->tab[col % 6] = (short)(col + 1);
+        for (int col : {3, 7}) {
+            for (short &v : song.edit(col)->tab) v = BAR_MARK;
+            song.edit(col)->set_kind(ColumnKind::Bar);
+        }
+        ColumnMarks first_bar, last_bar;
+        c.mark(first_bar, last_bar);
+        song.edit(3)->set_marks(first_bar);
+        song.edit(7)->set_marks(last_bar);
+        song.take_touched();
+        cursor_at(0, 5);
+        run_loop(Script().key(F5));
+        EXPECT_EQ(fake.columns, c.played);
+        EXPECT_EQ(fake.misplaced, 0) << "of " << fake.waits;
+        EXPECT_EQ(cursor_song_column(), c.played.back());
+        EXPECT_EQ(fake.ons, fake.offs);
+    }
+}
