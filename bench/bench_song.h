@@ -64,6 +64,7 @@ inline Song full_song(int columns) {
         if (c % 9 == 0) {
             for (short &v : col.tab) v = BAR_MARK;
             for (short &v : col.pitch) v = BAR_MARK;
+            col.set_kind(ColumnKind::Bar);
             continue;
         }
         if (c % 2) {

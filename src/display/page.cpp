@@ -57,7 +57,7 @@ void draw_tab_line(int line, int top_row) {
             const Column &c = song.at(first + k);
             int x = cell_start_col(k);
             draw_tab_cell(c.fret(s), x, row);
-            if (s == 0 && c.tab[0] == BAR_MARK) CalMeasure(x + 2, row);
+            if (s == 0 && c.is_bar()) CalMeasure(x + 2, row);
         }
     }
     // A repeat's dots beside its bar on the middle strings: ":|" ends one,

@@ -22,13 +22,8 @@ bool shown = false;
 std::vector<int> rows_drawn; // the rhythm rows the last draw wrote
 
 bool column_sounds(const Track &t, const Column &c) {
-    for (int s = 0; s < t.strings(); s++) {
-        short v = c.fret(s);
-        if (t.percussion ? v >= 0 && v <= 127 && v != NO_NOTE && v != SPACE_MARK &&
-                               v != BAR_REMOVED && v != BAR_MARK
-                         : is_fret(v))
-            return true;
-    }
+    for (int s = 0; s < t.strings(); s++)
+        if (cell_sounds(t, c, s)) return true;
     return false;
 }
 

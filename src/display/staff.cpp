@@ -79,7 +79,7 @@ void draw_bars() {
     int first = first_column_shown();
     int cells = columns_shown();
     for (int k = 0; k < cells; k++)
-        if (edited_song().at(first + k).pitch[0] == BAR_MARK)
+        if (edited_song().at(first + k).is_staff_bar())
             put_staff_bar((short)(cell_start_col(k) + 2), STAFF_TOP_ROW + 1 + row_shift);
 }
 

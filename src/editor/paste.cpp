@@ -58,7 +58,7 @@ std::string with_line_feeds(const std::string &text) {
 }
 
 bool is_bar(const Column &c) {
-    return c.tab[0] == BAR_MARK;
+    return c.is_bar();
 }
 
 // Whether every run of line feeds is of even length: a file's CR LF as a

@@ -108,6 +108,7 @@ void rest_key() {
     k.duration = base_duration(edited_song(), c);
     if (display == DISPLAY_TAB) {
         for (int s = 0; s < MAX_STRINGS; s++) k.set_fret(s, NO_NOTE);
+        k.set_kind(ColumnKind::Notes); // a space made a rest is one no more
         k.tie = k.ring = k.held = 0;
         k.hold = {};
     } else {

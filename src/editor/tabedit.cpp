@@ -38,8 +38,12 @@ void remove_tab() {
     int i = cursor_song_column();
     if (valid_column(i)) {
         // An empty cell closes the column up; a fret is cleared.
-        short cell = read_column(i).fret(s);
-        if (cell == NO_NOTE || cell == SPACE_MARK)
+        const Column c = read_column(i);
+        const Instrument &t = edited_song().track();
+        short cell = c.fret(s);
+        // (A drum track's cells are drums: 71 is a whistle, not a space.)
+        bool none = t.percussion ? !cell_sounds(t, c, s) : cell == NO_NOTE || cell == SPACE_MARK;
+        if (none)
             delete_tab_column(i);
         else
             clear_tab_cell(i, s);

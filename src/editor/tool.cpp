@@ -108,12 +108,12 @@ void take_out_bar() {
     int col = cursor_song_column();
     if (col < 0 || col >= page_columns()) return;
     if (display == DISPLAY_TAB) {
-        if (TAB[col][0] == BAR_MARK) TAB[col][0] = BAR_REMOVED;
+        unmark_bar(col);
         return;
     }
-    if (test_chords[col][0] != BAR_MARK) return;
+    if (!read_column(col).is_staff_bar()) return;
     test_chords[col][0] = BAR_REMOVED;
-    if (TAB[col][0] == BAR_MARK) TAB[col][0] = BAR_REMOVED;
+    unmark_bar(col);
 }
 
 void remove_at_cursor(Session &s) {

@@ -47,7 +47,7 @@ bool is_stf_song(const unsigned char *data, size_t n) {
 // marks on strings 0..4, and the opening bar a new song's tab starts with
 // (on all six) where the staff has none of its own.
 void tab_of_staff_column(int c, const Column &col, short *tab) {
-    bool bar = col.pitch[0] == BAR_MARK;
+    bool bar = col.is_staff_bar();
     for (int s = 0; s < 6; s++) tab[s] = (bar && s < 5) || (!bar && c == 0) ? BAR_MARK : NO_NOTE;
 }
 
@@ -92,6 +92,7 @@ bool gtr_holds(const Song &song, bool staff) {
         // A .gtr column is its cells: a duration, tie or second voice is
         // the .fret's to keep.
         if (col.has_rhythm()) return false;
+        if (col.kind() != col.cells_kind()) return false; // its cells would say otherwise
         if (staff) {
             // Empty, or the bars the staff view marks in the tab too.
             short tab[6];
@@ -124,6 +125,7 @@ bool read_gtr(const unsigned char *data, size_t n, Song &song, bool &staff) {
         short *cells = staff ? col->pitch : col->tab;
         for (int k = 0; k < (staff ? 5 : 6); k++, p += 2) cells[k] = get_cell(p);
         if (staff) tab_of_staff_column(c, *col, col->tab);
+        col->kind_from_cells(); // a .gtr marks its bars and spaces in the cells
     }
     for (const bool lyric : {true, false})
         for (int i = 0; i < SONG_TEXT_CHARS; i++) {

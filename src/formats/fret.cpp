@@ -286,7 +286,13 @@ struct Parser {
         return v >= lo && v <= hi;
     }
     bool cell(short &out) {
+        bool mark;
+        return cell(out, mark);
+    }
+    // `mark`: the cell was written as a mark's word (-, |, s, r), not a number.
+    bool cell(short &out, bool &mark) {
         std::string_view w = word();
+        mark = true;
         if (w.size() == 1 && !(w[0] >= '0' && w[0] <= '9')) {
             // The marks are one character each; a song holds more of them
             // than of any number.
@@ -308,6 +314,7 @@ struct Parser {
             }
         }
         {
+            mark = false;
             long v;
             if (!integer(w, -32768, 32767, v))
                 return fail(w.empty() ? "a column is short of cells"
@@ -700,6 +707,22 @@ void put_marks(Out &out, const ColumnMarks &m) {
     out.ch('\n');
 }
 
+// A drum track's cell: its drum's note as a number, even one that is a
+// mark's value on a guitar (70, 71, 80), and - for none. A bar is | on
+// every string and a space keeps its s, so that only a bar or a space
+// writes those words.
+void put_drum_cell(Out &out, const Column &col, int k) {
+    short v = col.fret(k);
+    if (col.is_bar())
+        out.ch('|');
+    else if (v == NO_NOTE)
+        out.ch('-');
+    else if (col.is_space() && v == SPACE_MARK)
+        out.ch('s');
+    else
+        out.number(cell_drum(v) >= 0 ? cell_drum(v) : v);
+}
+
 void put_columns(Out &out, const Track &track) {
     int n = track.used();
     out.text("columns ");
@@ -709,7 +732,10 @@ void put_columns(Out &out, const Track &track) {
         const Column &col = track.at(c);
         for (int k = 0; k < track.strings(); k++) {
             if (k) out.ch(' ');
-            put_cell(out, col.fret(k));
+            if (track.percussion)
+                put_drum_cell(out, col, k);
+            else
+                put_cell(out, col.fret(k));
         }
         out.text(" :");
         for (short p : col.pitch) {
@@ -869,11 +895,33 @@ FretRead read_fret(const char *data, size_t n) {
             if (p.cur.size() == 3 && p.cur == "end")
                 return failed("fewer columns than the columns line says");
             Column col = blank_column();
+            ColumnKind drum_kind = ColumnKind::Notes;
             for (int k = 0; k < strings; k++) {
                 short v;
-                if (!p.cell(v)) return failed("");
+                bool mark;
+                if (!p.cell(v, mark)) return failed("");
+                if (track.percussion) {
+                    // The words say what the column is, a number is a drum:
+                    // | first a bar, s a space; the other marks hold none
+                    // (a file of an older fretpad wrote drums 70, 71, 75
+                    // and 80 as r, s, - and |, and read them so).
+                    if (mark && v == BAR_MARK && k == 0) drum_kind = ColumnKind::Bar;
+                    if (mark && v == SPACE_MARK && drum_kind == ColumnKind::Notes)
+                        drum_kind = ColumnKind::Space;
+                    v = !mark ? drum_cell(v) : v == SPACE_MARK ? SPACE_MARK : NO_NOTE;
+                }
                 if (!col.set_fret(k, v))
                     return failed("a cell of a seventh or eighth string is -128 to 127");
+            }
+            if (!track.percussion) {
+                col.kind_from_cells(); // a guitar's bars and spaces are in its cells
+            } else if (drum_kind == ColumnKind::Bar) {
+                Column bar = barred_column(strings);
+                std::copy_n(bar.tab, 6, col.tab);
+                std::copy_n(bar.tab_high, MAX_STRINGS - 6, col.tab_high);
+                col.set_kind(drum_kind);
+            } else {
+                col.set_kind(drum_kind);
             }
             std::string_view colon = p.word();
             if (colon.size() != 1 || colon[0] != ':')

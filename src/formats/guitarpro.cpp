@@ -802,7 +802,7 @@ struct Reader {
         kept_track.program = tr.program;
         if (tr.percussion) {
             // A drum track's "strings" are none: its notes are kept on six
-            // cells for playback, fret = the drum's note less DRUM_BASE.
+            // cells for playback, each the drum's note (song.h drum_cell).
             kept_track.program = 0;
         } else {
             kept_track.tuning.count = tr.strings;
@@ -942,6 +942,12 @@ std::vector<TimedMeasure> timed_measures(const std::vector<Measure> &measures) {
     return out;
 }
 
+// The cell of a note's fret: on a drum track the drum's note as drum
+// tracks hold it.
+short note_cell(const GuitarProImport &out, int fret) {
+    return out.song.track().percussion ? drum_cell(fret) : (short)fret;
+}
+
 void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarProImport &out,
                    int forced_grid) {
     resolve_legato(measures);
@@ -1010,7 +1016,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                         out.dropped++;
                         continue;
                     }
-                    c.set_fret(n.string, (short)n.fret);
+                    c.set_fret(n.string, note_cell(out, n.fret));
                     sounds = true;
                     for (Effect e : n.effects) wanted.push_back(e);
                 }
@@ -1018,9 +1024,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                     for (Effect e : b.effects) wanted.push_back(e);
                 mark(first + (size_t)at, wanted);
             }
-            Column bar = blank_column();
-            for (int k = 0; k < ::MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
-            cols.push_back(bar);
+            cols.push_back(barred_column(out.song.track().strings()));
         }
     }
     seventh.resize(cols.size() * COLUMN_TEXT, ' ');
@@ -1049,7 +1053,7 @@ void build_columns(std::vector<Measure> &measures, const LEGEND *legend, GuitarP
                     out.graces_left_out++;
                     continue;
                 }
-                cols[at].set_fret(n.string, (short)n.grace_fret);
+                cols[at].set_fret(n.string, note_cell(out, n.grace_fret));
                 if (n.grace_dead) wanted.push_back(PERCUSSIVE);
                 if (n.grace_transition == 1) wanted.push_back(SLIDE);
                 if (n.grace_transition == 2) out.dropped++; // a bend into the note

@@ -577,7 +577,8 @@ struct TrackWriter {
             std::vector<const char *> names;
             for (int s = 0; s < strings; s++) {
                 const short cell = col.fret(s);
-                const char *name = is_drum_note(cell) ? drum_name(cell) : nullptr;
+                const char *name =
+                    cell_sounds(set, col, s) ? drum_name((short)cell_drum(cell)) : nullptr;
                 if (name && std::find(names.begin(), names.end(), name) == names.end())
                     names.push_back(name);
             }

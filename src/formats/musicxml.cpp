@@ -302,7 +302,8 @@ std::vector<Note> column_notes(const Song &song, int c) {
     const Column &col = song.at(c);
     const Track &t = song.track();
     for (int s = 0; s < t.strings(); s++)
-        if (cell_sounds(t, col.fret(s))) notes.push_back({s, col.fret(s)});
+        if (cell_sounds(t, col, s))
+            notes.push_back({s, t.percussion ? cell_drum(col.fret(s)) : col.fret(s)});
     return notes;
 }
 

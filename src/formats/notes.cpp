@@ -57,8 +57,8 @@ std::vector<int> column_midi_notes(const Song &song, int col, Harmonic harmonic)
     const Track &t = song.track();
     for (int s = 0; s < t.strings(); s++) {
         short v = c.fret(s);
-        if (!cell_sounds(t, v)) continue;
-        notes.push_back(t.percussion ? v : fret_midi_note(t, s, v, harmonic));
+        if (!cell_sounds(t, c, s)) continue;
+        notes.push_back(t.percussion ? cell_drum(v) : fret_midi_note(t, s, v, harmonic));
     }
     return notes;
 }
@@ -634,7 +634,7 @@ NotePlan played_plan(const Song &song, int first, int last, const ColumnNotes &n
 }
 
 bool column_is_bar(const Song &song, int col) {
-    return col >= 0 && col < song.size() && song.at(col).tab[0] == BAR_MARK;
+    return col >= 0 && col < song.size() && song.at(col).is_bar();
 }
 
 bool column_has_note(const Song &song, int col) {
@@ -642,7 +642,7 @@ bool column_has_note(const Song &song, int col) {
     const Column &c = song.at(col);
     const Track &t = song.track();
     for (int s = 0; s < t.strings(); s++)
-        if (cell_sounds(t, c.fret(s))) return true;
+        if (cell_sounds(t, c, s)) return true;
     return false;
 }
 

@@ -26,14 +26,9 @@ int tempo_or_song(const Song &song, int tempo);
 int song_grid(const Song &song);
 
 // A drum track keeps each drum's General MIDI note in a cell, as Guitar Pro
-// files do: any value 0..127 but the marks.
+// files do (song.h drum_cell); whether a cell sounds is cell_sounds's.
 constexpr bool is_drum_note(short cell) {
-    return cell >= 0 && cell <= 127 && cell != BAR_REMOVED && cell != SPACE_MARK &&
-           cell != NO_NOTE && cell != BAR_MARK;
-}
-// Whether a cell of a track sounds: a fret, or on a drum track a drum.
-constexpr bool cell_sounds(const Instrument &t, short cell) {
-    return t.percussion ? is_drum_note(cell) : is_fret(cell);
+    return cell_drum(cell) >= 0;
 }
 
 // The tracks a song sounds in playback, the WAV and the MIDI file: every

@@ -343,7 +343,7 @@ struct Layer {
                 out.dropped++;
                 continue;
             }
-            c.set_fret(string, (short)fret);
+            c.set_fret(string, kind == Kind::DRUMS ? drum_cell(fret) : (short)fret);
             any = true;
             if (n.ghost) wanted.push_back(GHOST);
             if (n.dead) wanted.push_back(PERCUSSIVE);
@@ -416,8 +416,7 @@ struct Layer {
     }
 
     void bar_column() {
-        Column barcol = blank_column();
-        for (int k = 0; k < MAX_STRINGS; k++) barcol.set_fret(k, BAR_MARK);
+        Column barcol = barred_column(MAX_STRINGS);
         // A staff song's bars stand in both tables, as a staff file's do.
         if (on_staff())
             for (short &v : barcol.pitch) v = BAR_MARK;

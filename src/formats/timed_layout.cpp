@@ -127,7 +127,7 @@ void timed_columns(const std::vector<TimedMeasure> &measures, bool percussion, T
                     if (!sl.tail) counts.dropped++;
                     continue;
                 }
-                c.set_fret(n.string, (short)fret);
+                c.set_fret(n.string, percussion ? drum_cell(fret) : (short)fret);
                 last_fret[n.string] = fret;
                 if (tied) {
                     c.tie |= (unsigned char)(1u << n.string);
@@ -152,7 +152,7 @@ void timed_columns(const std::vector<TimedMeasure> &measures, bool percussion, T
                 if (n.string < 0 || n.string >= MAX_STRINGS) continue;
                 int fret = n.tied ? last_fret[n.string] : n.fret;
                 if (fret < 0 || fret > most || c.fret(n.string) != NO_NOTE) continue;
-                c.set_fret(n.string, (short)fret);
+                c.set_fret(n.string, percussion ? drum_cell(fret) : (short)fret);
                 last_fret[n.string] = fret;
                 c.held |= (unsigned char)(1u << n.string);
                 if (n.tied) c.tie |= (unsigned char)(1u << n.string);
@@ -161,8 +161,6 @@ void timed_columns(const std::vector<TimedMeasure> &measures, bool percussion, T
             }
             if (any) c.hold = b.duration;
         }
-        Column bar = blank_column();
-        for (int k = 0; k < MAX_STRINGS; k++) bar.set_fret(k, BAR_MARK);
-        cols.push_back(bar);
+        cols.push_back(barred_column(MAX_STRINGS));
     }
 }

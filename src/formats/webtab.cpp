@@ -1305,7 +1305,7 @@ struct Reader {
     // the bar column ending the system before, else its own first column.
     size_t opening_column() const {
         size_t f = system_first;
-        if (f > 0 && f <= tab.cols.size() && tab.cols[f - 1].tab[0] == BAR_MARK) return f - 1;
+        if (f > 0 && f <= tab.cols.size() && tab.cols[f - 1].is_bar()) return f - 1;
         return f;
     }
     // The column of the last system nearest a page position.
@@ -1435,6 +1435,7 @@ struct Reader {
             if (!c) return slot_end;
             if (e.bar) bar_columns.push_back({&e, tab.cols.size() - 1});
             for (int s = 0; s < MAX_STRINGS; s++) c->set_fret(s, e.fret[s]);
+            if (e.bar) c->set_kind(ColumnKind::Bar);
             if (!e.bar) {
                 if (beat_of[k] >= 0) {
                     const Beat &beat = beats[(size_t)beat_of[k]];
@@ -1679,6 +1680,7 @@ struct Reader {
                 if (e.bar) bar_columns.push_back({&e, tab.cols.size() - 1});
                 // (A six-string bar keeps strings 6 and 7 empty, as ever.)
                 for (int k = 0; k < MAX_STRINGS; k++) c->set_fret(k, e.fret[k]);
+                if (e.bar) c->set_kind(ColumnKind::Bar);
                 int origin = std::max(e.start - 1, slot_end);
                 anchors.push_back({e.bar ? e.start : e.end, (int)tab.cols.size() - 1});
                 effects.push_back(e.effects);
@@ -1798,7 +1800,7 @@ struct Writer {
     int width;
     bool rhythm = false; // a rhythm line over each system whose columns have durations
 
-    bool is_bar(int c) const { return song.at(c).tab[0] == BAR_MARK; }
+    bool is_bar(int c) const { return song.at(c).is_bar(); }
     // The strings of the song's track: six, or a bass's four, ...
     int strings() const { return song.track().strings(); }
     bool has_note(int c) const {

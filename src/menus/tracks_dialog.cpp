@@ -279,13 +279,6 @@ ushort typed(Values &v, ushort key, short row) {
     return key;
 }
 
-// A bar across every string of a track of `strings` strings.
-Column bar_column(int strings) {
-    Column c = blank_column();
-    for (int s = 0; s < std::max(strings, 6); s++) c.set_fret(s, BAR_MARK);
-    return c;
-}
-
 } // namespace
 
 Track new_track_like(const Track &bars_from, const Instrument &instrument) {
@@ -293,7 +286,7 @@ Track new_track_like(const Track &bars_from, const Instrument &instrument) {
     t.instrument() = instrument;
     if (bars_from.size() > t.size()) t.edit(bars_from.size() - 1);
     for (int c = 0; c < bars_from.used(); c++)
-        if (bars_from.at(c).is_bar()) *t.edit(c) = bar_column(instrument.strings());
+        if (bars_from.at(c).is_bar()) *t.edit(c) = barred_column(instrument.strings());
     t.take_touched();
     return t;
 }

@@ -178,7 +178,7 @@ int trainer_tempo(const Trainer &t, int base, int pass) {
 bool view_column_is_bar(const Song &song, bool staff, int col) {
     if (col < 0 || col >= song.size()) return false;
     const Column &c = song.at(col);
-    return (staff ? c.pitch[0] : c.tab[0]) == BAR_MARK;
+    return staff ? c.is_staff_bar() : c.is_bar();
 }
 
 void plan_start(PlayPlan &p, const Song &song, int first, int last, bool loop, int tempo,

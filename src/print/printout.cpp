@@ -70,9 +70,18 @@ void put_text_row(FILE *f, const Song &song, bool lyric, int first) {
     end_line(f);
 }
 
+// Whether string s of column k draws a bar: on a guitar track where its
+// cell marks one, as the printout always drew a bar taken out (the first
+// string's mark gone, the others left); on a drum track, whose cells are
+// drums, where the column is a bar.
+bool bar_on_string(const Song &song, int k, int s) {
+    const Column &c = song.at(k);
+    return song.track().percussion ? c.is_bar() : c.fret(s) == BAR_MARK;
+}
+
 bool column_has_bar(const Song &song, int k) {
     for (int s = 0; s < song.track().strings(); s++)
-        if (song.at(k).fret(s) == BAR_MARK) return true;
+        if (bar_on_string(song, k, s)) return true;
     return false;
 }
 
@@ -85,7 +94,7 @@ void put_cell(FILE *f, const Song &song, int k, int s, int p) {
     char start = s == top ? TOP_LEFT : s == 0 ? BOTTOM_LEFT : VERTICAL;
     char end = s == top ? TOP_RIGHT : s == 0 ? BOTTOM_RIGHT : VERTICAL;
     char tee = s == top ? TOP_TEE : s == 0 ? BOTTOM_TEE : VERTICAL;
-    bool marked = v == BAR_MARK || k == 0;
+    bool marked = bar_on_string(song, k, s) || k == 0;
     char cell[3] = {DASH, DASH, DASH};
     if (p == 0 && is_fret(v) && (k == 0 || column_has_bar(song, k))) {
         cell[0] = start;

@@ -32,6 +32,7 @@ bool open_column(int n, unsigned char part) {
         // string's where the track has them.
         std::fill(std::begin(space.tab), std::end(space.tab), SPACE_MARK);
         for (int s = 6; s < song.track().strings(); s++) space.set_fret(s, SPACE_MARK);
+        space.set_kind(ColumnKind::Space);
     } else
         std::fill(std::begin(space.pitch), std::end(space.pitch), SPACE_MARK);
     return song.insert(n, {space}, part);
@@ -90,11 +91,15 @@ void clear_tab_cell(int col, int string) {
 void set_tab_cell(int col, int string, short v) {
     Song &song = edited_song();
     if (!valid_column(col) || string < 0 || string >= song.track().strings()) return;
-    if (Column *c = song.edit(col)) c->set_fret(string, v);
+    if (Column *c = song.edit(col)) {
+        c->set_fret(string, v);
+        if (!song.track().percussion) c->kind_from_cells(); // as the tables do
+    }
 }
 
 void clear_stray_cells(int first, int count) {
     Song &song = edited_song();
+    if (song.track().percussion) return; // its cells are drum notes: 35 is a bass drum
     int lo = std::max(first, 0);
     int hi = range_end(first, count);
     for (int c = lo; c < hi; c++) {
@@ -111,11 +116,27 @@ void mark_bar(int col, bool staff_view) {
     if (!staff_view) {
         for (auto cell : TAB[col]) cell = BAR_MARK;
         for (int s = 6; s < edited_song().track().strings(); s++) set_tab_cell(col, s, BAR_MARK);
-        return;
+    } else {
+        for (int i = 0; i < 5; i++) {
+            test_chords[col][i] = BAR_MARK;
+            TAB[col][i] = BAR_MARK;
+        }
     }
-    for (int i = 0; i < 5; i++) {
-        test_chords[col][i] = BAR_MARK;
-        TAB[col][i] = BAR_MARK;
+    // A drum track's too, whose cells say nothing of it.
+    if (Column *c = edited_song().edit(col)) c->set_kind(ColumnKind::Bar);
+}
+
+void unmark_bar(int col) {
+    Song &song = edited_song();
+    if (!valid_column(col) || col >= song.size() || !song.at(col).is_bar()) return;
+    Column *c = song.edit(col);
+    if (song.track().percussion) {
+        // Its cells would sound as drums: the column empties instead.
+        for (int s = 0; s < MAX_STRINGS; s++) c->set_fret(s, NO_NOTE);
+        c->set_kind(ColumnKind::Notes);
+    } else {
+        c->tab[0] = BAR_REMOVED;
+        c->kind_from_cells(); // a space's mark left beside the bar keeps it a space
     }
 }
 

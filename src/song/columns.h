@@ -48,6 +48,9 @@ void clear_stray_cells(int first, int count);
 // strings (six at least); in the staff
 // view the five pitch slots and tab strings 0..4.
 void mark_bar(int col, bool staff_view);
+// Takes the tab's bar out of column col as Backspace does: BAR_REMOVED on
+// the first string, the rest as it was. Nothing for a column that is no bar.
+void unmark_bar(int col);
 
 // Whole columns (tab, pitches and text together), for cut and paste.
 // insert_columns refuses (returns false, changes nothing) when the song

@@ -54,10 +54,20 @@ template <CellTable T> short CellRef<T>::get() const {
     if (k < 0 || k >= ColumnCells<T>::N) return NO_NOTE;
     return T == CellTable::Tab ? c.tab[k] : c.pitch[k];
 }
+namespace {
+// The editor's tables write a bar or a space as the keys always did, cell
+// by cell: on a guitar track the column's kind follows its cells. A drum
+// track's cells are drum notes, which say nothing of what the column is.
+void tab_written(Column &c) {
+    if (!edited_song().track().percussion) c.kind_from_cells();
+}
+} // namespace
+
 template <CellTable T> void CellRef<T>::set(short v) const {
     if (k < 0 || k >= ColumnCells<T>::N) return;
     Column &c = column_for(col);
     (T == CellTable::Tab ? c.tab : c.pitch)[k] = v;
+    if (T == CellTable::Tab) tab_written(c);
 }
 template <CellTable T> void ColumnCells<T>::copy_to(short *out) const {
     const Column &c = column_read(col);
@@ -66,6 +76,7 @@ template <CellTable T> void ColumnCells<T>::copy_to(short *out) const {
 template <CellTable T> void ColumnCells<T>::assign(const short *in) const {
     Column &c = column_for(col);
     memcpy(T == CellTable::Tab ? c.tab : c.pitch, in, sizeof(short) * N);
+    if (T == CellTable::Tab) tab_written(c);
 }
 template struct CellRef<CellTable::Tab>;
 template struct CellRef<CellTable::Pitch>;
@@ -135,6 +146,7 @@ void Init_TAB() {
     for (int c = 0; c < song.size(); c++) {
         Column *col = song.edit(c);
         for (int s = 0; s < MAX_STRINGS; s++) col->set_fret(s, NO_NOTE);
+        col->set_kind(ColumnKind::Notes);
         // The marks and the rhythm are the tab's too: a new song is a plain
         // grid tab with no bars' repeats or chord names.
         col->mark = 0;

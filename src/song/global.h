@@ -23,6 +23,14 @@ constexpr bool is_fret(short cell) {
     return cell >= 0 && cell <= LAST_FRET;
 }
 
+// Whether string s of column c sounds on a track played on `t`: a fret,
+// or on a drum track a drum in a column of notes (a drum track's bar or
+// space is its kind, whatever its cells hold).
+inline bool cell_sounds(const Instrument &t, const Column &c, int s) {
+    short v = c.fret(s);
+    return t.percussion ? c.kind() == ColumnKind::Notes && cell_drum(v) >= 0 : is_fret(v);
+}
+
 // Staff pitch of string s (0 = the low string) played open in the edited
 // song: its tuning and capo (song/tuning.h). Standard tuning without capo:
 // 0, 5, 10, 15, 19, 24.

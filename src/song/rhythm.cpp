@@ -147,12 +147,8 @@ TickSpan measure_span(const Song &song, int bar) {
 }
 
 bool sounds(const Track &t, const Column &c) {
-    for (int s = 0; s < t.strings(); s++) {
-        short v = c.fret(s);
-        bool drum = v >= 0 && v <= 127 && v != BAR_REMOVED && v != SPACE_MARK && v != NO_NOTE &&
-                    v != BAR_MARK;
-        if (t.percussion ? drum : is_fret(v)) return true;
-    }
+    for (int s = 0; s < t.strings(); s++)
+        if (cell_sounds(t, c, s)) return true;
     return false;
 }
 

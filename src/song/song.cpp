@@ -29,6 +29,7 @@ void copy_parts(const Column &from, Column &to, unsigned char parts) {
         to.held = from.held;
         to.tie = from.tie;
         to.ring = from.ring;
+        to.kind_ = from.kind_; // a bar or a space is the tab's
     }
     if (parts & PART_PITCH) memcpy(to.pitch, from.pitch, sizeof to.pitch);
     if (parts & PART_LYRIC) memcpy(to.lyric, from.lyric, sizeof to.lyric);
@@ -74,7 +75,7 @@ bool column_is_blank(const Column &c) {
         if (v != NO_NOTE) return false;
     for (int i = 0; i < COLUMN_TEXT; i++)
         if (!text_blank(c.lyric[i]) || !text_blank(c.seventh[i])) return false;
-    return c.mark == 0;
+    return c.mark == 0 && c.kind() == ColumnKind::Notes;
 }
 
 Column column_parts(const Column &c, unsigned char parts) {

@@ -25,17 +25,32 @@ constexpr int MAX_COLUMNS = 100000;
 
 // Cell values of the tab and pitch tables. The cells are what a .gtr file
 // holds, byte for byte, and the editor marks a bar cell by cell (a bar taken
-// out leaves BAR_REMOVED in the first string alone); what a column is,
-// Column::kind() says from them, in this one place.
+// out leaves BAR_REMOVED in the first string alone). What a column is, its
+// own field says (Column::kind()): on a guitar track it follows these cells,
+// on a drum track, whose cells are drum notes 0..127, never.
 constexpr short BAR_REMOVED = 70;
 constexpr short SPACE_MARK = 71;
 constexpr short NO_NOTE = 75;
 constexpr short BAR_MARK = 80;
 
+// A drum track's cell holds its drum's General MIDI note 0..127, and
+// NO_NOTE an empty cell as on any track: the one drum whose note that is
+// (75, claves) is held as -NO_NOTE, which no fret and no mark is.
+constexpr short DRUM_ON_NO_NOTE = -NO_NOTE;
+constexpr short drum_cell(int note) {
+    return note == NO_NOTE ? DRUM_ON_NO_NOTE : (short)note;
+}
+// The drum note a drum track's cell holds, -1 for none.
+constexpr int cell_drum(short cell) {
+    if (cell == DRUM_ON_NO_NOTE) return NO_NOTE;
+    return cell >= 0 && cell <= 127 && cell != NO_NOTE ? cell : -1;
+}
+
 // The strings a track may have: four-string bass to eight-string guitar.
 constexpr int MIN_STRINGS = 4;
 constexpr int MAX_STRINGS = 8;
 
+// Notes (or nothing), a bar, or a space the S key opened.
 enum class ColumnKind : unsigned char { Notes, Bar, Space };
 
 // Time as the score formats count it: 960 ticks a quarter, which 3, 5 and
@@ -101,9 +116,12 @@ struct Column {
     // columns that follow, as a held bass under a melody.
     Duration hold;
     unsigned char held = 0;
-    unsigned char tie = 0;     // bit s: string s goes on from its note of the column before
-    unsigned char ring = 0;    // bit s: string s rings on until it is played again
-    unsigned char unused_ = 0; // keeps the column free of padding: columns compare bytewise
+    unsigned char tie = 0;  // bit s: string s goes on from its note of the column before
+    unsigned char ring = 0; // bit s: string s rings on until it is played again
+    // What the column is: set where a bar or a space is made, and read
+    // through kind(). A byte, so the column stays free of padding: columns
+    // compare bytewise.
+    ColumnKind kind_ = ColumnKind::Notes;
     bool operator==(const Column &) const = default;
     // Whether anything of the rhythm above is written.
     bool has_rhythm() const { return duration.is_set() || held || tie || ring || hold.is_set(); }
@@ -133,13 +151,20 @@ struct Column {
     }
     static constexpr short HIGH_CELL_MIN = -128, HIGH_CELL_MAX = 127;
     // A bar, a space or notes (or nothing), as the tab shows it.
-    ColumnKind kind() const {
+    ColumnKind kind() const { return kind_; }
+    bool is_bar() const { return kind_ == ColumnKind::Bar; }
+    bool is_space() const { return kind_ == ColumnKind::Space; }
+    void set_kind(ColumnKind k) { kind_ = k; }
+    // What the tab cells of a guitar track mark: BAR_MARK on the first
+    // string a bar, SPACE_MARK on any string a space. A .gtr holds only
+    // the cells, and the editor's tables write them.
+    ColumnKind cells_kind() const {
         if (tab[0] == BAR_MARK) return ColumnKind::Bar;
         for (short v : tab)
             if (v == SPACE_MARK) return ColumnKind::Space;
         return ColumnKind::Notes;
     }
-    bool is_bar() const { return kind() == ColumnKind::Bar; }
+    void kind_from_cells() { kind_ = cells_kind(); }
     // As the staff shows it: its bars are in the pitch slots.
     bool is_staff_bar() const { return pitch[0] == BAR_MARK; }
 };
@@ -243,6 +268,15 @@ constexpr Column blank_column() {
     for (short &v : c.pitch) v = NO_NOTE;
     for (char &ch : c.lyric) ch = ' ';
     for (char &ch : c.seventh) ch = ' ';
+    return c;
+}
+// A bar across a track of `strings` strings: BAR_MARK on each (six at
+// least), as the tab has always written one.
+constexpr Column barred_column(int strings) {
+    Column c = blank_column();
+    for (int s = 0; s < 6; s++) c.tab[s] = BAR_MARK;
+    for (int s = 6; s < strings && s < MAX_STRINGS; s++) c.tab_high[s - 6] = (signed char)BAR_MARK;
+    c.kind_ = ColumnKind::Bar;
     return c;
 }
 bool column_is_blank(const Column &c);

@@ -361,12 +361,14 @@ std::vector<int> finger_song(Song &song, int first, int end, bool from_tab, cons
             for (int s = 0; s < 5; s++) e->tab[s] = e->pitch[s];
             e->tab[5] = e->pitch[4];
             for (int s = 6; s < strings; s++) e->set_fret(s, e->pitch[4]);
+            e->kind_from_cells();
             continue;
         }
         Column *e = song.edit(c);
         for (int s = 0; s < std::max(strings, 6); s++) e->set_fret(s, NO_NOTE);
         for (const NotePlace &np : f.notes[(size_t)(c - first)])
             if (np.string >= 0) e->set_fret(np.string, (short)np.fret);
+        e->kind_from_cells();
     }
     return unplayable;
 }

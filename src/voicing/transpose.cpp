@@ -51,9 +51,9 @@ void forget_kept_columns() {
 // Re-fingering: pitch column i from tab column i alone, so nothing the user
 // took out of the tab can come back from what the staff held before.
 // Returns how many frets the column holds.
-int column_pitches(const short *tab, int strings, short *pitch) {
+int column_pitches(const short *tab, int strings, ColumnKind kind, short *pitch) {
     std::fill(pitch, pitch + 5, NO_NOTE);
-    if (tab[0] == BAR_MARK) {
+    if (kind == ColumnKind::Bar) {
         std::fill(pitch, pitch + 5, BAR_MARK);
         return 0;
     }
@@ -71,8 +71,7 @@ int column_pitches(const short *tab, int strings, short *pitch) {
     if (n == 0) {
         // An opened space stays one; anything else without frets (an empty
         // column, a bar taken out) holds no note and shows no bar.
-        if (std::find(tab, tab + strings, SPACE_MARK) != tab + strings)
-            std::fill(pitch, pitch + 5, SPACE_MARK);
+        if (kind == ColumnKind::Space) std::fill(pitch, pitch + 5, SPACE_MARK);
         return 0;
     }
     // A pitch column holds five: a six-note chord gets its five lowest.
@@ -86,7 +85,7 @@ void tab_to_pitches(int i) {
     short cells[MAX_STRINGS];
     for (int s = 0; s < MAX_STRINGS; s++) cells[s] = s < strings ? col.fret(s) : NO_NOTE;
     short pitch[5];
-    int n = column_pitches(cells, strings, pitch);
+    int n = column_pitches(cells, strings, col.kind(), pitch);
     test_chords[i].assign(pitch);
     if (n == 0) return;
     // A chord of six notes or more keeps its tab column. The other fretted
@@ -99,7 +98,9 @@ void tab_to_pitches(int i) {
 } // namespace
 
 void tab_column_pitches(const short *tab, short *pitch) {
-    column_pitches(tab, 6, pitch);
+    Column c = blank_column();
+    std::copy(tab, tab + 6, c.tab);
+    column_pitches(tab, 6, c.cells_kind(), pitch);
 }
 
 VoicingReport convert_staff_to_tab(int num) {

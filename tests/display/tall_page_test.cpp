@@ -224,8 +224,10 @@ namespace {
 // at 11, D.C. at 15; Am over column 0 and G/B over 4.
 void mark_structure() {
     Song &song = edited_song();
-    for (int c : {3, 7, 11, 15})
+    for (int c : {3, 7, 11, 15}) {
         for (short &v : song.edit(c)->tab) v = BAR_MARK;
+        song.edit(c)->set_kind(ColumnKind::Bar);
+    }
     auto marks = [&](int c, void (*set)(ColumnMarks &)) {
         ColumnMarks m = song.at(c).marks();
         set(m);

@@ -287,6 +287,7 @@ TEST_F(KeyLoopTest, TheBarDialogMarksEachTracksOwnBar) {
     for (int c = 0; c < 8; c++) eighths.edit(c)->tab[0] = 3;
     for (short &v : eighths.edit(8)->tab) v = BAR_MARK;
     for (short &v : eighths.edit(17)->tab) v = BAR_MARK;
+    for (int c : {8, 17}) eighths.edit(c)->set_kind(ColumnKind::Bar);
     ASSERT_TRUE(edited_song().add_track(eighths));
     for (auto v : TAB[4]) v = BAR_MARK;
     for (auto v : TAB[9]) v = BAR_MARK;

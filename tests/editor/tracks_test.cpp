@@ -184,6 +184,7 @@ TEST_F(TracksTest, TheTrackDialogAddsRenamesAndTakesOutInOneStepEach) {
     session().song.set_active(0);
     edited_song().edit(4)->tab[0] = BAR_MARK; // a bar the new track shares
     for (short &v : edited_song().edit(4)->tab) v = BAR_MARK;
+    edited_song().edit(4)->set_kind(ColumnKind::Bar);
     history_reset();
     run_loop(Script()
                  .key(KEY_F3)

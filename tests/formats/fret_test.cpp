@@ -38,6 +38,7 @@ Song every_kind() {
     }
     for (short v : {BAR_MARK, SPACE_MARK, BAR_REMOVED, (short)-32768, (short)32767})
         song.edit(700)->tab[v % 6 < 0 ? 0 : v % 6] = v;
+    song.edit(700)->kind_from_cells(); // a guitar column is what its cells mark
     return song;
 }
 

@@ -38,6 +38,7 @@ struct Measures {
             song.edit(c + 3)->tab[1] = (short)(m + 2);
             c += lengths[m];
             for (short &v : song.edit(c)->tab) v = BAR_MARK;
+            song.edit(c)->set_kind(ColumnKind::Bar);
             bars.push_back(c++);
         }
     }

@@ -16,6 +16,7 @@ inline Song structured_song() {
     auto note = [&](int c, int fret) { song.edit(c)->tab[0] = (short)fret; };
     auto bar = [&](int c) {
         for (short &v : song.edit(c)->tab) v = BAR_MARK;
+        song.edit(c)->set_kind(ColumnKind::Bar);
     };
     for (int c : {0, 1, 3, 5, 7}) note(c, c);
     for (int c : {2, 4, 6, 8}) bar(c);

@@ -136,6 +136,7 @@ TEST(SongStructure, TracksOfTheirOwnLayoutRepeatOnTheirOwnBars) {
             c->duration = Duration{(unsigned char)value, 0, 1, 1};
         }
         for (short &v : t.edit(notes)->tab) v = BAR_MARK;
+        t.edit(notes)->set_kind(ColumnKind::Bar);
         ColumnMarks close;
         close.repeat_close = 2;
         t.edit(notes)->set_marks(close);
@@ -173,6 +174,7 @@ struct Bars {
         for (int m = 0; m < n; m++) {
             song.edit(2 * m)->tab[0] = (short)m;
             for (short &v : song.edit(2 * m + 1)->tab) v = BAR_MARK;
+            song.edit(2 * m + 1)->set_kind(ColumnKind::Bar);
         }
     }
     ColumnMarks &at(int bar) {
@@ -288,6 +290,7 @@ TEST(SongStructure, MarksNameTheirEndingsAndMoveWithTheirColumns) {
     Song song = structured_song();
     Track other; // its bar where the song's is
     for (short &v : other.edit(6)->tab) v = BAR_MARK;
+    other.edit(6)->set_kind(ColumnKind::Bar);
     other.edit(6)->set_marks(song.at(6).marks());
     song.add_track(other);
     song.track(0).edit(6)->mark = 0;

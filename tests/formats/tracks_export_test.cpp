@@ -256,8 +256,10 @@ TEST_F(TracksExport, ASevenAndAFourStringTrackExportAndReadBack) {
     seven.edit(1)->set_fret(6, 3);
     bass.edit(0)->set_fret(0, 3);
     bass.edit(1)->set_fret(3, 5);
-    for (Track *t : {&seven, &bass})
+    for (Track *t : {&seven, &bass}) {
         for (int s = 0; s < MAX_STRINGS; s++) t->edit(2)->set_fret(s, BAR_MARK);
+        t->edit(2)->set_kind(ColumnKind::Bar);
+    }
     seven.edit(3)->set_fret(2, 7);
     bass.edit(3)->set_fret(1, 0);
     song.set_tracks({seven, bass});

@@ -45,6 +45,7 @@ Song tune_song(const char *preset, int capo, int tempo, const char *title, const
         Column *col = song.edit(c);
         if (c % 8 == 7) {
             for (short &v : col->tab) v = BAR_MARK;
+            col->set_kind(ColumnKind::Bar);
             continue;
         }
         col->tab[c % 6] = (short)((c * 7) % 22);

@@ -134,6 +134,7 @@ TEST_F(WebTabRhythmTest, TheRhythmLineWrittenReadsBackAsTheSameDurations) {
         Column *col = song.edit(n++);
         if (c.string == -2) {
             for (short &v : col->tab) v = BAR_MARK;
+            col->set_kind(ColumnKind::Bar);
             continue;
         }
         if (c.string >= 0) col->tab[c.string] = (short)c.fret;

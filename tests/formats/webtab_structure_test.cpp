@@ -139,6 +139,7 @@ TEST_F(WebTabStructureTest, RepeatsSectionsAndChordsRoundTrip) {
         ColumnMarks m;
         if (c % 6 == 5) {
             for (short &v : col->tab) v = BAR_MARK;
+            col->set_kind(ColumnKind::Bar);
             if (c == 11 || c == 47) m.repeat_open = true;
             if (c == 23) m.repeat_close = 2;
             if (c == 59) m.repeat_close = 3, m.repeat_open = true;

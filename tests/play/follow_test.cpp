@@ -374,8 +374,10 @@ TEST_F(FollowTest, TheSongsLastBarRepeatsOrJumpsAndTheCursorFollows) {
             k->set_marks({});
         }
         for (int col : {0, 1, 2, 4, 5, 6}) song.edit(col)->tab[col % 6] = (short)(col + 1);
-        for (int col : {3, 7})
+        for (int col : {3, 7}) {
             for (short &v : song.edit(col)->tab) v = BAR_MARK;
+            song.edit(col)->set_kind(ColumnKind::Bar);
+        }
         ColumnMarks first_bar, last_bar;
         c.mark(first_bar, last_bar);
         song.edit(3)->set_marks(first_bar);
