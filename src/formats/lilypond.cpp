@@ -663,7 +663,7 @@ struct TrackWriter {
         std::vector<unsigned> sounding(n, 0);
         for (size_t k = 0; k < n; k++)
             for (int s = 0; s < set.strings(); s++)
-                if (cell_sounds(set, song.at(plan.steps[k]).fret(s))) sounding[k] |= 1u << s;
+                if (cell_sounds(set, song.at(plan.steps[k]), s)) sounding[k] |= 1u << s;
         // Where a plain column's notes end, as the note plan has it: the
         // next step that sounds, has a duration or stands after a bar.
         std::vector<size_t> stop(n, n);

@@ -120,6 +120,7 @@ Song timed_song(const std::vector<Timed> &cols, int beats = 4) {
             c->tab[k] = f == "|"                           ? BAR_MARK
                         : k < (int)f.size() && f[k] != '-' ? f[k] - '0'
                                                            : NO_NOTE;
+        if (f == "|") c->set_kind(ColumnKind::Bar);
         c->duration = cols[i].d;
         c->tie = (unsigned char)cols[i].tie;
         c->ring = (unsigned char)cols[i].ring;
@@ -578,8 +579,10 @@ Song form_song() {
             drums.edit(c)->tab[1] = 42;
         }
         bars.push_back(c);
-        for (Track *t : {&song.track(), &bass, &drums})
+        for (Track *t : {&song.track(), &bass, &drums}) {
             for (int s = 0; s < 6; s++) t->edit(c)->tab[s] = BAR_MARK;
+            t->edit(c)->set_kind(ColumnKind::Bar);
+        }
         for (int s = 6; s < 7; s++) song.edit(c)->set_fret(s, BAR_MARK);
         c++;
     }
