@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Opens a long song in fretpad and in vim, side by side: the time from the
 start to the end of the first frame, and the resident memory then (before
-any F5), on songs of 430, 5,000, 50,000 and 100,000 columns.
+any F5), on songs of 430, 5,000, 50,000 and 100,000 columns; then saves it
+after one change (File/save in fretpad, `:w` in vim): the time from the
+last key to the file on disk replaced.
 
 The song is a .fret with a chord or a note, its staff pitches, a lyric and
 now and then a 7th-line mark in every column, written to a temporary folder
@@ -72,6 +74,43 @@ def open_once(argv, work, quit_keys):
     return ((last - t0) * 1000 if last else float("nan")), rss
 
 
+def file_stamp(path):
+    st = os.stat(path)
+    return (st.st_ino, st.st_mtime_ns, st.st_size)
+
+
+def save_once(argv, work, path, change, before_save, save, quit_keys):
+    pid, fd = spawn(argv, work)
+    mt.read_frame(fd, quiet=0.3)
+    for k in [change] + before_save:
+        os.write(fd, k)
+        mt.read_frame(fd, quiet=0.15)
+    was = file_stamp(path)
+    t0 = time.monotonic()
+    os.write(fd, save)
+    took = float("nan")
+    while time.monotonic() - t0 < 10:
+        try:
+            if file_stamp(path) != was:
+                took = (time.monotonic() - t0) * 1000
+                break
+        except FileNotFoundError:
+            pass  # between the old name's removal and the new one's
+        time.sleep(0.0002)
+    mt.read_frame(fd, quiet=0.2)
+    for k in quit_keys:
+        os.write(fd, k)
+        mt.read_frame(fd, quiet=0.1)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return took
+
+
+def measure_save(argv, work, path, change, before_save, save, quit_keys):
+    return statistics.median(
+        save_once(argv, work, path, change, before_save, save, quit_keys) for _ in range(RUNS))
+
+
 def measure(argv, work, quit_keys):
     runs = [open_once(argv, work, quit_keys) for _ in range(RUNS)]
     return statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs)
@@ -102,6 +141,20 @@ def main():
                 print(f"{n:>8} {ms:>11.1f} {mb:>6.1f} {'-':>8} {'-':>6} {'-':>6}")
         print("(ms: start to the end of the first frame, median of "
               f"{RUNS}; MB: resident then, before any F5)")
+        print(f"\n{'columns':>8} {'save ms':>11} {'vim :w ms':>11} {'ratio':>6}")
+        down = b"\x1b[B"
+        for n in LENGTHS:
+            path = os.path.join(work, f"song{n}.fret")
+            ms = measure_save([binary, path], work, path, b"5",
+                              [b"\x1bf", b"\r", down, down, b"\r"], b"y", [b"\x1bq", b"n"])
+            if vim:
+                vms = measure_save([vim, "-u", "NONE", "-N", path], work, path, b"x", [],
+                                   b":w\r", [b"\x1b:q!\r"])
+                print(f"{n:>8} {ms:>11.1f} {vms:>11.1f} {ms / vms:>6.2f}")
+            else:
+                print(f"{n:>8} {ms:>11.1f} {'-':>11} {'-':>6}")
+        print("(save ms: the last key (y to \"Save NAME?\", Enter of :w) to the file "
+              f"replaced, median of {RUNS})")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -55,7 +55,7 @@ void BM_PlusWholeSong(benchmark::State &state) {
         state.PauseTiming();
         edited_song() = song;
         state.ResumeTiming();
-        ok = shift_semitones(1) && ok;
+        ok = shift_semitones(session(), 1) && ok;
         benchmark::DoNotOptimize(edited_song().at(SONG_COLUMNS - 1));
     }
     set_backend(nullptr);

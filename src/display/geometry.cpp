@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+// The session global, as for the view accessors below: the page's layout
+// asks it of every drawing call.
 int tab_strings() {
     return std::clamp(session().song.track().strings(), MIN_STRINGS, MAX_STRINGS);
 }
@@ -228,6 +230,8 @@ SongPos song_pos(ScreenCell c, const View &view) {
     return pos;
 }
 
+// The session global: x_cor, y_cor and the line accessors are read by name
+// all over the editor, as the program always named them.
 short view_value(ViewName name) {
     const Session &s = session();
     switch (name) {
@@ -271,6 +275,10 @@ void set_view_value(ViewName name, short value) {
 }
 
 void Init_test_chords() {
+    // A line in view past the new song's page (a long song's) is not the
+    // new song's: it starts at its top.
+    if (line_columns() * (display == DISPLAY_TAB ? cur_Tab_line : cur_Sta_line) >= NUM_COLUMNS)
+        cur_Tab_line = cur_Sta_line = (short)0;
     x_cor = 9;
     y_cor = 5;
     // The opening bar, in the first column of the line in view: where the

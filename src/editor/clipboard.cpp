@@ -76,20 +76,20 @@ void copy_out(int first, int last) {
 
 } // namespace
 
-void copy_selection() {
-    if (!session().selection.active()) return;
-    clipboard = read_columns(session().selection.first,
-                             session().selection.last - session().selection.first + 1);
-    clipboard_from = edited_song().track().instrument();
-    copy_out(session().selection.first, session().selection.last);
+void copy_selection(const Session &s) {
+    const Selection &sel = s.selection;
+    if (!sel.active()) return;
+    clipboard = read_columns(sel.first, sel.last - sel.first + 1);
+    clipboard_from = s.song.track().instrument();
+    copy_out(sel.first, sel.last);
 }
 
-void cut_selection() {
-    if (!session().selection.active()) return;
-    int first = session().selection.first;
-    copy_selection();
+void cut_selection(Session &s) {
+    if (!s.selection.active()) return;
+    int first = s.selection.first;
+    copy_selection(s);
     delete_columns(first, (int)clipboard.size());
-    clear_selection();
+    clear_selection(s);
     goto_song_column(first);
     Setup_Page();
 }

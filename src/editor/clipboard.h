@@ -2,8 +2,10 @@
 // their shift by semitones (+ and -).
 #pragma once
 
-void copy_selection();
-void cut_selection();
+#include "session/session.h"
+
+void copy_selection(const Session &s);
+void cut_selection(Session &s);
 void paste_columns();
 void empty_clipboard();
 
@@ -11,4 +13,4 @@ void empty_clipboard();
 // selected) by `step` semitones in both tables and fingers the tab anew.
 // Refuses with a message, changing nothing, when a note would leave the
 // guitar or a column has no playable fingering. True when it shifted.
-bool shift_semitones(int step);
+bool shift_semitones(const Session &s, int step);

@@ -8,22 +8,22 @@
 #include "menus/menus.h"
 #include "song/global.h"
 
-short FindMouse() {
+short FindMouse(Session &s) {
     constexpr int U = MOUSE_UNITS_PER_CELL;
     ushort y, x;
     if (!MousePos(0, &y, &x)) return 0;
     // A press ends a selection; one in the music may start a drag.
-    drop_selection();
+    drop_selection(s);
     forget_drag();
     if (y == 0) {
         if (x > 24 * U)
             Print_Pref();
         else if (x > 16 * U)
-            Print_Tools();
+            Print_Tools(s);
         else if (x > 5 * U)
             Print_Display();
         else
-            Print_File(session());
+            Print_File(s);
         return 0;
     }
     if (y == 2 * U) {
@@ -62,14 +62,13 @@ short FindMouse() {
     return 0;
 }
 
-void FollowDrag() {
+void FollowDrag(Session &s) {
     ushort y, x;
     if (!MouseDrag(&y, &x)) return;
-    Selection before = session().selection;
-    drag_to(x / MOUSE_UNITS_PER_CELL, y / MOUSE_UNITS_PER_CELL);
-    if (session().selection.first == before.first && session().selection.last == before.last)
-        return;
+    Selection before = s.selection;
+    drag_to(s, x / MOUSE_UNITS_PER_CELL, y / MOUSE_UNITS_PER_CELL);
+    if (s.selection.first == before.first && s.selection.last == before.last) return;
     if (before.active()) Setup_Page(); // a drag drawn back shows no more than it holds
-    show_selection();
+    show_selection(s);
     SetCursorPos(x_cor, y_cor, 0);
 }

@@ -51,13 +51,8 @@ void redraw() {
     Setup_Page();
 }
 
-void set_selection(int lo, int hi) {
-    if (lo > hi) {
-        clear_selection();
-        return;
-    }
-    session().selection.first = lo;
-    session().selection.last = hi;
+void set_selection(Selection &sel, int lo, int hi) {
+    sel = lo > hi ? Selection{} : Selection{lo, hi};
 }
 
 } // namespace
@@ -123,8 +118,7 @@ void next_row_kind(int step) {
     }
 }
 
-bool go_to_track(int to) {
-    Session &s = session();
+bool go_to_track(Session &s, int to) {
     Song &song = s.song;
     if (to < 0 || to >= song.track_count() || to == song.active()) return false;
     // What the action did on the track left is its step (none when it
@@ -153,8 +147,8 @@ bool go_to_track(int to) {
     return true;
 }
 
-bool step_track(int step) {
-    return go_to_track(session().song.active() + step);
+bool step_track(Session &s, int step) {
+    return go_to_track(s, s.song.active() + step);
 }
 
 void line_start() {
@@ -202,17 +196,17 @@ void solo_advance() {
     goto_song_column(col + 1);
 }
 
-void extend_selection(int step) {
+void extend_selection(Session &s, int step) {
     int cur = clamp_column(column_under_cursor());
-    if (!session().selection.active()) anchor = cur;
+    if (!s.selection.active()) anchor = cur;
     int next = clamp_column(cur + step);
     if (next == cur && step > 0) {
         // The song's last column: selected without a column to move on to.
-        set_selection(std::min(anchor, cur), last_column());
+        set_selection(s.selection, std::min(anchor, cur), last_column());
         return;
     }
     goto_song_column(next);
-    set_selection(std::min(anchor, next), std::max(anchor, next) - 1);
+    set_selection(s.selection, std::min(anchor, next), std::max(anchor, next) - 1);
 }
 
 void start_drag() {
@@ -223,7 +217,7 @@ void forget_drag() {
     drag_anchor = -1;
 }
 
-void drag_to(int col, int row) {
+void drag_to(Session &s, int col, int row) {
     if (drag_anchor < 0 || col < FIRST_CELL_COL - 1 || col > last_cell_col()) return;
     // Along the line of the press only.
     if (display == DISPLAY_TAB) {
@@ -235,6 +229,6 @@ void drag_to(int col, int row) {
     }
     int line = drag_anchor / line_columns();
     int at = std::min(line * line_columns() + cell_of((short)col), last_column());
-    set_selection(std::min(drag_anchor, at), std::max(drag_anchor, at));
+    set_selection(s.selection, std::min(drag_anchor, at), std::max(drag_anchor, at));
     anchor = drag_anchor; // Shift with an arrow goes on from the press
 }

@@ -2,6 +2,8 @@
 // the ends of the song, and the selection by Shift with Left and Right.
 #pragma once
 
+#include "session/session.h"
+
 // The song column the cursor stands on: on a text row the one its
 // character belongs to (may be 432 or more: outside the song).
 int column_under_cursor();
@@ -26,8 +28,8 @@ void song_end();
 // column and kind of row, on a string row the string nearest in pitch;
 // the page is drawn anew. False (and nothing done) past the first or the
 // last track.
-bool go_to_track(int to);
-bool step_track(int step);
+bool go_to_track(Session &s, int to);
+bool step_track(Session &s, int step);
 // Solo mode after a fret: the next cell, on the next line after the last.
 void solo_advance();
 
@@ -35,10 +37,10 @@ void solo_advance();
 void reset_navigation();
 
 // Shift+Left / Shift+Right: the columns the cursor passes over are selected.
-void extend_selection(int step);
+void extend_selection(Session &s, int step);
 // Where a mouse press put the cursor: the fixed end of a drag.
 void start_drag();
 // A press elsewhere: no drag follows.
 void forget_drag();
 // The pointer dragged to a screen cell: the columns from the press to it.
-void drag_to(int col, int row);
+void drag_to(Session &s, int col, int row);

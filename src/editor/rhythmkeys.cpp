@@ -15,13 +15,12 @@
 
 namespace {
 
-// The columns a key changes: the selection's, else the cursor's; a bar
-// takes no time, so it takes no duration either.
-std::vector<int> target_columns(bool selection_too) {
+// The columns a key changes: those of `sel` when it is active, else the
+// cursor's; a bar takes no time, so it takes no duration either.
+std::vector<int> target_columns(const Selection &sel) {
     std::vector<int> cols;
-    const Selection &sel = session().selection;
     const int end = page_columns();
-    if (selection_too && sel.active()) {
+    if (sel.active()) {
         for (int c = sel.first; c <= sel.last && c < end; c++)
             if (!read_column(c).is_bar()) cols.push_back(c);
         return cols;
@@ -34,8 +33,9 @@ std::vector<int> target_columns(bool selection_too) {
 // Each column's duration through `step`, from what the column lasts now.
 // A step that gives no duration (past the 64th or the whole) for any
 // column changes none: the selection keeps its proportions.
-void change_durations(const std::function<Duration(Duration)> &step, const char *refused) {
-    std::vector<int> cols = target_columns(true);
+void change_durations(const Selection &sel, const std::function<Duration(Duration)> &step,
+                      const char *refused) {
+    std::vector<int> cols = target_columns(sel);
     if (cols.empty()) {
         int c = cursor_song_column();
         if (c >= 0 && c < page_columns()) set_border_note("A bar takes no time");
@@ -60,7 +60,7 @@ void change_durations(const std::function<Duration(Duration)> &step, const char 
 
 // D then a value: 1, 2, 4, 8, 16, 32 or 64. A key that makes none is a
 // key of its own, as after a fret's first digit.
-void set_value_key() {
+void set_value_key(const Selection &sel) {
     int value = 0;
     ushort k = GetKey();
     switch (k) {
@@ -92,12 +92,13 @@ void set_value_key() {
         set_border_note("D takes 1, 2, 4, 8, 16, 32 or 64");
         return;
     }
-    change_durations([value](Duration) { return plain_value(value); }, "");
+    change_durations(
+        sel, [value](Duration) { return plain_value(value); }, "");
 }
 
 // R: the cursor's column a rest, its notes cleared in the view shown.
 void rest_key() {
-    std::vector<int> cols = target_columns(false);
+    std::vector<int> cols = target_columns(Selection{});
     if (cols.empty()) {
         if (valid_column(cursor_song_column())) set_border_note("A bar takes no time");
         return;
@@ -127,7 +128,7 @@ int column_before(int c) {
 // of the column before; the tied note is the same fret.
 void tie_key() {
     const int s = cursor_string();
-    std::vector<int> cols = target_columns(false);
+    std::vector<int> cols = target_columns(Selection{});
     if (display != DISPLAY_TAB || s < 0 || cols.empty()) return;
     const int c = cols[0];
     Column k = read_column(c);
@@ -176,23 +177,24 @@ bool rhythm_key_keeps_selection(short k) {
     return is_rhythm_key(k) && k != 'L' && k != 'l' && k != 'R' && k != 'r';
 }
 
-void rhythm_key(short k) {
+void rhythm_key(const Session &s, short k) {
+    const Selection &sel = s.selection;
     switch (k) {
     case 'D':
     case 'd':
-        set_value_key();
+        set_value_key(sel);
         break;
     case '<':
-        change_durations(halved, "The shortest value is a 64th");
+        change_durations(sel, halved, "The shortest value is a 64th");
         break;
     case '>':
-        change_durations(doubled, "The longest value is a whole note");
+        change_durations(sel, doubled, "The longest value is a whole note");
         break;
     case '.':
-        change_durations(next_dots, "");
+        change_durations(sel, next_dots, "");
         break;
     case '/':
-        change_durations(next_tuplet, "");
+        change_durations(sel, next_tuplet, "");
         break;
     case 'L':
     case 'l':

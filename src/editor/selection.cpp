@@ -5,8 +5,12 @@
 #include "display/geometry.h"
 #include "song/global.h"
 
+void clear_selection(Session &s) {
+    s.selection = Selection{};
+}
+
 void clear_selection() {
-    session().selection = Selection{};
+    clear_selection(session());
 }
 
 namespace {
@@ -19,13 +23,11 @@ void reverse_cell(int col, int row) {
     set_cell_attr(col, row, (uint8_t)((a & 0x07) << 4));
 }
 
-void reverse_line(int line, int top, int bottom) {
+void reverse_line(const Selection &sel, int line, int top, int bottom) {
     const int w = line_columns();
     for (int k = 0; k < w; k++) {
         int col = w * line + k;
-        if (col < session().selection.first || col > session().selection.last ||
-            col >= page_columns())
-            continue;
+        if (col < sel.first || col > sel.last || col >= page_columns()) continue;
         for (int row = top; row <= bottom; row++)
             for (int x = cell_start_col(k); x < cell_start_col(k) + 3; x++) reverse_cell(x, row);
     }
@@ -33,13 +35,16 @@ void reverse_line(int line, int top, int bottom) {
 
 } // namespace
 
-void show_selection() {
-    if (!session().selection.active()) return;
+void show_selection(const Session &s) {
+    const Selection &sel = s.selection;
+    if (!sel.active()) return;
     if (display == DISPLAY_TAB) {
         for (int i = 0; i < tab_lines_shown(); i++)
-            reverse_line(cur_Tab_line + i, tab_7th_row(i) + OFF_7TH, tab_7th_row(i) + off_lyric());
+            reverse_line(sel, cur_Tab_line + i, tab_7th_row(i) + OFF_7TH,
+                         tab_7th_row(i) + off_lyric());
     } else if (display == DISPLAY_STAFF) {
         for (int i = 0; i < staff_lines_shown(); i++)
-            reverse_line(cur_Sta_line + i, staff_top_row(i), staff_top_row(i) + STAFF_LYRIC_OFF);
+            reverse_line(sel, cur_Sta_line + i, staff_top_row(i),
+                         staff_top_row(i) + STAFF_LYRIC_OFF);
     }
 }

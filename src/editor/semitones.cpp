@@ -198,11 +198,11 @@ void refuse(const char *format, int col) {
 
 } // namespace
 
-bool shift_semitones(int step) {
+bool shift_semitones(const Session &session, int step) {
     int first = 0, last = last_used_column();
-    if (session().selection.active()) {
-        first = session().selection.first;
-        last = session().selection.last;
+    if (session.selection.active()) {
+        first = session.selection.first;
+        last = session.selection.last;
     }
     if (last < first) return false;
     if (int bad = out_of_range(first, last, step)) {

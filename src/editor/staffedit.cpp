@@ -72,7 +72,7 @@ void restore_order(short (&column)[SLOTS]) {
 
 } // namespace
 
-short add_stff_note(short sharp) {
+short add_stff_note(Session &s, short sharp) {
     if (display == DISPLAY_TAB) {
         remove_tab();
         return 0;
@@ -96,7 +96,7 @@ short add_stff_note(short sharp) {
     } else {
         p = ROW_SHARP[row_in_staff_line(r)];
     }
-    if (x > session().num_chords) session().num_chords = (short)x;
+    if (x > s.num_chords) s.num_chords = (short)x;
     short column[SLOTS];
     test_chords[x].copy_to(column);
     insert_pitch(column, p);
@@ -105,7 +105,7 @@ short add_stff_note(short sharp) {
     return 0;
 }
 
-void remove_staff() {
+void remove_staff(Session &s) {
     // The cell's colour is the only record of which of the row's two
     // pitches the user is pointing at.
     SetCursorPos(x_cor, y_cor, 0);
@@ -149,7 +149,11 @@ void remove_staff() {
         WriteCharAtt(' ', 7, 1, 0);
     }
     Print_Staff();
-    if (x > session().num_chords) session().num_chords = (short)x;
+    if (x > s.num_chords) s.num_chords = (short)x;
+}
+
+short add_stff_note(short sharp) {
+    return add_stff_note(session(), sharp);
 }
 
 // Up and Down step from one staff line's lyric to the next line's top row;

@@ -7,7 +7,7 @@
 #include "song/columns.h"
 #include "song/global.h"
 
-void add_note(short note) {
+void add_note(Session &session, short note) {
     short d = (short)(note - '0');
     int i = cursor_song_column();
     int s = cursor_string();
@@ -29,7 +29,7 @@ void add_note(short note) {
         }
     }
     carry_duration(i);
-    if (i > session().num_chords) session().num_chords = i;
+    if (i > session.num_chords) session.num_chords = i;
 }
 
 void remove_tab() {

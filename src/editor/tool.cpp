@@ -30,10 +30,9 @@
 namespace {
 
 // F5: the selection in a loop, else from the cursor to the song's end.
-void play_from_cursor() {
-    if (session().selection.active()) {
-        play_columns(session().selection.first,
-                     std::min(session().selection.last, page_columns() - 1), true);
+void play_from_cursor(const Session &s) {
+    if (s.selection.active()) {
+        play_columns(s.selection.first, std::min(s.selection.last, page_columns() - 1), true);
         return;
     }
     int from = cursor_song_column();
@@ -42,15 +41,15 @@ void play_from_cursor() {
 }
 
 // F6: the Practice dialog; Enter with a selection trains on it.
-void practice_key() {
-    const Selection &selection = session().selection;
+void practice_key(const Session &s) {
+    const Selection &selection = s.selection;
     const bool selected = selection.active();
     const int first = selection.first, last = selection.last;
     cursor(1);
     bool entered = Practice_Dialog(selected);
     Setup_Page();
     if (!entered || !selected) return;
-    show_selection();
+    show_selection(s);
     Trainer t{practice.start, practice.step, practice.passes, practice.target};
     play_columns(first, std::min(last, page_columns() - 1), true, &t);
 }
@@ -117,11 +116,11 @@ void take_out_bar() {
     if (TAB[col][0] == BAR_MARK) TAB[col][0] = BAR_REMOVED;
 }
 
-void remove_at_cursor() {
+void remove_at_cursor(Session &s) {
     if (display == DISPLAY_TAB)
         remove_tab();
     else
-        remove_staff();
+        remove_staff(s);
 }
 
 // A key read ahead (the one after a fret's first digit) that the next
@@ -137,25 +136,25 @@ void show_modified_mark(const Session &s);
 // has, and the cursor stays on its song column and its row of the line. A
 // new width makes lines of another length: the first line shown is the one
 // that now holds the first column shown before.
-void take_window_rows() {
+void take_window_rows(Session &s) {
     int rows = console_window_rows(), cols = console_window_cols();
     if (rows == screen.rows && cols == screen.cols) return;
     const int was_columns = line_columns();
     console_set_size(cols, rows);
-    View &view = session().view;
+    View &view = s.view;
     view.tab_line = (short)(view.tab_line * was_columns / line_columns());
     view.sta_line = (short)(view.sta_line * was_columns / line_columns());
     fit_cursor_to_page();
     Setup_Page();
     redraw_border_note();
-    show_modified_mark(session());
-    show_selection();
+    show_modified_mark(s);
+    show_selection(s);
     SetCursorPos(x_cor, y_cor, 0);
     cursor(1);
 }
 
-short wait_for_key() {
-    take_window_rows();
+short wait_for_key(Session &s) {
+    take_window_rows(s);
     if (pushed_key) {
         short k = pushed_key;
         pushed_key = 0;
@@ -164,15 +163,15 @@ short wait_for_key() {
     short k;
     do {
         k = (short)CheckKey();
-        take_window_rows();
+        take_window_rows(s);
         bool click = console_click_pending();
-        FindMouse();
+        FindMouse(s);
         // A menu item chosen with the mouse is an action of its own.
         if (click) {
             history_end();
             history_begin();
         }
-        FollowDrag();
+        FollowDrag(s);
     } while (k == 0);
     return k;
 }
@@ -190,7 +189,7 @@ bool keeps_selection(short k) {
 }
 
 // The keys of keyboard-only editing; false for every other key.
-bool editing_key(short k) {
+bool editing_key(Session &s, short k) {
     if (is_paste_key(k)) {
         paste_text(take_paste(k));
         return true;
@@ -222,14 +221,14 @@ bool editing_key(short k) {
         return true;
     case KEY_SHIFT_LEFT:
     case KEY_SHIFT_RIGHT:
-        extend_selection(k == KEY_SHIFT_LEFT ? -1 : 1);
+        extend_selection(s, k == KEY_SHIFT_LEFT ? -1 : 1);
         Setup_Page(); // a selection grown back shows no more than it holds
         return true;
     case KEY_ALT_C:
-        copy_selection();
+        copy_selection(s);
         return true;
     case KEY_ALT_X:
-        cut_selection();
+        cut_selection(s);
         return true;
     case KEY_ALT_V:
         paste_columns();
@@ -239,15 +238,15 @@ bool editing_key(short k) {
         return true;
     case KEY_ALT_DOWN:
     case KEY_CTRL_PGDN:
-        step_track(1);
+        step_track(s, 1);
         return true;
     case KEY_ALT_UP:
     case KEY_CTRL_PGUP:
-        step_track(-1);
+        step_track(s, -1);
         return true;
     case KEY_F3:
         cursor(1);
-        Track_Dialog();
+        Track_Dialog(s);
         fit_cursor_to_page(); // the track's strings may have changed
         Setup_Page();
         return true;
@@ -255,7 +254,7 @@ bool editing_key(short k) {
         break;
     }
     if (is_semitone_key(k)) {
-        shift_semitones(k == '+' ? 1 : -1);
+        shift_semitones(s, k == '+' ? 1 : -1);
         return true;
     }
     return false;
@@ -275,9 +274,9 @@ void reset_editing_state() {
     reset_navigation();
 }
 
-void drop_selection() {
-    if (!session().selection.active()) return;
-    clear_selection();
+void drop_selection(Session &s) {
+    if (!s.selection.active()) return;
+    clear_selection(s);
     Setup_Page();
 }
 
@@ -306,7 +305,7 @@ void run_main_loop(Session &s) {
         // A note stays for one key: the redraw after it takes the note away.
         bool note_shown = draw_border_note();
         show_modified_mark(s);
-        show_selection();
+        show_selection(s);
         show_cursor_marks();
         show_cursor_rhythm();
         draw_cursor_fretboard();
@@ -315,7 +314,7 @@ void run_main_loop(Session &s) {
         short r = 0;
         try {
             history_begin();
-            r = Get_Opt();
+            r = Get_Opt(s);
             history_end();
             if (r >= 1 && r <= 4) {
                 history_begin();
@@ -340,16 +339,19 @@ void run_main_loop(Session &s) {
 } // namespace
 
 short Get_Opt() {
+    return Get_Opt(session());
+}
+
+short Get_Opt(Session &s) {
     // Tools/Finger's columns: the selection as it is when a key or a click
     // opens the menu (the key ends the selection before the menu runs).
-    set_finger_range(session().selection.active() ? session().selection.first : -1,
-                     session().selection.last);
-    short k = wait_for_key();
+    set_finger_range(s.selection.active() ? s.selection.first : -1, s.selection.last);
+    short k = wait_for_key(s);
     static short previous_key = 0;
     const short before = previous_key;
     previous_key = k;
     forget_drag(); // a drag belongs to the press before any key
-    if (!keeps_selection(k)) drop_selection();
+    if (!keeps_selection(k)) drop_selection(s);
     // Before text entry: on a text row too these take back or redo a step.
     if (k == KEY_CTRL_Z || k == KEY_CTRL_Y) {
         if (k == KEY_CTRL_Z ? history_undo() : history_redo()) {
@@ -359,7 +361,7 @@ short Get_Opt() {
         return 0;
     }
     snap_cursor_column();
-    if (editing_key(k)) {
+    if (editing_key(s, k)) {
         cursor(1);
         return 0;
     }
@@ -373,9 +375,9 @@ short Get_Opt() {
     }
 
     if (display == DISPLAY_TAB && k >= '0' && k <= '9') {
-        add_note(k);
+        add_note(s, k);
         k = 0; // the digit is used up
-        if (session().run_mode == SOLO_MODE) {
+        if (s.run_mode == SOLO_MODE) {
             solo_advance();
         } else {
             tab_cursor_down();
@@ -384,11 +386,11 @@ short Get_Opt() {
     }
 
     if (k && is_rhythm_key(k)) {
-        rhythm_key(k);
+        rhythm_key(s, k);
         k = 0;
     }
 
-    if (k == '3') add_stff_note(10);
+    if (k == '3') add_stff_note(s, 10);
 
     if (k == KEY_ALT_M) {
         RecordMeasure();
@@ -400,10 +402,10 @@ short Get_Opt() {
     switch (k) {
     case KEY_BACKSPACE:
         take_out_bar();
-        remove_at_cursor();
+        remove_at_cursor(s);
         break;
     case ' ':
-        add_stff_note(0);
+        add_stff_note(s, 0);
         break;
     case 'S':
     case 's':
@@ -471,14 +473,14 @@ short Get_Opt() {
         result = 0;
         break;
     case KEY_DELETE:
-        remove_at_cursor();
+        remove_at_cursor(s);
         break;
     case KEY_F5:
-        play_from_cursor();
+        play_from_cursor(s);
         result = 0;
         break;
     case KEY_F6:
-        practice_key();
+        practice_key(s);
         result = 0;
         break;
     case KEY_F2:

@@ -21,11 +21,13 @@ void main_loop();
 // Alt+D 2, Alt+T 3, Alt+P 4 (Ctrl+A to Ctrl+D come as those codes); 6 for
 // Alt+Q and Ctrl+F; 0 for a cursor move, typed text and a typed fret; any
 // other key as it came. On a text row the control keys are text entry's.
+short Get_Opt(Session &s);
+// The same on the session that tests edit.
 short Get_Opt();
 // The next Get_Opt takes k as the key pressed.
 void unget_key(short k);
 // Ends the selection, redrawing the page when one was shown.
-void drop_selection();
+void drop_selection(Session &s);
 // Selection, clipboard, key read ahead and remembered rows as at start.
 void reset_editing_state();
 
@@ -33,7 +35,7 @@ void reset_editing_state();
 // the cursor's cell and echoes it; a no-op off the tab's string rows or in
 // the staff view. It returns nothing: the key is used up, and no value
 // could be mistaken by the key loop for another key.
-void add_note(short note);
+void add_note(Session &s, short note);
 // The rhythm keys, off the text rows: D and a plain value (1 2 4 8 16 32 64),
 // < halves and > doubles the value, . cycles the dots, / the tuplet (on
 // the selection, else the cursor's column), L ties the cursor's string to
@@ -41,7 +43,7 @@ void add_note(short note);
 bool is_rhythm_key(short k);
 // Those that act on the selection keep it.
 bool rhythm_key_keeps_selection(short k);
-void rhythm_key(short k);
+void rhythm_key(const Session &s, short k);
 // Column col without a duration of its own takes the one carried from the
 // columns around it (song/rhythm.h), when the song has any.
 void carry_duration(int col);
@@ -52,11 +54,13 @@ void remove_tab();
 
 // Enters the natural of the cursor's staff row (sharp 0) or its sharp (any
 // other value) into the column's chord, or says why it cannot; in the tab
-// view it is remove_tab. Always returns 0.
+// view it is remove_tab. Always returns 0. Without a session, on the one
+// tests edit.
+short add_stff_note(Session &s, short sharp);
 short add_stff_note(short sharp);
 // Takes the staff note under the cursor (natural or sharp by its colour)
 // out of its chord, or closes up an empty column; redraws the staff.
-void remove_staff();
+void remove_staff(Session &s);
 // The staff cursor one row up or down; past the top or the bottom the staff
 // scrolls a line and the page is redrawn.
 void staff_up();
@@ -67,10 +71,10 @@ void PutSpace();
 // Acts on a waiting mouse press: a menu title opens its menu, the top and
 // bottom frame rows scroll, a press in the music moves the cursor there.
 // Always returns 0.
-short FindMouse();
+short FindMouse(Session &s);
 // A move with the button held since a press in the music selects the
 // columns from the press to the pointer.
-void FollowDrag();
+void FollowDrag(Session &s);
 
 // The names of the chord song column col sounds in the view shown, the
 // likeliest first ("Chord: Am7, C6/A, ..."), or why there is none; the A

@@ -85,8 +85,8 @@ void remember_written(const std::string &path, const std::vector<unsigned char> 
     seen()[key_of(path)] = Seen{state_of(path, &bytes), true};
 }
 
-void remember_song_files(const char *ours) {
-    std::string base = session().fil_name;
+void remember_song_files(const char *song_file, const char *ours) {
+    std::string base = song_file;
     for (const char *ext : {".gtr", ".fret"}) {
         size_t n = strlen(ext);
         if (base.size() > n && base.compare(base.size() - n, n, ext) == 0) {

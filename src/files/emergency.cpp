@@ -173,6 +173,7 @@ bool emergency_save(char *written, size_t n) {
     if (!song_modified()) return false;
     char song[FILE_NAME_CHARS];
     size_t len = 0;
+    // The session global: a signal handler has no session handed to it.
     // fil_name may be caught half-written: take at most what it holds.
     while (len < sizeof session().fil_name - 1 && session().fil_name[len]) {
         song[len] = session().fil_name[len];

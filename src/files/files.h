@@ -36,9 +36,10 @@ bool Ask_overwrite_other(const std::string &path);
 // when a song is opened or named (its NAME.gtr and NAME.fret, there or not:
 // remember_song_files) and as this session's own when a song file is opened
 // from or saved to (remember_file).
-// `ours`: the file a song was opened from, remembered as this session's
-// with them (as remember_file does, without a second read).
-void remember_song_files(const char *ours = nullptr);
+// `song_file` names the song's files; `ours`, the file a song was opened
+// from, is remembered as this session's with them (as remember_file does,
+// without a second read).
+void remember_song_files(const char *song_file, const char *ours = nullptr);
 void remember_file(const std::string &path);
 // The same for a file just written with `bytes`, without reading it back.
 void remember_written(const std::string &path, const std::vector<unsigned char> &bytes);
@@ -58,9 +59,9 @@ enum class Loaded { NOTHING, REFUSED, SONG, IMPORT };
 // With `only` (".gtr", ".tab", ".stf", ".asc" or ".txt") just that file is read.
 int Load_Input_File(const char *file_name, Loaded *kind = nullptr, const char *only = nullptr);
 
-void Create_new_song();
-void Save_new_song();
-void Load_new_song();
+void Create_new_song(Session &s);
+void Save_new_song(Session &s);
+void Load_new_song(Session &s);
 
 // Before the song is left (quit, new, open): when it holds unsaved changes,
 // asks in the prompt box whether to save them. y saves (asking for a name

@@ -47,22 +47,21 @@ std::vector<std::string> extensions_for(NameFor what) {
 
 // The song's name with the extension of the file it saves to: an import's
 // is the file that holds it whole.
-const char *song_extension() {
-    const Song &song = edited_song();
+const char *song_extension(const Song &song) {
     if (song.format == SongFormat::FRET) return ".fret";
     if (song.format == SongFormat::IMPORT && !gtr_holds(song, display == DISPLAY_STAFF))
         return ".fret";
     return ".gtr";
 }
 
-void set_song_name(const std::string &base) {
-    snprintf(session().fil_name, sizeof session().fil_name, "%s%s", base.c_str(), song_extension());
+void set_song_name(Session &s, const std::string &base) {
+    snprintf(s.fil_name, sizeof s.fil_name, "%s%s", base.c_str(), song_extension(s.song));
 }
 
 // The file a typed song name stands for: its own extension, else the song's.
-std::string song_file_name(const TypedName &n) {
+std::string song_file_name(const Song &song, const TypedName &n) {
     if (n.extension == ".gtr" || n.extension == ".fret") return n.base + n.extension;
-    return n.base + song_extension();
+    return n.base + song_extension(song);
 }
 
 // A file as a question names it: a long path by its end.
@@ -71,8 +70,8 @@ std::string shown_name(std::string name, size_t room) {
     return name;
 }
 
-std::string shown_file_name() {
-    return shown_name(session().fil_name, 44);
+std::string shown_file_name(const Session &s) {
+    return shown_name(s.fil_name, 44);
 }
 
 // A question in the prompt box, the box as wide as it needs.
@@ -203,68 +202,71 @@ bool Ask_overwrite_other(const std::string &path) {
     return yes_or_no();
 }
 
-void Create_new_song() {
+void Create_new_song(Session &s) {
     TypedName n;
     if (read_name(n, NameFor::SONG) == KEY_ESC) return;
-    edited_song().format = n.extension == ".fret" ? SongFormat::FRET : SongFormat::GTR;
-    set_song_name(n.base);
+    s.song.format = n.extension == ".fret" ? SongFormat::FRET : SongFormat::GTR;
+    set_song_name(s, n.base);
     Init_test_chords();
     Init_TAB();
-    history_mark_saved();  // a new song has nothing unsaved, yet File/new can be undone
-    remember_song_files(); // a file that appears under the name later is another's
+    Init_song();
+    s.cursor.track = 0; // the new song's one track
+    // A new song has nothing unsaved, yet File/new can be undone.
+    s.history.mark_saved(s.song);
+    remember_song_files(s.fil_name); // a file that appears under the name later is another's
 }
 
-void Save_new_song() {
+void Save_new_song(Session &s) {
     prompt_box();
-    if (session().fil_name[0]) {
-        ask("Save " + shown_file_name() + "?(y/n)");
+    if (s.fil_name[0]) {
+        ask("Save " + shown_file_name(s) + "?(y/n)");
         ushort k = GetKey();
         if (k == 'Y' || k == 'y') {
-            save_file(session().fil_name);
+            save_file(s.fil_name);
             return;
         }
     }
     TypedName n;
     if (read_name(n, NameFor::SONG) == KEY_ESC) return;
-    snprintf(session().fil_name, sizeof session().fil_name, "%s", song_file_name(n).c_str());
+    snprintf(s.fil_name, sizeof s.fil_name, "%s", song_file_name(s.song, n).c_str());
     // A name ended with a dot alone only names the song, as '.' always did.
-    if (n.extension != ".") save_file(session().fil_name);
+    if (n.extension != ".") save_file(s.fil_name);
 }
 
-void Load_new_song() {
+void Load_new_song(Session &s) {
     TypedName n;
     if (read_name(n, NameFor::OPEN) == KEY_ESC) return;
     // A name with its extension opens that very file.
     const char *only = n.extension.size() > 1 ? n.extension.c_str() : nullptr;
-    char kept[sizeof session().fil_name];
-    memcpy(kept, session().fil_name, sizeof kept);
-    int kept_length = session().num_chords;
-    snprintf(session().fil_name, sizeof session().fil_name, "%s", n.base.c_str());
+    char kept[sizeof s.fil_name];
+    memcpy(kept, s.fil_name, sizeof kept);
+    int kept_length = s.num_chords;
+    snprintf(s.fil_name, sizeof s.fil_name, "%s", n.base.c_str());
     Loaded kind;
-    session().num_chords = Load_Input_File(session().fil_name, &kind, only);
+    s.num_chords = Load_Input_File(s.fil_name, &kind, only);
     if (kind == Loaded::REFUSED || kind == Loaded::NOTHING) {
         // The song stays, so does its name: a save must land neither on the
         // file just refused nor on a name the user only meant to read.
-        memcpy(session().fil_name, kept, sizeof kept);
-        session().num_chords = kept_length;
+        memcpy(s.fil_name, kept, sizeof kept);
+        s.num_chords = kept_length;
         return;
     }
-    set_song_name(n.base);
+    set_song_name(s, n.base);
     // The file it came from is this session's to save.
-    remember_song_files(kind == Loaded::SONG ? session().fil_name : nullptr);
+    remember_song_files(s.fil_name, kind == Loaded::SONG ? s.fil_name : nullptr);
     if (kind == Loaded::SONG) {
         // Another song starts its own history.
         history_reset();
     } else {
         // An import is one step of this one, and unchanged until edited.
-        history_mark_saved();
+        s.history.mark_saved(s.song);
     }
 }
 
 bool Save_changes_first(Session &s) {
     if (!s.history.modified(s.song)) return true;
     if (s.fil_name[0])
-        ask("Save changes to " + shown_file_name() + "?(y/n)");
+        ask("Save changes to " + shown_file_name(s) + "?(y/n)");
     else
         ask("Save changes?(y/n)");
     while (true) {
@@ -277,7 +279,7 @@ bool Save_changes_first(Session &s) {
     // As the save prompt's name input: a dot alone only names the song.
     TypedName n;
     if (read_name(n, NameFor::SONG) == KEY_ESC) return false;
-    snprintf(s.fil_name, sizeof s.fil_name, "%s", song_file_name(n).c_str());
+    snprintf(s.fil_name, sizeof s.fil_name, "%s", song_file_name(s.song, n).c_str());
     return n.extension != "." && save_file(s.fil_name);
 }
 
@@ -360,7 +362,7 @@ bool Open_start_file(Session &s, const std::string &arg, std::string &why) {
         s.song.format = SongFormat::FRET;
     }
     // The song keeps the path it came from: File/save writes there.
-    snprintf(s.fil_name, sizeof s.fil_name, "%s%s", base.c_str(), song_extension());
-    remember_song_files(kind == Loaded::SONG ? s.fil_name : nullptr);
+    snprintf(s.fil_name, sizeof s.fil_name, "%s%s", base.c_str(), song_extension(s.song));
+    remember_song_files(s.fil_name, kind == Loaded::SONG ? s.fil_name : nullptr);
     return true;
 }

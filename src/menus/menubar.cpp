@@ -89,7 +89,7 @@ void menu(Session &s, short select) {
         Print_Display();
         break;
     case 3:
-        Print_Tools();
+        Print_Tools(s);
         break;
     case 4:
         Print_Pref();

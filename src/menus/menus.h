@@ -45,7 +45,7 @@ void Print_File(Session &s);
 // or Rhythm, the rhythm row: in tall windows, always, off.
 void Print_Display();
 // Tools: staff to tab, transpose, solo or chord mode, finger.
-void Print_Tools();
+void Print_Tools(Session &s);
 // Preferences: the transpose (search) dialog or the 7th-line dialog.
 void Print_Pref();
 
@@ -78,7 +78,7 @@ int bar_dialog_column(const Song &song, int col);
 // (blank, with the bars of the cursor's track), Del takes it out (never the
 // last), PgUp/PgDn move it. Enter puts them in the song (one undo step) and
 // makes the chosen track the cursor's; Esc changes nothing.
-void Track_Dialog();
+void Track_Dialog(Session &s);
 // A new track of `instrument`: as long as `bars_from`, blank but for its bars.
 Track new_track_like(const Track &bars_from, const Instrument &instrument);
 // A track's instrument set; frets on strings it no longer has are cleared.

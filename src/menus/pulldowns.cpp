@@ -51,21 +51,21 @@ void Print_File(Session &s) {
     switch (run_pulldown(FILE_MENU)) {
     case 1:
         cursor(1);
-        if (Save_changes_first(s)) Create_new_song();
+        if (Save_changes_first(s)) Create_new_song(s);
         break;
     case 2:
         cursor(1);
         if (Save_changes_first(s)) {
             AskGuitarProTrack ask;
-            Load_new_song();
+            Load_new_song(s);
         }
         break;
     case 3:
         cursor(1);
-        Save_new_song();
+        Save_new_song(s);
         break;
     case 4:
-        print_it_well();
+        print_it_well(s);
         break;
     case 5:
         if (Save_changes_first(s)) Kill();
@@ -106,7 +106,7 @@ void Print_Display() {
     finish_menu();
 }
 
-void Print_Tools() {
+void Print_Tools(Session &s) {
     switch (run_pulldown(TOOLS_MENU)) {
     case 1:
         // The pitch table's own extent, not num_chords: a loaded song has
@@ -129,10 +129,10 @@ void Print_Tools() {
         }
         break;
     case 3:
-        session().run_mode = SOLO_MODE;
+        s.run_mode = SOLO_MODE;
         break;
     case 4:
-        session().run_mode = CHORD_MODE;
+        s.run_mode = CHORD_MODE;
         break;
     case 5: {
         // From the tab the cursor stays on the columns refingered.

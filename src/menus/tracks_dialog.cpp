@@ -307,8 +307,8 @@ void set_track_instrument(Track &t, const Instrument &to) {
             if (is_fret(t.at(c).fret(s))) t.edit(c)->set_fret(s, NO_NOTE);
 }
 
-void Track_Dialog() {
-    Song &song = edited_song();
+void Track_Dialog(Session &s) {
+    Song &song = s.song;
     Values v;
     for (int i = 0; i < song.track_count(); i++)
         v.tracks.push_back({song.track(i).instrument(), i});
@@ -359,7 +359,6 @@ void Track_Dialog() {
     }
     int active = std::clamp(v.current, 0, song.track_count() - 1);
     song.set_active(active);
-    Session &s = session();
     s.cursor.track = active;
     if (s.cursor.row == ::Row::String)
         s.cursor.string = std::clamp(s.cursor.string, 0, song.track().strings() - 1);

@@ -37,12 +37,12 @@ void draw_form() {
 
 // Every opening starts afresh: no title, both options on, and the song's
 // name without its extension.
-void starting_values(LEGEND1 *sets) {
+void starting_values(const char *song_file, LEGEND1 *sets) {
     memset(sets, 0, 6 * sizeof *sets);
     strcpy(sets[3].aid, "yes");
     strcpy(sets[4].aid, "yes");
-    const char *slash = strrchr(session().fil_name, '/'); // a path's last part
-    const char *name = slash ? slash + 1 : session().fil_name;
+    const char *slash = strrchr(song_file, '/'); // a path's last part
+    const char *name = slash ? slash + 1 : song_file;
     size_t n = 0;
     while (n < NAME_CHARS && name[n] && name[n] != '.') n++;
     memcpy(sets[NAME_FIELD].aid, name, n);
@@ -94,10 +94,14 @@ short add_pchar(short numb, short pos, LEGEND1 *newones) {
 }
 
 void print_it_well() {
+    print_it_well(session());
+}
+
+void print_it_well(const Session &s) {
     LEGEND1 sets[6];
     HideMouse();
     draw_form();
-    starting_values(sets);
+    starting_values(s.fil_name, sets);
     DispVal(sets);
     MakeMouse();
 

@@ -1,6 +1,7 @@
 // The print dialog and the ASCII printout.
 #pragma once
 
+#include "session/session.h"
 #include "song/global.h"
 
 #include <cstdio>
@@ -11,6 +12,9 @@ struct LEGEND1 {
     char aid[42];
 };
 
+// The Print dialog, named after the session's song; without one, after the
+// song of the session tests edit.
+void print_it_well(const Session &s);
 void print_it_well();
 void DispVal(LEGEND1 *newones);
 short add_pchar(short numb, short pos, LEGEND1 *newones);

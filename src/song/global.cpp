@@ -134,11 +134,28 @@ void Init_TAB() {
     Song &song = edited_song();
     for (int c = 0; c < song.size(); c++) {
         Column *col = song.edit(c);
-        for (short &cell : col->tab) cell = NO_NOTE;
-        // The rhythm is the tab's too: a new song is a plain grid tab.
+        for (int s = 0; s < MAX_STRINGS; s++) col->set_fret(s, NO_NOTE);
+        // The marks and the rhythm are the tab's too: a new song is a plain
+        // grid tab with no bars' repeats or chord names.
+        col->mark = 0;
         col->duration = col->hold = Duration{};
         col->held = col->tie = col->ring = 0;
     }
+}
+
+void Init_song() {
+    Song &song = edited_song();
+    Track only = std::move(song.track());
+    only.instrument() = Instrument{};
+    if (song.track_count() == 1) {
+        song.track() = std::move(only);
+    } else {
+        std::vector<Track> one;
+        one.push_back(std::move(only));
+        song.set_tracks(std::move(one));
+    }
+    song.set_active(0);
+    song.settings = SongSettings{};
 }
 
 void clear_song_tables(int bar, bool staff) {

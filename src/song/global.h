@@ -170,7 +170,12 @@ extern short start_fret;
 // Room for the song's file name (Session::fil_name).
 constexpr int FILE_NAME_CHARS = 256;
 
+// The tab of the song in view cleared: no frets, marks or rhythm.
 void Init_TAB();
+// The rest of what makes a song new, after Init_TAB and clear_song_tables:
+// its one track is the view's, now a six-string guitar in standard tuning
+// with no name or capo, and the settings are the defaults.
+void Init_song();
 // The pitches and the text blank, the song as long as a new one, and the
 // opening bar in column `bar` (of the staff's pitches when `staff`).
 void clear_song_tables(int bar, bool staff);
