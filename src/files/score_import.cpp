@@ -99,11 +99,38 @@ void finger_one(ScoreImport &g, ScorePart &part, const short tuning[6], int capo
             if (std::find(held[c].begin(), held[c].end(), p) != held[c].end())
                 e->held |= (unsigned char)(1u << np.string);
         }
+        // A note struck on the string a tied note sounds on moves to a free
+        // string that plays it, where there is one: the tied note keeps
+        // its string (the fingering saw the struck notes alone).
+        unsigned reserved = 0;
+        for (const auto *list : {&tied[c], &tied_held[c]})
+            for (int p : *list)
+                for (int s = 0; s < 6; s++)
+                    if (sounding[(size_t)s].first == p && !(reserved >> s & 1)) {
+                        reserved |= 1u << s;
+                        break;
+                    }
+        for (int s = 0; s < 6; s++) {
+            if (!(reserved >> s & 1) || e->tab[s] == NO_NOTE) continue;
+            int p = now[(size_t)s].first;
+            for (int to = 0; to < 6; to++) {
+                int fret = p - open[(size_t)to];
+                if (e->tab[to] != NO_NOTE || (reserved >> to & 1) || fret < 0 ||
+                    fret > limits.top_fret)
+                    continue;
+                e->tab[to] = (short)fret;
+                now[(size_t)to] = {p, fret};
+                if (e->held >> s & 1) e->held = (unsigned char)((e->held & ~(1u << s)) | 1u << to);
+                e->tab[s] = NO_NOTE;
+                now[(size_t)s] = {-1, -1};
+                break;
+            }
+        }
         for (bool h : {false, true})
             for (int p : h ? tied_held[c] : tied[c]) {
                 int s = 0;
-                while (s < 6 && sounding[(size_t)s].first != p) s++;
-                if (s == 6 || e->tab[s] != NO_NOTE) {
+                while (s < 6 && (sounding[(size_t)s].first != p || e->tab[s] != NO_NOTE)) s++;
+                if (s == 6) {
                     g.unplaced++;
                     continue;
                 }

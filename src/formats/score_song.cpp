@@ -549,6 +549,98 @@ struct Layer {
         std::vector<const ScoreBeat *> from; // of each first-voice beat
     };
 
+    // Every voice of a bar on one row of columns: a column at each onset
+    // and end of any voice's note, each note struck on its onset's column
+    // and tied on through the columns it still sounds over, so that each
+    // keeps its onset, pitch and length. A string (a pitch, on a part
+    // without tab) a note strikes ends the note sounding on it; two struck
+    // at once keep the first voice's.
+    void merge_voices(TimedBar &tb, const std::vector<std::vector<TimedBeat>> &voices) {
+        struct Sound {
+            Tick on, end;
+            const TimedNote *note;
+            const std::vector<Effect> *beat_effects; // on the first note of its beat
+            size_t voice;
+        };
+        std::vector<Sound> sounds;
+        std::vector<Tick> edges{0, tb.measure.length};
+        for (size_t v = 0; v < voices.size(); v++)
+            for (const TimedBeat &b : voices[v]) {
+                if (v == 0) edges.push_back(b.offset); // its rests, lyrics and chords too
+                for (size_t i = 0; i < b.notes.size(); i++)
+                    sounds.push_back({b.offset, b.offset + b.ticks, &b.notes[i],
+                                      i == 0 ? &b.effects : nullptr, v});
+                if (!b.notes.empty()) {
+                    edges.push_back(b.offset);
+                    edges.push_back(b.offset + b.ticks);
+                }
+            }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        // A first-voice beat's score beat, by its onset, for its lyric and chord.
+        std::vector<std::pair<Tick, const ScoreBeat *>> first_from;
+        for (size_t i = 0; i < voices[0].size() && i < tb.from.size(); i++)
+            if (tb.from[i]) first_from.push_back({voices[0][i].offset, tb.from[i]});
+        std::vector<TimedBeat> merged;
+        std::vector<const ScoreBeat *> from;
+        auto key = [&](const TimedNote &n) { return kind == Kind::NO_TAB ? n.fret : n.string; };
+        for (size_t e = 0; e + 1 < edges.size(); e++) {
+            const Tick at = edges[e], until = edges[e + 1];
+            TimedBeat col{at, until - at, {}, {}, {}};
+            std::vector<int> taken;
+            // Struck notes first, then the ones sounding on.
+            for (bool struck : {true, false})
+                for (Sound &sd : sounds) {
+                    if (sd.on > at || sd.end <= at || (sd.on == at) != struck) continue;
+                    int k = key(*sd.note);
+                    if (k < 0) { // no string or pitch: the columns count it
+                        if (struck) col.notes.push_back(*sd.note);
+                        continue;
+                    }
+                    if (std::find(taken.begin(), taken.end(), k) != taken.end()) {
+                        if (struck) (sd.voice == 0 ? out.dropped : out.voices_left_out)++;
+                        sd.end = at; // cut by the note struck on its string
+                        continue;
+                    }
+                    taken.push_back(k);
+                    TimedNote n = *sd.note;
+                    if (!struck) {
+                        n.tied = true;
+                        n.let_ring = false;
+                        n.effects.clear();
+                    } else if (sd.beat_effects && !n.tied) {
+                        n.effects.insert(n.effects.end(), sd.beat_effects->begin(),
+                                         sd.beat_effects->end());
+                    }
+                    col.notes.push_back(std::move(n));
+                }
+            const ScoreBeat *score_beat = nullptr;
+            for (auto [onset, b] : first_from)
+                if (onset == at) score_beat = b;
+            // A length no one value writes: tied pieces.
+            std::vector<Duration> ds = pieces_of(until - at);
+            Tick on = at;
+            for (size_t k = 0; k < ds.size(); k++) {
+                TimedBeat piece = col;
+                piece.offset = on;
+                piece.ticks = k + 1 == ds.size() ? until - on : ds[k].ticks();
+                piece.duration = ds[k];
+                if (k > 0)
+                    for (TimedNote &n : piece.notes) {
+                        n.tied = true;
+                        n.let_ring = false;
+                        n.effects.clear();
+                    }
+                merged.push_back(std::move(piece));
+                from.push_back(k == 0 ? score_beat : nullptr);
+                on += ds[k].ticks();
+            }
+        }
+        tb.measure.beats = std::move(merged);
+        tb.measure.second.clear();
+        tb.from = std::move(from);
+    }
+
     std::vector<TimedBar> timed_bars() {
         std::vector<TimedBar> bars;
         for (size_t m = 0; m < s.bars.size(); m++) {
@@ -556,16 +648,30 @@ struct Layer {
             TimedBar tb;
             TimedMeasure &tm = tb.measure;
             tm.length = s.bars[m].length();
-            for (const auto *voice : v.others)
-                for (const ScoreBeat &b : *voice)
-                    if (!b.grace) out.voices_left_out += (int)b.notes.size();
             if (v.first) tm.beats = timed_voice(*v.first, &tb.from, false);
-            if (v.second)
-                for (TimedBeat &b : timed_voice(*v.second, nullptr, true))
-                    if (!b.notes.empty()) {
-                        out.dropped += (int)b.notes.size(); // unless held
-                        tm.second.push_back(std::move(b));
-                    }
+            std::vector<std::vector<TimedBeat>> voices{tm.beats};
+            if (v.second) voices.push_back(timed_voice(*v.second, nullptr, true));
+            for (const auto *voice : v.others) voices.push_back(timed_voice(*voice, nullptr, true));
+            // The first voice as columns and the second held under it keep
+            // the bar when every second-voice onset finds its column; else
+            // (and with further voices) every voice goes on one row.
+            TimedMeasure plain{tm.length, 0, {}, {}, {}};
+            if (voices.size() > 1)
+                for (const TimedBeat &b : voices[1])
+                    if (!b.notes.empty()) plain.second.push_back(b);
+            plain.beats = tm.beats;
+            bool merge = voices.size() > 2 || !timed_slots(plain).left_out.empty();
+            if (merge && kind == Kind::DRUMS) {
+                for (size_t k = 2; k < voices.size(); k++)
+                    for (const TimedBeat &b : voices[k]) out.voices_left_out += (int)b.notes.size();
+                merge = false;
+            }
+            if (merge) {
+                merge_voices(tb, voices);
+            } else {
+                for (TimedBeat &b : plain.second) out.dropped += (int)b.notes.size(); // unless held
+                tm.second = std::move(plain.second);
+            }
             for (const TimedBeat &b : tm.beats) {
                 tm.filled = std::max(tm.filled, b.offset + b.ticks);
                 for (const TimedNote &n : b.notes) out.dropped += n.let_ring; // unless kept

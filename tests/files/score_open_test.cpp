@@ -222,10 +222,11 @@ void tie_on(std::vector<Note> &notes, const Note &n, bool tie) {
 struct Tally {
     long notes = 0, same = 0, onset_pitch = 0;
     long voice = 0, grace = 0, onset = 0, length = 0, place = 0;
+    long unison = 0; // of those not back: a note of another voice sounds its pitch then
     void add(const Tally &o) {
         notes += o.notes, same += o.same, onset_pitch += o.onset_pitch;
         voice += o.voice, grace += o.grace, onset += o.onset, length += o.length;
-        place += o.place;
+        place += o.place, unison += o.unison;
     }
 };
 
@@ -350,6 +351,14 @@ TEST_F(ScoreFilesTest, TheMusicXmlExportOfTheOpenedTrackReadsBackInAlphaTab) {
                             found = (long)i;
                     if (found < 0) {
                         (v > 0 ? t.voice : t.onset)++;
+                        // Two voices' unison (or, fingered, octave) is played once.
+                        for (size_t i = 0; i < their.size(); i++)
+                            if (taken[i] && their[i].onset == n.onset &&
+                                (their[i].pitch == n.pitch ||
+                                 (was_fingered && (their[i].pitch - n.pitch) % 12 == 0))) {
+                                t.unison++;
+                                break;
+                            }
                         if (misses)
                             printf("miss %s track %d voice %zu onset %ld pitch %d length %ld\n",
                                    all[f].rel.c_str(), g.laid[k] + 1, v, n.onset, n.pitch,
@@ -385,24 +394,29 @@ TEST_F(ScoreFilesTest, TheMusicXmlExportOfTheOpenedTrackReadsBackInAlphaTab) {
     auto say = [](const char *what, const Tally &t) {
         printf("%s: %ld notes, %.2f%% with onset, duration, pitch and place, %.2f%% with onset "
                "and pitch; misses: not back in the first voice %ld, in other voices %ld, grace "
-               "notes %ld, duration %ld, string and fret %ld\n",
+               "notes %ld, duration %ld, string and fret %ld; of those not back, unisons "
+               "played once %ld\n",
                what, t.notes, 100.0 * (double)t.same / (double)std::max(t.notes, 1L),
                100.0 * (double)t.onset_pitch / (double)std::max(t.notes, 1L), t.onset, t.voice,
-               t.grace, t.length, t.place);
+               t.grace, t.length, t.place, t.unison);
     };
     if (getenv("FRETPAD_SCORE_FIGURES"))
         printf("%-48s %2s %6s %7s %7s\n%s", "file", "tr", "notes", "whole", "onset", lines.c_str());
     say("over all", over_all);
     say("tab tracks", tab_tracks);
     say("fingered parts", fingered);
-    // Every track, every voice: what the page cannot hold (third voices,
-    // grace notes, second-voice notes between the first's beats) is missed;
-    // 89.7 % come back at their onset and pitch, 97.8 % of the tab tracks'.
+    // Every track, every voice: voices the held one cannot take are tied on
+    // over each other's onsets; grace notes and two voices' unisons (played
+    // once) are missed. 93.4 % come back whole, 94.1 % at their onset and
+    // pitch; 96.8 % of the tab tracks' whole, 91.4 % of the fingered parts'.
     // (Each track's structure stands on its own bars: a track laid by its
     // own durations has its bars at columns of its own.)
     long laid = over_all.notes - over_all.voice - over_all.grace;
     EXPECT_GE((double)over_all.onset_pitch, 0.97 * (double)laid);
     EXPECT_GE((double)tab_tracks.onset_pitch, 0.97 * (double)tab_tracks.notes);
+    EXPECT_GE((double)over_all.same, 0.93 * (double)over_all.notes);
+    EXPECT_GE((double)tab_tracks.same, 0.965 * (double)tab_tracks.notes);
+    EXPECT_GE((double)fingered.same, 0.91 * (double)fingered.notes);
     EXPECT_EQ(tab_tracks.place, 0) << "a tab note came back on another string or fret";
     EXPECT_EQ(fingered.place, 0) << "a fingered note came back without a string and fret";
 }

@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "formats/fret.h"
 #include "formats/gpscore.h"
+#include "formats/notes.h"
 #include "formats/score_song.h"
 
 #include <zip.h>
@@ -18,8 +19,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -613,6 +616,84 @@ TEST(ScoreSong, EachBeatKeepsItsDurationOnEveryTrack) {
     EXPECT_EQ(drums.at(1).duration, d(2, 1));
     EXPECT_EQ(score_summary(g), "Guitar Pro 7, 4 tracks of 4, 1 drum track, grid 1/32, "
                                 "durations as written");
+}
+
+// A bar of more voices than the held one takes goes on one row: a column
+// at every onset and end of any voice's note, each note struck on its
+// onset's column and tied on over the columns it sounds across, so that
+// the plan sounds every note whole. On a tab track each keeps its string
+// and fret; a part without tab is fingered with its tied notes on the
+// strings they were struck on.
+TEST(ScoreSong, VoicesTheHeldVoiceCannotTakeAreTiedOnOverEachOthersOnsets) {
+    struct Case {
+        const char *what;
+        std::vector<int> tuning;
+        ScoreNote melody[4], inner, bass;
+        int sounds[6]; // MIDI notes: the melody's, the inner voice's, the bass's
+    } cases[] = {
+        {"tab",
+         STANDARD,
+         {tab(5, 0), tab(5, 1), tab(5, 2), tab(5, 3)},
+         tab(2, 2),
+         tab(0, 0),
+         {64, 65, 66, 67, 52, 40}},
+        {"no tab",
+         {},
+         {pitch(64), pitch(65), pitch(67), pitch(69)},
+         pitch(57),
+         pitch(45),
+         {64, 65, 67, 69, 57, 45}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<ScoreBeat> melody;
+        for (int i = 0; i < 4; i++) melody.push_back(beat(i * 960, 960, {k.melody[i]}));
+        ScoreRead r = one_track({melody}, k.tuning);
+        auto &voices = r.score.tracks[0].bars[0].voices;
+        voices.push_back({beat(480, 1440, {k.inner})}); // from the first beat's second eighth
+        voices.push_back({beat(0, 3840, {k.bass})});
+        ScoreImport g = score_song(r, nullptr, std::vector<int>{}, true);
+        Instrument standard;
+        finger_part(g, standard.tuning.notes, standard.capo);
+        ASSERT_TRUE(g.ok) << g.error;
+        EXPECT_EQ(g.voices_left_out, 0);
+        EXPECT_EQ(g.unplaced, 0);
+        const Track &t = g.song.track(0);
+        const Duration eighth{8, 0, 1, 1}, quarter{4, 0, 1, 1};
+        const Duration lengths[] = {eighth, eighth, quarter, quarter, quarter};
+        for (int c = 0; c < 5; c++) EXPECT_EQ(t.at(c).duration, lengths[c]) << c;
+        EXPECT_TRUE(t.at(5).is_bar());
+        auto string_of = [&](int c, int midi) {
+            for (int s = 0; s < 6; s++)
+                if (is_fret(t.at(c).tab[s]) && fret_midi_note(t, s, t.at(c).tab[s]) == midi)
+                    return s;
+            return -1;
+        };
+        int inner = string_of(1, k.sounds[4]), bass = string_of(0, k.sounds[5]);
+        ASSERT_GE(inner, 0);
+        ASSERT_GE(bass, 0);
+        if (!k.tuning.empty()) {
+            EXPECT_EQ(inner, 2);
+            EXPECT_EQ(bass, 0);
+        }
+        // The strings tied on keep their frets; no held voice.
+        for (int c = 0; c < 5; c++) {
+            EXPECT_EQ(t.at(c).held, 0) << c;
+            EXPECT_EQ(t.at(c).tab[bass], t.at(0).tab[bass]) << c;
+            EXPECT_EQ(t.at(c).tie >> bass & 1, c > 0 ? 1 : 0) << c;
+        }
+        EXPECT_EQ(t.at(1).tie >> inner & 1, 0) << "struck on its own onset";
+        EXPECT_EQ(t.at(2).tie >> inner & 1, 1);
+        // The plan joins each tie chain into one note of its whole length.
+        NotePlan plan = note_plan(g.song, 0, g.song.used() - 1);
+        std::multiset<std::tuple<Tick, Tick, int>> heard, want;
+        for (const PlannedNotes &e : plan.events)
+            for (int n : e.notes) heard.insert({e.tick, e.ticks, n});
+        for (int i = 0; i < 4; i++) want.insert({i * 960, 960, k.sounds[i]});
+        want.insert({480, 1440, k.sounds[4]});
+        want.insert({0, 3840, k.sounds[5]});
+        EXPECT_EQ(heard, want);
+    }
 }
 
 TEST(ScoreSong, APartWithoutTabGoesOnTheStaffForTheVoicingSearch) {
