@@ -176,15 +176,20 @@ bool update_structure_rows() {
     const bool was_bar = bar_row, was_chord = chord_row;
     bar_row = chord_row = false;
     if (display == DISPLAY_TAB && screen.rows > SCREEN_ROWS) {
+        // Asked on every redraw: a watch a track, kept between keys.
+        static std::vector<ColumnWatch> bar_watch, chord_watch;
         const Song &song = edited_song();
         bool bars = false, chords = false;
-        for (const Track &t : song.tracks())
-            for (int c = 0, n = t.used(); c < n && !(bars && chords); c++) {
-                if (!t.at(c).mark) continue;
-                const ColumnMarks &m = t.at(c).marks();
-                bars = bars || shows_on_bar_row(m);
-                chords = chords || (&t == &song.track() && !m.chord.empty());
+        for (int i = 0; i < song.track_count(); i++) {
+            while (bar_watch.size() <= (size_t)i) {
+                bar_watch.emplace_back(
+                    [](const Column &c) { return c.mark && shows_on_bar_row(c.marks()); });
+                chord_watch.emplace_back(
+                    [](const Column &c) { return c.mark && !c.marks().chord.empty(); });
             }
+            bars = bars || bar_watch[(size_t)i].any(song.track(i));
+            if (i == song.active()) chords = chord_watch[(size_t)i].any(song.track(i));
+        }
         // Only while two lines still show: the chord names give way first.
         bar_row = bars;
         chord_row = chords;

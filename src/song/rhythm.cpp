@@ -12,19 +12,14 @@ bool track_has_durations(const Track &track) {
 }
 
 bool song_has_durations(const Song &song) {
-    // Asked on every key by the border and the rhythm row: each track's
-    // answer kept with the version of its columns it was found for.
-    static std::vector<std::pair<uint64_t, bool>> known;
+    // Asked on every key by the border, the rhythm row and the typed
+    // fret's carried duration: a watch a track, kept between keys.
+    static std::vector<ColumnWatch> watch;
     bool any = false;
-    for (int i = 0; i < song.track_count(); i++) {
-        const Track &t = song.track(i);
-        if (known.size() <= (size_t)i) known.resize((size_t)i + 1, {0, false});
-        auto &[version, has] = known[(size_t)i];
-        if (version != t.version()) {
-            version = t.version();
-            has = track_has_durations(t);
-        }
-        any = any || has;
+    for (int i = 0; i < song.track_count() && !any; i++) {
+        while (watch.size() <= (size_t)i)
+            watch.emplace_back([](const Column &c) { return c.duration.is_set(); });
+        any = watch[(size_t)i].any(song.track(i));
     }
     return any;
 }
@@ -50,6 +45,8 @@ Duration nearest_duration(const Track &t, int col) {
 } // namespace
 
 Duration carried_duration(const Song &song, int col) {
+    // A song of plain columns carries none: known without a walk.
+    if (!song_has_durations(song)) return {};
     Duration d = nearest_duration(song.track(), col);
     for (int i = 0; !d.is_set() && i < song.track_count(); i++)
         if (i != song.active()) d = nearest_duration(song.track(i), col);

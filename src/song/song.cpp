@@ -179,6 +179,45 @@ Track::Track() {
     changed();
 }
 
+bool Track::edits_since(uint64_t since, std::vector<int> &cols) const {
+    cols.clear();
+    uint64_t v = version_;
+    for (int k = 0; k < EDITS_KEPT && v != since; k++) {
+        const Edit &e = edits_[(edits_next_ - 1 - k + EDITS_KEPT) % EDITS_KEPT];
+        if (e.after != v || e.after == 0) return false; // something else came between
+        cols.push_back(e.col);
+        v = e.before;
+    }
+    return v == since;
+}
+
+bool ColumnWatch::any(const Track &t) {
+    if (version_ == t.version()) return has_;
+    bool known = version_ != 0 && t.edits_since(version_, cols_);
+    if (known) {
+        bool witness_written = false;
+        for (int c : cols_) {
+            if (c == witness_) witness_written = true;
+            if (!has_ && test_(t.at(c))) {
+                has_ = true;
+                witness_ = c;
+            }
+        }
+        if (witness_written && !test_(t.at(witness_))) known = false;
+    }
+    if (!known) {
+        has_ = false;
+        witness_ = -1;
+        for (int c = 0, n = t.used(); c < n && !has_; c++)
+            if (test_(t.at(c))) {
+                has_ = true;
+                witness_ = c;
+            }
+    }
+    version_ = t.version();
+    return has_;
+}
+
 void Track::changed() {
     static std::atomic<uint64_t> last{0};
     version_ = ++last;
@@ -212,7 +251,10 @@ Column *Track::edit(int col) {
     if (col >= size()) cols_.resize(col + 1, BLANK);
     Column *c = &cols_.write(col);
     touched_.add(col, col + 1);
+    const uint64_t before = version_;
     changed();
+    edits_[edits_next_] = {before, version_, col};
+    edits_next_ = (edits_next_ + 1) % EDITS_KEPT;
     // A column before the last used one cannot change where the song ends.
     if (col >= used_ - 1) unsure_from_ = std::max(unsure_from_, col);
     return c;

@@ -406,6 +406,11 @@ class Track : public Instrument {
     // same): what a view may key a look over the whole track on, so that
     // it is not made again on every key.
     uint64_t version() const { return version_; }
+    // The columns written (through edit) since version `since`, newest
+    // first, when only such writes came after it and they are few enough
+    // to be known; false when more happened (an insert, an erase, a track
+    // put in place) or the record does not reach back that far.
+    bool edits_since(uint64_t since, std::vector<int> &cols) const;
 
     // Same instrument and columns (trailing blank columns do not count).
     bool operator==(const Track &o) const;
@@ -416,10 +421,35 @@ class Track : public Instrument {
     void note_shift(int at, int count, unsigned char parts);
     void changed();
     uint64_t version_ = 0;
+    // The last writes through edit: the version each left and the one it
+    // found, and the column.
+    struct Edit {
+        uint64_t before, after;
+        int col;
+    };
+    static constexpr int EDITS_KEPT = 16;
+    Edit edits_[EDITS_KEPT] = {};
+    int edits_next_ = 0;
     ColumnStore cols_;
     Touched touched_;
     mutable int used_ = 0;
     mutable int unsure_from_ = -1;
+};
+
+// Whether any column of a track passes a test, kept from one key to the
+// next: after a few cells written only those are looked at, and the whole
+// track only after a larger change. One watch a track.
+class ColumnWatch {
+  public:
+    explicit ColumnWatch(bool (*test)(const Column &)) : test_(test) {}
+    bool any(const Track &t);
+
+  private:
+    bool (*test_)(const Column &);
+    uint64_t version_ = 0; // of the track when last looked at; 0 never
+    bool has_ = false;
+    int witness_ = -1; // a column that passes, when has_
+    std::vector<int> cols_;
 };
 
 // The structure at column col of track `track` (a repeat, an ending, a

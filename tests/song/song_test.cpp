@@ -4,6 +4,7 @@
 
 #include "song/tuning.h"
 
+#include <random>
 #include <string>
 #include <utility>
 
@@ -155,4 +156,36 @@ TEST_F(SongTest, ReadingNeverGrowsATrackAndTracksCompareAsValues) {
     EXPECT_TRUE(song.remove_track(1));
     EXPECT_FALSE(song.remove_track(0)) << "the last track stays";
     EXPECT_TRUE(song.one_guitar());
+}
+
+// A watch over a track answers as a look over every column would, after
+// single cells written, many of them, moves and copies.
+TEST(ColumnWatchTest, AnswersAsAWholeLookWould) {
+    auto timed = [](const Column &c) { return c.duration.is_set(); };
+    auto whole_look = [&](const Track &t) {
+        for (int c = 0; c < t.used(); c++)
+            if (timed(t.at(c))) return true;
+        return false;
+    };
+    Track t;
+    ColumnWatch watch(timed);
+    std::mt19937 rng(7);
+    for (int step = 0; step < 3000; step++) {
+        int col = (int)(rng() % 600), what = (int)(rng() % 20);
+        if (what < 12) {
+            t.edit(col)->tab[0] = (short)(rng() % 5);
+        } else if (what < 15) {
+            t.edit(col)->duration = rng() % 2 ? Duration{8, 0, 1, 1} : Duration{};
+        } else if (what < 16) {
+            t.insert(col, {blank_column()});
+        } else if (what < 17) {
+            t.erase(col, 1);
+        } else if (what < 18) {
+            Track copy = t;
+            t = copy;
+        } else {
+            for (int k = 0; k < 20; k++) t.edit((col + k) % 600)->tab[1] = 2;
+        }
+        ASSERT_EQ(watch.any(t), whole_look(t)) << "step " << step;
+    }
 }
