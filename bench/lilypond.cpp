@@ -13,28 +13,6 @@
 
 namespace {
 
-// The full song, each measure's eight columns 8 8 (8 8 8 in 3:2) 8. 16 4,
-// its first column's low string held for a half, its last column's first
-// sounding string tied from the one before where both have it.
-Song timed_song(int columns) {
-    Song song = full_song(columns);
-    const Duration values[8] = {{8, 0, 1, 1}, {8, 0, 1, 1}, {8, 0, 3, 2},  {8, 0, 3, 2},
-                                {8, 0, 3, 2}, {8, 1, 1, 1}, {16, 0, 1, 1}, {4, 0, 1, 1}};
-    for (int c = 0; c < columns; c++) {
-        if (c % 9 == 0) continue;
-        Column &col = *song.edit(c);
-        int k = c % 9 - 1;
-        col.duration = values[k];
-        if (k == 0 && is_fret(col.tab[0])) {
-            col.held = 1;
-            col.hold = {2, 0, 1, 1};
-        }
-        if (k == 7) col.tie = 0x3f;
-    }
-    song.take_touched();
-    return song;
-}
-
 void write_lilypond(benchmark::State &state, const Song &song) {
     LEGEND legend[16];
     bench_legend(legend);

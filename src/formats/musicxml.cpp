@@ -964,8 +964,14 @@ int write_part(const Song &song, const LEGEND *legend, int tempo, int first, int
         // The second voice: the held notes at their onsets, rests between.
         bool second = false;
         long t = m0;
-        for (const PlannedNotes &e : plan.events) {
-            if (e.voice != 2 || (size_t)e.start < k0 || (size_t)e.start >= k1) continue;
+        // The plan's events are in order of their start: the measure's from
+        // the first that starts in it.
+        auto from = std::lower_bound(
+            plan.events.begin(), plan.events.end(), k0,
+            [](const PlannedNotes &e, size_t step) { return (size_t)e.start < step; });
+        for (auto it = from; it != plan.events.end() && (size_t)it->start < k1; ++it) {
+            const PlannedNotes &e = *it;
+            if (e.voice != 2) continue;
             long start = to_div(at[(size_t)e.start]);
             if (start < t) continue; // over a held note still sounding: played, not written
             if (!second) {

@@ -1799,6 +1799,8 @@ struct Writer {
     const Song &song;
     int width;
     bool rhythm = false; // a rhythm line over each system whose columns have durations
+    // Bars before column bars_counted_to_, for the rhythm line's measure numbers.
+    mutable int bars_counted_to_ = 0, bars_before_ = 0;
 
     bool is_bar(int c) const { return song.at(c).is_bar(); }
     // The strings of the song's track: six, or a bass's four, ...
@@ -1970,9 +1972,12 @@ struct Writer {
         }
         close_run();
         // The measure's number, where it fits: "12 E  E".
-        int measure = 1;
-        for (int c = 0; c < first; c++) measure += is_bar(c);
-        std::string number = std::to_string(measure);
+        // Systems are written in order: the bars before this one counted on
+        // from the last system's.
+        if (first < bars_counted_to_) bars_counted_to_ = bars_before_ = 0;
+        for (; bars_counted_to_ < first; bars_counted_to_++)
+            bars_before_ += is_bar(bars_counted_to_);
+        std::string number = std::to_string(bars_before_ + 1);
         if (first_letter > (int)number.size() && (int)number.size() < label_width + 1)
             beats.replace(0, number.size(), number);
     }
