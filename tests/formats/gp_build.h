@@ -483,4 +483,18 @@ inline std::vector<unsigned char> song_file(const GpSong &s) {
     return f.b;
 }
 
+// A note on a string (1 the highest) at a fret, and a beat of notes.
+inline SongNote at(int string, int fret) {
+    SongNote n;
+    n.string = string;
+    n.fret = fret;
+    return n;
+}
+inline SongBeat beat(int duration, std::vector<SongNote> notes) {
+    SongBeat b;
+    b.duration = duration;
+    b.notes = std::move(notes);
+    return b;
+}
+
 } // namespace gp_build

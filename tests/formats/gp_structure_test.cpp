@@ -207,19 +207,6 @@ std::vector<int> kept_tracks(const std::vector<unsigned char> &bytes) {
     return kept;
 }
 
-SongNote at(int string, int fret) {
-    SongNote n;
-    n.string = string;
-    n.fret = fret;
-    return n;
-}
-SongBeat beat(int duration, std::vector<SongNote> notes) {
-    SongBeat b;
-    b.duration = duration;
-    b.notes = std::move(notes);
-    return b;
-}
-
 // A song of a guitar and a bass with the structure real songs have: an
 // intro, a verse repeated with a first and a second ending, a bar played
 // three times at a new tempo, then a bar of 3/4 whose tempo changes on its

@@ -732,18 +732,6 @@ TEST(GuitarPro, LyricsStandOverTheBeatsAlphaTabGivesThemTo) {
 namespace {
 namespace whole {
 
-SongNote at(int string, int fret) {
-    SongNote n;
-    n.string = string;
-    n.fret = fret;
-    return n;
-}
-SongBeat beat(int duration, std::vector<SongNote> notes) {
-    SongBeat b;
-    b.duration = duration;
-    b.notes = std::move(notes);
-    return b;
-}
 SongBeat rest(int duration) {
     SongBeat b;
     b.duration = duration;

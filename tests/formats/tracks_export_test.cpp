@@ -113,19 +113,6 @@ for track in m.tracks[1:]:
     return out;
 }
 
-SongNote at(int string, int fret) {
-    SongNote n;
-    n.string = string;
-    n.fret = fret;
-    return n;
-}
-SongBeat beat(int duration, std::vector<SongNote> notes) {
-    SongBeat b;
-    b.duration = duration;
-    b.notes = std::move(notes);
-    return b;
-}
-
 // Two measures of 4/4 on a guitar, a four-string bass, a seven-string
 // guitar and drums.
 GpSong band() {
