@@ -50,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 for (int c = 0; c < t.used(); c++)
                     for (int s = 0; s < MAX_STRINGS; s++) {
                         short v = t.at(c).fret(s);
-                        if (v != NO_NOTE && v != BAR_MARK &&
-                            (v < 0 || v > (t.percussion ? 127 : LAST_FRET)))
-                            abort();
+                        bool sound = t.percussion ? cell_drum(v) >= 0 : v >= 0 && v <= LAST_FRET;
+                        if (v != NO_NOTE && v != BAR_MARK && !sound) abort();
                     }
             }
         }

@@ -31,13 +31,13 @@ inline void check_laid_song(const ScoreRead &r) {
             const Track &tr = g.song.track(t);
             if (tr.used() > MAX_COLUMNS || tr.strings() < MIN_STRINGS || tr.strings() > MAX_STRINGS)
                 abort();
-            const short most = tr.percussion ? 127 : LAST_FRET;
             for (int c = 0; c < tr.used(); c++) {
                 const Column &col = tr.at(c);
                 for (int s = 0; s < MAX_STRINGS; s++) {
                     short v = col.fret(s);
                     if (s >= tr.strings() && v != NO_NOTE && v != BAR_MARK) abort();
-                    if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > most)) abort();
+                    bool sound = tr.percussion ? cell_drum(v) >= 0 : v >= 0 && v <= LAST_FRET;
+                    if (v != NO_NOTE && v != BAR_MARK && !sound) abort();
                 }
                 for (short v : col.pitch)
                     if (v != NO_NOTE && v != BAR_MARK && (v < 0 || v > 35)) abort();
