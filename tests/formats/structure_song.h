@@ -23,7 +23,7 @@ inline Song structured_song() {
     ColumnMarks start;
     start.repeat_open = true;
     start.section = "Verse";
-    start.chord = "Am";
+    start.chord = std::string("Am");
     song.edit(0)->set_marks(start);
     ColumnMarks first;
     first.endings = 1;
