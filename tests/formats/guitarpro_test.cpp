@@ -1151,3 +1151,27 @@ TEST(GuitarPro, ChosenTracksAloneShareTheirGrid) {
         EXPECT_EQ(r.song.track_count(), 1) << "nothing half read";
     }
 }
+
+// Every track of every shared file, kept in a .fret and reopened, writes
+// the same MusicXML as the file read straight: the .fret keeps all the
+// rhythm, structure and marks the score holds.
+TEST(GuitarPro, EveryFileThroughTheFretFileWritesTheSameMusicXml) {
+    std::string folder = shared_material("gp");
+    if (folder.empty()) GTEST_SKIP() << "no shared Guitar Pro folder";
+    int compared = 0;
+    for (const std::string &name : gp_files_in(folder)) {
+        SCOPED_TRACE(name);
+        std::string bytes = read_file(folder + "/" + name);
+        GuitarProImport r = read_guitar_pro_tracks(
+            reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), nullptr);
+        if (!r.ok) continue; // a file of drums alone, refused as File/open refuses it
+        std::string text = fret_text(r.song, false);
+        FretRead back = read_fret(text.data(), text.size());
+        ASSERT_TRUE(back.ok) << back.line << ": " << back.error;
+        int last = std::max(last_tracks_column(r.song, all_tracks(r.song)), 0);
+        EXPECT_EQ(musicxml_image(back.song, nullptr, 0, 0, last),
+                  musicxml_image(r.song, nullptr, 0, 0, last));
+        compared++;
+    }
+    EXPECT_GE(compared, 70);
+}
