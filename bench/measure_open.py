@@ -55,7 +55,10 @@ def spawn(argv, work):
     if pid == 0:
         mt.set_size(0, mt.ROWS, mt.COLS)
         os.chdir(work)
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+        # Neither program writes into the real home folder (vim's .viminfo).
+        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", HOME=work,
+                   XDG_CONFIG_HOME=os.path.join(work, "config"),
+                   XDG_DATA_HOME=os.path.join(work, "data"))
         env.pop("COLORTERM", None)
         os.execve(argv[0], argv, env)
     return pid, fd
