@@ -3,6 +3,8 @@
 
 #include "console/asm.h"
 #include "console/backend.h"
+#include "display/graph.h"
+#include "editor/tool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,3 +45,21 @@ class KeyFeed : public Backend {
     int (*next_)(long turn);
     long turns_ = 0;
 };
+
+// The key loop on the page as the editor starts it, fed the keys of a
+// KeyFeed; an action that waited for a key of its own spoils the figure.
+inline void run_key_loop(benchmark::State &state, std::vector<int> prelude,
+                         int (*next)(long turn)) {
+    SetVideoMode(3);
+    KeyFeed feed(state, std::move(prelude), next);
+    set_backend(&feed);
+    try {
+        Setup_Page();
+        MakeMouse();
+        main_loop();
+    } catch (const ProgramExit &) {
+    }
+    set_backend(nullptr);
+    if (feed.turns() != (long)state.iterations())
+        state.SkipWithError("the loop waited for a key inside an action");
+}

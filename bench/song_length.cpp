@@ -73,20 +73,9 @@ void run_keys(benchmark::State &state, int (*next)(long turn), std::vector<int> 
     session().num_chords = 10;
     open_song((int)state.range(0));
     snprintf(session().fil_name, sizeof session().fil_name, "bench");
-    SetVideoMode(3);
     std::vector<int> prelude = {KEY_CTRL_END, KEY_CTRL_HOME};
     prelude.insert(prelude.end(), more.begin(), more.end());
-    KeyFeed feed(state, prelude, next);
-    set_backend(&feed);
-    try {
-        Setup_Page();
-        MakeMouse();
-        main_loop();
-    } catch (const ProgramExit &) {
-    }
-    set_backend(nullptr);
-    if (feed.turns() != (long)state.iterations())
-        state.SkipWithError("the loop waited for a key inside an action");
+    run_key_loop(state, prelude, next);
     song_counters(state);
     state.counters["undo_steps"] = (double)history_undo_count();
 }

@@ -115,22 +115,11 @@ void run_keys(benchmark::State &state, int (*next)(long), std::vector<int> more 
     mid_line = page_lines() / 2;
     history_reset();
     snprintf(session().fil_name, sizeof session().fil_name, "bench");
-    SetVideoMode(3);
     std::vector<int> prelude = {KEY_CTRL_END, KEY_CTRL_HOME};
     int home = tracks > 2 ? BIG_HOME : 0;
     prelude.insert(prelude.end(), (size_t)home, KEY_ALT_DOWN);
     prelude.insert(prelude.end(), more.begin(), more.end());
-    KeyFeed feed(state, prelude, next);
-    set_backend(&feed);
-    try {
-        Setup_Page();
-        MakeMouse();
-        main_loop();
-    } catch (const ProgramExit &) {
-    }
-    set_backend(nullptr);
-    if (feed.turns() != (long)state.iterations())
-        state.SkipWithError("the loop waited for a key inside an action");
+    run_key_loop(state, prelude, next);
     state.counters["tracks"] = edited_song().track_count();
     state.counters["columns"] = edited_song().size();
 }

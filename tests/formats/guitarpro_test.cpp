@@ -2,6 +2,7 @@
 // and the test files of ../shared/gp compared with alphaTab's reading of
 // them, note by note.
 #include "formats/gp_build.h"
+#include "formats/node_dir.h"
 #include "support/harness.h"
 #include "support/python.h"
 #include "support/tmux.h"
@@ -249,14 +250,6 @@ std::vector<std::string> song_notes(const Song &s) {
         tick += column_span(s, c);
     }
     return out;
-}
-
-std::string node_dir_or_skip_reason(std::string &why) {
-    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
-    if (system("command -v node >/dev/null 2>&1") != 0) why = "node is not installed";
-    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
-        why = "alphaTab is not installed (npm ci in tests/formats/node)";
-    return node_dir;
 }
 
 // The Guitar Pro files of a folder, sorted.

@@ -4,6 +4,7 @@
 // the WAV every track that sounds. Read back by outside readers (mido,
 // alphaTab) and compared note by note, track by track.
 #include "formats/gp_build.h"
+#include "formats/node_dir.h"
 #include "support/harness.h"
 #include "support/python.h"
 #include "support/tmux.h"
@@ -27,14 +28,6 @@
 namespace {
 
 using namespace gp_build;
-
-std::string node_dir_or_skip_reason(std::string &why) {
-    std::string node_dir = std::string(FRETPAD_SOURCE_DIR) + "/tests/formats/node";
-    if (system("command -v node >/dev/null 2>&1") != 0) why = "node is not installed";
-    if (!file_exists(node_dir + "/node_modules/@coderline/alphatab/package.json"))
-        why = "alphaTab is not installed (npm ci in tests/formats/node)";
-    return node_dir;
-}
 
 // What a reader found in a file, track by track: each track's "STRINGS
 // PERCUSSION CAPO TUNING..." and its notes as "TICK PITCH" (ticks at 960 a
